@@ -1,0 +1,4 @@
+// Keeps a subsystem library non-empty while its folder has no sources yet.
+namespace {
+[[maybe_unused]] const int kLibraryAnchor = 0;
+}

@@ -1,0 +1,184 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <deque>
+
+struct PlatformWindow {
+  SDL_Window* window;
+  SDL_Renderer* renderer;
+  SDL_Texture* texture;
+  int textureWidth;
+  int textureHeight;
+  WindowProcedure procedure;
+};
+
+namespace {
+PlatformWindow gWindow;
+bool gWindowOpen = false;
+std::deque<WindowMessage> gPosted;
+bool gQuitPosted = false;
+int gQuitCode = 0;
+
+intptr_t SizeParam(int width, int height) {
+  return static_cast<intptr_t>((static_cast<uint32_t>(width) & 0xFFFF) |
+                               ((static_cast<uint32_t>(height) & 0xFFFF) << 16));
+}
+
+void SendSize(PlatformWindow* window) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window->window, &w, &h);
+  window->procedure(window, MSG_SIZE, 0, SizeParam(w, h));
+}
+
+// Turns one SDL event into a window message; false when it has none.
+bool TranslateEvent(const SDL_Event& event, WindowMessage* message) {
+  PlatformWindow* w = gWindowOpen ? &gWindow : nullptr;
+  switch (event.type) {
+    case SDL_QUIT:
+      *message = WindowMessage{w, MSG_CLOSE, 0, 0};
+      return w != nullptr;
+    case SDL_WINDOWEVENT:
+      if (w == nullptr) return false;
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        *message = WindowMessage{w, MSG_CLOSE, 0, 0};
+        return true;
+      }
+      if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        *message = WindowMessage{w, MSG_SIZE, 0, SizeParam(event.window.data1, event.window.data2)};
+        return true;
+      }
+      return false;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      if (w == nullptr) return false;
+      uintptr_t key = event.key.keysym.sym == SDLK_ESCAPE
+                          ? VKEY_ESCAPE
+                          : static_cast<uintptr_t>(event.key.keysym.scancode) + 0x100;
+      // Bit 30: the key was down before; bit 31: it is being released.
+      bool up = event.type == SDL_KEYUP;
+      uint32_t bits = 1u | (up || event.key.repeat ? 1u << 30 : 0u) | (up ? 1u << 31 : 0u);
+      *message = WindowMessage{w, up ? MSG_KEYUP : MSG_KEYDOWN, key,
+                               static_cast<intptr_t>(static_cast<uint64_t>(bits))};
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+}  // namespace
+
+PlatformWindow* OpenPresentationWindow(const char* title, int clientWidth, int clientHeight,
+                                       WindowProcedure procedure) {
+  if (procedure == nullptr) return nullptr;
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+  SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                        clientWidth, clientHeight,
+                                        SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) return nullptr;
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (renderer == nullptr) {
+    SDL_DestroyWindow(window);
+    return nullptr;
+  }
+  gWindow = PlatformWindow{window, renderer, nullptr, 0, 0, procedure};
+  gWindowOpen = true;
+  if (procedure(&gWindow, MSG_CREATE, 0, 0) == -1) {
+    gWindowOpen = false;
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    return nullptr;
+  }
+  SendSize(&gWindow);
+  return &gWindow;
+}
+
+void MakeWindowBorderless(PlatformWindow* window, WindowPlacement* placement) {
+  if (window == nullptr) return;
+  if (placement != nullptr) {
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(window->window, &x, &y);
+    SDL_GetWindowSize(window->window, &w, &h);
+    placement->normalPosition[0] = x;
+    placement->normalPosition[1] = y;
+    placement->normalPosition[2] = x + w;
+    placement->normalPosition[3] = y + h;
+  }
+  // Borderless over the whole monitor that holds the window; no mode change.
+  if (SDL_SetWindowFullscreen(window->window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+  SendSize(window);
+}
+
+PlatformDrawContext* GetDrawContext(PlatformWindow* window) {
+  return reinterpret_cast<PlatformDrawContext*>(window);
+}
+
+bool PeekWindowMessage(WindowMessage* message) {
+  if (!gPosted.empty()) {
+    *message = gPosted.front();
+    gPosted.pop_front();
+    return true;
+  }
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (TranslateEvent(event, message)) return true;
+  }
+  if (gQuitPosted) {
+    gQuitPosted = false;
+    *message = WindowMessage{nullptr, MSG_QUIT, static_cast<uintptr_t>(gQuitCode), 0};
+    return true;
+  }
+  return false;
+}
+
+void DispatchWindowMessage(const WindowMessage* message) {
+  if (message->window == nullptr || message->window->procedure == nullptr) return;
+  message->window->procedure(message->window, message->message, message->wParam,
+                             message->lParam);
+}
+
+void PostQuit(int exitCode) {
+  gQuitPosted = true;
+  gQuitCode = exitCode;
+}
+
+intptr_t DefaultWindowProcedure(PlatformWindow*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+void PresentFrame(PlatformDrawContext* context, int clientWidth, int clientHeight,
+                  const uint32_t* pixels, const BitmapInfo* bitmapInfo) {
+  auto* window = reinterpret_cast<PlatformWindow*>(context);
+  if (window == nullptr || pixels == nullptr || bitmapInfo == nullptr) return;
+  int width = bitmapInfo->bmiHeader.biWidth;
+  int height = bitmapInfo->bmiHeader.biHeight;
+  if (width <= 0 || height <= 0) return;
+  if (window->texture == nullptr || window->textureWidth != width ||
+      window->textureHeight != height) {
+    if (window->texture != nullptr) SDL_DestroyTexture(window->texture);
+    // The alpha bytes of the frame are often 0: the texture is drawn
+    // without blending so they never matter.
+    window->texture = SDL_CreateTexture(window->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (window->texture == nullptr) return;
+    SDL_SetTextureBlendMode(window->texture, SDL_BLENDMODE_NONE);
+    window->textureWidth = width;
+    window->textureHeight = height;
+  }
+  void* locked = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(window->texture, nullptr, &locked, &pitch) != 0) return;
+  // The frame is bottom-up; the texture is top-down.
+  for (int row = 0; row < height; ++row) {
+    std::memcpy(static_cast<unsigned char*>(locked) + static_cast<size_t>(row) * pitch,
+                pixels + static_cast<size_t>(height - 1 - row) * width,
+                static_cast<size_t>(width) * 4);
+  }
+  SDL_UnlockTexture(window->texture);
+  SDL_Rect target{0, 0, clientWidth, clientHeight};
+  SDL_RenderCopy(window->renderer, window->texture, nullptr, &target);
+  SDL_RenderPresent(window->renderer);
+}

@@ -1,0 +1,5 @@
+// Startup: window, music, effect states, tables, font, texts, frame loop.
+#pragma once
+
+// Runs the whole presentation and returns its exit code.
+int RunPresentation();
