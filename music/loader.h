@@ -1,0 +1,11 @@
+// Loads the prepared module source into gSong.
+#pragma once
+
+// Nonzero when the song is ready to play; 0 when the module was rejected or
+// memory ran out. Allocates from `heap`.
+struct SongHeap;
+int LoadModule(SongHeap* heap);
+
+// Why the last LoadModule returned 0 (a short English sentence), or "" after
+// a success. For tools; the player itself reports nothing.
+const char* LoadModuleError();

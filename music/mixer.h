@@ -1,0 +1,6 @@
+// Adds a run of frames of every voice into the 32-bit stereo mix.
+#pragma once
+#include <cstdint>
+
+// mix: interleaved left, right pairs; frames >= 1.
+void MixVoices(int32_t* mix, uint32_t frames);

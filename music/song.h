@@ -1,0 +1,186 @@
+// The loaded module and its playback state.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+struct Cell {
+  uint8_t note;        // 0 none, 1 ... 96 notes, 97 key off
+  uint8_t instrument;  // 0 none, otherwise 1 ... numInstruments
+  uint8_t volume;      // the volume-column byte
+  uint8_t effect;
+  uint8_t param;
+};
+static_assert(sizeof(Cell) == 5);
+
+struct Pattern {
+  uint16_t rows;
+  uint16_t packedSize;  // as stored, or 0 for a blank pattern
+  Cell* cells;          // rows x numChannels, row by row; null when stored empty
+};
+
+struct EnvelopePoint {
+  uint16_t x;
+  uint16_t y;
+};
+
+struct Sample;
+
+struct Instrument {
+  Sample* samples[16];  // null beyond the instrument's sample count
+  uint8_t keymap[96];   // sample number for each note
+  EnvelopePoint volEnvelope[12];
+  EnvelopePoint panEnvelope[12];
+  uint8_t numVolPoints;
+  uint8_t numPanPoints;
+  uint8_t volSustain;
+  uint8_t volLoopStart;
+  uint8_t volLoopEnd;
+  uint8_t panSustain;
+  uint8_t panLoopStart;
+  uint8_t panLoopEnd;
+  uint8_t volType;  // bit 0 on, bit 1 sustain, bit 2 loop
+  uint8_t panType;
+  uint8_t vibType;
+  uint8_t vibSweep;
+  uint8_t vibDepth;
+  uint8_t vibRate;
+  uint16_t fadeout;  // twice the file's value
+};
+
+// Header and 16-bit data in one allocation; data holds length + 3 values,
+// data[loopStart + loopLength] being the guard value the mixer reads.
+struct Sample {
+  int32_t length;  // in samples
+  int32_t loopStart;
+  int32_t loopLength;
+  uint8_t volume;
+  int8_t finetune;
+  uint8_t is16Bit;
+  uint8_t panning;
+  int8_t relativeNote;
+  uint8_t packing;   // the reserved byte; 0xAD for 4-bit packed data
+  uint8_t loopType;  // 0 none, 1 forward, 2 ping-pong
+  uint8_t spare;
+  int16_t data[];
+};
+
+// Update flags a channel collects during a tick.
+enum : uint8_t {
+  UPDATE_PITCH = 1,
+  UPDATE_VOLUME = 2,
+  UPDATE_PANNING = 4,
+  UPDATE_TRIGGER = 8,
+};
+
+struct Voice {
+  int32_t volume;  // 0 ... 127
+  int32_t panning;  // 0 ... 255
+  uint32_t startOffset;
+  int32_t targetRight;
+  int32_t targetLeft;
+  uint32_t position;
+  uint64_t step;  // 32.32 samples per output frame
+  uint32_t rampKey;
+  int32_t rampStepRight;
+  int32_t rampStepLeft;
+  const Sample* sample;  // null while idle
+  uint32_t positionFraction;
+  int32_t currentRight;  // applied volumes in 1/128 units
+  int32_t currentLeft;
+  uint16_t rampFrames;
+  uint8_t backward;
+};
+
+struct Channel {
+  uint8_t note;  // latched note 0 ... 95
+  uint8_t flags;
+  uint8_t instrument;  // latched instrument index from 0
+  Voice* voice;
+  int32_t period;
+  int32_t volume;
+  int32_t volumeDelta;
+  int32_t periodDelta;
+  int32_t panning;
+  int32_t volEnvTick;
+  int32_t volEnvPoint;
+  int32_t volEnvSlope;
+  int32_t panEnvTick;
+  int32_t panEnvPoint;
+  int32_t panEnvSlope;
+  int32_t autoVibSweep;
+  int32_t autoVibPos;
+  uint8_t keyOff;
+  uint8_t volEnvDone;
+  uint8_t panEnvDone;
+  int32_t volEnvValue;  // 16.16
+  int32_t volEnvLevel;  // 0 ... 64
+  int32_t fadeoutVolume;  // 0 ... 65536
+  int32_t panEnvValue;  // 16.16
+  int32_t panEnvLevel;  // 0 ... 64, 32 centre
+  int32_t notePeriod;
+  int32_t sampleOffsetMemory;
+  int32_t portaTarget;
+  uint8_t loopCount;
+  int32_t loopRow;
+  uint8_t effectiveNote;
+  uint8_t lastEffect;
+  uint8_t portaMemory;
+  uint8_t xfinePortaDownMemory;
+  uint8_t xfinePortaUpMemory;
+  uint8_t volSlideMemory;
+  uint8_t panSlideMemory;
+  uint8_t retrigVolume;
+  uint8_t retrigInterval;
+  uint8_t tonePortaSpeed;
+  uint8_t vibratoPos;
+  uint8_t vibratoSpeed;
+  uint8_t vibratoDepth;
+  uint8_t tremoloPos;
+  uint8_t tremoloSpeed;
+  uint8_t tremoloDepth;
+  uint8_t tremorCount;
+  uint8_t tremorOn;
+  uint8_t tremorOff;
+  uint8_t waveControl;  // low nibble vibrato, high nibble tremolo
+  int8_t fineVolSlideMemory;
+  uint8_t finePortaUpMemory;
+  uint8_t finePortaDownMemory;
+};
+
+struct Song {
+  Pattern* patterns;
+  Instrument* instruments;
+  int32_t tickFramesLeft;
+  int32_t globalVolume;
+  int32_t tick;
+  int32_t speed;
+  int32_t order;
+  int32_t row;
+  int32_t patternDelayTicks;
+  // Pending position, taken at the next row start; -1 for none. The host
+  // writes them too (JumpToOrder), hence atomic.
+  std::atomic<int32_t> nextOrder;
+  std::atomic<int32_t> nextRow;
+  int32_t numChannels;
+  Voice* voices;      // two per channel
+  Channel* channels;  // one per channel
+  int32_t tickFrames;
+  // The module header's bytes 64 ... 335, as stored (numPatterns raised to
+  // cover the order table).
+  uint16_t songLength;
+  uint16_t restartPosition;
+  uint8_t fileChannels;
+  uint8_t globalVolumeSlideMemory;
+  uint16_t numPatterns;
+  uint16_t numInstruments;
+  uint16_t flags;  // bit 0: linear frequency table
+  uint16_t defaultTempo;
+  uint16_t defaultBpm;
+  uint8_t orderTable[256];
+};
+
+// The one song, its title (at most 20 characters) and the empty sample that
+// stands in wherever an instrument has none.
+extern Song gSong;
+extern char gSongTitle[24];
+extern const Sample& gEmptySample;
