@@ -183,4 +183,4 @@ struct Song {
 // stands in wherever an instrument has none.
 extern Song gSong;
 extern char gSongTitle[24];
-extern const Sample& gEmptySample;
+extern Sample* const gEmptySample;

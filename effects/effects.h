@@ -1,0 +1,152 @@
+// The visual effects: state records, creation and per-frame drawing.
+#pragma once
+#include <cstdint>
+
+#include "gfx/draw.h"
+#include "shell/surface.h"
+
+struct Screen;
+
+// One particle; how x and y move is each effect's own.
+struct Spark {
+  float x;
+  float y;  // rows from the bottom
+  float vx;
+  float vy;
+  float decay;  // extra life loss at the next step, then cleared
+  float life;
+  uint32_t colour;
+};
+
+// ---- Shooting stars -------------------------------------------------------
+
+struct FallingStar {
+  float x;
+  float y;
+  float speed;  // 0.6, 0.8 or 1.0
+  int32_t radius;
+  int32_t active;
+};
+
+struct SparkBurst {
+  Spark sparks[10];
+  int32_t active;
+};
+
+struct ShootingStars {
+  FallingStar* stars;
+  SparkBurst bursts[25];
+  uint32_t starCount;
+  Rect bounds;
+  Surface layer;
+};
+
+ShootingStars* CreateShootingStars(int32_t width, int32_t height);
+void DrawShootingStars(Screen* screen, ShootingStars* state, float tickTime, int32_t retireStars);
+void UpdateSparks(ShootingStars* state);
+
+// ---- Rain-ripple grid -----------------------------------------------------
+
+struct RainDrop {
+  int32_t cellJ;
+  int32_t cellI;
+  float phase;
+  int32_t rising;
+  float spread;
+  float strength;
+  float rate;
+  float delay;
+};
+
+extern RainDrop rainDrops[6];
+
+void PlaceRainDrop(RainDrop* drop);
+void DrawRippleGrid(int32_t width, float focalLength, int32_t height, float cameraDistance,
+                    int32_t raining);
+
+// ---- Dotted cube ----------------------------------------------------------
+
+void DrawDotCube(int32_t width, float focalLength, int32_t height, float cameraDistance,
+                 int32_t segments);
+
+// ---- Flying starfield -----------------------------------------------------
+
+struct Star3D {
+  float x;
+  float y;
+  float z;
+  float speed;
+  uint8_t red;
+  uint8_t green;
+  uint8_t blue;
+  uint8_t unused;
+};
+
+struct Starfield3D {
+  int32_t starCount;
+  int32_t originX;
+  int32_t originY;
+  int32_t halfWidth;
+  int32_t halfHeight;
+  float wobbleLength;
+  float* wobbleSin;
+  float* wobbleCos;
+  Surface layer;
+  Star3D* stars;
+  // Last projected screen position of each star, drawn on frames without a
+  // tick.
+  float* screenX;
+  float* screenY;
+};
+
+Starfield3D* CreateStarfield3D(int32_t width, int32_t height);
+void DrawStarfield3D(uint32_t tick, Starfield3D* state);
+
+// ---- Water reflection -----------------------------------------------------
+
+void DrawWaterReflection(uint32_t t);
+
+// ---- Shutters -------------------------------------------------------------
+
+void DrawShutters(Surface* screen, uint32_t steps, int32_t* progress);
+
+// ---- Ring tunnel ----------------------------------------------------------
+
+void DrawRingTunnel(int32_t width, int32_t height, float depthRange, float swayAmplitude,
+                    float ringOffset, float focalLength);
+
+// ---- Fireworks ------------------------------------------------------------
+
+struct Rocket {
+  float x;
+  float y;
+  uint32_t unused[2];
+  float drag;
+  float speed;
+  uint32_t colour;
+};
+
+struct Explosion {
+  int32_t active;
+  int32_t falling;
+  Spark particles[100];
+  float colourIndex;
+  uint32_t colours[2];
+  uint32_t unused;
+};
+
+struct Fireworks {
+  uint32_t rocketCount;
+  Surface layer;
+  Rocket** rockets;
+  Explosion explosions[10];
+};
+
+Fireworks* CreateFireworks(int32_t width, int32_t height);
+void LaunchRocket(Rocket* rocket, int32_t range);
+void DrawFireworks(Fireworks* state);
+
+// ---- Ball torus -----------------------------------------------------------
+
+void DrawBallTorus(int32_t width, float focalLength, int32_t height, float cameraDistance,
+                   float majorRadius, float minorRadius);
