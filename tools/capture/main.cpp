@@ -1,0 +1,157 @@
+// molten-glass-capture: runs the presentation on the headless backend and
+// writes chosen frames as PNG files or prints their hashes.
+//
+//   molten-glass-capture --seed N --frames 0,296,1600-1610 --out DIR
+//   molten-glass-capture --seed N --frames 0-100 --hash
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless.h"
+#include "platform/window.h"
+#include "shell/startup.h"
+#include "tools/capture/frame_selection.h"
+#include "tools/common/frame_image.h"
+
+namespace {
+
+struct CaptureOptions {
+  uint32_t seed = 0;
+  bool seedGiven = false;
+  std::vector<FrameRange> frames;
+  std::string outDir;
+  bool hash = false;
+};
+
+struct CaptureRun {
+  const CaptureOptions* options;
+  uint64_t frame;
+  uint64_t lastFrame;
+  bool failed;
+};
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: molten-glass-capture --seed N --frames LIST (--out DIR | --hash)\n"
+               "  LIST: frame numbers and ranges, e.g. 0,296,1600-1610\n"
+               "  --out DIR  write DIR/frame-NNNNNN.png for each chosen frame\n"
+               "  --hash     print one 64-bit hash per chosen frame\n");
+}
+
+bool ParseSeed(const char* text, uint32_t* seed) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v > 0xFFFFFFFFull || text[0] == '-') {
+    return false;
+  }
+  *seed = static_cast<uint32_t>(v);
+  return true;
+}
+
+// 0 on success, otherwise the exit code after printing the reason.
+int ParseArguments(int argc, char** argv, CaptureOptions* options) {
+  bool framesGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (arg == "--seed" && hasValue) {
+      if (!ParseSeed(argv[++i], &options->seed)) {
+        std::fprintf(stderr, "molten-glass-capture: bad seed \"%s\"\n", argv[i]);
+        return 2;
+      }
+      options->seedGiven = true;
+    } else if (arg == "--frames" && hasValue) {
+      std::string error;
+      if (!ParseFrameSelection(argv[++i], &options->frames, &error)) {
+        std::fprintf(stderr, "molten-glass-capture: %s\n", error.c_str());
+        return 2;
+      }
+      framesGiven = true;
+    } else if (arg == "--out" && hasValue) {
+      options->outDir = argv[++i];
+    } else if (arg == "--hash") {
+      options->hash = true;
+    } else if (arg == "--help" || arg == "-h") {
+      Usage();
+      return 1;
+    } else {
+      std::fprintf(stderr, "molten-glass-capture: unknown or incomplete option \"%s\"\n",
+                   arg.c_str());
+      Usage();
+      return 2;
+    }
+  }
+  if (!options->seedGiven || !framesGiven || (options->outDir.empty() && !options->hash)) {
+    std::fprintf(stderr, "molten-glass-capture: --seed, --frames and --out or --hash are needed\n");
+    Usage();
+    return 2;
+  }
+  return 0;
+}
+
+bool PrepareOutDir(const std::string& dir) {
+  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "molten-glass-capture: cannot create \"%s\": %s\n", dir.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  struct stat info {};
+  if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || access(dir.c_str(), W_OK) != 0) {
+    std::fprintf(stderr, "molten-glass-capture: \"%s\" is not a writable folder\n", dir.c_str());
+    return false;
+  }
+  return true;
+}
+
+void CaptureFrame(const uint32_t* pixels, int width, int height, void* user) {
+  auto* run = static_cast<CaptureRun*>(user);
+  uint64_t frame = run->frame++;
+  if (run->failed) return;
+  if (FrameSelected(run->options->frames, frame)) {
+    if (run->options->hash) {
+      std::printf("frame-%06" PRIu64 " %016" PRIx64 "\n", frame, HashFrame(pixels, width, height));
+    }
+    if (!run->options->outDir.empty()) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", frame);
+      std::string path = run->options->outDir + name;
+      if (!WriteFramePng(path, pixels, width, height)) {
+        std::fprintf(stderr, "molten-glass-capture: cannot write \"%s\"\n", path.c_str());
+        run->failed = true;
+        HeadlessPostMessage(MSG_CLOSE, 0, 0);
+        return;
+      }
+    }
+  }
+  if (frame == run->lastFrame) HeadlessPostMessage(MSG_CLOSE, 0, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CaptureOptions options;
+  if (int code = ParseArguments(argc, argv, &options); code != 0) return code;
+  if (!options.outDir.empty() && !PrepareOutDir(options.outDir)) return 1;
+
+  HeadlessReset();
+  HeadlessSetCalendarSeconds(options.seed);
+  CaptureRun run{&options, 0, LastSelectedFrame(options.frames), false};
+  HeadlessSetFrameSink(CaptureFrame, &run);
+  int exitCode = RunPresentation();
+  std::fflush(stdout);
+  if (run.failed) return 1;
+  if (run.frame <= run.lastFrame) {
+    std::fprintf(stderr, "molten-glass-capture: the presentation ended at frame %" PRIu64 "\n",
+                 run.frame);
+    return 1;
+  }
+  return exitCode;
+}

@@ -1,0 +1,35 @@
+#include "tools/common/frame_image.h"
+
+#include <stb/stb_image_write.h>
+
+#include <vector>
+
+bool WriteFramePng(const std::string& path, const uint32_t* pixels, int width, int height) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return false;
+  std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+  for (int row = 0; row < height; ++row) {
+    const uint32_t* src = pixels + static_cast<size_t>(height - 1 - row) * width;
+    uint8_t* dst = rgba.data() + static_cast<size_t>(row) * width * 4;
+    for (int x = 0; x < width; ++x) {
+      uint32_t p = src[x];
+      dst[4 * x + 0] = static_cast<uint8_t>(p >> 16);
+      dst[4 * x + 1] = static_cast<uint8_t>(p >> 8);
+      dst[4 * x + 2] = static_cast<uint8_t>(p);
+      dst[4 * x + 3] = 0xFF;
+    }
+  }
+  return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+}
+
+uint64_t HashFrame(const uint32_t* pixels, int width, int height) {
+  uint64_t hash = 0xcbf29ce484222325ull;
+  size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t p = pixels[i];
+    for (int b = 0; b < 4; ++b) {
+      hash ^= (p >> (8 * b)) & 0xFF;
+      hash *= 0x100000001b3ull;
+    }
+  }
+  return hash;
+}

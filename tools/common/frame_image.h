@@ -1,0 +1,11 @@
+// Frame buffers as files: PNG images the right way up, and hashes.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Writes a bottom-up 0xAARRGGBB frame as an RGBA PNG, top row first, alpha
+// forced opaque (the frame's alpha bytes carry no meaning). False on error.
+bool WriteFramePng(const std::string& path, const uint32_t* pixels, int width, int height);
+
+// 64-bit FNV-1a over the frame's words in memory order (bytes B, G, R, A).
+uint64_t HashFrame(const uint32_t* pixels, int width, int height);
