@@ -104,16 +104,29 @@ void DrawStarfield3D(uint32_t tick, Starfield3D* state);
 
 // ---- Water reflection -----------------------------------------------------
 
+// Mirrors everything above the bottom 150 rows of gScreen, squeezed and
+// rippled, into those rows and tints them blue; t is the whole tick count.
 void DrawWaterReflection(uint32_t t);
+// Horizontal shift of source row y at tick t.
+int32_t WaterSway(uint32_t t, int32_t y);
+// Vertical shift of column x at tick t.
+int32_t WaterRipple(uint32_t t, int32_t x);
 
 // ---- Shutters -------------------------------------------------------------
 
+// Closes two black bands from the bottom and top edges by `steps` rows;
+// *progress is the caller's count of closed rows minus one, -1 once closed.
 void DrawShutters(Surface* screen, uint32_t steps, int32_t* progress);
 
 // ---- Ring tunnel ----------------------------------------------------------
 
+// Forty rings of 32 balls flying out of the middle of gScreen; follows
+// frameCount.
 void DrawRingTunnel(int32_t width, int32_t height, float depthRange, float swayAmplitude,
                     float ringOffset, float focalLength);
+// Colour of a ring at depth z for the given phase: a blend of two adjacent
+// colours of the blue, green, yellow, red, white ramp.
+uint32_t RingTunnelColour(float z, float depthRange, float phase);
 
 // ---- Fireworks ------------------------------------------------------------
 
@@ -142,11 +155,20 @@ struct Fireworks {
   Explosion explosions[10];
 };
 
+// The state with its layer and seven launched rockets (heap), or null with
+// nothing left allocated.
 Fireworks* CreateFireworks(int32_t width, int32_t height);
+// Releases everything CreateFireworks took; null is ignored.
+void DestroyFireworks(Fireworks* state);
+// Restarts a rocket below the picture; range is the layer's width - 25.
 void LaunchRocket(Rocket* rocket, int32_t range);
+// One frame: rockets and bursts step on ticks, the layer is overlaid onto
+// gScreen every frame and faded on ticks.
 void DrawFireworks(Fireworks* state);
 
 // ---- Ball torus -----------------------------------------------------------
 
+// 50 x 30 blue balls on a torus tumbling with frameCount, centred on
+// (width / 2, height / 2) of gScreen.
 void DrawBallTorus(int32_t width, float focalLength, int32_t height, float cameraDistance,
                    float majorRadius, float minorRadius);

@@ -1,0 +1,64 @@
+// Ball torus: 50 x 30 small blue balls on a ring torus, turned about all
+// three axes by the frame count and projected in perspective.
+#include <cmath>
+#include <cstdint>
+
+#include "effects/effects.h"
+#include "gfx/draw.h"
+#include "shell/screen.h"
+
+namespace {
+
+constexpr int32_t kAround = 50;  // steps around the torus
+constexpr int32_t kTube = 30;    // steps around the tube
+constexpr double kPi = 3.141592653589793;
+constexpr uint32_t kBallColour = 0xFF0000FFu;
+
+// The angle is formed in float, multiplied by pi in double.
+double TurnAngle(int32_t step, float steps) {
+  const float turns = static_cast<float>(step) / steps * 2.0f;
+  return static_cast<double>(turns) * kPi;
+}
+
+}  // namespace
+
+void DrawBallTorus(int32_t width, float focalLength, int32_t height, float cameraDistance,
+                   float majorRadius, float minorRadius) {
+  Screen* screen = gScreen;
+  const float cx = static_cast<float>(width / 2);
+  const float cy = static_cast<float>(height / 2);
+
+  // One index for all three axes, so the orientation repeats every 720 frames.
+  const int64_t frame = static_cast<int64_t>(screen->frameCount);
+  const int32_t k = static_cast<int32_t>(((frame % 720) + 720) % 720);
+  const float sA = screen->rotSinA[k], cA = screen->rotCosA[k];
+  const float sB = screen->rotSinB[k], cB = screen->rotCosB[k];
+  const float sC = screen->rotSinC[k], cC = screen->rotCosC[k];
+
+  // R = Rx(A) Ry(B) Rz(C).
+  const float xx = cB * cC, xy = -(cB * sC), xz = sB;
+  const float yx = sA * sB * cC + cA * sC, yy = cA * cC - sA * sB * sC, yz = sA * cB;
+  const float zx = sA * sC - cA * sB * cC, zy = cA * sB * sC + sA * cC, zz = cA * cB;
+
+  for (int32_t i = 0; i < kAround; ++i) {
+    const double u = TurnAngle(i, 50.0f);
+    const float cu = static_cast<float>(std::cos(u));
+    const float su = static_cast<float>(std::sin(u));
+    for (int32_t j = 0; j < kTube; ++j) {
+      const double v = TurnAngle(j, 30.0f);
+      const float ring = static_cast<float>(std::cos(v)) * minorRadius + majorRadius;
+      const float px = ring * cu;
+      const float py = ring * su;
+      const float pz = static_cast<float>(std::sin(v)) * minorRadius;
+
+      const float x = xx * px + xy * py + xz * pz;
+      const float y = yx * px + yy * py - yz * pz;
+      const float z = zx * px + zy * py + zz * pz;
+
+      const float p = focalLength / (z + cameraDistance);
+      const int32_t column = static_cast<int32_t>(x * p + cx);
+      const int32_t row = static_cast<int32_t>(y * p + cy);
+      DrawBall(screen, column, row, 3, kBallColour);
+    }
+  }
+}

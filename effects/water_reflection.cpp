@@ -1,0 +1,73 @@
+// Water: the picture above the bottom 150 rows, mirrored, squeezed, swayed
+// per row and rippled per column into those rows, then tinted blue.
+#include <cmath>
+#include <cstdint>
+
+#include "effects/effects.h"
+#include "gfx/draw.h"
+#include "shell/screen.h"
+
+namespace {
+
+constexpr int32_t kWaterRows = 150;
+// Ripples of this many columns are computed once per call, the rest per
+// pixel (the frame buffer is 640 wide).
+constexpr int32_t kCachedColumns = 2048;
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+// truncate(15 * sin((t / 1.5 + y) * 2pi/180)): repeats every 180 rows and
+// moves one row every 1.5 ticks.
+int32_t WaterSway(uint32_t t, int32_t y) {
+  float angle = (static_cast<float>(t) / 1.5f + static_cast<float>(y)) * 0.034906585f;
+  float s = static_cast<float>(std::sin(static_cast<double>(angle)));
+  return static_cast<int32_t>(15.0f * s);
+}
+
+// truncate(7 * sin((x + t div 2) * pi/35)): 70 columns long, one column per
+// two ticks.
+int32_t WaterRipple(uint32_t t, int32_t x) {
+  uint32_t column = static_cast<uint32_t>(x) + t / 2u;
+  float angle = static_cast<float>(column) * 0.08975979f;
+  float s = static_cast<float>(std::sin(static_cast<double>(angle)));
+  return static_cast<int32_t>(7.0f * s);
+}
+
+void DrawWaterReflection(uint32_t t) {
+  Screen* screen = gScreen;
+  const int32_t width = screen->width;
+  const int32_t height = screen->height;
+  uint32_t* pixels = screen->pixels;
+
+  if (height > kWaterRows && width > 0) {
+    int32_t ripple[kCachedColumns];
+    const int32_t cached = width < kCachedColumns ? width : kCachedColumns;
+    for (int32_t x = 0; x < cached; ++x) ripple[x] = WaterRipple(t, x);
+
+    const int32_t lastInWater = kWaterRows * width - 1;
+    const float step = 150.0f / static_cast<float>(height - kWaterRows);
+    float a = 1.0f;
+    for (int32_t y = kWaterRows; y < height; ++y) {
+      const int32_t base =
+          kWaterRows - static_cast<int32_t>(std::floor(static_cast<double>(a)));
+      const int32_t sway = WaterSway(t, y);
+      const uint32_t* source = pixels + static_cast<int64_t>(y) * width;
+      for (int32_t x = 0; x < width; ++x) {
+        const int32_t wave = x < cached ? ripple[x] : WaterRipple(t, x);
+        const int32_t row = Clamp(base + wave, 0, kWaterRows);
+        const int32_t column = Clamp(sway + x, 0, width - 1);
+        int32_t i = row * width + column;
+        // A pixel sent to row 150 ends on the last pixel of row 149.
+        if (i > lastInWater) i = lastInWater;
+        pixels[i] = source[x];
+      }
+      a += step;
+    }
+  }
+
+  // Blue, 0x99/255 opaque at the bottom row, fading out towards row 149.
+  FillRectBlend(screen, 0, 0, static_cast<uint32_t>(width), kWaterRows, 0x990000FFu, 0x000000FFu,
+                0, 0);
+}

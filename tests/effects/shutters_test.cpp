@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "effects/effects.h"
+
+namespace {
+
+constexpr int32_t kWidth = 640;
+constexpr int32_t kHeight = 480;
+constexpr uint32_t kUntouched = 0x12345678u;
+
+struct ShutterCase {
+  int32_t progressIn;
+  uint32_t steps;
+  int32_t progressOut;
+  int32_t innermostBlack;  // last black row of the bottom band; -1: nothing drawn
+};
+
+// What row y holds when the bottom band is black up to row b (and the top
+// band down to row 479 - b), each with its grey lip inside.
+uint32_t ExpectedRow(int32_t y, int32_t b) {
+  if (b < 0) return kUntouched;
+  if (y <= b || y >= kHeight - 1 - b) return 0x00000000u;
+  if (y == b + 1 || y == kHeight - 2 - b) return 0x99999999u;
+  if (y == b + 2 || y == kHeight - 3 - b) return 0xCCCCCCCCu;
+  return kUntouched;
+}
+
+TEST(Shutters, CloseByRowsAndEndAtMinusOne) {
+  const ShutterCase cases[] = {
+      {0, 2, 2, 2},        // first call of the scene
+      {0, 1, 1, 1},        // a single row
+      {234, 2, 236, 236},  // rows 239 and 240 stay open
+      {236, 2, -1, 237},   // one pass, the lips meet, then closed
+      {237, 2, -1, -1},    // already at the limit: nothing drawn
+      {400, 2, -1, -1},
+  };
+  for (const ShutterCase& c : cases) {
+    std::vector<uint32_t> pixels(kWidth * kHeight, kUntouched);
+    Surface surface{pixels.data(), kWidth, kHeight, 4};
+    int32_t progress = c.progressIn;
+    DrawShutters(&surface, c.steps, &progress);
+    EXPECT_EQ(progress, c.progressOut) << "from " << c.progressIn;
+    for (int32_t y = 0; y < kHeight; ++y) {
+      const uint32_t expected = ExpectedRow(y, c.innermostBlack);
+      for (int32_t x = 0; x < kWidth; ++x) {
+        if (pixels[y * kWidth + x] != expected) {
+          ADD_FAILURE() << "from " << c.progressIn << ": row " << y << " column " << x << " is "
+                        << std::hex << pixels[y * kWidth + x] << ", expected " << expected;
+          x = kWidth;
+          y = kHeight;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
