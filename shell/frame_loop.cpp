@@ -44,9 +44,13 @@ void AdvanceFrameClocks(Screen* s, float ms) {
 
 int RunFrameLoop(Timeline* timeline) {
   WindowMessage msg{};
+  // The quit's wParam: input that arrives after it in the same pump (the
+  // release of Alt after Alt+F4, say) must not become the exit code.
+  uintptr_t exitCode = 0;
   while (gScreen->running) {
     while (PeekWindowMessage(&msg)) {
       if (msg.message == MSG_QUIT || msg.message == MSG_CLOSE) gScreen->running = 0;
+      if (msg.message == MSG_QUIT) exitCode = msg.wParam;
       DispatchWindowMessage(&msg);
     }
     gScreen->frameStart = ReadPerformanceCounter();
@@ -59,5 +63,5 @@ int RunFrameLoop(Timeline* timeline) {
   }
   DestroyScreen(gScreen);
   gScreen = nullptr;
-  return static_cast<int>(msg.wParam);
+  return static_cast<int>(exitCode);
 }

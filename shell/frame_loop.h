@@ -6,7 +6,8 @@ struct Screen;
 struct Timeline;
 
 // Runs frames while gScreen->running; then releases the Screen and returns
-// the wParam of the last message retrieved (the exit code).
+// the wParam of the quit message retrieved (the exit code; 0 when a close
+// request ended it without one).
 int RunFrameLoop(Timeline* timeline);
 
 // Milliseconds since frameStart, as float(now - start) * 1000 / float(freq).

@@ -98,7 +98,12 @@ int ParseArguments(int argc, char** argv, CaptureOptions* options) {
 }
 
 bool PrepareOutDir(const std::string& dir) {
-  if (mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) {
+#ifdef _WIN32
+  int made = mkdir(dir.c_str());  // the C runtime's mkdir takes no mode
+#else
+  int made = mkdir(dir.c_str(), 0777);
+#endif
+  if (made != 0 && errno != EEXIST) {
     std::fprintf(stderr, "molten-glass-capture: cannot create \"%s\": %s\n", dir.c_str(),
                  std::strerror(errno));
     return false;

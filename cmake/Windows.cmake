@@ -1,0 +1,30 @@
+# What the Windows cross build needs besides the compiler: the libraries
+# that Linux takes from the system, built from the same Debian sources, and
+# the header-only stb without the rest of the host's /usr/include.
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
+
+# stb is header-only: a folder holding nothing but a link to the host's stb
+# headers, so that <stb/...> resolves and no other host header is seen.
+set(mg_stb_root "${PROJECT_BINARY_DIR}/stb-include")
+if(NOT EXISTS "${mg_stb_root}/stb/stb_image.h")
+  if(NOT EXISTS /usr/include/stb/stb_image.h)
+    message(FATAL_ERROR "stb headers missing (libstb-dev; run scripts/setup)")
+  endif()
+  file(MAKE_DIRECTORY "${mg_stb_root}")
+  file(CREATE_LINK /usr/include/stb "${mg_stb_root}/stb" SYMBOLIC)
+endif()
+include_directories(SYSTEM "${mg_stb_root}")
+
+# LZ4: the version the Linux build links (liblz4-dev), compiled from
+# Debian's source package; the block functions are all the program uses.
+mg_debian_installed_version(liblz4-dev mg_lz4_version)
+mg_debian_source(lz4 "${mg_lz4_version}" mg_lz4_dir)
+add_library(lz4 STATIC "${mg_lz4_dir}/lib/lz4.c" "${mg_lz4_dir}/lib/lz4hc.c")
+target_include_directories(lz4 SYSTEM PUBLIC "${mg_lz4_dir}/lib")
+target_compile_options(lz4 PRIVATE -Os -w)
+
+# An intro is small: no exceptions or RTTI in the presentation's own code,
+# unused functions and data dropped at link time.
+add_compile_options(-ffunction-sections -fdata-sections
+                    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
+add_link_options(-Wl,--gc-sections)

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# molten-glass.exe under Wine with no sound server (waveOutOpen fails and
+# the presentation runs silently): it fills the 1920x1080 screen without
+# caption or frame, releasing Escape ends it with exit code 0 within a
+# second, and so does a close request (Alt+F4, and `taskkill` without /f).
+#   presentation.sh BUILD_DIR OUTDIR
+set -u
+build=$1
+out=$2
+exe="$build/molten-glass.exe"
+[ -f "$exe" ] || exe="$build/shell/molten-glass.exe"
+mkdir -p "$out"
+. "$(dirname "$0")/wine_session.sh"
+StartWineSession "$build"
+fail=0
+title="Molten Glass Cathedral"
+
+RunWine "$exe"
+win=$(WaitForWindow "$title") || { echo "FAIL: no window"; exit 1; }
+sleep 3
+kill -0 "$APP_PID" 2>/dev/null || { echo "FAIL: ended by itself"; exit 1; }
+CheckBorderless "$win"
+import -window root "$out/screen.png"
+echo "screenshot after 3 s: $out/screen.png"
+xdotool keydown Escape
+sleep 0.3
+kill -0 "$APP_PID" 2>/dev/null || { echo "FAIL: ended while Escape was held"; fail=1; }
+xdotool keyup Escape
+WaitForExit "$APP_PID" 1; code=$EXIT_CODE
+APP_PID=
+echo "exit after Escape: $code"
+[ "$code" = 0 ] || { echo "FAIL: Escape release did not end it with 0 within a second"; fail=1; }
+
+RunWine "$exe"
+win=$(WaitForWindow "$title") || { echo "FAIL: no window"; exit 1; }
+sleep 1
+xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+xdotool key --window "$win" alt+F4 2>/dev/null
+WaitForExit "$APP_PID" 2; code=$EXIT_CODE
+APP_PID=
+echo "exit after Alt+F4: $code"
+[ "$code" = 0 ] || { echo "FAIL: Alt+F4 did not end it with 0"; fail=1; }
+
+RunWine "$exe"
+win=$(WaitForWindow "$title") || { echo "FAIL: no window"; exit 1; }
+sleep 1
+wine taskkill /im molten-glass.exe >/dev/null 2>&1
+WaitForExit "$APP_PID" 2; code=$EXIT_CODE
+APP_PID=
+echo "exit after taskkill: $code"
+[ "$code" = 0 ] || { echo "FAIL: taskkill (a close request) did not end it with 0"; fail=1; }
+exit $fail
