@@ -1,5 +1,6 @@
 // One extra thread of high priority (the music player's render thread).
 #pragma once
+#include <cstdint>
 
 struct PlatformThread;
 
@@ -15,3 +16,6 @@ void WaitForThread(PlatformThread* thread);
 // CloseHandle: releases the handle; a thread still running goes on
 // (detached). Safe to call from the thread itself.
 void CloseThread(PlatformThread* thread);
+// Sleep(ms) for the calling thread, in real time on every backend (the
+// headless clock's SleepMilliseconds only moves its virtual counter).
+void SleepThread(uint32_t ms);

@@ -28,3 +28,5 @@ void WaitForThread(PlatformThread* thread) {
 void CloseThread(PlatformThread* thread) {
   if (thread != nullptr) CloseHandle(reinterpret_cast<HANDLE>(thread));
 }
+
+void SleepThread(uint32_t ms) { Sleep(ms); }
