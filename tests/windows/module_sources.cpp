@@ -1,0 +1,104 @@
+// The module sources on Windows: a module carried as an RT_RCDATA resource
+// of this executable (identifier 101 and name "DALI") and the same module
+// read from a file through the 8192-byte window give exactly the file's
+// bytes.
+//   module-sources.exe MODULE-FILE
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "music/source.h"
+
+namespace {
+
+int gFailures = 0;
+
+void Expect(bool condition, const char* what) {
+  std::printf("%s: %s\n", condition ? "ok  " : "FAIL", what);
+  if (!condition) ++gFailures;
+}
+
+std::vector<uint8_t> ReadWholeFile(const char* path) {
+  std::vector<uint8_t> bytes;
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return bytes;
+  uint8_t chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  std::fclose(file);
+  return bytes;
+}
+
+void CheckResource(const void* name, const char* label, const std::vector<uint8_t>& expected) {
+  PrepareSource(name, 0, MUSIC_FROM_RESOURCE);  // module 0: this executable
+  OpenSource();
+  char what[128];
+  std::snprintf(what, sizeof what, "resource %s has the module's size", label);
+  Expect(gSource.size == expected.size(), what);
+  std::vector<uint8_t> read(expected.size() + 16, 0xA5);
+  ReadSource(read.data(), static_cast<int32_t>(read.size()));
+  read.resize(expected.size());
+  std::snprintf(what, sizeof what, "resource %s holds the module's bytes", label);
+  Expect(read == expected, what);
+  CloseSource();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::printf("usage: module-sources.exe MODULE-FILE\n");
+    return 2;
+  }
+  const char* path = argv[1];
+  std::vector<uint8_t> expected = ReadWholeFile(path);
+  Expect(expected.size() > 20336, "the module file is larger than the window reads below");
+  if (expected.size() <= 20336) return 1;
+
+  CheckResource(MAKEINTRESOURCEA(101), "101", expected);
+  CheckResource("DALI", "\"DALI\"", expected);
+
+  PrepareSource(MAKEINTRESOURCEA(999), 0, MUSIC_FROM_RESOURCE);
+  OpenSource();
+  Expect(gSource.size == 0, "a missing resource has size 0");
+  uint8_t untouched[8];
+  std::memset(untouched, 0x5A, sizeof untouched);
+  ReadSource(untouched, sizeof untouched);
+  Expect(untouched[0] == 0x5A && untouched[7] == 0x5A, "reading a missing resource delivers nothing");
+  CloseSource();
+
+  // The file: 336 bytes (loads the window at 0), then 20000 bytes (rest of
+  // the window, one aligned block straight through, the window at 16384),
+  // then the remainder; then small reads across a window edge after seeks.
+  PrepareSource(path, 0, MUSIC_FROM_FILE);
+  OpenSource();
+  Expect(gSource.size == 0xFFFFFFFFu, "a file source has no size limit");
+  std::vector<uint8_t> read(expected.size(), 0);
+  ReadSource(read.data(), 336);
+  ReadSource(read.data() + 336, 20000);
+  Expect(gSource.position == 20336, "the position after reading 336 and 20000 bytes is 20336");
+  ReadSource(read.data() + 20336, static_cast<int32_t>(expected.size() - 20336));
+  Expect(read == expected, "the file read through the window gives the file's bytes");
+  SeekSource(8190, false);
+  uint8_t edge[4] = {};
+  for (uint8_t& b : edge) ReadSource(&b, 1);
+  Expect(std::memcmp(edge, expected.data() + 8190, 4) == 0,
+         "single bytes across the window edge at 8192 after a seek");
+  SeekSource(0, false);
+  char signature[18] = {};
+  ReadSource(signature, 17);
+  Expect(std::strcmp(signature, "Extended Module: ") == 0, "a seek back to 0 reads the signature");
+  CloseSource();
+
+  PrepareSource("Z:\\nonexistent\\module.xm", 0, MUSIC_FROM_FILE);
+  OpenSource();
+  std::memset(untouched, 0x5A, sizeof untouched);
+  ReadSource(untouched, sizeof untouched);
+  Expect(gSource.file == nullptr, "a missing file does not open");
+  CloseSource();
+
+  std::printf("%d failure(s)\n", gFailures);
+  return gFailures == 0 ? 0 : 1;
+}
