@@ -1,0 +1,556 @@
+// Effect commands and the volume column, found through tables indexed by
+// the effect number (and by x for the extended commands).
+#include "music/effects.h"
+
+#include <atomic>
+#include <cstdint>
+
+#include "music/envelopes.h"
+#include "music/sequencer.h"
+#include "music/song.h"
+
+namespace {
+
+using Action = void (*)(EffectContext& context, uint32_t x, uint32_t y);
+
+// round(127 x sin(pi x i / 32)): the vibrato and tremolo sine, half a period.
+constexpr int32_t kHalfSine[32] = {0,   12,  25,  37,  49,  60,  71,  81,  90,  98,  106,
+                                   112, 117, 122, 125, 126, 127, 126, 125, 122, 117, 112,
+                                   106, 98,  90,  81,  71,  60,  49,  37,  25,  12};
+
+bool LinearTable() { return (gSong.flags & 1) != 0; }
+
+int32_t AtLeast(int64_t value, int64_t low) { return static_cast<int32_t>(value < low ? low : value); }
+
+void SetFlags(Channel* channel, uint8_t flags) { channel->flags |= flags; }
+void ClearFlags(Channel* channel, uint8_t flags) { channel->flags &= static_cast<uint8_t>(~flags); }
+
+// --- shared steps -----------------------------------------------------------
+
+void VolumeSlide(Channel* channel) {
+  uint32_t x = channel->volSlideMemory >> 4;
+  uint32_t y = channel->volSlideMemory & 15;
+  channel->volume = x != 0 ? AddSaturated(channel->volume, x) : AddSaturated(channel->volume, -int64_t{y});
+  SetFlags(channel, UPDATE_VOLUME);
+}
+
+void TonePortamentoSetUp(Channel* channel) {
+  channel->portaTarget = channel->notePeriod;
+  ClearFlags(channel, UPDATE_PITCH | UPDATE_TRIGGER);
+}
+
+void TonePortamentoStep(Channel* channel) {
+  SetFlags(channel, UPDATE_PITCH);
+  int64_t speed = 4 * static_cast<int64_t>(channel->tonePortaSpeed);
+  int64_t period = channel->period;
+  int64_t target = channel->portaTarget;
+  channel->period = static_cast<int32_t>(period > target ? (period - speed > target ? period - speed : target)
+                                                         : (period + speed < target ? period + speed : target));
+}
+
+void VibratoStep(Channel* channel) {
+  channel->periodDelta =
+      Oscillate(&channel->vibratoPos, channel->vibratoSpeed, channel->vibratoDepth, channel->waveControl & 3) >> 1;
+  SetFlags(channel, UPDATE_PITCH);
+}
+
+void TremoloStep(Channel* channel) {
+  channel->volumeDelta =
+      Oscillate(&channel->tremoloPos, channel->tremoloSpeed, channel->tremoloDepth, (channel->waveControl >> 4) & 3);
+  SetFlags(channel, UPDATE_VOLUME);
+}
+
+void TremorStep(Channel* channel) {
+  SetFlags(channel, UPDATE_VOLUME);
+  if (channel->tremorCount > channel->tremorOn) channel->volumeDelta = AddSaturated(0, -int64_t{channel->volume});
+  uint32_t cycle = static_cast<uint32_t>(channel->tremorOn) + channel->tremorOff;
+  channel->tremorCount = channel->tremorCount > cycle ? 0 : static_cast<uint8_t>(channel->tremorCount + 1);
+}
+
+void ArpeggioStep(EffectContext& context, uint32_t x, uint32_t y) {
+  Channel* channel = context.channel;
+  uint32_t k = static_cast<uint32_t>(gSong.tick) % 3;
+  if (k != 0) {
+    int32_t d = static_cast<int32_t>(k == 1 ? x : y);
+    if (LinearTable()) {
+      channel->periodDelta = 64 * d;
+    } else {
+      int32_t note = channel->effectiveNote;
+      channel->periodDelta = AddSaturated(AmigaPeriod(note + d, context.sample), -int64_t{AmigaPeriod(note, context.sample)});
+    }
+  }
+  SetFlags(channel, UPDATE_PITCH);
+}
+
+// The start of a note held back by the note delay.
+void StartDelayedNote(EffectContext& context) {
+  Channel* channel = context.channel;
+  channel->fadeoutVolume = 65536;
+  channel->volume = context.sample->volume;
+  channel->volEnvLevel = channel->volEnvLevel > 9 ? 64 : 0;
+  RestartEnvelopes(channel);
+  ResetOscillatorPositions(channel);
+  channel->period = channel->notePeriod;
+  SetFlags(channel, UPDATE_TRIGGER | UPDATE_VOLUME | UPDATE_PITCH);
+  RunVolumeColumnRow(channel, context.cell->volume);
+}
+
+void SampleOffset(EffectContext& context, uint32_t param) {
+  Channel* channel = context.channel;
+  if (param != 0) channel->sampleOffsetMemory = static_cast<int32_t>(param * 256);
+  int64_t end = static_cast<int64_t>(context.sample->loopStart) + context.sample->loopLength;
+  Voice* voice = channel->voice;
+  if (channel->sampleOffsetMemory < end) {
+    if (voice != nullptr) voice->startOffset = static_cast<uint32_t>(channel->sampleOffsetMemory);
+    return;
+  }
+  ClearFlags(channel, UPDATE_TRIGGER);
+  if (voice != nullptr) {
+    voice->position = 0;
+    voice->positionFraction = 0;
+    voice->startOffset = 0;
+  }
+}
+
+void PatternLoop(uint32_t y, Channel* channel) {
+  if (y == 0) {
+    channel->loopRow = gSong.row;
+    return;
+  }
+  bool jump;
+  if (channel->loopCount == 0) {
+    channel->loopCount = static_cast<uint8_t>(y);
+    jump = true;
+  } else {
+    channel->loopCount = static_cast<uint8_t>(channel->loopCount - 1);
+    jump = channel->loopCount != 0;
+  }
+  if (jump) gSong.nextRow.store(channel->loopRow, std::memory_order_relaxed);
+}
+
+// --- extended commands (effect 14, by x) -------------------------------------
+
+void FinePortaUp(EffectContext& c, uint32_t, uint32_t y) {
+  if (y != 0) c.channel->finePortaUpMemory = static_cast<uint8_t>(y);
+  c.channel->period = AddSaturated(c.channel->period, -4 * int64_t{c.channel->finePortaUpMemory});
+}
+void FinePortaDown(EffectContext& c, uint32_t, uint32_t y) {
+  if (y != 0) c.channel->finePortaDownMemory = static_cast<uint8_t>(y);
+  c.channel->period = AddSaturated(c.channel->period, 4 * int64_t{c.channel->finePortaDownMemory});
+}
+void VibratoControl(EffectContext& c, uint32_t, uint32_t y) {
+  c.channel->waveControl = static_cast<uint8_t>((c.channel->waveControl & 0xF0) | y);
+}
+void SetFinetune(EffectContext& c, uint32_t, uint32_t y) {
+  // The shared empty sample keeps every field 0.
+  if (c.sample != gEmptySample) c.sample->finetune = static_cast<int8_t>(y);
+}
+void PatternLoopRow(EffectContext& c, uint32_t, uint32_t y) { PatternLoop(y, c.channel); }
+void TremoloControl(EffectContext& c, uint32_t, uint32_t y) {
+  c.channel->waveControl = static_cast<uint8_t>((c.channel->waveControl & 0x0F) | (y << 4));
+}
+void SetCoarsePanning(EffectContext& c, uint32_t, uint32_t y) {
+  c.channel->panning = static_cast<int32_t>(16 * y);
+  SetFlags(c.channel, UPDATE_PANNING);
+}
+void FineVolumeUp(EffectContext& c, uint32_t, uint32_t y) {
+  if (y != 0) c.channel->fineVolSlideMemory = static_cast<int8_t>(-static_cast<int32_t>(y));
+  c.channel->volume = AddSaturated(c.channel->volume, -int64_t{c.channel->fineVolSlideMemory});
+}
+void FineVolumeDown(EffectContext& c, uint32_t, uint32_t y) {
+  if (y != 0) c.channel->fineVolSlideMemory = static_cast<int8_t>(y);
+  c.channel->volume = AddSaturated(c.channel->volume, -int64_t{c.channel->fineVolSlideMemory});
+}
+void NoteDelayRow(EffectContext& c, uint32_t, uint32_t) {
+  c.channel->period = c.savedPeriod;
+  c.channel->volume = c.savedVolume;
+  c.channel->panning = c.savedPanning;
+  c.channel->flags = 0;
+}
+void PatternDelay(EffectContext&, uint32_t, uint32_t y) {
+  gSong.patternDelayTicks = static_cast<int32_t>(y) * gSong.speed;
+}
+
+void RetriggerNote(EffectContext& c, uint32_t, uint32_t y) {
+  if (y != 0 && static_cast<uint32_t>(gSong.tick) % y == 0) {
+    SetFlags(c.channel, UPDATE_TRIGGER | UPDATE_VOLUME | UPDATE_PITCH);
+  }
+}
+void NoteCut(EffectContext& c, uint32_t, uint32_t y) {
+  if (static_cast<uint32_t>(gSong.tick) == y) {
+    c.channel->volume = 0;
+    SetFlags(c.channel, UPDATE_VOLUME);
+  }
+}
+void NoteDelayTick(EffectContext& c, uint32_t, uint32_t y) {
+  if (static_cast<uint32_t>(gSong.tick) == y) {
+    StartDelayedNote(c);
+  } else {
+    c.channel->flags = 0;
+  }
+}
+
+constexpr Action kExtendedRowActions[16] = {
+    nullptr,        FinePortaUp,      FinePortaDown, nullptr,       VibratoControl, SetFinetune,
+    PatternLoopRow, TremoloControl,   SetCoarsePanning, nullptr,    FineVolumeUp,   FineVolumeDown,
+    nullptr,        NoteDelayRow,     PatternDelay,  nullptr,
+};
+constexpr Action kExtendedTickActions[16] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, RetriggerNote, nullptr, nullptr, NoteCut, NoteDelayTick, nullptr, nullptr,
+};
+
+// --- row actions (tick 0), by effect number ---------------------------------
+
+uint8_t Param(uint32_t x, uint32_t y) { return static_cast<uint8_t>((x << 4) | y); }
+
+void PortamentoRow(EffectContext& c, uint32_t x, uint32_t y) {
+  if (Param(x, y) != 0) c.channel->portaMemory = Param(x, y);
+}
+void TonePortamentoRow(EffectContext& c, uint32_t x, uint32_t y) {
+  if (Param(x, y) != 0) c.channel->tonePortaSpeed = Param(x, y);
+  TonePortamentoSetUp(c.channel);
+}
+void VibratoRow(EffectContext& c, uint32_t x, uint32_t y) {
+  if (x != 0) c.channel->vibratoSpeed = static_cast<uint8_t>(x);
+  if (y != 0) c.channel->vibratoDepth = static_cast<uint8_t>(y);
+  VibratoStep(c.channel);
+}
+void TonePortamentoVolumeSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
+  if (Param(x, y) != 0) c.channel->volSlideMemory = Param(x, y);
+  TonePortamentoSetUp(c.channel);
+}
+void VibratoVolumeSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
+  if (Param(x, y) != 0) c.channel->volSlideMemory = Param(x, y);
+  VibratoStep(c.channel);
+}
+void TremoloRow(EffectContext& c, uint32_t x, uint32_t y) {
+  if (x != 0) c.channel->tremoloSpeed = static_cast<uint8_t>(x);
+  if (y != 0) c.channel->tremoloDepth = static_cast<uint8_t>(y);
+}
+void SetPanningRow(EffectContext& c, uint32_t x, uint32_t y) {
+  c.channel->panning = Param(x, y);
+  SetFlags(c.channel, UPDATE_PANNING);
+}
+void SampleOffsetRow(EffectContext& c, uint32_t x, uint32_t y) { SampleOffset(c, Param(x, y)); }
+void VolumeSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
+  if (Param(x, y) != 0) c.channel->volSlideMemory = Param(x, y);
+}
+void PositionJumpRow(EffectContext& c, uint32_t x, uint32_t y) {
+  uint32_t order = Param(x, y);
+  gSong.nextOrder.store(order < gSong.songLength ? static_cast<int32_t>(order) : 0, std::memory_order_relaxed);
+  gSong.nextRow.store(0, std::memory_order_relaxed);
+  if (c.rowJumped != nullptr) *c.rowJumped = true;
+}
+void SetVolumeRow(EffectContext& c, uint32_t x, uint32_t y) { c.channel->volume = Param(x, y); }
+void PatternBreakRow(EffectContext& c, uint32_t x, uint32_t y) {
+  gSong.nextRow.store(static_cast<int32_t>(10 * x + y), std::memory_order_relaxed);
+  if (c.rowJumped == nullptr || !*c.rowJumped) {
+    int32_t order = gSong.order + 1 < gSong.songLength ? gSong.order + 1 : 0;
+    gSong.nextOrder.store(order, std::memory_order_relaxed);
+  }
+}
+void ExtendedRow(EffectContext& c, uint32_t x, uint32_t y) {
+  if (kExtendedRowActions[x] != nullptr) kExtendedRowActions[x](c, x, y);
+}
+void SpeedRow(EffectContext&, uint32_t x, uint32_t y) {
+  uint32_t param = Param(x, y);
+  if (param < 32) {
+    gSong.speed = static_cast<int32_t>(param);
+  } else {
+    SetTickFrames(param);
+  }
+}
+void GlobalVolumeRow(EffectContext&, uint32_t x, uint32_t y) { gSong.globalVolume = Param(x, y); }
+void GlobalVolumeSlideRow(EffectContext&, uint32_t x, uint32_t y) {
+  if (Param(x, y) != 0) gSong.globalVolumeSlideMemory = Param(x, y);
+}
+void EnvelopePositionRow(EffectContext& c, uint32_t x, uint32_t y) {
+  SetEnvelopePosition(c.channel, c.instrument, Param(x, y));
+}
+void PanningSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
+  if (Param(x, y) != 0) {
+    c.channel->panSlideMemory = Param(x, y);
+    SetFlags(c.channel, UPDATE_PANNING);
+  }
+}
+void MultiRetriggerRow(EffectContext& c, uint32_t x, uint32_t y) {
+  if (Param(x, y) != 0) {
+    c.channel->retrigVolume = static_cast<uint8_t>(x);
+    c.channel->retrigInterval = static_cast<uint8_t>(y);
+  }
+}
+void TremorRow(EffectContext& c, uint32_t x, uint32_t y) {
+  if (Param(x, y) != 0) {
+    c.channel->tremorOn = static_cast<uint8_t>(x);
+    c.channel->tremorOff = static_cast<uint8_t>(y);
+  }
+  TremorStep(c.channel);
+}
+void ExtraFinePortamentoRow(EffectContext& c, uint32_t x, uint32_t y) {
+  Channel* channel = c.channel;
+  if (x == 1) {
+    if (y != 0) channel->xfinePortaUpMemory = static_cast<uint8_t>(y);
+    channel->period = AddSaturated(channel->period, -int64_t{channel->xfinePortaUpMemory});
+  } else if (x == 2) {
+    if (y != 0) channel->xfinePortaDownMemory = static_cast<uint8_t>(y);
+    channel->period = AddSaturated(channel->period, channel->xfinePortaDownMemory);
+  }
+}
+
+constexpr Action kRowActions[34] = {
+    nullptr,                 // 0 arpeggio
+    PortamentoRow,           // 1
+    PortamentoRow,           // 2
+    TonePortamentoRow,       // 3
+    VibratoRow,              // 4
+    TonePortamentoVolumeSlideRow,  // 5
+    VibratoVolumeSlideRow,   // 6
+    TremoloRow,              // 7
+    SetPanningRow,           // 8
+    SampleOffsetRow,         // 9
+    VolumeSlideRow,          // A
+    PositionJumpRow,         // B
+    SetVolumeRow,            // C
+    PatternBreakRow,         // D
+    ExtendedRow,             // E
+    SpeedRow,                // F
+    GlobalVolumeRow,         // G
+    GlobalVolumeSlideRow,    // H
+    nullptr, nullptr,        // I, J
+    nullptr,                 // K: the release is done by the row itself
+    EnvelopePositionRow,     // L
+    nullptr, nullptr, nullptr,  // M, N, O
+    PanningSlideRow,         // P
+    nullptr,                 // Q
+    MultiRetriggerRow,       // R
+    nullptr,                 // S
+    TremorRow,               // T
+    nullptr, nullptr, nullptr,  // U, V, W
+    ExtraFinePortamentoRow,  // X
+};
+
+// --- tick actions (ticks >= 1), by effect number ----------------------------
+
+void ArpeggioTick(EffectContext& c, uint32_t x, uint32_t y) {
+  if (Param(x, y) != 0) ArpeggioStep(c, x, y);
+}
+void PortamentoUpTick(EffectContext& c, uint32_t, uint32_t) {
+  c.channel->period = AtLeast(int64_t{c.channel->period} - 4 * int64_t{c.channel->portaMemory}, 1);
+  c.channel->periodDelta = 0;
+  SetFlags(c.channel, UPDATE_PITCH);
+}
+void PortamentoDownTick(EffectContext& c, uint32_t, uint32_t) {
+  c.channel->period = AtLeast(AddSaturated(c.channel->period, 4 * int64_t{c.channel->portaMemory}), 1);
+  c.channel->periodDelta = 0;
+  SetFlags(c.channel, UPDATE_PITCH);
+}
+void TonePortamentoTick(EffectContext& c, uint32_t, uint32_t) { TonePortamentoStep(c.channel); }
+void VibratoTick(EffectContext& c, uint32_t, uint32_t) { VibratoStep(c.channel); }
+void TonePortamentoVolumeSlideTick(EffectContext& c, uint32_t, uint32_t) {
+  TonePortamentoStep(c.channel);
+  VolumeSlide(c.channel);
+}
+void VibratoVolumeSlideTick(EffectContext& c, uint32_t, uint32_t) {
+  VibratoStep(c.channel);
+  VolumeSlide(c.channel);
+}
+void TremoloTick(EffectContext& c, uint32_t, uint32_t) { TremoloStep(c.channel); }
+void VolumeSlideTick(EffectContext& c, uint32_t, uint32_t) { VolumeSlide(c.channel); }
+void ExtendedTick(EffectContext& c, uint32_t x, uint32_t y) {
+  if (kExtendedTickActions[x] != nullptr) kExtendedTickActions[x](c, x, y);
+}
+void GlobalVolumeSlideTick(EffectContext&, uint32_t, uint32_t) {
+  uint32_t x = gSong.globalVolumeSlideMemory >> 4;
+  uint32_t y = gSong.globalVolumeSlideMemory & 15;
+  gSong.globalVolume = x != 0 ? AddSaturated(gSong.globalVolume, x) : AddSaturated(gSong.globalVolume, -int64_t{y});
+}
+void PanningSlideTick(EffectContext& c, uint32_t, uint32_t) {
+  Channel* channel = c.channel;
+  int64_t x = channel->panSlideMemory >> 4;
+  int64_t y = channel->panSlideMemory & 15;
+  int64_t panning = channel->panning;
+  channel->panning = static_cast<int32_t>(x != 0 ? (panning + x < 255 ? panning + x : 255)
+                                                 : (panning - y > 0 ? panning - y : 0));
+  SetFlags(channel, UPDATE_PANNING);
+}
+void MultiRetriggerTick(EffectContext& c, uint32_t, uint32_t) {
+  Channel* channel = c.channel;
+  if (channel->retrigInterval == 0 || static_cast<uint32_t>(gSong.tick) % channel->retrigInterval != 0) return;
+  SetFlags(channel, UPDATE_TRIGGER);
+  if (channel->retrigVolume != 0) {
+    channel->volume = RetriggerVolume(channel->retrigVolume, channel->volume);
+    SetFlags(channel, UPDATE_VOLUME);
+  }
+}
+void TremorTick(EffectContext& c, uint32_t, uint32_t) { TremorStep(c.channel); }
+
+constexpr Action kTickActions[30] = {
+    ArpeggioTick,                   // 0
+    PortamentoUpTick,               // 1
+    PortamentoDownTick,             // 2
+    TonePortamentoTick,             // 3
+    VibratoTick,                    // 4
+    TonePortamentoVolumeSlideTick,  // 5
+    VibratoVolumeSlideTick,         // 6
+    TremoloTick,                    // 7
+    nullptr,                        // 8
+    nullptr,                        // 9
+    VolumeSlideTick,                // A
+    nullptr, nullptr, nullptr,      // B, C, D
+    ExtendedTick,                   // E
+    nullptr, nullptr,               // F, G
+    GlobalVolumeSlideTick,          // H
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // I ... O
+    PanningSlideTick,               // P
+    nullptr,                        // Q
+    MultiRetriggerTick,             // R
+    nullptr,                        // S
+    TremorTick,                     // T
+};
+
+// --- the multi-retrigger's volume changes, by x --------------------------------
+
+using VolumeChange = int64_t (*)(int64_t volume);
+constexpr VolumeChange kRetriggerVolumeChanges[16] = {
+    [](int64_t v) { return v; },
+    [](int64_t v) { return v - 1; },
+    [](int64_t v) { return v - 2; },
+    [](int64_t v) { return v - 4; },
+    [](int64_t v) { return v - 8; },
+    [](int64_t v) { return v - 16; },
+    [](int64_t v) { return (2 * v) / 3; },
+    [](int64_t v) { return v >> 1; },
+    [](int64_t v) { return v; },
+    [](int64_t v) { return v + 1; },
+    [](int64_t v) { return v + 2; },
+    [](int64_t v) { return v + 4; },
+    [](int64_t v) { return v + 8; },
+    [](int64_t v) { return v + 16; },
+    [](int64_t v) { return (3 * v) >> 1; },
+    [](int64_t v) { return 2 * v; },
+};
+
+}  // namespace
+
+int32_t AddSaturated(int32_t a, int64_t b) {
+  int64_t sum = static_cast<int64_t>(a) + b;
+  if (sum > INT32_MAX) return INT32_MAX;
+  if (sum < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(sum);
+}
+
+void RunRowEffect(EffectContext& context) {
+  uint32_t effect = context.cell->effect;
+  if (effect >= 34 || kRowActions[effect] == nullptr) return;
+  kRowActions[effect](context, context.cell->param >> 4, context.cell->param & 15);
+}
+
+void RunTickEffect(EffectContext& context) {
+  uint32_t effect = context.cell->effect;
+  if (effect >= 30 || kTickActions[effect] == nullptr) return;
+  kTickActions[effect](context, context.cell->param >> 4, context.cell->param & 15);
+}
+
+void RunVolumeColumnRow(Channel* channel, uint8_t volume) {
+  int32_t y = volume & 15;
+  switch (volume >> 4) {
+    case 0x1: case 0x2: case 0x3: case 0x4:
+      channel->volume = volume - 16;
+      break;
+    case 0x5:
+      if (volume == 0x50) channel->volume = 64;
+      break;
+    case 0x6: case 0x8:
+      channel->volume = AddSaturated(channel->volume, -y);
+      break;
+    case 0x7: case 0x9:
+      channel->volume = AddSaturated(channel->volume, y);
+      break;
+    case 0xA:
+      channel->vibratoSpeed = static_cast<uint8_t>(y);
+      break;
+    case 0xB:
+      channel->vibratoDepth = static_cast<uint8_t>(y);
+      break;
+    case 0xC:
+      channel->panning = 16 * y;
+      SetFlags(channel, UPDATE_PANNING);
+      break;
+    case 0xD:
+      channel->panning = AddSaturated(channel->panning, -y);
+      SetFlags(channel, UPDATE_PANNING);
+      break;
+    case 0xE:
+      channel->panning = AddSaturated(channel->panning, y);
+      SetFlags(channel, UPDATE_PANNING);
+      break;
+    case 0xF:
+      if (y != 0) channel->tonePortaSpeed = static_cast<uint8_t>(16 * y);
+      ClearFlags(channel, UPDATE_TRIGGER);
+      channel->portaTarget = channel->notePeriod;
+      break;
+    default:
+      break;
+  }
+}
+
+void RunVolumeColumnTick(Channel* channel, uint8_t volume) {
+  int32_t y = volume & 15;
+  switch (volume >> 4) {
+    case 0x6:
+      channel->volume = AddSaturated(channel->volume, -y);
+      SetFlags(channel, UPDATE_VOLUME);
+      break;
+    case 0x7:
+      channel->volume = AddSaturated(channel->volume, y);
+      SetFlags(channel, UPDATE_VOLUME);
+      break;
+    case 0xB:
+      channel->vibratoDepth = static_cast<uint8_t>(y);
+      VibratoStep(channel);
+      break;
+    case 0xD:
+      channel->panning = AddSaturated(channel->panning, -y);
+      SetFlags(channel, UPDATE_PANNING);
+      break;
+    case 0xE:
+      channel->panning = AddSaturated(channel->panning, y);
+      SetFlags(channel, UPDATE_PANNING);
+      break;
+    case 0xF:
+      TonePortamentoStep(channel);
+      break;
+    default:
+      break;
+  }
+}
+
+int32_t RetriggerVolume(uint32_t x, int32_t volume) {
+  return AddSaturated(0, kRetriggerVolumeChanges[x & 15](volume));
+}
+
+int32_t Oscillate(uint8_t* position, uint32_t speed, uint32_t depth, uint32_t waveform) {
+  uint32_t p = *position & 63u;
+  *position = static_cast<uint8_t>((p + speed) & 63u);
+  int32_t w;
+  switch (waveform & 3) {
+    case 0:
+      w = p < 32 ? kHalfSine[p] : -kHalfSine[p - 32];
+      break;
+    case 1:
+      // Ramp down: +127 at position 0 to -127 at 63, positive in the first
+      // half and negative in the second, like the square.
+      w = 127 * (63 - 2 * static_cast<int32_t>(p)) / 63;
+      break;
+    default:
+      w = p < 32 ? 127 : -127;
+      break;
+  }
+  return (w * static_cast<int32_t>(depth & 0xFF)) >> 5;
+}
+
+void ResetOscillatorPositions(Channel* channel) {
+  if ((channel->waveControl & 0x0F) < 4) channel->vibratoPos = 0;
+  if ((channel->waveControl >> 4) < 4) channel->tremoloPos = 0;
+}

@@ -1,0 +1,328 @@
+// Tick scheduling, the work of a row's first and later ticks, pitch, and the
+// voice update that ends every channel's tick.
+#include "music/sequencer.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "music/effects.h"
+#include "music/envelopes.h"
+#include "music/song.h"
+
+namespace {
+
+constexpr int64_t kOutputRate = 48000;
+// Pending order meaning "the last row has played" (play-once mode); taken at
+// the next row start, which then ends the song instead of wrapping.
+constexpr int32_t kSongEnded = -2;
+
+// Stands in for a missing instrument (a song without instruments, or an
+// index beyond the song's): no samples, no envelopes, no vibrato.
+const Instrument kNoInstrument = {};
+
+int32_t ClampToInt32(int64_t value) {
+  if (value > INT32_MAX) return INT32_MAX;
+  if (value < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+int64_t Clamp(int64_t value, int64_t low, int64_t high) {
+  return value < low ? low : (value > high ? high : value);
+}
+
+bool LinearTable() { return (gSong.flags & 1) != 0; }
+
+int32_t RestartOrder() {
+  return gSong.restartPosition < gSong.songLength ? gSong.restartPosition : 0;
+}
+
+const Pattern* PatternAt(int32_t order) {
+  if (gSong.patterns == nullptr || order < 0 || order >= 256) return nullptr;
+  uint32_t number = gSong.orderTable[order];
+  if (number >= gSong.numPatterns) return nullptr;
+  return &gSong.patterns[number];
+}
+
+// The cells of the current row (one per channel), or null when its pattern
+// stores none.
+const Cell* CurrentRowCells() {
+  const Pattern* pattern = PatternAt(gSong.order);
+  if (pattern == nullptr || pattern->cells == nullptr) return nullptr;
+  if (gSong.row < 0 || gSong.row >= pattern->rows) return nullptr;
+  return pattern->cells + static_cast<int64_t>(gSong.row) * gSong.numChannels;
+}
+
+const Instrument* ChannelInstrument(const Channel* channel) {
+  uint32_t count = gSong.numInstruments & 0xFF;
+  if (gSong.instruments == nullptr || channel->instrument >= count) return &kNoInstrument;
+  return &gSong.instruments[channel->instrument];
+}
+
+Sample* ChannelSample(const Channel* channel, const Instrument* instrument) {
+  if (channel->note >= 96) return gEmptySample;
+  uint32_t number = instrument->keymap[channel->note];
+  if (number < 16 && instrument->samples[number] != nullptr) return instrument->samples[number];
+  return gEmptySample;
+}
+
+int32_t NotePeriod(int32_t note, const Sample* sample) {
+  if (!LinearTable()) return AmigaPeriod(note, sample);
+  return ClampToInt32(7680 - 64 * static_cast<int64_t>(note) - sample->finetune / 2);
+}
+
+// 13.375 x 2^(x / 12), rounded to even: the Amiga period of table entry x.
+int64_t AmigaTableValue(int64_t x) {
+  x = Clamp(x, -1024, 1024);
+  double value = std::nearbyint(std::pow(2.0, static_cast<double>(x) * static_cast<double>(0.083333336f)) * 13.375);
+  if (value > static_cast<double>(INT32_MAX)) return INT32_MAX;
+  return static_cast<int64_t>(value);
+}
+
+// Output frequency of the channel's pitch this tick, in Hz.
+uint32_t ChannelFrequency(const Channel* channel) {
+  int64_t q = static_cast<int64_t>(channel->period) + channel->periodDelta;
+  if (q <= 0) return 40;
+  if (!LinearTable()) return static_cast<uint32_t>(14317456 / q);
+  int64_t e = 4608 - static_cast<int64_t>(channel->period) + channel->periodDelta;
+  double frequency =
+      std::nearbyint(8363.0 * std::pow(2.0, static_cast<double>(e) * static_cast<double>(0.0013020834f)));
+  if (frequency >= 4294967295.0) return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(frequency);
+}
+
+uint64_t FrequencyStep(uint32_t frequency) {
+  uint64_t whole = frequency / kOutputRate;
+  uint64_t fraction = ((frequency % kOutputRate) << 32) / kOutputRate;
+  return (whole << 32) | fraction;
+}
+
+// The other voice of the pair `voice` belongs to (voices 2c and 2c + 1).
+Voice* PartnerVoice(Voice* voice) {
+  int64_t index = voice - gSong.voices;
+  if (gSong.voices == nullptr || index < 0 || index >= 2 * static_cast<int64_t>(gSong.numChannels)) {
+    return voice;
+  }
+  return gSong.voices + (index ^ 1);
+}
+
+// Moves the channel to its other voice, which takes over everything but the
+// sample; the old voice fades out on its own sample.
+Voice* HandOverVoice(Channel* channel, Voice* from) {
+  Voice* to = PartnerVoice(from);
+  if (to == from) return from;
+  to->volume = from->volume;
+  to->panning = from->panning;
+  to->startOffset = from->startOffset;
+  to->targetRight = from->targetRight;
+  to->targetLeft = from->targetLeft;
+  to->position = from->position;
+  to->step = from->step;
+  to->rampKey = from->rampKey;
+  to->rampStepRight = from->rampStepRight;
+  to->rampStepLeft = from->rampStepLeft;
+  from->volume = 0;
+  from->targetRight = 0;
+  from->targetLeft = 0;
+  channel->voice = to;
+  return to;
+}
+
+void SetVoiceTargets(Voice* voice) {
+  voice->targetRight = voice->volume * voice->panning / 255;
+  voice->targetLeft = voice->volume * (255 - voice->panning) / 255;
+}
+
+void ResetForInstrumentNumber(Channel* channel, const Sample* sample) {
+  channel->volume = sample->volume;
+  channel->panning = sample->panning;
+  channel->volEnvLevel = 64;
+  channel->panEnvLevel = 32;
+  channel->fadeoutVolume = 65536;
+  RestartEnvelopes(channel);
+  ResetOscillatorPositions(channel);
+  channel->flags |= UPDATE_VOLUME | UPDATE_PANNING;
+}
+
+void ProcessRowChannel(Channel* channel, const Cell& cell, bool* rowJumped) {
+  bool tonePortamento = cell.effect == 3 || cell.effect == 5 || cell.volume >= 0xF0;
+  bool hasNote = cell.note >= 1 && cell.note <= 96;
+  if (!tonePortamento) {
+    if (cell.instrument >= 1 && cell.instrument <= 128) channel->instrument = cell.instrument - 1;
+    if (hasNote) channel->note = cell.note - 1;
+  }
+  const Instrument* instrument = ChannelInstrument(channel);
+  Sample* sample = ChannelSample(channel, instrument);
+  EffectContext context{channel,          sample,          instrument,         &cell,
+                        channel->period,  channel->volume, channel->panning,   rowJumped};
+
+  if (cell.effect != 7 && channel->lastEffect == 7) {
+    channel->volume = AddSaturated(channel->volume, channel->volumeDelta);
+  }
+  channel->lastEffect = cell.effect;
+  channel->volumeDelta = 0;
+  channel->periodDelta = 0;
+  channel->flags = UPDATE_PITCH | UPDATE_VOLUME;
+
+  if (hasNote) {
+    int32_t note = (cell.note - 1) + sample->relativeNote;
+    channel->effectiveNote = static_cast<uint8_t>(note);
+    channel->notePeriod = NotePeriod(note, sample);
+    if (!tonePortamento) channel->period = channel->notePeriod;
+    channel->flags |= UPDATE_TRIGGER;
+  }
+  if (cell.instrument != 0) ResetForInstrumentNumber(channel, sample);
+
+  RunVolumeColumnRow(channel, cell.volume);
+  if (cell.note >= 97 || cell.effect == 20) channel->keyOff = 1;
+
+  if (instrument->volType & 1) {
+    StepEnvelope(channel, instrument, VOLUME_ENVELOPE);
+  } else if (channel->keyOff) {
+    channel->volEnvLevel = 0;
+  }
+  if (instrument->panType & 1) StepEnvelope(channel, instrument, PANNING_ENVELOPE);
+  if (channel->keyOff) StepFadeout(channel, instrument, false);
+
+  RunRowEffect(context);
+  UpdateVoice(channel, sample, instrument);
+}
+
+void ProcessTickChannel(Channel* channel, const Cell& cell) {
+  const Instrument* instrument = ChannelInstrument(channel);
+  Sample* sample = ChannelSample(channel, instrument);
+  EffectContext context{channel,         sample,          instrument,       &cell,
+                        channel->period, channel->volume, channel->panning, nullptr};
+  channel->volumeDelta = 0;
+  channel->periodDelta = 0;
+  channel->flags = 0;
+  if (instrument->volType & 1) StepEnvelope(channel, instrument, VOLUME_ENVELOPE);
+  if (instrument->panType & 1) StepEnvelope(channel, instrument, PANNING_ENVELOPE);
+  if (channel->keyOff) StepFadeout(channel, instrument, true);
+  RunVolumeColumnTick(channel, cell.volume);
+  RunTickEffect(context);
+  UpdateVoice(channel, sample, instrument);
+}
+
+// Takes the pending position at a row start. False when the song has ended.
+bool TakePendingPosition(bool playOnce) {
+  int32_t nextOrder = gSong.nextOrder.load(std::memory_order_relaxed);
+  int32_t nextRow = gSong.nextRow.load(std::memory_order_relaxed);
+  if (nextOrder == kSongEnded) {
+    if (playOnce) return false;
+    nextOrder = RestartOrder();  // play-once was switched off meanwhile
+  }
+  if (nextOrder >= 0) gSong.order = nextOrder < gSong.songLength ? nextOrder : 0;
+  if (nextRow >= 0) gSong.row = nextRow;
+  gSong.nextOrder.store(-1, std::memory_order_relaxed);
+  gSong.nextRow.store(-1, std::memory_order_relaxed);
+  // A row beyond the pattern (a break or loop into a shorter pattern) starts
+  // the pattern from its top: no cell is addressed past a pattern's end.
+  const Pattern* pattern = PatternAt(gSong.order);
+  if (pattern == nullptr || gSong.row < 0 || gSong.row >= pattern->rows) gSong.row = 0;
+  return true;
+}
+
+// The position of the following row when no effect asked for one.
+void SetNaturalNextPosition(bool playOnce) {
+  if (gSong.nextRow.load(std::memory_order_relaxed) != -1) return;
+  const Pattern* pattern = PatternAt(gSong.order);
+  int32_t rows = pattern != nullptr ? pattern->rows : 0;
+  if (gSong.row + 1 < rows) {
+    gSong.nextRow.store(gSong.row + 1, std::memory_order_relaxed);
+    return;
+  }
+  int32_t order = gSong.order + 1 < gSong.songLength ? gSong.order + 1
+                  : playOnce                         ? kSongEnded
+                                                     : RestartOrder();
+  gSong.nextOrder.store(order, std::memory_order_relaxed);
+  gSong.nextRow.store(0, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void SetTickFrames(uint32_t bpm) {
+  uint32_t frames = bpm == 0 ? 120000u : 120000u / bpm;
+  gSong.tickFrames = static_cast<int32_t>(frames > 0 ? frames : 1);
+}
+
+bool PlayTick(bool playOnce) {
+  if (gSong.tick == 0) {
+    if (!TakePendingPosition(playOnce)) return true;
+    ProcessRow();
+    SetNaturalNextPosition(playOnce);
+  } else {
+    ProcessTick();
+  }
+  gSong.tick = gSong.tick + 1;
+  if (static_cast<int64_t>(gSong.tick) >= static_cast<int64_t>(gSong.speed) + gSong.patternDelayTicks) {
+    gSong.tick = 0;
+    gSong.patternDelayTicks = 0;
+  }
+  // Read after the row's effects, so a tempo change already sets this tick.
+  gSong.tickFramesLeft = gSong.tickFrames > 0 ? gSong.tickFrames : 1;
+  return false;
+}
+
+void ProcessRow() {
+  const Cell* cells = CurrentRowCells();
+  if (cells == nullptr || gSong.channels == nullptr) return;
+  bool rowJumped = false;
+  for (int32_t c = 0; c < gSong.numChannels; ++c) ProcessRowChannel(&gSong.channels[c], cells[c], &rowJumped);
+}
+
+void ProcessTick() {
+  const Cell* cells = CurrentRowCells();
+  if (cells == nullptr || gSong.channels == nullptr) return;
+  for (int32_t c = 0; c < gSong.numChannels; ++c) ProcessTickChannel(&gSong.channels[c], cells[c]);
+}
+
+void UpdateVoice(Channel* channel, const Sample* sample, const Instrument* instrument) {
+  StepAutoVibrato(channel, instrument != nullptr ? instrument : &kNoInstrument);
+  Voice* voice = channel->voice;
+  if (voice == nullptr) return;
+  uint8_t flags = channel->flags;
+
+  if (flags & UPDATE_TRIGGER) {
+    if (voice->sample != nullptr) voice = HandOverVoice(channel, voice);
+    voice->sample = sample != nullptr ? sample : gEmptySample;
+    voice->positionFraction = 0;
+    voice->currentRight = 0;
+    voice->currentLeft = 0;
+    voice->rampFrames = 0;
+    voice->backward = 0;
+    voice->position = voice->startOffset;
+    voice->startOffset = 0;
+  }
+
+  if (flags & UPDATE_VOLUME) {
+    // Both factors are bounded first so that the product cannot overflow;
+    // beyond 2^20 the clamp below decides anyway.
+    int64_t volume = Clamp(static_cast<int64_t>(channel->volume) + channel->volumeDelta, -(1 << 20), 1 << 20);
+    int64_t global = Clamp(gSong.globalVolume, -(1 << 20), 1 << 20);
+    int64_t a = Clamp(volume * 255 * global, 0, 1044480);
+    int64_t envelope = Clamp(channel->volEnvLevel, 0, 64);
+    int64_t fadeout = Clamp(channel->fadeoutVolume, 0, 65536);
+    voice->volume = static_cast<int32_t>(Clamp((a * envelope * fadeout) >> 35, 0, 127));
+    SetVoiceTargets(voice);
+  }
+
+  if (flags & UPDATE_PANNING) {
+    int64_t panning = Clamp(channel->panning, -(1 << 24), 1 << 24);
+    int64_t reach = (128 - std::llabs(panning - 128)) >> 5;
+    int64_t envelope = Clamp(channel->panEnvLevel, -(1 << 24), 1 << 24);
+    voice->panning = static_cast<int32_t>(Clamp(panning + (envelope - 32) * reach, 0, 255));
+    SetVoiceTargets(voice);
+  }
+
+  if (channel->flags & UPDATE_PITCH) voice->step = FrequencyStep(ChannelFrequency(channel));
+}
+
+int32_t AmigaPeriod(int32_t note, const Sample* sample) {
+  int64_t x = 132 - static_cast<int64_t>(note);
+  int64_t base = AmigaTableValue(x);
+  int64_t finetune = sample != nullptr ? sample->finetune : 0;
+  int64_t distance = finetune >= 0 ? AmigaTableValue(x - 1) - base : base - AmigaTableValue(x + 1);
+  return ClampToInt32(base + (finetune * distance) / 128);
+}
