@@ -1,0 +1,280 @@
+// The player's host operations, its render thread and the block renderer.
+#include "music/player.h"
+
+#include <cstring>
+
+#include "music/loader.h"
+#include "music/mixer.h"
+#include "music/player_state.h"
+#include "music/sequencer.h"
+#include "music/song.h"
+#include "music/source.h"
+#include "platform/audio.h"
+#include "platform/memory.h"
+#include "platform/thread.h"
+
+Player gPlayer;
+
+// 32768 x 10^((level - 25) / 10), rounded; level 0 is 1, not silence.
+const uint16_t gVolumeTable[26] = {
+    1,    130,  164,  207,  260,  328,   413,   519,   654,   823,   1036,  1305,  1642,
+    2068, 2603, 3277, 4125, 5193, 6538, 8231, 10362, 13045, 16423, 20675, 26029, 32768,
+};
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+// Frees the song and clears what the queries report.
+void ReleaseSong() {
+  gPlayer.writeBlock.store(0, kRelaxed);
+  if (AudioDevice* device = gPlayer.waveOut.exchange(nullptr)) {
+    ResetAudioDevice(device);
+    UnprepareAudioRing(device);
+    CloseAudioDevice(device);
+  }
+  if (SongHeap* heap = gPlayer.heap.exchange(nullptr)) {
+    // The song's records die with the heap; nothing may point into it.
+    gSong.voices = nullptr;
+    gSong.channels = nullptr;
+    gSong.patterns = nullptr;
+    gSong.instruments = nullptr;
+    gSong.numChannels = 0;
+    DestroySongHeap(heap);
+    gPlayer.statsIndex.store(0, kRelaxed);
+    gPlayer.timeMs.store(0, kRelaxed);
+    for (BlockStats& stats : gPlayer.blockStats) {
+      stats.levels.store(0, kRelaxed);
+      stats.position.store(0, kRelaxed);
+    }
+    gSongTitle[0] = '\0';
+  }
+}
+
+// On the render thread, once the end of the song has been heard.
+void StopAtSongEnd() {
+  gPlayer.stopRequested.store(1, kRelaxed);
+  if (PlatformThread* thread = gPlayer.thread.exchange(nullptr)) CloseThread(thread);
+  ReleaseSong();
+}
+
+int LeaveRenderThread() {
+  gPlayer.threadRunning.store(0, std::memory_order_release);
+  return 0;
+}
+
+// Steps shared by StartMusic and LoadMusic up to opening the device.
+bool PrepareStart(const void* source, uint32_t sizeOrModule, uint32_t flags) {
+  StopMusic();
+  if (source == nullptr) return false;
+  PrepareSource(source, sizeOrModule, flags);
+  gPlayer.playOnce.store((flags & MUSIC_PLAY_ONCE) ? 1 : 0, kRelaxed);
+  gPlayer.paused.store((flags & MUSIC_START_PAUSED) ? 1 : 0, kRelaxed);
+  if (gPlayer.outputVolume.load(kRelaxed) == 0) gPlayer.outputVolume.store(32768, kRelaxed);
+  gPlayer.songEnded.store(0, kRelaxed);
+  gPlayer.renderedBytes = 0;
+  gPlayer.musicEndBytes = 0;
+  gPlayer.endBlockFrames = 0;
+  gPlayer.passesDone = 0;
+  gPlayer.wrapPending = false;
+  return true;
+}
+
+bool LoadSong() {
+  SongHeap* heap = CreateSongHeap();
+  gPlayer.heap.store(heap);
+  if (heap == nullptr) return false;
+  int loaded = LoadModule(heap);
+  CloseSource();
+  return loaded != 0;
+}
+
+// True after a row start that took the natural way back to the restart
+// position (the song's last row of its last order).
+bool SongWrapped() {
+  const Song& s = gSong;
+  if (s.order < 0 || s.order >= 256 || s.patterns == nullptr) return false;
+  uint8_t pattern = s.orderTable[s.order];
+  if (pattern >= s.numPatterns) return false;
+  int32_t restart = s.restartPosition < s.songLength ? s.restartPosition : 0;
+  return s.order + 1 >= s.songLength && s.row + 1 >= s.patterns[pattern].rows &&
+         s.nextOrder.load(kRelaxed) == restart && s.nextRow.load(kRelaxed) == 0;
+}
+
+// The tick boundary before mixing on; true when the song ends here.
+bool StartTick() {
+  if (gPlayer.passLimit != 0 && gPlayer.wrapPending && gSong.tick == 0) {
+    gPlayer.wrapPending = false;
+    if (++gPlayer.passesDone >= gPlayer.passLimit) return true;
+  }
+  bool rowStart = gSong.tick == 0;
+  if (PlayTick(gPlayer.playOnce.load(kRelaxed) != 0)) return true;
+  if (gPlayer.passLimit != 0 && rowStart && SongWrapped()) gPlayer.wrapPending = true;
+  return false;
+}
+
+// Mixes one block of the song; returns the frames mixed (fewer than a
+// block when the song ended in it).
+uint32_t MixSong() {
+  uint32_t left = kBlockFrames;
+  int32_t* p = gPlayer.mixBuffer;
+  while (left > 0) {
+    if (gSong.tickFramesLeft <= 0 && StartTick()) break;
+    uint32_t n = gSong.tickFramesLeft > 0 ? static_cast<uint32_t>(gSong.tickFramesLeft) : 1;
+    if (n > left) n = left;
+    MixVoices(p, n);
+    p += 2 * n;
+    gPlayer.timeMs.fetch_add((n * 20) / 960, kRelaxed);
+    gSong.tickFramesLeft -= static_cast<int32_t>(n);
+    left -= n;
+  }
+  return kBlockFrames - left;
+}
+
+// One 32-bit mix value as a 16-bit magnitude: rounded, clipped, scaled.
+inline uint32_t ConvertMagnitude(int32_t s, uint32_t volume) {
+  uint32_t m = s < 0 ? 0u - static_cast<uint32_t>(s) : static_cast<uint32_t>(s);
+  uint32_t q = m / 16320;
+  if (m % 16320 >= 8160) ++q;
+  if (q >= 32768) q = 32767;
+  uint64_t v = (uint64_t{q} * volume) >> 15;
+  return v > 32767 ? 32767 : static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+uint32_t ConvertMixBuffer(int16_t* out) {
+  const uint32_t volume = gPlayer.outputVolume.load(kRelaxed);
+  uint32_t sums[2] = {0, 0};  // even values left, odd right
+  for (int i = 0; i < 2 * kBlockFrames; ++i) {
+    int32_t s = gPlayer.mixBuffer[i];
+    uint32_t v = ConvertMagnitude(s, volume);
+    sums[i & 1] += v;
+    out[i] = static_cast<int16_t>(s >= 0 ? static_cast<int32_t>(v) : -static_cast<int32_t>(v));
+  }
+  return ((sums[0] >> 10) << 16) | (sums[1] >> 10);
+}
+
+void RenderBlock() {
+  std::memset(gPlayer.mixBuffer, 0, sizeof gPlayer.mixBuffer);
+  const int32_t block = gPlayer.writeBlock.load(kRelaxed);
+
+  if (!gPlayer.paused.load(kRelaxed) && !gPlayer.songEnded.load(kRelaxed)) {
+    uint32_t frames = MixSong();
+    gPlayer.blockStats[block].position.store(
+        static_cast<uint32_t>(gSong.row) + static_cast<uint32_t>(gSong.order) * 65536u, kRelaxed);
+    if (frames < kBlockFrames) {
+      gPlayer.endBlockFrames = frames;
+      gPlayer.musicEndBytes = gPlayer.renderedBytes + frames * 4;
+      gPlayer.songEnded.store(1, kRelaxed);
+    }
+  }
+
+  const uint32_t levels = ConvertMixBuffer(gPlayer.ring + block * kBlockFrames * 2);
+  const int32_t next = (block + 1) % kRingBlocks;
+  gPlayer.writeBlock.store(next, kRelaxed);
+  gPlayer.blockStats[next].levels.store(levels, kRelaxed);
+  gPlayer.renderedBytes += kBlockBytes;
+}
+
+int RenderThread() {
+  for (;;) {
+    uint32_t bytes = GetAudioPosition(gPlayer.waveOut.load());
+    if (gPlayer.songEnded.load(kRelaxed) &&
+        static_cast<int32_t>(bytes - gPlayer.musicEndBytes) >= 0) {
+      StopAtSongEnd();
+      return LeaveRenderThread();
+    }
+    const int32_t playBlock = static_cast<int32_t>((bytes / kBlockBytes) % kRingBlocks);
+    for (;;) {
+      SleepThread(5);
+      if (gPlayer.stopRequested.load(kRelaxed)) return LeaveRenderThread();
+      if (gPlayer.writeBlock.load(kRelaxed) == playBlock) break;
+      if (!gPlayer.paused.load(kRelaxed)) {
+        gPlayer.statsIndex.store((gPlayer.statsIndex.load(kRelaxed) + 1) % kRingBlocks, kRelaxed);
+      }
+      RenderBlock();
+    }
+  }
+}
+
+int LoadMusic(const void* source, uint32_t sizeOrModule, uint32_t flags) {
+  if (!PrepareStart(source, sizeOrModule, flags)) return 0;
+  if (!LoadSong()) {
+    ReleaseSong();
+    return 0;
+  }
+  return 1;
+}
+
+extern "C" {
+
+int StartMusic(const void* source, uint32_t sizeOrModule, uint32_t flags) {
+  if (!PrepareStart(source, sizeOrModule, flags)) return 0;
+  gPlayer.waveOut.store(OpenAudioDevice());
+  if (!LoadSong()) {
+    ReleaseSong();
+    return 0;
+  }
+  AudioDevice* device = gPlayer.waveOut.load();
+  PrepareAudioRing(device, reinterpret_cast<uint8_t*>(gPlayer.ring), kRingBytes);
+  do {
+    RenderBlock();
+  } while (gPlayer.writeBlock.load(kRelaxed) != 0);
+  gPlayer.stopRequested.store(0, kRelaxed);
+  if (!StartAudioRing(device)) {
+    ReleaseSong();
+    return 0;
+  }
+  gPlayer.threadRunning.store(1, kRelaxed);
+  PlatformThread* thread = StartThread(RenderThread);
+  if (thread == nullptr) {
+    gPlayer.threadRunning.store(0, kRelaxed);
+    ReleaseSong();
+    return 0;
+  }
+  gPlayer.thread.store(thread);
+  RaiseThreadPriority(thread);
+  return 1;
+}
+
+void StopMusic(void) {
+  if (PlatformThread* thread = gPlayer.thread.exchange(nullptr)) {
+    gPlayer.stopRequested.store(1, kRelaxed);
+    WaitForThread(thread);
+    CloseThread(thread);
+  }
+  // A render thread that reached the song's end releases by itself; let it
+  // finish before anything is touched.
+  while (gPlayer.threadRunning.load(std::memory_order_acquire)) SleepThread(1);
+  ReleaseSong();
+}
+
+void PauseMusic(void) { gPlayer.paused.store(1, kRelaxed); }
+
+void ResumeMusic(void) { gPlayer.paused.store(0, kRelaxed); }
+
+void SetMusicVolume(uint32_t level) {
+  if (level > 25) level = 25;
+  gPlayer.outputVolume.store(gVolumeTable[level], kRelaxed);
+}
+
+void JumpToOrder(uint32_t order) {
+  uint32_t o = order & 0xFFFF;
+  gSong.nextRow.store(0, kRelaxed);
+  gSong.nextOrder.store(o < gSong.songLength ? static_cast<int32_t>(o) : 0, kRelaxed);
+}
+
+uint32_t GetMusicLevels(void) {
+  return gPlayer.blockStats[gPlayer.statsIndex.load(kRelaxed) % kRingBlocks].levels.load(kRelaxed);
+}
+
+uint32_t GetMusicPosition(void) {
+  return gPlayer.blockStats[gPlayer.statsIndex.load(kRelaxed) % kRingBlocks].position.load(kRelaxed);
+}
+
+uint32_t GetMusicTime(void) { return gPlayer.timeMs.load(kRelaxed); }
+
+const char* GetMusicTitle(void) { return gSongTitle; }
+
+}  // extern "C"

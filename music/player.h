@@ -1,0 +1,51 @@
+/* The music player's host operations: start a module from memory, a file or
+   a resource, stop, pause, volume, jumps, and what is playing. A plain C
+   interface, usable from C and C++ programs alike. */
+#pragma once
+#include <stdint.h>
+
+#ifdef __cplusplus
+/* The source kinds (MUSIC_FROM_RESOURCE 0, MUSIC_FROM_MEMORY 1,
+   MUSIC_FROM_FILE 2) are those of the module sources. */
+#include "music/source.h"
+extern "C" {
+#else
+enum { MUSIC_FROM_RESOURCE = 0, MUSIC_FROM_MEMORY = 1, MUSIC_FROM_FILE = 2 };
+#endif
+
+/* Playback flags, combined with a source kind. */
+enum {
+  MUSIC_PLAY_ONCE = 8,    /* stop at the song's end instead of looping */
+  MUSIC_START_PAUSED = 16 /* start silent; ResumeMusic lets it play */
+};
+
+/* Stops what plays, loads the module and starts playing it. source: the
+   image's address, a file name, or a resource name or identifier;
+   sizeOrModule: the image's size, or the module handle holding the
+   resource (ignored for a file). Nonzero when the song plays; 0 when the
+   source is null, the module was rejected, or no audio device opened. */
+int StartMusic(const void* source, uint32_t sizeOrModule, uint32_t flags);
+/* Ends the render thread, closes the device and frees the song. */
+void StopMusic(void);
+/* Renders silence without moving the song, and back. */
+void PauseMusic(void);
+void ResumeMusic(void);
+/* Output level 0 ... 25 in 2 dB steps (25 unity; larger values mean 25).
+   Kept from song to song. */
+void SetMusicVolume(uint32_t level);
+/* Continues at row 0 of this order (low 16 bits; order 0 when beyond the
+   song) once the current row ends. */
+void JumpToOrder(uint32_t order);
+/* Average magnitude of the block being heard: left in the high 16 bits,
+   right in the low 16 bits, each 0 ... 32767. */
+uint32_t GetMusicLevels(void);
+/* Position reached by the block being heard: row + order x 65536. */
+uint32_t GetMusicPosition(void);
+/* Milliseconds of music mixed since StartMusic. */
+uint32_t GetMusicTime(void);
+/* The song's title (at most 20 characters), or "" when none is loaded. */
+const char* GetMusicTitle(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,66 @@
+// The player's record and its internal operations, shared by the player,
+// the offline renderer and the tests.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+struct AudioDevice;
+struct PlatformThread;
+struct SongHeap;
+
+constexpr int kRingBlocks = 16;
+constexpr int kBlockFrames = 1024;
+constexpr uint32_t kBlockBytes = kBlockFrames * 4;
+constexpr uint32_t kRingBytes = kRingBlocks * kBlockBytes;
+
+struct BlockStats {
+  std::atomic<uint32_t> levels;    // left average << 16 | right average
+  std::atomic<uint32_t> position;  // row + order x 65536
+};
+
+struct Player {
+  // Each taken with an atomic exchange by whichever thread releases it.
+  std::atomic<AudioDevice*> waveOut;
+  std::atomic<SongHeap*> heap;
+  std::atomic<PlatformThread*> thread;
+  std::atomic<int32_t> writeBlock;  // the ring block RenderBlock fills next
+  std::atomic<int32_t> stopRequested;
+  std::atomic<uint8_t> playOnce;
+  std::atomic<uint8_t> paused;
+  std::atomic<uint32_t> outputVolume;  // 32768 = unity
+  int32_t mixBuffer[2 * kBlockFrames];
+  int16_t ring[kRingBytes / 2];
+  std::atomic<uint8_t> statsIndex;
+  std::atomic<uint32_t> timeMs;
+  BlockStats blockStats[kRingBlocks];
+
+  // The song's end stays audible: after it, silence is rendered and the
+  // device stops once its position has passed the last block of music.
+  std::atomic<uint8_t> songEnded;
+  uint32_t renderedBytes;   // ring bytes rendered since the start
+  uint32_t musicEndBytes;   // device position where the music ends
+  uint32_t endBlockFrames;  // frames of music in the song's last block
+  // Set while a render thread exists, cleared as its very last action.
+  std::atomic<uint8_t> threadRunning;
+
+  // Offline rendering: end the song after this many whole passes (0: as
+  // playOnce says). A pass ends when the song wraps to its restart position.
+  uint32_t passLimit;
+  uint32_t passesDone;
+  bool wrapPending;
+};
+
+extern Player gPlayer;
+extern const uint16_t gVolumeTable[26];
+
+// Converts mixBuffer into one block of 16-bit samples at `out` (rounded,
+// clipped, times outputVolume); returns its levels word.
+uint32_t ConvertMixBuffer(int16_t* out);
+// Renders ring block writeBlock and advances writeBlock.
+void RenderBlock();
+// The render thread's procedure.
+int RenderThread();
+// StartMusic without device or thread, for offline rendering: stops what
+// plays, loads the module; the caller then calls RenderBlock itself and
+// StopMusic at the end. Nonzero when the song is loaded.
+int LoadMusic(const void* source, uint32_t sizeOrModule, uint32_t flags);

@@ -1,0 +1,70 @@
+#include "tools/xm-play/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+termios gSaved;
+bool gKeyMode = false;
+volatile sig_atomic_t gStop = 0;
+
+void OnSignal(int) { gStop = 1; }
+
+int ReadByte(int ms) {
+  pollfd p{0, POLLIN, 0};
+  if (poll(&p, 1, ms) <= 0) return -1;
+  unsigned char c;
+  return read(0, &c, 1) == 1 ? c : -1;
+}
+
+}  // namespace
+
+void EnterKeyMode() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  if (!isatty(0) || tcgetattr(0, &gSaved) != 0) return;
+  termios raw = gSaved;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(0, TCSANOW, &raw) == 0) {
+    gKeyMode = true;
+    std::atexit(LeaveKeyMode);
+  }
+}
+
+void LeaveKeyMode() {
+  if (!gKeyMode) return;
+  tcsetattr(0, TCSANOW, &gSaved);
+  gKeyMode = false;
+}
+
+bool StopWasRequested() { return gStop != 0; }
+
+Key ReadKey(int ms) {
+  int c = ReadByte(ms);
+  switch (c) {
+    case ' ': return KEY_SPACE;
+    case '+': case '=': return KEY_PLUS;
+    case '-': case '_': return KEY_MINUS;
+    case 'q': case 'Q': return KEY_QUIT;
+    case 27: {
+      // Arrow keys come as ESC [ C and ESC [ D.
+      if (ReadByte(20) != '[') return KEY_NONE;
+      int d = ReadByte(20);
+      if (d == 'C') return KEY_RIGHT;
+      if (d == 'D') return KEY_LEFT;
+      return KEY_NONE;
+    }
+    default: return KEY_NONE;
+  }
+}
