@@ -41,7 +41,10 @@ struct ShootingStars {
   Surface layer;
 };
 
+// Null for a size without pixels or when an allocation fails.
 ShootingStars* CreateShootingStars(int32_t width, int32_t height);
+// Releases the stars, the layer and the record (tests and tools).
+void DestroyShootingStars(ShootingStars* state);
 void DrawShootingStars(Screen* screen, ShootingStars* state, float tickTime, int32_t retireStars);
 void UpdateSparks(ShootingStars* state);
 
@@ -61,6 +64,11 @@ struct RainDrop {
 extern RainDrop rainDrops[6];
 
 void PlaceRainDrop(RainDrop* drop);
+// Depth of the six drops' dents at grid point (outer i, inner j): 0 where
+// flat, negative in a dent.
+float RainDentDepth(int32_t i, int32_t j);
+// The ramp colour of a dent depth: blue when flat, white from -0.5 down.
+uint32_t DentColour(float depth);
 void DrawRippleGrid(int32_t width, float focalLength, int32_t height, float cameraDistance,
                     int32_t raining);
 
@@ -99,7 +107,10 @@ struct Starfield3D {
   float* screenY;
 };
 
+// Null for a size smaller than 2 x 1 or when an allocation fails.
 Starfield3D* CreateStarfield3D(int32_t width, int32_t height);
+// Releases the arrays, tables, layer and record (tests and tools).
+void DestroyStarfield3D(Starfield3D* state);
 void DrawStarfield3D(uint32_t tick, Starfield3D* state);
 
 // ---- Water reflection -----------------------------------------------------

@@ -1,0 +1,12 @@
+// Float to integer toward zero, as the effects convert positions and radii.
+// Values beyond the int32 range saturate and NaN gives 0, so a projection
+// that runs off to infinity still yields a position that is merely clipped.
+#pragma once
+#include <cstdint>
+
+inline int32_t TruncateToInt32(float value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483648.0f) return INT32_MAX;
+  if (value <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}

@@ -1,0 +1,204 @@
+// effect-preview: draws one effect alone, frame after frame on the headless
+// Screen with the frame loop's clocks, and writes chosen frames as PNG.
+//
+//   effect-preview EFFECT --seed N --frames 0,100,200-210 --out DIR
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "effects/effects.h"
+#include "platform/headless/headless.h"
+#include "platform/random.h"
+#include "shell/frame_loop.h"
+#include "shell/screen.h"
+#include "tools/capture/frame_selection.h"
+#include "tools/common/frame_image.h"
+
+namespace {
+
+// The effects' states, created on demand by each entry's Create.
+struct PreviewState {
+  ShootingStars* shootingStars;
+  Starfield3D* starfield;
+};
+
+bool CreateNothing(PreviewState*) { return true; }
+
+bool CreateStars(PreviewState* s) {
+  s->shootingStars = CreateShootingStars(gScreen->width, gScreen->height);
+  return s->shootingStars != nullptr;
+}
+
+bool CreateStarfield(PreviewState* s) {
+  s->starfield = CreateStarfield3D(gScreen->width, gScreen->height);
+  return s->starfield != nullptr;
+}
+
+bool PlaceDrops(PreviewState*) {
+  for (RainDrop& drop : rainDrops) PlaceRainDrop(&drop);
+  return true;
+}
+
+void DrawStars(PreviewState* s) {
+  DrawShootingStars(gScreen, s->shootingStars, gScreen->tickTime, 0);
+}
+void DrawStarsRetiring(PreviewState* s) {
+  DrawShootingStars(gScreen, s->shootingStars, gScreen->tickTime, 1);
+}
+void DrawGrid(PreviewState*) { DrawRippleGrid(gScreen->width, 250.0f, gScreen->height, 2.0f, 0); }
+void DrawRain(PreviewState*) { DrawRippleGrid(gScreen->width, 250.0f, gScreen->height, 2.0f, 1); }
+void DrawCube(PreviewState*) { DrawDotCube(gScreen->width, 200.0f, gScreen->height, 3.0f, 8); }
+void DrawStarfield(PreviewState* s) {
+  DrawStarfield3D(static_cast<uint32_t>(gScreen->tickTime), s->starfield);
+}
+void DrawStarfieldBand(PreviewState* s) {
+  DrawStarfield(s);
+  const Rect band{0, 180, 640, 280};
+  BoxBlurRect(&band);
+}
+
+struct PreviewEffect {
+  const char* name;
+  bool (*create)(PreviewState*);
+  void (*draw)(PreviewState*);
+  const char* about;
+};
+
+// One line per effect.
+const PreviewEffect kEffects[] = {
+    {"shooting-stars", CreateStars, DrawStars, "falling stars with bursts"},
+    {"shooting-stars-retiring", CreateStars, DrawStarsRetiring, "stars retired at the edges"},
+    {"ripple-grid", PlaceDrops, DrawGrid, "the grid without rain"},
+    {"ripple-rain", PlaceDrops, DrawRain, "the grid with rain dents"},
+    {"dot-cube", CreateNothing, DrawCube, "the tumbling dotted cube"},
+    {"starfield", CreateStarfield, DrawStarfield, "the flying starfield"},
+    {"starfield-band", CreateStarfield, DrawStarfieldBand, "starfield with the blurred band"},
+};
+
+void DestroyStates(PreviewState* s) {
+  DestroyShootingStars(s->shootingStars);
+  DestroyStarfield3D(s->starfield);
+}
+
+void Usage() {
+  std::fprintf(stderr, "usage: effect-preview EFFECT --seed N --frames LIST --out DIR\n"
+                       "  LIST: frame numbers and ranges, e.g. 0,100,200-210\n  EFFECT:\n");
+  for (const PreviewEffect& e : kEffects) std::fprintf(stderr, "    %-24s %s\n", e.name, e.about);
+}
+
+bool ParseSeed(const char* text, uint32_t* seed) {
+  char* end = nullptr;
+  errno = 0;
+  unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0' || v > 0xFFFFFFFFull || text[0] == '-') {
+    return false;
+  }
+  *seed = static_cast<uint32_t>(v);
+  return true;
+}
+
+bool MakeFolder(const std::string& dir) {
+#ifdef _WIN32
+  int made = mkdir(dir.c_str());
+#else
+  int made = mkdir(dir.c_str(), 0777);
+#endif
+  struct stat info {};
+  return (made == 0 || errno == EEXIST) && stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') {
+    Usage();
+    return 2;
+  }
+  const PreviewEffect* effect = nullptr;
+  for (const PreviewEffect& e : kEffects) {
+    if (std::strcmp(e.name, argv[1]) == 0) effect = &e;
+  }
+  if (effect == nullptr) {
+    std::fprintf(stderr, "effect-preview: unknown effect \"%s\"\n", argv[1]);
+    Usage();
+    return 2;
+  }
+  uint32_t seed = 0;
+  bool seedGiven = false;
+  std::vector<FrameRange> frames;
+  std::string outDir;
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (arg == "--seed" && hasValue) {
+      if (!ParseSeed(argv[++i], &seed)) {
+        std::fprintf(stderr, "effect-preview: bad seed \"%s\"\n", argv[i]);
+        return 2;
+      }
+      seedGiven = true;
+    } else if (arg == "--frames" && hasValue) {
+      std::string error;
+      if (!ParseFrameSelection(argv[++i], &frames, &error)) {
+        std::fprintf(stderr, "effect-preview: %s\n", error.c_str());
+        return 2;
+      }
+    } else if (arg == "--out" && hasValue) {
+      outDir = argv[++i];
+    } else {
+      std::fprintf(stderr, "effect-preview: unknown or incomplete option \"%s\"\n", arg.c_str());
+      Usage();
+      return 2;
+    }
+  }
+  if (!seedGiven || frames.empty() || outDir.empty()) {
+    std::fprintf(stderr, "effect-preview: --seed, --frames and --out are needed\n");
+    Usage();
+    return 2;
+  }
+  if (!MakeFolder(outDir)) {
+    std::fprintf(stderr, "effect-preview: cannot use the folder \"%s\"\n", outDir.c_str());
+    return 1;
+  }
+
+  HeadlessReset();
+  SeedRandom(seed);
+  gScreen = CreateScreen(nullptr);
+  if (gScreen == nullptr) {
+    std::fprintf(stderr, "effect-preview: no memory for the screen\n");
+    return 1;
+  }
+  FillRotationTables(gScreen);
+  PreviewState state{};
+  int exitCode = 0;
+  if (!effect->create(&state)) {
+    std::fprintf(stderr, "effect-preview: cannot create \"%s\"\n", effect->name);
+    exitCode = 1;
+  }
+  const uint64_t last = LastSelectedFrame(frames);
+  const size_t frameBytes =
+      static_cast<size_t>(gScreen->width) * static_cast<size_t>(gScreen->height) * 4;
+  for (uint64_t frame = 0; exitCode == 0 && frame <= last; ++frame) {
+    std::memset(gScreen->pixels, 0, frameBytes);
+    effect->draw(&state);
+    if (FrameSelected(frames, frame)) {
+      char name[48];
+      std::snprintf(name, sizeof name, "/%s-%06" PRIu64 ".png", effect->name, frame);
+      std::string path = outDir + name;
+      if (!WriteFramePng(path, gScreen->pixels, gScreen->width, gScreen->height)) {
+        std::fprintf(stderr, "effect-preview: cannot write \"%s\"\n", path.c_str());
+        exitCode = 1;
+      }
+    }
+    AdvanceFrameClocks(gScreen, gScreen->targetFrameMs);
+  }
+  DestroyStates(&state);
+  DestroyScreen(gScreen);
+  gScreen = nullptr;
+  return exitCode;
+}
