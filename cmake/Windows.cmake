@@ -21,10 +21,22 @@ mg_debian_installed_version(liblz4-dev mg_lz4_version)
 mg_debian_source(lz4 "${mg_lz4_version}" mg_lz4_dir)
 add_library(lz4 STATIC "${mg_lz4_dir}/lib/lz4.c" "${mg_lz4_dir}/lib/lz4hc.c")
 target_include_directories(lz4 SYSTEM PUBLIC "${mg_lz4_dir}/lib")
-target_compile_options(lz4 PRIVATE -Os -w)
+target_compile_options(lz4 PRIVATE -w)
 
 # An intro is small: no exceptions or RTTI in the presentation's own code,
 # unused functions and data dropped at link time.
 add_compile_options(-ffunction-sections -fdata-sections
                     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
 add_link_options(-Wl,--gc-sections)
+
+# Size before speed where speed does not matter: the startup, window and
+# frame-loop code, the platform layer and the embedded assets. The drawing,
+# the effects and the player keep the build type's optimisation (frame and
+# audio time).
+function(mg_optimise_windows_size)
+  foreach(target shell shell_screen platform_win32 assets lz4)
+    if(TARGET ${target})
+      target_compile_options(${target} PRIVATE -Os)
+    endif()
+  endforeach()
+endfunction()
