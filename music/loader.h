@@ -1,5 +1,6 @@
 // Loads the prepared module source into gSong.
 #pragma once
+#include <cstddef>
 
 // Nonzero when the song is ready to play; 0 when the module was rejected or
 // memory ran out. Allocates from `heap`.
@@ -9,3 +10,6 @@ int LoadModule(SongHeap* heap);
 // Why the last LoadModule returned 0 (a short English sentence), or "" after
 // a success. For tools; the player itself reports nothing.
 const char* LoadModuleError();
+
+// Bytes the last LoadModule took from its heap, for tools and tests.
+std::size_t LoadModuleHeapBytes();

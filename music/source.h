@@ -34,3 +34,11 @@ void OpenSource();
 void ReadSource(void* destination, int32_t count);
 void SeekSource(int32_t offset, bool relative);
 void CloseSource();
+
+// After OpenSource: false when the file could not be opened or the resource
+// was not found.
+bool IsSourceOpen();
+// Bytes the image really holds: `size` for memory and resources, the file's
+// length for a file (measured once per open). Lets the loader refuse
+// records that claim more data than the image can hold.
+uint32_t MeasureSourceImage();

@@ -46,7 +46,9 @@ struct XmPattern {
   std::vector<XmEvent> events{};
   bool packed = true;
   std::vector<uint8_t> raw{};               // when non-empty: the cell bytes as written
-  std::optional<uint16_t> packedSizeField{};  // default: the bytes actually written
+  // Default: the bytes actually written. 0 writes no cells, like a tracker
+  // saving an empty pattern.
+  std::optional<uint16_t> packedSizeField{};
   uint32_t headerLength = 9;
   uint8_t packingType = 0;
 };
@@ -196,7 +198,8 @@ inline void PutCell(std::vector<uint8_t>& out, const XmCell& c, bool packed) {
 
 inline void PutPattern(std::vector<uint8_t>& out, const XmPattern& p, int channels) {
   std::vector<uint8_t> cells = p.raw;
-  if (p.raw.empty() && channels > 0) {
+  const bool stored = !(p.packedSizeField && *p.packedSizeField == 0);
+  if (p.raw.empty() && channels > 0 && stored) {
     std::vector<XmCell> grid(size_t(p.rows) * size_t(channels));
     for (const XmEvent& e : p.events)
       if (e.row >= 0 && e.row < p.rows && e.channel >= 0 && e.channel < channels)

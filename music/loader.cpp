@@ -1,0 +1,399 @@
+// Reads an XM module through the prepared source into gSong: patterns as
+// fixed five-byte cells, instruments, and every sample as 16-bit data with
+// a guard value after its loop end.
+#include "music/loader.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "music/sequencer.h"
+#include "music/song.h"
+#include "music/source.h"
+#include "platform/memory.h"
+
+Song gSong;
+char gSongTitle[24];
+
+namespace {
+
+// The stand-in for a missing sample: all zero, with room for the values an
+// interpolating reader might look at.
+struct alignas(Sample) EmptySampleStorage {
+  unsigned char bytes[sizeof(Sample) + 4 * sizeof(int16_t)];
+};
+EmptySampleStorage gEmptySampleStorage{};
+
+constexpr int32_t kMaxSampleLength = 1 << 22;
+
+char gError[160];
+std::size_t gHeapBytes = 0;
+SongHeap* gHeap = nullptr;
+
+uint32_t Read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Read32(const uint8_t* p) { return Read16(p) | Read16(p + 2) << 16; }
+
+// Zeroes the destination first, so bytes past the image's end read as 0.
+void ReadZeroed(void* destination, int32_t count) {
+  std::memset(destination, 0, std::size_t(count));
+  ReadSource(destination, count);
+}
+
+int Reject(const char* format, long a = 0, long b = 0, long c = 0) {
+  std::snprintf(gError, sizeof gError, format, a, b, c);
+  gSong.patterns = nullptr;
+  gSong.instruments = nullptr;
+  gSong.voices = nullptr;
+  gSong.channels = nullptr;
+  return 0;
+}
+
+void* Allocate(std::size_t bytes) {
+  void* block = AllocateFromSongHeap(gHeap, bytes);
+  if (block != nullptr) gHeapBytes += bytes;
+  return block;
+}
+
+std::size_t AlignUp(std::size_t n) {
+  const std::size_t a = alignof(std::max_align_t);
+  return (n + a - 1) / a * a;
+}
+
+void FillTitle(const uint8_t* name) {
+  std::memset(gSongTitle, 0, sizeof gSongTitle);
+  int n = 0;
+  for (int i = 0; i < 20; ++i)
+    if (name[i] >= 32 && name[i] <= 127) gSongTitle[n++] = char(name[i]);
+}
+
+// The module header's bytes 64 ... 335.
+void FillSongFields(const uint8_t* h) {
+  gSong.songLength = uint16_t(Read16(h + 64));
+  gSong.restartPosition = uint16_t(Read16(h + 66));
+  gSong.fileChannels = h[68];
+  gSong.globalVolumeSlideMemory = h[69];
+  gSong.numPatterns = uint16_t(Read16(h + 70));
+  gSong.numInstruments = uint16_t(Read16(h + 72));
+  gSong.flags = uint16_t(Read16(h + 74));
+  gSong.defaultTempo = uint16_t(Read16(h + 76));
+  gSong.defaultBpm = uint16_t(Read16(h + 78));
+  std::memcpy(gSong.orderTable, h + 80, sizeof gSong.orderTable);
+}
+
+void UnpackCells(Cell* cells, std::size_t count, uint8_t instruments) {
+  for (std::size_t i = 0; i < count; ++i) {
+    Cell& c = cells[i];
+    uint8_t b = 0;
+    ReadSource(&b, 1);
+    uint8_t fields[5] = {};
+    if (b & 0x80) {
+      for (int f = 0; f < 5; ++f)
+        if (b & (1 << f)) ReadSource(&fields[f], 1);
+    } else {
+      fields[0] = b;
+      ReadSource(fields + 1, 4);
+    }
+    c.note = fields[0];
+    c.instrument = fields[1] > instruments ? 0 : fields[1];
+    c.volume = fields[2];
+    c.effect = fields[3];
+    c.param = fields[4];
+  }
+}
+
+// Envelope fields that would make stepping read past the 12 stored points
+// are made harmless: the count is capped, and a sustain or loop naming a
+// point that does not exist is switched off.
+void SanitiseEnvelope(uint8_t& points, uint8_t& type, uint8_t sustain, uint8_t loopStart,
+                      uint8_t loopEnd) {
+  if (points > 12) points = 12;
+  if (points < 2) {
+    type = 0;
+    return;
+  }
+  if (sustain >= points) type &= uint8_t(~2u);
+  if (loopStart >= points || loopEnd >= points) type &= uint8_t(~4u);
+}
+
+// File offsets 33 ... 240 of an instrument with samples.
+void FillInstrument(Instrument& in, const uint8_t* p) {
+  std::memcpy(in.keymap, p, 96);
+  for (int i = 0; i < 12; ++i) {
+    in.volEnvelope[i].x = uint16_t(Read16(p + 96 + 4 * i));
+    in.volEnvelope[i].y = uint16_t(Read16(p + 98 + 4 * i));
+    in.panEnvelope[i].x = uint16_t(Read16(p + 144 + 4 * i));
+    in.panEnvelope[i].y = uint16_t(Read16(p + 146 + 4 * i));
+  }
+  in.numVolPoints = p[192];
+  in.numPanPoints = p[193];
+  in.volSustain = p[194];
+  in.volLoopStart = p[195];
+  in.volLoopEnd = p[196];
+  in.panSustain = p[197];
+  in.panLoopStart = p[198];
+  in.panLoopEnd = p[199];
+  in.volType = p[200];
+  in.panType = p[201];
+  in.vibType = p[202];
+  in.vibSweep = p[203];
+  in.vibDepth = p[204];
+  in.vibRate = p[205];
+  in.fadeout = uint16_t(Read16(p + 206));
+}
+
+// A sample header after normalising; lengths in samples.
+struct SampleHeader {
+  uint32_t length;
+  uint32_t loopStart;
+  uint32_t loopLength;
+  uint8_t loopType;
+  uint8_t is16Bit;
+};
+
+// Loop values are compared unsigned, so a stored value with its top bit set
+// cannot put the loop outside the data.
+SampleHeader NormaliseSampleHeader(const uint8_t* h) {
+  SampleHeader s{Read32(h), Read32(h + 4), Read32(h + 8), uint8_t(h[14] & 3), 0};
+  if (h[14] & 0x10) {
+    s.is16Bit = 1;
+    s.length >>= 1;
+    s.loopStart >>= 1;
+    s.loopLength >>= 1;
+  }
+  if (s.loopStart >= s.length) s.loopStart = s.length;
+  if (uint64_t(s.loopStart) + s.loopLength > s.length) s.loopLength = s.length - s.loopStart;
+  if (s.loopType == 0 || s.loopLength == 0) {
+    s.loopType = 0;
+    s.loopStart = 0;
+    s.loopLength = s.length;
+  }
+  return s;
+}
+
+// Bytes the sample's data occupies in the image.
+uint64_t StoredBytes(const Sample& s) {
+  if (s.packing == 0xAD) return 16 + (uint64_t(s.length) + 1) / 2;
+  return s.is16Bit ? 2 * uint64_t(s.length) : uint64_t(s.length);
+}
+
+void ReadPackedData(Sample& s) {
+  int8_t table[16];
+  ReadZeroed(table, sizeof table);
+  uint8_t chunk[4096];
+  int32_t bytes = (s.length + 1) / 2;
+  int16_t* out = s.data;
+  uint8_t a = 0;
+  while (bytes > 0) {
+    const int32_t n = bytes < int32_t(sizeof chunk) ? bytes : int32_t(sizeof chunk);
+    ReadZeroed(chunk, n);
+    for (int32_t i = 0; i < n; ++i) {
+      a = uint8_t(a + table[chunk[i] & 15]);
+      *out++ = int16_t(uint16_t(a << 8));
+      a = uint8_t(a + table[chunk[i] >> 4]);
+      *out++ = int16_t(uint16_t(a << 8));
+    }
+    bytes -= n;
+  }
+}
+
+void ReadDeltaData(Sample& s) {
+  auto* bytes = reinterpret_cast<uint8_t*>(s.data);
+  const int32_t n = s.length;
+  if (s.is16Bit) {
+    ReadSource(bytes, 2 * n);
+    for (int32_t i = 0; i < n; ++i)
+      s.data[i] = int16_t(uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8));
+  } else {
+    ReadSource(bytes, n);
+    for (int32_t i = n - 1; i >= 0; --i) s.data[i] = int16_t(uint16_t(bytes[i] << 8));
+  }
+  uint16_t sum = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    sum = uint16_t(sum + uint16_t(s.data[i]));
+    s.data[i] = int16_t(sum);
+  }
+}
+
+void WriteGuard(Sample& s) {
+  if (s.length == 0) return;
+  const int32_t end = s.loopStart + s.loopLength;
+  if (s.loopType == 1) s.data[end] = s.data[s.loopStart];
+  if (s.loopType == 2) s.data[end] = s.data[end - 1];
+}
+
+// Sample data bytes claimed by the module so far, against the image size.
+struct DataBudget {
+  uint64_t image;
+  uint64_t claimed;
+};
+
+int LoadSamples(Instrument& in, int index, int count, uint32_t headerBytes, DataBudget& budget) {
+  uint8_t headers[16][40];
+  for (int k = 0; k < count; ++k) ReadZeroed(headers[k], int32_t(headerBytes));
+  // The data of the instrument's samples follows its headers in order.
+  uint64_t dataStart = gSource.position;
+  for (int k = 0; k < count; ++k) {
+    const uint8_t* h = headers[k];
+    SampleHeader n = NormaliseSampleHeader(h);
+    if (n.length >= uint32_t(kMaxSampleLength))
+      return Reject("instrument %ld, sample %ld: %ld samples is too long (at most 4194303)",
+                    index + 1, k + 1, long(n.length));
+    Sample probe{};
+    probe.length = int32_t(n.length);
+    probe.is16Bit = n.is16Bit;
+    probe.packing = h[17];
+    const uint64_t stored = StoredBytes(probe);
+    if (n.length > 0 && (dataStart >= budget.image || budget.claimed >= budget.image))
+      return Reject("instrument %ld, sample %ld: its data would start beyond the module's end",
+                    index + 1, k + 1);
+    dataStart += stored;
+    budget.claimed += stored;
+    auto* s = static_cast<Sample*>(Allocate(sizeof(Sample) + (std::size_t(n.length) + 3) * 2));
+    if (s == nullptr) return Reject("out of memory");
+    s->length = int32_t(n.length);
+    s->loopStart = int32_t(n.loopStart);
+    s->loopLength = int32_t(n.loopLength);
+    s->volume = h[12];
+    s->finetune = int8_t(h[13]);
+    s->is16Bit = n.is16Bit;
+    s->panning = h[15];
+    s->relativeNote = int8_t(h[16]);
+    s->packing = h[17];
+    s->loopType = n.loopType;
+    in.samples[k] = s;
+  }
+  for (int k = 0; k < count; ++k) {
+    Sample& s = *in.samples[k];
+    if (s.packing == 0xAD)
+      ReadPackedData(s);
+    else
+      ReadDeltaData(s);
+    WriteGuard(s);
+  }
+  return 1;
+}
+
+int LoadInstruments(int count) {
+  DataBudget budget{MeasureSourceImage(), 0};
+  for (int i = 0; i < count; ++i) {
+    Instrument& in = gSong.instruments[i];
+    uint8_t head[33];
+    ReadZeroed(head, sizeof head);
+    const uint32_t headerSize = Read32(head);
+    const int samples = head[27];
+    const uint32_t sampleHeaderBytes = Read32(head + 29);
+    uint32_t skip = headerSize - 33;
+    if (samples != 0) {
+      if (samples > 16)
+        return Reject("instrument %ld has %ld samples (at most 16)", i + 1, samples);
+      if (sampleHeaderBytes > 40)
+        return Reject("instrument %ld: sample header size %ld is above 40", i + 1,
+                      long(sampleHeaderBytes));
+      uint8_t fields[208];
+      ReadZeroed(fields, sizeof fields);
+      FillInstrument(in, fields);
+      skip = headerSize - 241;
+    }
+    SeekSource(int32_t(skip), true);
+    in.fadeout = uint16_t(in.fadeout * 2);
+    SanitiseEnvelope(in.numVolPoints, in.volType, in.volSustain, in.volLoopStart,
+                     in.volLoopEnd);
+    SanitiseEnvelope(in.numPanPoints, in.panType, in.panSustain, in.panLoopStart,
+                     in.panLoopEnd);
+    if (samples == 0) continue;
+    if (!LoadSamples(in, i, samples, sampleHeaderBytes, budget)) return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+Sample* const gEmptySample = reinterpret_cast<Sample*>(gEmptySampleStorage.bytes);
+
+int LoadModule(SongHeap* heap) {
+  gError[0] = 0;
+  gHeapBytes = 0;
+  gHeap = heap;
+  gSong.patterns = nullptr;
+  gSong.instruments = nullptr;
+  gSong.voices = nullptr;
+  gSong.channels = nullptr;
+  gSong.numChannels = 0;
+
+  OpenSource();
+  if (!IsSourceOpen()) return Reject("the module cannot be opened");
+  uint8_t header[336];
+  ReadZeroed(header, sizeof header);
+  FillSongFields(header);
+  SeekSource(int32_t(60 + Read32(header + 60)), false);
+  FillTitle(header + 17);
+
+  const uint32_t storedPatterns = gSong.numPatterns;
+  if (storedPatterns == 0) return Reject("the module has no patterns");
+  if (gSong.songLength == 0 || gSong.songLength > 256)
+    return Reject("song length %ld is outside 1 ... 256", gSong.songLength);
+  uint32_t highest = 0;
+  for (int i = 0; i < gSong.songLength; ++i)
+    if (gSong.orderTable[i] > highest) highest = gSong.orderTable[i];
+  if (highest + 1 > gSong.numPatterns) gSong.numPatterns = uint16_t(highest + 1);
+  const int channels = gSong.fileChannels;
+  if (channels == 0 || channels > 64)
+    return Reject("channel count %ld is outside 1 ... 64", channels);
+  gSong.numChannels = channels;
+
+  const int instruments = gSong.numInstruments & 0xFF;
+  const std::size_t voicesAt = 0;
+  const std::size_t channelsAt = voicesAt + AlignUp(2 * channels * sizeof(Voice));
+  const std::size_t patternsAt = channelsAt + AlignUp(channels * sizeof(Channel));
+  const std::size_t instrumentsAt = patternsAt + AlignUp(gSong.numPatterns * sizeof(Pattern));
+  const std::size_t mainBytes = instrumentsAt + instruments * sizeof(Instrument);
+  auto* block = static_cast<unsigned char*>(Allocate(mainBytes));
+  if (block == nullptr) return Reject("out of memory");
+  gSong.voices = reinterpret_cast<Voice*>(block + voicesAt);
+  gSong.channels = reinterpret_cast<Channel*>(block + channelsAt);
+  gSong.patterns = reinterpret_cast<Pattern*>(block + patternsAt);
+  gSong.instruments = reinterpret_cast<Instrument*>(block + instrumentsAt);
+  for (int c = 0; c < channels; ++c) {
+    gSong.voices[2 * c].step = uint64_t(1) << 32;
+    gSong.channels[c].voice = &gSong.voices[2 * c];
+  }
+
+  SetTickFrames(gSong.defaultBpm);
+  gSong.globalVolume = 64;
+  gSong.speed = gSong.defaultTempo;
+
+  for (uint32_t p = 0; p < storedPatterns; ++p) {
+    uint8_t head[9];
+    ReadZeroed(head, sizeof head);
+    Pattern& pattern = gSong.patterns[p];
+    pattern.rows = uint16_t(Read16(head + 5));
+    pattern.packedSize = uint16_t(Read16(head + 7));
+    if (pattern.packedSize == 0) continue;
+    if (pattern.rows == 0 || pattern.rows > 256)
+      return Reject("pattern %ld has %ld rows (1 ... 256 allowed)", long(p), pattern.rows);
+    const std::size_t count = std::size_t(pattern.rows) * std::size_t(channels);
+    pattern.cells = static_cast<Cell*>(Allocate(count * sizeof(Cell)));
+    if (pattern.cells == nullptr) return Reject("out of memory");
+    UnpackCells(pattern.cells, count, uint8_t(instruments));
+  }
+  // Pattern numbers the order table names beyond the stored ones: blank.
+  for (uint32_t p = highest + 1; p-- > storedPatterns;) {
+    Pattern& pattern = gSong.patterns[p];
+    pattern.rows = 64;
+    pattern.cells = static_cast<Cell*>(Allocate(64 * std::size_t(channels) * sizeof(Cell)));
+    if (pattern.cells == nullptr) return Reject("out of memory");
+  }
+
+  gSong.tickFramesLeft = 0;
+  gSong.tick = 0;
+  gSong.patternDelayTicks = 0;
+  gSong.nextOrder.store(0, std::memory_order_relaxed);
+  gSong.nextRow.store(0, std::memory_order_relaxed);
+
+  if (instruments == 0) return 1;
+  return LoadInstruments(instruments);
+}
+
+const char* LoadModuleError() { return gError; }
+
+std::size_t LoadModuleHeapBytes() { return gHeapBytes; }
