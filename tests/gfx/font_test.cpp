@@ -159,4 +159,66 @@ TEST(FontAsset, GeneratorRebuildsTheAssetFromItsSource) {
       << "assets/font.png is stale: run font-gen assets/font.txt assets/font.png";
 }
 
+// A source of 96 empty cells; the cell of `code` gets `rows` (top row
+// first, an empty string keeping the row empty).
+std::string Source(int code = 0, const std::vector<std::string>& rows = {}) {
+  std::string text = "# test font\n";
+  for (int c = 32; c < 128; ++c) {
+    text += "glyph " + std::to_string(c) + " x\n";
+    for (int r = 0; r < 16; ++r) {
+      bool given = c == code && r < int(rows.size()) && !rows[r].empty();
+      text += given ? rows[r] : std::string(16, '.');
+      text += "\n";
+    }
+  }
+  return text;
+}
+
+int RunGenerator(const std::string& source, bool& wroteImage) {
+  namespace fs = std::filesystem;
+  std::string stem = "mg-fontgen-" + std::to_string(::getpid());
+  fs::path in = fs::temp_directory_path() / (stem + ".txt");
+  fs::path out = fs::temp_directory_path() / (stem + ".png");
+  std::ofstream(in) << source;
+  fs::remove(out);
+  std::string command =
+      std::string(MG_FONT_GEN_TOOL) + " " + in.string() + " " + out.string() + " 2>/dev/null";
+  int status = std::system(command.c_str());
+  wroteImage = fs::exists(out);
+  fs::remove(in);
+  fs::remove(out);
+  return status;
+}
+
+TEST(FontGenerator, RejectsSourcesItCannotDrawFaithfully) {
+  std::string inked = "..##............";
+  struct Case {
+    const char* what;
+    std::string source;
+  };
+  std::string reordered = Source();
+  reordered.replace(reordered.find("glyph 33"), 8, "glyph 34");
+  std::string truncated = Source();
+  truncated.resize(truncated.find("glyph 127"));
+  const Case cases[] = {
+      {"white in the top row", Source(65, {inked})},
+      {"white in the bottom row", Source(65, {"", "", "", "", "", "", "", "", "", "", "", "", "",
+                                              "", "", inked})},
+      {"white in column 0", Source(65, {"", "#..............."})},
+      {"white in column 15", Source(65, {"", "...............#"})},
+      {"a short row", Source(65, {"", "..##"})},
+      {"a foreign character", Source(65, {"", "..#x............"})},
+      {"codes out of order", reordered},
+      {"a missing glyph", truncated},
+  };
+  for (const Case& c : cases) {
+    bool wrote = false;
+    EXPECT_NE(RunGenerator(c.source, wrote), 0) << c.what;
+    EXPECT_FALSE(wrote) << c.what;
+  }
+  bool wrote = false;
+  EXPECT_EQ(RunGenerator(Source(65, {"", "..##............"}), wrote), 0);
+  EXPECT_TRUE(wrote);
+}
+
 }  // namespace
