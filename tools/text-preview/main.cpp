@@ -3,7 +3,9 @@
 // Writes OUTDIR/font-atlas.png (the 96 glyphs on a blue ground, in their
 // cells) and OUTDIR/text-preview.png (a 640x480 frame: typewriter lines on a
 // bar, the starfield scroller waved in its band, the greetings strip flat,
-// glyphs blended at several opacities).
+// glyphs blended at several opacities) and OUTDIR/closing-ring.png (the
+// closing text set on its circle at two turns of the ring).
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -108,6 +110,22 @@ int main(int argc, char** argv) {
   bool ok = WriteFramePng(dir + "/text-preview.png", screen->pixels, screen->width,
                           screen->height) &&
             WriteAtlas(font, dir + "/font-atlas.png");
+
+  // "The end" on a circle of radius 150 about (320, 290), letters five
+  // degrees apart, drawn last letter first, at ring turns 0 and 200.
+  std::fill(screen->pixels, screen->pixels + screen->width * screen->height, 0xFF000000u);
+  for (int turn : {0, 200}) {
+    for (int j = 6; j >= 0; --j) {
+      const Glyph* glyph = FindGlyph(font, word[j]);
+      int a = (turn + 5 * (6 - j)) % 360;
+      int t = (360 - a) % 360;
+      int x = int(150 * screen->sinDeg[t]) - glyph->advance / 2 + screen->width / 2;
+      int y = int(150 * screen->cosDeg[t]) - 8 + screen->height / 2 + 50;
+      DrawGlyph(screen, glyph, x, y, -1.0f);
+    }
+  }
+  ok = ok && WriteFramePng(dir + "/closing-ring.png", screen->pixels, screen->width,
+                           screen->height);
   DestroyTextStrip(starfield);
   DestroyTextStrip(greetings);
   DestroyFont(font);
