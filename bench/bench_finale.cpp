@@ -51,7 +51,8 @@ BENCHMARK(BM_FinaleFrame);
 
 void BM_WaterReflection(benchmark::State& state) {
   Screen* screen = CreateFinaleScreen();
-  for (int32_t i = 0; i < 640 * 480; ++i) screen->pixels[i] = static_cast<uint32_t>(i) * 2654435761u;
+  for (int32_t i = 0; i < 640 * 480; ++i)
+    screen->pixels[i] = static_cast<uint32_t>(i) * 2654435761u;
   uint32_t t = 0;
   for (auto _ : state) {
     DrawWaterReflection(t++);

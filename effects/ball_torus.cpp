@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "effects/effects.h"
+#include "effects/truncate.h"
 #include "gfx/draw.h"
 #include "shell/screen.h"
 
@@ -56,8 +57,8 @@ void DrawBallTorus(int32_t width, float focalLength, int32_t height, float camer
       const float z = zx * px + zy * py + zz * pz;
 
       const float p = focalLength / (z + cameraDistance);
-      const int32_t column = static_cast<int32_t>(x * p + cx);
-      const int32_t row = static_cast<int32_t>(y * p + cy);
+      const int32_t column = TruncateToInt32(x * p + cx);
+      const int32_t row = TruncateToInt32(y * p + cy);
       DrawBall(screen, column, row, 3, kBallColour);
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "effects/effects.h"
+#include "effects/truncate.h"
 #include "gfx/draw.h"
 #include "platform/random.h"
 #include "shell/screen.h"
@@ -35,7 +36,7 @@ void MoveRocket(Fireworks* state, Rocket* rocket) {
   rocket->drag = 0.0f;
   if (rocket->y > 160.0f) rocket->drag += 0.11f;
   if (rocket->y >= 0.0f && rocket->y < static_cast<float>(state->layer.height)) {
-    DrawBall(&state->layer, static_cast<int32_t>(rocket->x), static_cast<int32_t>(rocket->y), 3,
+    DrawBall(&state->layer, TruncateToInt32(rocket->x), TruncateToInt32(rocket->y), 3,
              rocket->colour);
   }
 }
@@ -44,8 +45,8 @@ void MoveRocket(Fireworks* state, Rocket* rocket) {
 // is made before each slot is tried, the one of the taken slot picks the
 // sparks' life.
 void BurstRocket(Fireworks* state, const Rocket* rocket) {
-  const float xs = static_cast<float>(static_cast<int32_t>(rocket->x));
-  const float ys = static_cast<float>(static_cast<int32_t>(rocket->y));
+  const float xs = static_cast<float>(TruncateToInt32(rocket->x));
+  const float ys = static_cast<float>(TruncateToInt32(rocket->y));
   Explosion* slot = nullptr;
   int32_t k = 0;
   for (int32_t s = 0; s < kSlots; ++s) {
@@ -86,7 +87,7 @@ void DrawSparks(Fireworks* state) {
       if (spark.life <= 0.0f) {
         slot.active = 0;  // the remaining sparks are still drawn this frame
       } else if (slot.colourIndex == 0.0f) {
-        DrawBall(&state->layer, static_cast<int32_t>(spark.x), static_cast<int32_t>(spark.y), 2,
+        DrawBall(&state->layer, TruncateToInt32(spark.x), TruncateToInt32(spark.y), 2,
                  slot.colours[0]);
       }
     }
@@ -169,7 +170,8 @@ Fireworks* CreateFireworks(int32_t width, int32_t height) {
 
 void DrawFireworks(Fireworks* state) {
   if (tickElapsed) {
-    const uint32_t moving = state->rocketCount < kMovingRockets ? state->rocketCount : kMovingRockets;
+    const uint32_t moving =
+        state->rocketCount < kMovingRockets ? state->rocketCount : kMovingRockets;
     for (uint32_t r = 0; r < moving; ++r) {
       Rocket* rocket = state->rockets[r];
       MoveRocket(state, rocket);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "effects/effects.h"
+#include "effects/truncate.h"
 #include "gfx/draw.h"
 #include "shell/screen.h"
 
@@ -18,7 +19,9 @@ constexpr uint32_t kRamp[kRampSize] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFFFF00u, 0x
 float Sin(float v) { return static_cast<float>(std::sin(static_cast<double>(v))); }
 float Cos(float v) { return static_cast<float>(std::cos(static_cast<double>(v))); }
 
-int32_t Channel(uint32_t colour, int shift) { return static_cast<int32_t>((colour >> shift) & 0xFFu); }
+int32_t Channel(uint32_t colour, int shift) {
+  return static_cast<int32_t>((colour >> shift) & 0xFFu);
+}
 
 }  // namespace
 
@@ -37,7 +40,8 @@ uint32_t RingTunnelColour(float z, float depthRange, float phase) {
   for (int shift = 16; shift >= 0; shift -= 8) {
     const int32_t c0 = Channel(from, shift);
     const int32_t c1 = Channel(to, shift);
-    const int32_t c = static_cast<int32_t>(static_cast<float>(c1 - c0) * f + static_cast<float>(c0));
+    const int32_t c =
+        static_cast<int32_t>(static_cast<float>(c1 - c0) * f + static_cast<float>(c0));
     colour |= static_cast<uint32_t>(c & 0xFF) << shift;
   }
   return colour;
@@ -71,12 +75,12 @@ void DrawRingTunnel(int32_t width, int32_t height, float depthRange, float swayA
 
     const float p = focalLength / ((focalLength - z) + focalLength);
     const float size = p * 6.0f;
-    const int32_t radius = static_cast<int32_t>(size > 1.0f ? size : 1.0f);
+    const int32_t radius = TruncateToInt32(size > 1.0f ? size : 1.0f);
 
     for (int32_t i = 0; i < kBallsPerRing; ++i) {
       const float a = static_cast<float>(i) * 0.03125f * 2.0f * 3.1415927f;
-      const int32_t column = static_cast<int32_t>((Cos(a) * z + offX + swayX) * p + cx);
-      const int32_t row = static_cast<int32_t>((Sin(a) * z + offY + swayY) * p + cy);
+      const int32_t column = TruncateToInt32((Cos(a) * z + offX + swayX) * p + cx);
+      const int32_t row = TruncateToInt32((Sin(a) * z + offY + swayY) * p + cy);
       DrawBall(gScreen, column, row, radius, colour);
     }
   }

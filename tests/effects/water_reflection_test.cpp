@@ -33,11 +33,11 @@ TEST(WaterWaves, SwayPerRow) {
 
 TEST(WaterWaves, RipplePerColumn) {
   const WaterCase cases[] = {
-      {0, 0, 0},    {0, 17, 6},  // just before the crest: 7 * 0.999 truncates to 6
-      {0, 52, -6},  {0, 35, 0},  // half a wave
-      {0, 87, 6},                // one whole wave of 70 columns later
-      {34, 0, 6},   {35, 0, 6},  // t div 2 = 17 for both
-      {2, 16, 6},   {70, 0, 0},
+      {0, 0, 0},   {0, 17, 6},  // just before the crest: 7 * 0.999 truncates to 6
+      {0, 52, -6}, {0, 35, 0},  // half a wave
+      {0, 87, 6},               // one whole wave of 70 columns later
+      {34, 0, 6},  {35, 0, 6},  // t div 2 = 17 for both
+      {2, 16, 6},  {70, 0, 0},
   };
   for (const WaterCase& c : cases) {
     EXPECT_EQ(WaterRipple(c.t, c.at), c.expected) << "t " << c.t << " column " << c.at;
@@ -113,7 +113,8 @@ TEST_F(WaterReflection, RowsFromThe150thUpNeverChange) {
     const std::vector<uint32_t> before = Snapshot();
     DrawWaterReflection(t);
     const std::vector<uint32_t> after = Snapshot();
-    EXPECT_TRUE(std::equal(before.begin() + kWidth * 150, before.end(), after.begin() + kWidth * 150))
+    EXPECT_TRUE(
+        std::equal(before.begin() + kWidth * 150, before.end(), after.begin() + kWidth * 150))
         << "t " << t;
   }
 }

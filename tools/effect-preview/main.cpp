@@ -26,6 +26,9 @@ namespace {
 struct PreviewState {
   ShootingStars* shootingStars;
   Starfield3D* starfield;
+  Fireworks* fireworks;
+  int32_t shutterProgress;
+  int32_t torusRise;  // rows still to rise, as in the final scene
 };
 
 bool CreateNothing(PreviewState*) { return true; }
@@ -63,6 +66,48 @@ void DrawStarfieldBand(PreviewState* s) {
   BoxBlurRect(&band);
 }
 
+bool CreateFireworksState(PreviewState* s) {
+  s->fireworks = CreateFireworks(gScreen->width, gScreen->height);
+  return s->fireworks != nullptr;
+}
+bool StartTorusRise(PreviewState* s) {
+  s->torusRise = 600;
+  return true;
+}
+bool CreateFinale(PreviewState* s) { return CreateFireworksState(s) && StartTorusRise(s); }
+
+void DrawStarfieldShutters(PreviewState* s) {
+  DrawStarfield(s);
+  if (s->shutterProgress < 236) {
+    DrawShutters(gScreen, 2, &s->shutterProgress);
+  } else {
+    int32_t closed = 234;  // the scene's last picture, held
+    DrawShutters(gScreen, 2, &closed);
+  }
+}
+void DrawTunnel(PreviewState*) {
+  DrawRingTunnel(gScreen->width, gScreen->height, 400.0f, 50.0f, 50.0f, 300.0f);
+}
+void DrawRisingTorus(PreviewState* s) {
+  DrawBallTorus(gScreen->width, 200.0f, gScreen->height - s->torusRise + 100, 3.0f, 1.0f, 0.3f);
+  if (s->torusRise > 0) --s->torusRise;
+}
+void DrawTorusInWater(PreviewState*) {
+  DrawBallTorus(gScreen->width, 200.0f, gScreen->height + 100, 3.0f, 1.0f, 0.3f);
+  DrawWaterReflection(static_cast<uint32_t>(gScreen->tickTime));
+}
+void DrawFireworksState(PreviewState* s) { DrawFireworks(s->fireworks); }
+// Fireworks, the rising torus, the water and the scan lines.
+void DrawFinale(PreviewState* s) {
+  DrawFireworks(s->fireworks);
+  DrawRisingTorus(s);
+  DrawWaterReflection(static_cast<uint32_t>(gScreen->tickTime));
+  for (int32_t y = 0; y < gScreen->height; y += 2) {
+    std::memset(gScreen->pixels + static_cast<size_t>(y) * gScreen->width, 0,
+                static_cast<size_t>(gScreen->width) * 4);
+  }
+}
+
 struct PreviewEffect {
   const char* name;
   bool (*create)(PreviewState*);
@@ -79,11 +124,18 @@ const PreviewEffect kEffects[] = {
     {"dot-cube", CreateNothing, DrawCube, "the tumbling dotted cube"},
     {"starfield", CreateStarfield, DrawStarfield, "the flying starfield"},
     {"starfield-band", CreateStarfield, DrawStarfieldBand, "starfield with the blurred band"},
+    {"shutters", CreateStarfield, DrawStarfieldShutters, "shutters closing over the starfield"},
+    {"ring-tunnel", CreateNothing, DrawTunnel, "the winding tunnel of ball rings"},
+    {"fireworks", CreateFireworksState, DrawFireworksState, "rockets, bursts and trails"},
+    {"ball-torus", StartTorusRise, DrawRisingTorus, "the ball torus rising into place"},
+    {"water-reflection", CreateNothing, DrawTorusInWater, "the risen torus mirrored in the water"},
+    {"finale", CreateFinale, DrawFinale, "fireworks, rising torus, water, scan lines"},
 };
 
 void DestroyStates(PreviewState* s) {
   DestroyShootingStars(s->shootingStars);
   DestroyStarfield3D(s->starfield);
+  DestroyFireworks(s->fireworks);
 }
 
 void Usage() {
