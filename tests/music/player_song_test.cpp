@@ -1,0 +1,324 @@
+// The player with real songs: built modules, the headless device, the
+// render thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "music/player.h"
+#include "music/player_state.h"
+#include "music/song.h"
+#include "platform/headless/headless.h"
+#include "platform/headless/headless_audio.h"
+#include "tests/support/module_builder.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A looping square of 32 samples at +-100: one cycle per 32 samples.
+XmInstrument SquareInstrument() {
+  std::vector<int32_t> values(32);
+  for (int i = 0; i < 32; ++i) values[i] = i < 16 ? 100 : -100;
+  XmInstrument in;
+  in.samples = {Sample8(values, 1, 0, 32)};
+  return in;
+}
+
+// One pattern of `rows` rows; a C-4 on row 0 of channel 0, sounding on.
+XmModule HeldNoteSong(uint16_t rows, uint16_t tempo, uint16_t bpm) {
+  XmModule m;
+  m.title = "held note";
+  m.channels = 2;
+  m.tempo = tempo;
+  m.bpm = bpm;
+  m.orders = {0};
+  m.patterns = {XmPattern{.rows = rows, .events = {{0, 0, {49, 1}}}}};
+  m.instruments = {SquareInstrument()};
+  return m;
+}
+
+class PlayerSongTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StopMusic();
+    HeadlessReset();
+    HeadlessResetAudio();
+    gPlayer.outputVolume = 32768;
+    gPlayer.passLimit = 0;
+  }
+  void TearDown() override {
+    StopMusic();
+    gPlayer.passLimit = 0;
+    HeadlessResetAudio();
+  }
+  int Start(const std::vector<uint8_t>& image, uint32_t flags = 0) {
+    return StartMusic(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY | flags);
+  }
+  // Plays one block on the device and waits until the render thread has
+  // refilled the ring behind it (or has stopped). False on a time-out.
+  bool PlayBlock(int16_t* heard) {
+    if (HeadlessAdvanceAudio(kBlockBytes, heard) == 0) return true;
+    const int32_t playBlock = static_cast<int32_t>((HeadlessAudioPosition() / kBlockBytes) % 16);
+    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    while (gPlayer.writeBlock.load() != playBlock && HeadlessAudioDeviceOpen()) {
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+  }
+  static void ExpectStopped() {
+    EXPECT_EQ(gPlayer.thread.load(), nullptr);
+    EXPECT_EQ(gPlayer.waveOut.load(), nullptr);
+    EXPECT_EQ(gPlayer.heap.load(), nullptr);
+    EXPECT_FALSE(HeadlessAudioDeviceOpen());
+    EXPECT_STREQ(GetMusicTitle(), "");
+    EXPECT_EQ(GetMusicTime(), 0u);
+    EXPECT_EQ(GetMusicPosition(), 0u);
+    EXPECT_EQ(GetMusicLevels(), 0u);
+  }
+};
+
+TEST_F(PlayerSongTest, TimeCountsWholeMillisecondsPerRun) {
+  struct Case {
+    uint16_t bpm;
+    uint32_t timeMs;  // after one block
+  };
+  const Case cases[] = {
+      {117, 21},   // 1025-frame ticks: one run of 1024
+      {234, 20},   // 512-frame ticks: two runs of 10
+      {255, 19},   // 470 + 470 + 84 frames: 9 + 9 + 1
+      {2553, 0},   // 47-frame ticks: every run rounds to 0
+  };
+  for (const Case& c : cases) {
+    auto image = BuildXm(HeldNoteSong(64, 6, c.bpm));
+    ASSERT_TRUE(LoadMusic(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY));
+    RenderBlock();
+    EXPECT_EQ(GetMusicTime(), c.timeMs) << "BPM " << c.bpm;
+    StopMusic();
+  }
+}
+
+// At 234 BPM a tick is 512 frames: every block is two runs of 10 ms.
+TEST_F(PlayerSongTest, StartPlaysWithFullRingAndRunningThread) {
+  auto image = BuildXm(HeldNoteSong(64, 6, 234));
+  ASSERT_NE(Start(image), 0);
+  EXPECT_NE(gPlayer.thread.load(), nullptr);
+  EXPECT_TRUE(HeadlessAudioPlaying());
+  EXPECT_STREQ(GetMusicTitle(), "held note");
+  EXPECT_EQ(gPlayer.writeBlock.load(), 0);
+  EXPECT_EQ(GetMusicTime(), 16u * 20) << "sixteen blocks rendered before output";
+  // The ring holds the note (frame 0 is silent: the ramp starts at 0).
+  int sounding = 0;
+  for (int16_t s : gPlayer.ring) sounding += s != 0;
+  EXPECT_GT(sounding, 32000);
+}
+
+TEST_F(PlayerSongTest, RejectedModuleOrMissingDeviceLeavesNothingOpen) {
+  auto good = BuildXm(HeldNoteSong(64, 6, 125));
+  XmModule bad = HeldNoteSong(64, 6, 125);
+  bad.numPatternsField = 0;
+  auto rejected = BuildXm(bad);
+
+  EXPECT_EQ(Start(rejected), 0);
+  ExpectStopped();
+
+  HeadlessSetAudioAvailable(false);
+  EXPECT_EQ(Start(good), 0);
+  ExpectStopped();
+}
+
+TEST_F(PlayerSongTest, RestartStopsEverythingAndKeepsTheVolume) {
+  auto image = BuildXm(HeldNoteSong(64, 6, 234));
+  ASSERT_NE(Start(image), 0);
+  SetMusicVolume(22);
+  ASSERT_TRUE(PlayBlock(nullptr));
+  // A start that fails still stopped the song before it.
+  XmModule bad = HeldNoteSong(64, 6, 125);
+  bad.songLengthField = 0;
+  EXPECT_EQ(Start(BuildXm(bad)), 0);
+  ExpectStopped();
+  EXPECT_EQ(gPlayer.outputVolume.load(), 16423u);
+
+  ASSERT_NE(Start(image), 0);
+  EXPECT_EQ(GetMusicTime(), 16u * 20) << "time starts again";
+  EXPECT_EQ(gPlayer.outputVolume.load(), 16423u);
+  StopMusic();
+  ExpectStopped();
+  StopMusic();  // nothing left to release
+  ExpectStopped();
+}
+
+TEST_F(PlayerSongTest, PauseHoldsTimeAndPosition) {
+  auto image = BuildXm(HeldNoteSong(64, 1, 125));
+  ASSERT_NE(Start(image), 0);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(PlayBlock(nullptr));
+  PauseMusic();
+  const uint32_t time = GetMusicTime();
+  const uint32_t position = GetMusicPosition();
+  const uint8_t index = gPlayer.statsIndex.load();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(PlayBlock(nullptr));
+  EXPECT_EQ(GetMusicTime(), time);
+  EXPECT_EQ(GetMusicPosition(), position);
+  EXPECT_EQ(gPlayer.statsIndex.load(), index);
+  // The blocks rendered meanwhile are silence.
+  std::vector<int16_t> heard(2 * kBlockFrames);
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(PlayBlock(heard.data()));
+  for (int16_t s : heard) ASSERT_EQ(s, 0);
+  ResumeMusic();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(PlayBlock(nullptr));
+  EXPECT_GT(GetMusicTime(), time);
+}
+
+// Speed 1 at 125 BPM: a row is 960 frames. The sequencer lets the last row
+// play and reports the end at the row start after it, so 40 x 960 frames of
+// music are heard, and the device stops only after all have been played.
+TEST_F(PlayerSongTest, PlayOnceEndIsHeardToTheLastFrame) {
+  auto image = BuildXm(HeldNoteSong(40, 1, 125));
+  ASSERT_NE(Start(image, MUSIC_PLAY_ONCE), 0);
+  const int musicFrames = 40 * 960;
+  std::vector<int16_t> heard;
+  std::vector<int16_t> block(2 * kBlockFrames);
+  for (int i = 0; i < 200 && HeadlessAudioPlaying(); ++i) {
+    ASSERT_TRUE(PlayBlock(block.data()));
+    heard.insert(heard.end(), block.begin(), block.end());
+  }
+  ASSERT_FALSE(HeadlessAudioPlaying()) << "the song should have stopped";
+  const int frames = static_cast<int>(heard.size() / 2);
+  EXPECT_GE(frames, musicFrames);
+  EXPECT_LE(frames, musicFrames + 2 * kBlockFrames) << "stopped soon after the music";
+  int lastSounding = -1;
+  for (int f = 0; f < frames; ++f) {
+    if (heard[2 * f] != 0 || heard[2 * f + 1] != 0) lastSounding = f;
+  }
+  EXPECT_EQ(lastSounding, musicFrames - 1);
+  // The render thread released everything by itself.
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (gPlayer.threadRunning.load() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ExpectStopped();
+}
+
+// A song shorter than the ring ends while StartMusic fills it; it still
+// plays, and ends by itself.
+TEST_F(PlayerSongTest, PlayOnceSongShorterThanTheRingStillPlays) {
+  auto image = BuildXm(HeldNoteSong(4, 1, 125));  // 4 rows: 3840 frames
+  ASSERT_NE(Start(image, MUSIC_PLAY_ONCE), 0);
+  std::vector<int16_t> heard;
+  std::vector<int16_t> block(2 * kBlockFrames);
+  for (int i = 0; i < 40 && HeadlessAudioPlaying(); ++i) {
+    ASSERT_TRUE(PlayBlock(block.data()));
+    heard.insert(heard.end(), block.begin(), block.end());
+  }
+  EXPECT_FALSE(HeadlessAudioPlaying());
+  int lastSounding = -1;
+  for (size_t f = 0; f < heard.size() / 2; ++f) {
+    if (heard[2 * f] != 0) lastSounding = static_cast<int>(f);
+  }
+  EXPECT_EQ(lastSounding, 4 * 960 - 1);
+}
+
+TEST_F(PlayerSongTest, JumpIsTakenAtTheNextRowStart) {
+  XmModule m = HeldNoteSong(64, 6, 125);
+  m.orders = {0, 0, 0, 0};
+  auto image = BuildXm(m);
+  ASSERT_TRUE(LoadMusic(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY));
+  RenderBlock();  // block 0: frames 0 ... 1023 of row 0
+  JumpToOrder(3);
+  // Row 0 lasts 6 x 960 = 5760 frames, so the next row starts in block 5.
+  for (int i = 1; i < 5; ++i) RenderBlock();
+  EXPECT_EQ(gPlayer.blockStats[4].position.load(), 0x00000000u);
+  RenderBlock();
+  EXPECT_EQ(gPlayer.blockStats[5].position.load(), 0x00030000u);
+  StopMusic();
+}
+
+// Host operations against a running render thread, while a driver thread
+// plays the device as fast as the render thread keeps up.
+TEST_F(PlayerSongTest, HostOperationsAgainstTheRenderThread) {
+  auto looping = BuildXm(HeldNoteSong(64, 1, 255));
+  auto shortOnce = BuildXm(HeldNoteSong(3, 1, 255));
+  std::atomic<bool> done{false};
+  std::thread driver([&] {
+    while (!done.load()) {
+      HeadlessAdvanceAudio(kBlockBytes, nullptr);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+  uint32_t seed = 7;
+  const auto end = Clock::now() + std::chrono::milliseconds(1500);
+  int rounds = 0;
+  while (Clock::now() < end) {
+    seed = seed * 1103515245u + 12345u;
+    switch ((seed >> 16) % 8) {
+      case 0: Start(looping); break;
+      case 1: Start(shortOnce, MUSIC_PLAY_ONCE); break;
+      case 2: Start(looping, MUSIC_START_PAUSED); break;
+      case 3: StopMusic(); break;
+      case 4: PauseMusic(); break;
+      case 5: ResumeMusic(); break;
+      case 6: JumpToOrder(seed); break;
+      default: SetMusicVolume(seed % 30); break;
+    }
+    (void)GetMusicLevels();
+    (void)GetMusicPosition();
+    (void)GetMusicTime();
+    (void)GetMusicTitle()[0];
+    std::this_thread::sleep_for(std::chrono::milliseconds(seed % 3));
+    ++rounds;
+  }
+  StopMusic();
+  done.store(true);
+  driver.join();
+  ExpectStopped();
+  EXPECT_GT(rounds, 100);
+}
+
+// Pitch and timing of the whole path: a C-4 of a 32-sample square plays at
+// 8363 / 32 Hz; at speed 6 and 125 BPM a row lasts 5760 frames; a key-off on
+// row 4 ramps the note out over 128 frames; the note of row 8 fades in.
+TEST_F(PlayerSongTest, RenderedSongHasThePitchAndRowTimesOfTheDesign) {
+  XmModule m = HeldNoteSong(16, 6, 125);
+  m.patterns[0].events = {{0, 0, {49, 1}}, {4, 0, {97}}, {8, 0, {49, 1}}};
+  auto image = BuildXm(m);
+  ASSERT_TRUE(LoadMusic(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY));
+  std::vector<int16_t> left;
+  for (int b = 0; b < 60; ++b) {
+    const int32_t block = gPlayer.writeBlock.load();
+    RenderBlock();
+    for (int f = 0; f < kBlockFrames; ++f) left.push_back(gPlayer.ring[block * 2048 + 2 * f]);
+  }
+  StopMusic();
+
+  // Frequency from the rising zero crossings of the first note.
+  int first = -1, last = -1, cycles = -1;
+  for (int f = 1000; f < 20000; ++f) {
+    if (left[f - 1] < 0 && left[f] >= 0) {
+      if (first < 0) first = f;
+      last = f;
+      ++cycles;
+    }
+  }
+  ASSERT_GT(cycles, 50);
+  const double hz = 48000.0 * cycles / (last - first);
+  EXPECT_NEAR(hz, 8363.0 / 32.0, 0.1);
+
+  // Row 4 starts at frame 23040: the ramp ends 128 frames later.
+  int lastSounding = -1, nextSounding = -1;
+  for (int f = 20000; f < 40000; ++f) {
+    if (left[f] != 0) lastSounding = f;
+  }
+  for (int f = 40000; f < 60000 && nextSounding < 0; ++f) {
+    if (left[f] != 0) nextSounding = f;
+  }
+  EXPECT_EQ(lastSounding, 23040 + 127);
+  // Row 8 starts at frame 46080; its first frame is at volume 0.
+  EXPECT_EQ(nextSounding, 46080 + 1);
+}
+
+}  // namespace
