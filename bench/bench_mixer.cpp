@@ -1,0 +1,87 @@
+// MixVoices over a busy song: the 8-channel test module at a point where
+// most voices sound, and a synthetic worst case of 64 channels, every voice
+// playing with a ramp or a loop boundary in nearly every block.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "music/mixer.h"
+#include "music/player.h"
+#include "music/player_state.h"
+#include "music/song.h"
+
+namespace {
+
+// The shared test modules sit beside the repository.
+std::string BusyModule() {
+  std::string here = __FILE__;
+  return here.substr(0, here.rfind('/')) + "/../../shared/testdata/modules/ballz-data__finalman-quickie.xm";
+}
+
+void BM_MixVoicesModule(benchmark::State& state) {
+  const std::string path = BusyModule();
+  if (!LoadMusic(path.c_str(), 0, MUSIC_FROM_FILE)) {
+    state.SkipWithError("the test module did not load");
+    return;
+  }
+  // About 30 s in: the full arrangement.
+  for (int i = 0; i < 1400; ++i) RenderBlock();
+  const int count = 2 * gSong.numChannels;
+  std::vector<Voice> saved(gSong.voices, gSong.voices + count);
+  int sounding = 0;
+  for (const Voice& v : saved) sounding += v.sample != nullptr;
+  std::vector<int32_t> mix(2 * kBlockFrames);
+  for (auto _ : state) {
+    std::memcpy(gSong.voices, saved.data(), count * sizeof(Voice));
+    MixVoices(mix.data(), kBlockFrames);
+    benchmark::DoNotOptimize(mix.data());
+  }
+  state.counters["voices"] = sounding;
+  state.SetItemsProcessed(state.iterations() * kBlockFrames);
+  StopMusic();
+}
+BENCHMARK(BM_MixVoicesModule);
+
+void BM_MixVoicesSynthetic(benchmark::State& state) {
+  const int channels = 64;
+  const int length = 2000;
+  auto* sample = static_cast<Sample*>(std::calloc(1, sizeof(Sample) + (length + 3) * 2));
+  sample->length = length;
+  sample->loopStart = 100;
+  sample->loopLength = length - 100;
+  sample->loopType = static_cast<uint8_t>(state.range(0));
+  for (int i = 0; i < length; ++i) sample->data[i] = static_cast<int16_t>((i * 37) % 20000 - 10000);
+  std::vector<Voice> voices(2 * channels);
+  for (size_t i = 0; i < voices.size(); ++i) {
+    Voice& v = voices[i];
+    v.sample = sample;
+    v.step = (uint64_t{1} << 32) / 5 + i * 987654321ull;  // 0.2 ... 15 samples a frame
+    v.targetLeft = static_cast<int32_t>(i % 128);
+    v.targetRight = static_cast<int32_t>(127 - i % 128);
+    v.position = static_cast<uint32_t>(i * 13 % 1000);
+  }
+  Voice* savedVoices = gSong.voices;
+  const int32_t savedChannels = gSong.numChannels;
+  gSong.voices = voices.data();
+  gSong.numChannels = channels;
+  std::vector<int32_t> mix(2 * kBlockFrames);
+  int block = 0;
+  for (auto _ : state) {
+    // A new volume target now and then restarts the ramps.
+    if (++block % 8 == 0) {
+      for (Voice& v : voices) v.targetLeft = (v.targetLeft + 17) % 128;
+    }
+    MixVoices(mix.data(), kBlockFrames);
+    benchmark::DoNotOptimize(mix.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kBlockFrames);
+  gSong.voices = savedVoices;
+  gSong.numChannels = savedChannels;
+  std::free(sample);
+}
+BENCHMARK(BM_MixVoicesSynthetic)->Arg(1)->Arg(2);
+
+}  // namespace
