@@ -93,6 +93,23 @@ TEST_F(LoadedSong, NotesEnvelopesAndReleaseOnALoadedSong) {
   }
 }
 
+TEST_F(LoadedSong, SongWithoutInstrumentsPlaysTheEmptySample) {
+  XmModule m;
+  m.channels = 2;
+  m.patterns = {XmPattern{.rows = 4, .events = {{0, 0, {49, 1, 0x40, 4, 0x44}}, {1, 1, {50, 0, 0, 0, 0x37}}}}};
+  ASSERT_TRUE(Load(BuildXm(m)));
+  for (int tick = 0; tick < 4 * 6; ++tick) {
+    ASSERT_FALSE(PlayTick(true));
+    if (tick == 0) {
+      EXPECT_EQ(gSong.channels[0].voice->sample, gEmptySample);
+    }
+    EXPECT_EQ(gSong.channels[0].voice->volume, 0);
+    EXPECT_EQ(gSong.channels[1].voice->volume, 0);
+  }
+  EXPECT_EQ(gSong.channels[1].voice->sample, gEmptySample);
+  EXPECT_TRUE(PlayTick(true));
+}
+
 TEST_F(LoadedSong, RealModulesPlayThroughWithinRange) {
   const std::string folder = MG_SOURCE_DIR "/../shared/testdata/modules/";
   const char* names[] = {"ballz-data__finalman-quickie.xm", "njam-data__dali.xm", "vodovod__walk.xm",
