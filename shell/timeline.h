@@ -1,12 +1,56 @@
-// The script of the presentation, one step per frame.
+// The script of the presentation: six scenes, one step per frame.
 #pragma once
 #include <cstdint>
 
+struct Font;
+struct TextStrip;
+struct ShootingStars;
+struct Starfield3D;
+struct Fireworks;
+
 struct Timeline {
   int32_t introActive;
+  int32_t rippleActive;
+  int32_t cubeActive;
+  int32_t starfieldActive;
+  int32_t tunnelActive;
+  int32_t finaleActive;
+  float fade;  // opacity of the black overlay, clamped to 0 ... 255 when used
+  int32_t barDelay;
+  int32_t introFadeOut;
+  int32_t currentLine;
+  int32_t typed[7];
+  char lines[7][64];
+  int32_t firstLineY;
+  int32_t raining;
+  int32_t rippleFadeOut;
+  float focalLength;
+  int32_t cubeSink;
+  int32_t scrollX;
+  int32_t scrollerDone;
+  int32_t shutterProgress;
+  int32_t curtainRows;
+  int32_t torusRise;
+  float torusMajor;
+  float torusMinor;
+  int32_t endShown;
+  int32_t endAngle;
+  Font* font;
+  TextStrip* starfieldStrip;
+  TextStrip* greetingsStrip;
+  ShootingStars* shootingStars;
+  Starfield3D* starfield;
+  Fireworks* fireworks;
 };
 
-// Start values of every field.
+// The texts of the script.
+extern const char* const kTypewriterLines[7];
+extern const char kStarfieldText[];
+extern const char kGreetingsText[];
+extern const char kClosingText[];
+
+// Start values of every field but the records (font, strips, effect
+// states), which startup creates; uses gScreen's size.
 void InitTimeline(Timeline* timeline);
 // Draws one frame into gScreen.
 void RunTimeline(Timeline* timeline);
