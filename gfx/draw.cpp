@@ -158,8 +158,7 @@ void BoxBlurRect(const Rect* rect) {
   // bounds are reversed or far outside): nothing to blur.
   const uint64_t area = static_cast<uint64_t>(rows) * cols;
   if (area > static_cast<uint64_t>(words)) return;
-  // The result words, then three channel sums per column.
-  uint32_t* buffer = BlurBuffer(static_cast<size_t>(area) + static_cast<size_t>(cols) * 3);
+  uint32_t* buffer = BlurBuffer(static_cast<size_t>(area));
   if (buffer == nullptr) return;
 
   uint32_t* pixels = screen->pixels;
@@ -174,80 +173,29 @@ void BoxBlurRect(const Rect* rect) {
     }
   };
 
-  // Both passes keep running sums of their 21-tap windows: a tap enters and
-  // one leaves per step. The integer sums, and so the averages, are those of
-  // adding all 21 taps for every pixel.
-  //
-  // Vertical pass. With every column on the surface a tap's index is inside
-  // exactly when its row is, so whole rows of taps enter and leave at once.
   uint32_t* to = buffer;
-  const bool columnsInside =
-      rect->x0 >= 0 && static_cast<int64_t>(rect->x0) + cols <= screen->width;
-  if (columnsInside) {
-    uint32_t* sumR = buffer + area;
-    uint32_t* sumG = sumR + cols;
-    uint32_t* sumB = sumG + cols;
-    std::memset(sumR, 0, static_cast<size_t>(cols) * 3 * sizeof(uint32_t));
-    uint32_t count = 0;
-    auto addRow = [&](int64_t tapRow, int sign) {
-      if (tapRow < 0 || tapRow >= screen->height) return;
-      count += sign;
-      const uint32_t* tap = pixels + tapRow * screen->width + rect->x0;
-      for (uint32_t c = 0; c < cols; ++c) {
-        sumR[c] += sign * Channel(tap[c], 16);
-        sumG[c] += sign * Channel(tap[c], 8);
-        sumB[c] += sign * Channel(tap[c], 0);
+  for (uint32_t r = 0; r < rows; ++r) {
+    const int64_t row = static_cast<int64_t>(rect->y0) + r;
+    for (uint32_t c = 0; c < cols; ++c) {
+      const int64_t column = static_cast<int64_t>(rect->x0) + c;
+      TapSum sum{};
+      for (int64_t d = -10; d <= 10; ++d) {
+        int64_t i = (row + d) * screen->width + column;
+        if (inside(i)) AddTap(&sum, pixels[i]);
       }
-    };
-    const int64_t firstRow = rect->y0;
-    for (int64_t tapRow = firstRow - 10; tapRow <= firstRow + 10; ++tapRow) addRow(tapRow, 1);
-    for (uint32_t r = 0; r < rows; ++r) {
-      const int64_t row = firstRow + r;
-      if (r > 0) {
-        addRow(row - 11, -1);
-        addRow(row + 10, 1);
-      }
-      for (uint32_t c = 0; c < cols; ++c) {
-        *to++ = AverageWord(TapSum{sumR[c], sumG[c], sumB[c], count});
-      }
-    }
-  } else {
-    for (uint32_t r = 0; r < rows; ++r) {
-      const int64_t row = static_cast<int64_t>(rect->y0) + r;
-      for (uint32_t c = 0; c < cols; ++c) {
-        const int64_t column = static_cast<int64_t>(rect->x0) + c;
-        TapSum sum{};
-        for (int64_t d = -10; d <= 10; ++d) {
-          int64_t i = (row + d) * screen->width + column;
-          if (inside(i)) AddTap(&sum, pixels[i]);
-        }
-        *to++ = AverageWord(sum);
-      }
+      *to++ = AverageWord(sum);
     }
   }
   copyBack();
 
-  // Horizontal pass over the linear index, across row ends.
   to = buffer;
   for (uint32_t r = 0; r < rows; ++r) {
-    const int64_t first = (static_cast<int64_t>(rect->y0) + r) * screen->width + rect->x0;
-    TapSum sum{};
-    for (int64_t i = first - 10; i <= first + 10; ++i) {
-      if (inside(i)) AddTap(&sum, pixels[i]);
-    }
+    const int64_t rowStart = (static_cast<int64_t>(rect->y0) + r) * screen->width;
     for (uint32_t c = 0; c < cols; ++c) {
-      const int64_t centre = first + c;
-      if (c > 0) {
-        const int64_t leaving = centre - 11;
-        const int64_t entering = centre + 10;
-        if (inside(leaving)) {
-          const uint32_t word = pixels[leaving];
-          sum.r -= Channel(word, 16);
-          sum.g -= Channel(word, 8);
-          sum.b -= Channel(word, 0);
-          sum.count -= 1;
-        }
-        if (inside(entering)) AddTap(&sum, pixels[entering]);
+      const int64_t centre = rowStart + rect->x0 + c;
+      TapSum sum{};
+      for (int64_t d = -10; d <= 10; ++d) {
+        if (inside(centre + d)) AddTap(&sum, pixels[centre + d]);
       }
       *to++ = AverageWord(sum);
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real SDL build under Xvfb: the window covers the 1920x1080 screen
-# without a frame, the picture is black, releasing Escape ends it with exit
-# code 0 within a second, and a close request ends it with 0 as well.
+# without a frame, after about 3 s it shows the intro the right way up (the
+# blue bar along the top edge), releasing Escape ends it with exit code 0
+# within a second, and a close request ends it with 0 as well.
 #   sdl_window.sh PRESENTATION OUTDIR
 set -u
 app=$1
@@ -18,7 +19,7 @@ fail=0
 "$app" &
 APP_PID=$!
 win=$(WaitForWindow "Molten Glass Cathedral") || { echo "no window"; exit 1; }
-sleep 2
+sleep 3.5
 geometry=$(xwininfo -id "$win")
 echo "$geometry" | grep -E 'Absolute|Width|Height'
 echo "$geometry" | grep -q 'Absolute upper-left X:  0' || { echo "FAIL: not at x 0"; fail=1; }
@@ -27,9 +28,13 @@ echo "$geometry" | grep -q 'Width: 1920' || { echo "FAIL: width is not 1920"; fa
 echo "$geometry" | grep -q 'Height: 1080' || { echo "FAIL: height is not 1080"; fail=1; }
 import -window root "$out/screen.png"
 echo "screenshot: $out/screen.png"
-brightest=$(convert "$out/screen.png" -colorspace Gray -format '%[fx:maxima]' info:)
-echo "brightest pixel: $brightest"
-[ "$brightest" = 0 ] || { echo "FAIL: the picture is not black"; fail=1; }
+# Mean red and blue (0 ... 255) of a region WxH+X+Y of the screenshot.
+region() { convert "$out/screen.png" -crop "$1" +repage -format '%[fx:int(255*mean.r)] %[fx:int(255*mean.b)]' info:; }
+read -r barRed barBlue <<<"$(region 1800x150+60+40)"
+read -r lowRed lowBlue <<<"$(region 1800x300+60+700)"
+echo "bar (top) red $barRed blue $barBlue; lower picture red $lowRed blue $lowBlue"
+[ "$barBlue" -ge 30 ] && [ "$barBlue" -gt $((barRed + 20)) ] || { echo "FAIL: no blue bar along the top"; fail=1; }
+[ "$lowBlue" -lt $((barBlue / 2)) ] || { echo "FAIL: the lower picture is as blue as the bar (upside down?)"; fail=1; }
 
 xdotool keydown Escape
 sleep 0.3

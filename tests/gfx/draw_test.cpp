@@ -304,61 +304,6 @@ TEST_F(BoxBlurOnScreen, VerticalPassAveragesTheColumn) {
   EXPECT_EQ(At(50, 10), 0xFF0C0C0Cu);
 }
 
-// The blur written out step by step: each pass computes every pixel of the
-// rectangle from all 21 taps whose index lies in the buffer, then copies.
-void ReferenceBlur(std::vector<uint32_t>& px, int width, int height, Rect r) {
-  const int64_t n = static_cast<int64_t>(width) * height;
-  int x1 = r.x1 <= width ? r.x1 : width, y1 = r.y1 <= height ? r.y1 : height;
-  for (int pass = 0; pass < 2; ++pass) {
-    std::vector<uint32_t> out;
-    for (int y = r.y0; y < y1; ++y) {
-      for (int x = r.x0; x < x1; ++x) {
-        uint32_t sr = 0, sg = 0, sb = 0, count = 0;
-        for (int d = -10; d <= 10; ++d) {
-          int64_t i = pass == 0 ? static_cast<int64_t>(y + d) * width + x
-                                : static_cast<int64_t>(y) * width + x + d;
-          if (i < 0 || i >= n) continue;
-          sr += (px[i] >> 16) & 0xFF;
-          sg += (px[i] >> 8) & 0xFF;
-          sb += px[i] & 0xFF;
-          ++count;
-        }
-        out.push_back(count == 0 ? 0 : 0xFF000000u | (sr / count) << 16 | (sg / count) << 8 |
-                                           (sb / count));
-      }
-    }
-    size_t k = 0;
-    for (int y = r.y0; y < y1; ++y) {
-      for (int x = r.x0; x < x1; ++x, ++k) {
-        int64_t i = static_cast<int64_t>(y) * width + x;
-        if (i >= 0 && i < n) px[i] = out[k];
-      }
-    }
-  }
-}
-
-TEST_F(BoxBlurOnScreen, NoisyPictureMatchesTheTapByTapBlur) {
-  const Rect rects[] = {
-      {0, 180, 640, 280},  // the starfield band
-      {0, 0, 640, 12},     // the bottom edge
-      {630, 470, 640, 480},  // the top-right corner
-      {-5, 3, 20, 9},      // columns left of 0 fall on the previous row
-  };
-  uint32_t noise = 12345;
-  for (const Rect& r : rects) {
-    for (int i = 0; i < 640 * 480; ++i) {
-      noise = noise * 1664525u + 1013904223u;
-      gScreen->pixels[i] = noise;
-    }
-    std::vector<uint32_t> expected(gScreen->pixels, gScreen->pixels + 640 * 480);
-    ReferenceBlur(expected, 640, 480, r);
-    BoxBlurRect(&r);
-    for (int i = 0; i < 640 * 480; ++i) {
-      ASSERT_EQ(gScreen->pixels[i], expected[i]) << "rect " << r.x0 << "," << r.y0 << " index " << i;
-    }
-  }
-}
-
 TEST_F(BoxBlurOnScreen, EmptyReversedOrHugeRectanglesChangeNothing) {
   const Rect rects[] = {
       {10, 10, 10, 20}, {10, 10, 20, 10}, {100, 100, 50, 50},

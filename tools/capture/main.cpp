@@ -3,6 +3,7 @@
 //
 //   molten-glass-capture --seed N --frames 0,296,1600-1610 --out DIR
 //   molten-glass-capture --seed N --frames 0-100 --hash
+//   molten-glass-capture --seed N --frames 0-9999 --video demo.mp4 [--audio demo.wav]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +18,10 @@
 #include "platform/headless/headless.h"
 #include "platform/window.h"
 #include "shell/startup.h"
+#include "platform/headless/headless_audio.h"
+#include "tools/capture/capture_audio.h"
 #include "tools/capture/frame_selection.h"
+#include "tools/capture/video_writer.h"
 #include "tools/common/frame_image.h"
 
 namespace {
@@ -28,6 +32,8 @@ struct CaptureOptions {
   std::vector<FrameRange> frames;
   std::string outDir;
   bool hash = false;
+  std::string videoPath;
+  std::string audioPath;
 };
 
 struct CaptureRun {
@@ -35,6 +41,8 @@ struct CaptureRun {
   uint64_t frame;
   uint64_t lastFrame;
   bool failed;
+  VideoWriter* video;
+  bool progress;
 };
 
 void Usage() {
@@ -42,7 +50,10 @@ void Usage() {
                "usage: molten-glass-capture --seed N --frames LIST (--out DIR | --hash)\n"
                "  LIST: frame numbers and ranges, e.g. 0,296,1600-1610\n"
                "  --out DIR  write DIR/frame-NNNNNN.png for each chosen frame\n"
-               "  --hash     print one 64-bit hash per chosen frame\n");
+               "  --hash     print one 64-bit hash per chosen frame\n"
+               "  --video F  write the chosen frames at 120 per second to F: .y4m directly,\n"
+               "             anything else (e.g. .mp4) through ffmpeg\n"
+               "  --audio W  write the music of those frames to the WAV file W (and into the video)\n");
 }
 
 bool ParseSeed(const char* text, uint32_t* seed) {
@@ -77,6 +88,10 @@ int ParseArguments(int argc, char** argv, CaptureOptions* options) {
       framesGiven = true;
     } else if (arg == "--out" && hasValue) {
       options->outDir = argv[++i];
+    } else if (arg == "--video" && hasValue) {
+      options->videoPath = argv[++i];
+    } else if (arg == "--audio" && hasValue) {
+      options->audioPath = argv[++i];
     } else if (arg == "--hash") {
       options->hash = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -89,8 +104,12 @@ int ParseArguments(int argc, char** argv, CaptureOptions* options) {
       return 2;
     }
   }
-  if (!options->seedGiven || !framesGiven || (options->outDir.empty() && !options->hash)) {
-    std::fprintf(stderr, "molten-glass-capture: --seed, --frames and --out or --hash are needed\n");
+  bool anyOutput = !options->outDir.empty() || options->hash || !options->videoPath.empty() ||
+                   !options->audioPath.empty();
+  if (!options->seedGiven || !framesGiven || !anyOutput) {
+    std::fprintf(stderr,
+                 "molten-glass-capture: --seed, --frames and one of --out, --hash, --video, "
+                 "--audio are needed\n");
     Usage();
     return 2;
   }
@@ -120,7 +139,18 @@ void CaptureFrame(const uint32_t* pixels, int width, int height, void* user) {
   auto* run = static_cast<CaptureRun*>(user);
   uint64_t frame = run->frame++;
   if (run->failed) return;
+  if (run->progress && (frame % 120 == 0 || frame == run->lastFrame)) {
+    std::fprintf(stderr, "\rframe %" PRIu64 " of %" PRIu64 " (%3d%%)", frame, run->lastFrame,
+                 static_cast<int>(100 * frame / (run->lastFrame ? run->lastFrame : 1)));
+    if (frame == run->lastFrame) std::fputc('\n', stderr);
+  }
   if (FrameSelected(run->options->frames, frame)) {
+    if (run->video != nullptr && !WriteVideoFrame(run->video, pixels)) {
+      std::fprintf(stderr, "molten-glass-capture: the video encoder stopped\n");
+      run->failed = true;
+      HeadlessPostMessage(MSG_CLOSE, 0, 0);
+      return;
+    }
     if (run->options->hash) {
       std::printf("frame-%06" PRIu64 " %016" PRIx64 "\n", frame, HashFrame(pixels, width, height));
     }
@@ -146,12 +176,33 @@ int main(int argc, char** argv) {
   if (int code = ParseArguments(argc, argv, &options); code != 0) return code;
   if (!options.outDir.empty() && !PrepareOutDir(options.outDir)) return 1;
 
+  uint64_t lastFrame = LastSelectedFrame(options.frames);
+  if (!options.audioPath.empty() && !WriteCaptureAudio(options.audioPath, lastFrame)) return 1;
+
+  VideoWriter video{};
+  if (!options.videoPath.empty()) {
+    std::string error;
+    if (!OpenVideoWriter(&video, options.videoPath, options.audioPath, 640, 480, &error)) {
+      std::fprintf(stderr, "molten-glass-capture: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
   HeadlessReset();
+  // Frames alone: the picture never waits for the sound, and the sound of
+  // a capture comes from the offline renderer above.
+  HeadlessResetAudio();
+  HeadlessSetAudioAvailable(false);
   HeadlessSetCalendarSeconds(options.seed);
-  CaptureRun run{&options, 0, LastSelectedFrame(options.frames), false};
+  CaptureRun run{&options, 0, lastFrame, false, options.videoPath.empty() ? nullptr : &video,
+                 isatty(2) != 0 && !options.videoPath.empty()};
   HeadlessSetFrameSink(CaptureFrame, &run);
   int exitCode = RunPresentation();
   std::fflush(stdout);
+  if (!options.videoPath.empty() && !CloseVideoWriter(&video)) {
+    std::fprintf(stderr, "molten-glass-capture: the video encoder failed\n");
+    return 1;
+  }
   if (run.failed) return 1;
   if (run.frame <= run.lastFrame) {
     std::fprintf(stderr, "molten-glass-capture: the presentation ended at frame %" PRIu64 "\n",

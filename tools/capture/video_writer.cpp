@@ -1,0 +1,136 @@
+#include "tools/capture/video_writer.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+bool EndsWith(const std::string& s, const char* suffix) {
+  size_t n = std::strlen(suffix);
+  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+uint8_t Clamp(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+
+// Full-range BT.601, 4:4:4.
+bool WriteY4mFrame(VideoWriter* w, const uint32_t* pixels) {
+  size_t count = static_cast<size_t>(w->width) * w->height;
+  std::vector<uint8_t> planes(count * 3);
+  for (int row = 0; row < w->height; ++row) {
+    const uint32_t* src = pixels + static_cast<size_t>(w->height - 1 - row) * w->width;
+    for (int x = 0; x < w->width; ++x) {
+      int r = (src[x] >> 16) & 0xFF, g = (src[x] >> 8) & 0xFF, b = src[x] & 0xFF;
+      size_t i = static_cast<size_t>(row) * w->width + x;
+      planes[i] = Clamp((77 * r + 150 * g + 29 * b + 128) >> 8);
+      planes[count + i] = Clamp(((-43 * r - 85 * g + 128 * b + 128) >> 8) + 128);
+      planes[2 * count + i] = Clamp(((128 * r - 107 * g - 21 * b + 128) >> 8) + 128);
+    }
+  }
+  return std::fputs("FRAME\n", w->stream) >= 0 &&
+         std::fwrite(planes.data(), 1, planes.size(), w->stream) == planes.size();
+}
+
+}  // namespace
+
+bool FfmpegAvailable() {
+  pid_t pid = 0;
+  const char* argv[] = {"ffmpeg", "-hide_banner", "-loglevel", "quiet", "-version", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string& audioPath,
+                     int width, int height, std::string* error) {
+  *w = VideoWriter{nullptr, 0, width, height, EndsWith(path, ".y4m")};
+  if (w->y4m) {
+    w->stream = std::fopen(path.c_str(), "wb");
+    if (w->stream == nullptr) {
+      *error = "cannot write \"" + path + "\": " + std::strerror(errno);
+      return false;
+    }
+    std::fprintf(w->stream, "YUV4MPEG2 W%d H%d F120:1 Ip A1:1 C444 XCOLORRANGE=FULL\n", width,
+                 height);
+    return true;
+  }
+  if (!FfmpegAvailable()) {
+    *error = "ffmpeg is not installed; write a .y4m file instead or install ffmpeg";
+    return false;
+  }
+  int fds[2];
+  if (pipe(fds) != 0) {
+    *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  std::string size = std::to_string(width) + "x" + std::to_string(height);
+  // The arguments go straight to ffmpeg, never through a shell.
+  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                                   "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size,
+                                   "-framerate", "120", "-i", "pipe:0"};
+  if (!audioPath.empty()) {
+    for (const char* a : {"-i", audioPath.c_str()}) args.emplace_back(a);
+  }
+  for (const char* a : {"-vf", "vflip", "-c:v", "libx264", "-preset", "medium", "-crf", "18",
+                        "-pix_fmt", "yuv420p"}) {
+    args.emplace_back(a);
+  }
+  if (!audioPath.empty()) {
+    for (const char* a : {"-c:a", "aac", "-b:a", "192k", "-shortest"}) args.emplace_back(a);
+  }
+  args.push_back(path);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  pid_t pid = 0;
+  int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[0]);
+  if (rc != 0) {
+    close(fds[1]);
+    *error = std::string("cannot start ffmpeg: ") + std::strerror(rc);
+    return false;
+  }
+  w->encoder = pid;
+  w->stream = fdopen(fds[1], "wb");
+  return w->stream != nullptr;
+}
+
+bool WriteVideoFrame(VideoWriter* w, const uint32_t* pixels) {
+  if (w->stream == nullptr) return false;
+  if (w->y4m) return WriteY4mFrame(w, pixels);
+  size_t count = static_cast<size_t>(w->width) * w->height;
+  return std::fwrite(pixels, 4, count, w->stream) == count;
+}
+
+bool CloseVideoWriter(VideoWriter* w) {
+  bool ok = true;
+  if (w->stream != nullptr) ok = std::fclose(w->stream) == 0;
+  w->stream = nullptr;
+  if (w->encoder != 0) {
+    int status = 0;
+    waitpid(w->encoder, &status, 0);
+    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    w->encoder = 0;
+  }
+  return ok;
+}
