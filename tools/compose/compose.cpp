@@ -1,0 +1,50 @@
+#include "tools/compose/compose.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "tools/compose/score.h"
+#include "tools/compose/xm_writer.h"
+
+namespace {
+
+bool WriteFile(const std::string& path, const void* data, size_t size, std::string* error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  out.close();
+  if (!out) {
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ComposeAssets(const std::string& scorePath, const std::string& outputDir, std::string* error) {
+  std::ifstream in(scorePath, std::ios::binary);
+  if (!in) {
+    *error = "cannot read " + scorePath;
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  Score score;
+  std::string parseError;
+  if (!ParseScore(text.str(), &score, &parseError)) {
+    *error = scorePath + ": " + parseError;
+    return false;
+  }
+  std::vector<uint8_t> module = WriteModule(score);
+  std::vector<uint8_t> block = CompressBlock(module);
+  if (block.empty()) {
+    *error = "LZ4 compression failed";
+    return false;
+  }
+  std::string header = WriteSizeHeader(static_cast<uint32_t>(module.size()), static_cast<uint32_t>(block.size()));
+  return WriteFile(outputDir + "/music.xm", module.data(), module.size(), error) &&
+         WriteFile(outputDir + "/music.xm.lz4", block.data(), block.size(), error) &&
+         WriteFile(outputDir + "/music_size.h", header.data(), header.size(), error);
+}
