@@ -5,4 +5,7 @@
 extern const unsigned char font_png[];
 extern const unsigned int font_png_size;
 
-// The compressed music module is declared here too once music.xm.lz4 exists.
+// The composed music (assets/music.score): one LZ4 block holding the XM
+// module; its sizes are in assets/music_size.h.
+extern const unsigned char music_xm_lz4[];
+extern const unsigned int music_xm_lz4_size;

@@ -358,15 +358,18 @@ bool ParsePatternLine(Parser* p, const std::vector<std::string>& words) {
       rows.insert(rows.end(), length - 1, ScoreCell());
       continue;
     }
+    // Suffixes "*n" and "%v", in either order.
     int volume = -1;
-    if (size_t percent = item.find('%'); percent != std::string::npos) {
-      if (!ParseInt(item.substr(percent + 1), 0, 64, &volume)) return Fail(p, "bad volume in '" + item + "'");
-      item = item.substr(0, percent);
-    }
     int repeat = 1;
-    if (size_t star = item.find('*'); star != std::string::npos) {
-      if (!ParseInt(item.substr(star + 1), 1, 256, &repeat)) return Fail(p, "bad repeat in '" + item + "'");
-      item = item.substr(0, star);
+    size_t suffix = item.find_first_of("*%", 1);
+    std::string suffixes = suffix == std::string::npos ? "" : item.substr(suffix);
+    item = item.substr(0, suffix);
+    while (!suffixes.empty()) {
+      size_t next = suffixes.find_first_of("*%", 1);
+      std::string number = suffixes.substr(1, next == std::string::npos ? std::string::npos : next - 1);
+      bool good = suffixes[0] == '*' ? ParseInt(number, 1, 256, &repeat) : ParseInt(number, 0, 64, &volume);
+      if (!good) return Fail(p, "bad suffix in '" + words[i] + "'");
+      suffixes = next == std::string::npos ? "" : suffixes.substr(next);
     }
     if (item[0] == '~') {
       int silent = 0;

@@ -19,8 +19,12 @@ int ParabolicSine(uint32_t phase) {
 }  // namespace
 
 std::vector<int8_t> SynthesisePulse(int length, int high, int amplitude) {
+  // The two levels lie 2 x amplitude apart and average to zero, so a narrow
+  // pulse carries no offset that would eat headroom and click at note ends.
   std::vector<int8_t> data(length);
-  for (int i = 0; i < length; ++i) data[i] = Clamp8(i < high ? amplitude : -amplitude);
+  int upper = 2 * amplitude * (length - high) / length;
+  int lower = upper - 2 * amplitude;
+  for (int i = 0; i < length; ++i) data[i] = Clamp8(i < high ? upper : lower);
   return data;
 }
 

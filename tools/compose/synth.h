@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-// One cycle of a pulse wave: `high` samples at +amplitude, the rest at
-// -amplitude.
+// One cycle of a pulse wave: `high` samples at the upper level, the rest at
+// the lower, the levels 2 x amplitude apart with no offset (a square of
+// length 2 x high sits at +-amplitude).
 std::vector<int8_t> SynthesisePulse(int length, int high, int amplitude);
 // One rising ramp from -amplitude to +amplitude; looped ping-pong it is a
 // triangle wave of twice the length.
