@@ -159,15 +159,18 @@ void RenderBlock() {
   std::memset(gPlayer.mixBuffer, 0, sizeof gPlayer.mixBuffer);
   const int32_t block = gPlayer.writeBlock.load(kRelaxed);
 
-  if (!gPlayer.paused.load(kRelaxed) && !gPlayer.songEnded.load(kRelaxed)) {
-    uint32_t frames = MixSong();
+  if (!gPlayer.paused.load(kRelaxed)) {
+    // After the song's end the blocks stay silent and keep its last position.
+    if (!gPlayer.songEnded.load(kRelaxed)) {
+      uint32_t frames = MixSong();
+      if (frames < kBlockFrames) {
+        gPlayer.endBlockFrames = frames;
+        gPlayer.musicEndBytes = gPlayer.renderedBytes + frames * 4;
+        gPlayer.songEnded.store(1, kRelaxed);
+      }
+    }
     gPlayer.blockStats[block].position.store(
         static_cast<uint32_t>(gSong.row) + static_cast<uint32_t>(gSong.order) * 65536u, kRelaxed);
-    if (frames < kBlockFrames) {
-      gPlayer.endBlockFrames = frames;
-      gPlayer.musicEndBytes = gPlayer.renderedBytes + frames * 4;
-      gPlayer.songEnded.store(1, kRelaxed);
-    }
   }
 
   const uint32_t levels = ConvertMixBuffer(gPlayer.ring + block * kBlockFrames * 2);

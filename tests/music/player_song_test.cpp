@@ -183,11 +183,18 @@ TEST_F(PlayerSongTest, PlayOnceEndIsHeardToTheLastFrame) {
   const int musicFrames = 40 * 960;
   std::vector<int16_t> heard;
   std::vector<int16_t> block(2 * kBlockFrames);
+  uint32_t lastPosition = 0;
   for (int i = 0; i < 200 && HeadlessAudioPlaying(); ++i) {
     ASSERT_TRUE(PlayBlock(block.data()));
     heard.insert(heard.end(), block.begin(), block.end());
+    // The heard position only moves on, over the silence after the end too.
+    uint32_t position = GetMusicPosition();
+    if (!HeadlessAudioPlaying()) break;
+    EXPECT_GE(position, lastPosition) << "block " << i;
+    lastPosition = position;
   }
   ASSERT_FALSE(HeadlessAudioPlaying()) << "the song should have stopped";
+  EXPECT_EQ(lastPosition, 39u) << "the last row";
   const int frames = static_cast<int>(heard.size() / 2);
   EXPECT_GE(frames, musicFrames);
   EXPECT_LE(frames, musicFrames + 2 * kBlockFrames) << "stopped soon after the music";
