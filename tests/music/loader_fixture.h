@@ -48,7 +48,7 @@ class LoaderTest : public ::testing::Test {
         ::testing::TempDir() + "loader_" + name + "_" + std::to_string(files_.size()) + ".xm";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f != nullptr) {
-      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
       std::fclose(f);
     }
     files_.push_back(path);
