@@ -93,7 +93,9 @@ TEST_F(LoaderRobustness, TruncatedFiles) {
     const std::vector<uint8_t> part(image.begin(), image.begin() + long(length));
     const int result = LoadFile(WriteFile(part));
     ASSERT_LE(LoadModuleHeapBytes(), HeapBound(length)) << length;
-    if (length < 71) EXPECT_EQ(result, 0) << length;
+    if (length < 71) {
+      EXPECT_EQ(result, 0) << length;
+    }
   }
   ASSERT_NE(LoadFile(WriteFile(image)), 0);
 }
