@@ -87,6 +87,26 @@ TEST(ComposeScore, RepeatsRestsInlineNotesAndTrackVolumes) {
   }
 }
 
+TEST(ComposeScore, EchoLinesAreDelayedAndPlayedByAnotherInstrument) {
+  Score score;
+  std::string error;
+  // Four rows C-4 D-4 E-4 F-4 on instrument a, echoed two rows late by b.
+  ASSERT_TRUE(ParseScore(OneChannelScore("C-4 D-4 E-4:305 F-4", 4, "1 >2 @b t%9"), &score, &error)) << error;
+  const std::vector<ScoreCell>& cells = score.patterns[0].cells;
+  EXPECT_EQ(cells[0].note, 0);
+  EXPECT_EQ(cells[1].note, 0);
+  EXPECT_EQ(cells[2].note, 49);
+  EXPECT_EQ(cells[2].instrument, 2);
+  EXPECT_EQ(cells[2].volume, 0x10 + 9);
+  EXPECT_EQ(cells[3].note, 51);
+  EXPECT_EQ(cells[3].instrument, 2);
+  // A legato note keeps its missing instrument, and F-4 falls off the end.
+  Score legato;
+  ASSERT_TRUE(ParseScore(OneChannelScore("C-4 D-4 E-4:305 F-4", 4, "1 >1 @b t"), &legato, &error)) << error;
+  EXPECT_EQ(legato.patterns[0].cells[3].note, 53);
+  EXPECT_EQ(legato.patterns[0].cells[3].instrument, 0);
+}
+
 TEST(ComposeScore, SharpIsNotAComment) {
   Score score;
   std::string error;

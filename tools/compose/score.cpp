@@ -331,8 +331,10 @@ bool ParseInstrumentLine(Parser* p, const std::vector<std::string>& words) {
 
 // A channel line: CH ITEM ...; an item is a track name (with optional
 // "*n" repeat and "%v" volume for its notes that name none), "~n" for n
-// empty rows, "@instrument" to choose the instrument of the inline notes
-// after it, or an inline row token with its length, "D-4:037/16".
+// empty rows, "@instrument" to play the notes of the items after it with
+// that instrument, an inline row token with its length ("D-4:037/16"), or
+// ">n" to delay the whole line by n rows (its last n rows are dropped: an
+// echo).
 bool ParsePatternLine(Parser* p, const std::vector<std::string>& words) {
   ScorePattern& pattern = p->score->patterns.back();
   int channel = 0;
@@ -341,8 +343,13 @@ bool ParsePatternLine(Parser* p, const std::vector<std::string>& words) {
   }
   std::vector<ScoreCell> rows;
   ScoreTrack inlineTrack;
+  int delay = 0;
   for (size_t i = 1; i < words.size(); ++i) {
     std::string item = words[i];
+    if (item[0] == '>') {
+      if (!ParseInt(item.substr(1), 1, pattern.rows - 1, &delay)) return Fail(p, "bad delay '" + item + "'");
+      continue;
+    }
     if (item[0] == '@') {
       auto found = p->instrumentIndex.find(item.substr(1));
       if (found == p->instrumentIndex.end()) return Fail(p, "unknown instrument '" + item + "'");
@@ -380,9 +387,12 @@ bool ParsePatternLine(Parser* p, const std::vector<std::string>& words) {
     auto found = p->trackIndex.find(item);
     if (found == p->trackIndex.end()) return Fail(p, "unknown track '" + item + "'");
     std::vector<ScoreCell> trackRows = p->score->tracks[found->second].rows;
-    if (volume >= 0) {
-      for (ScoreCell& cell : trackRows) {
-        if (cell.note >= 1 && cell.note <= 96 && cell.volume == 0) cell.volume = static_cast<uint8_t>(0x10 + volume);
+    for (ScoreCell& cell : trackRows) {
+      if (inlineTrack.instrument != 0 && cell.instrument != 0) {
+        cell.instrument = static_cast<uint8_t>(inlineTrack.instrument);
+      }
+      if (volume >= 0 && cell.note >= 1 && cell.note <= 96 && cell.volume == 0) {
+        cell.volume = static_cast<uint8_t>(0x10 + volume);
       }
     }
     for (int r = 0; r < repeat; ++r) rows.insert(rows.end(), trackRows.begin(), trackRows.end());
@@ -391,6 +401,7 @@ bool ParsePatternLine(Parser* p, const std::vector<std::string>& words) {
     return Fail(p, "channel " + std::to_string(channel) + " of pattern '" + pattern.name + "' has " +
                        std::to_string(rows.size()) + " rows, the pattern " + std::to_string(pattern.rows));
   }
+  rows.insert(rows.begin(), delay, ScoreCell());
   for (int r = 0; r < pattern.rows; ++r) {
     pattern.cells[r * p->score->channels + (channel - 1)] = rows[r];
   }
