@@ -329,3 +329,66 @@ TEST_F(PlayerSongTest, RenderedSongHasThePitchAndRowTimesOfTheDesign) {
 }
 
 }  // namespace
+
+namespace {
+
+// A song that uses every sample kind and loop type, with slides and jumps,
+// as the seed of the mutations below.
+std::vector<uint8_t> RichSong() {
+  XmModule m;
+  m.channels = 4;
+  m.orders = {0, 1, 0};
+  m.restart = 1;
+  XmPattern a{.rows = 16,
+              .events = {{0, 0, {49, 1, 0x40}},
+                         {0, 1, {61, 2, 0, 0x1, 0x20}},
+                         {2, 2, {37, 3, 0, 0x4, 0x48}},
+                         {4, 3, {73, 4, 0, 0x9, 0x08}},
+                         {8, 0, {97}},
+                         {12, 1, {50, 2, 0, 0x3, 0x10}},
+                         {15, 2, {0, 0, 0, 0xD, 0x04}}}};
+  XmPattern b{.rows = 8, .events = {{0, 0, {25, 1, 0, 0xF, 0x03}}, {7, 3, {0, 0, 0, 0xB, 0x00}}}};
+  m.patterns = {a, b};
+  std::vector<int32_t> wave(64);
+  for (int i = 0; i < 64; ++i) wave[i] = (i * 9) % 200 - 100;
+  XmInstrument forward;
+  forward.samples = {Sample8(wave, 1, 8, 40)};
+  forward.vol = {.points = {{0, 64}, {8, 20}, {30, 0}}, .type = 1};
+  forward.fadeout = 0x400;
+  XmInstrument pingPong;
+  pingPong.samples = {Sample16(wave, 2, 0, 64)};
+  pingPong.vibDepth = 8;
+  pingPong.vibRate = 4;
+  XmInstrument oneShot;
+  oneShot.samples = {Sample8(wave)};
+  XmInstrument packed;
+  std::array<int8_t, 16> table{};
+  for (int i = 0; i < 16; ++i) table[i] = static_cast<int8_t>(i * 5 - 40);
+  packed.samples = {SamplePacked(table, std::vector<uint8_t>(33, 3), 1, 0, 33)};
+  m.instruments = {forward, pingPong, oneShot, packed};
+  return BuildXm(m);
+}
+
+// Bytes changed at random: the module is rejected or plays, never worse.
+TEST_F(PlayerSongTest, DamagedModulesAreRejectedOrPlaySafely) {
+  const std::vector<uint8_t> seed = RichSong();
+  uint32_t state = 99;
+  auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  int played = 0;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<uint8_t> image = seed;
+    int changes = 1 + static_cast<int>(next() % 8);
+    for (int c = 0; c < changes; ++c) image[next() % image.size()] = static_cast<uint8_t>(next());
+    if (next() % 4 == 0) image.resize(next() % image.size());
+    if (!LoadMusic(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY)) continue;
+    ++played;
+    for (int b = 0; b < 24; ++b) RenderBlock();
+    StopMusic();
+  }
+  EXPECT_GT(played, 50);
+}
+
+}  // namespace
