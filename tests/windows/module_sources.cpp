@@ -1,7 +1,8 @@
 // The module sources on Windows: a module carried as an RT_RCDATA resource
 // of this executable (identifier 101 and name "DALI") and the same module
 // read from a file through the 8192-byte window give exactly the file's
-// bytes.
+// bytes, and the loader loads the same song from each of them as from the
+// image in memory.
 //   module-sources.exe MODULE-FILE
 #include <windows.h>
 
@@ -9,7 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#include "music/loader.h"
+#include "music/song.h"
 #include "music/source.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -43,6 +47,51 @@ void CheckResource(const void* name, const char* label, const std::vector<uint8_
   std::snprintf(what, sizeof what, "resource %s holds the module's bytes", label);
   Expect(read == expected, what);
   CloseSource();
+}
+
+struct SongShape {
+  int32_t numChannels;
+  uint16_t songLength;
+  uint16_t numPatterns;
+  uint16_t numInstruments;
+  char title[24];
+  bool operator==(const SongShape&) const = default;
+};
+
+// Loads through the given source; false when the loader refused it.
+bool LoadThrough(const void* source, uint32_t sizeOrModule, uint32_t flags, SongShape* shape) {
+  SongHeap* heap = CreateSongHeap();
+  if (heap == nullptr) return false;
+  PrepareSource(source, sizeOrModule, flags);
+  int loaded = LoadModule(heap);
+  CloseSource();
+  if (loaded) {
+    *shape = SongShape{gSong.numChannels, gSong.songLength, gSong.numPatterns,
+                       gSong.numInstruments, {}};
+    std::memcpy(shape->title, gSongTitle, sizeof shape->title);
+  }
+  DestroySongHeap(heap);
+  return loaded != 0;
+}
+
+void CheckLoading(const std::vector<uint8_t>& image, const char* path) {
+  SongShape fromMemory{}, fromId{}, fromName{}, fromFile{};
+  Expect(LoadThrough(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY,
+                     &fromMemory),
+         "the module loads from memory");
+  Expect(fromMemory.numChannels > 0 && fromMemory.songLength > 0, "the loaded song has channels and orders");
+  Expect(LoadThrough(MAKEINTRESOURCEA(101), 0, MUSIC_FROM_RESOURCE, &fromId) && fromId == fromMemory,
+         "the module loads from resource 101 as from memory");
+  Expect(LoadThrough("DALI", 0, MUSIC_FROM_RESOURCE, &fromName) && fromName == fromMemory,
+         "the module loads from resource \"DALI\" as from memory");
+  Expect(LoadThrough(path, 0, MUSIC_FROM_FILE, &fromFile) && fromFile == fromMemory,
+         "the module loads from the file as from memory");
+  SongShape none{};
+  Expect(!LoadThrough(MAKEINTRESOURCEA(999), 0, MUSIC_FROM_RESOURCE, &none),
+         "a missing resource is refused");
+  std::printf("song: \"%.20s\", %d channels, %d orders, %d patterns, %d instruments\n",
+              fromMemory.title, fromMemory.numChannels, fromMemory.songLength,
+              fromMemory.numPatterns, fromMemory.numInstruments);
 }
 
 }  // namespace
@@ -98,6 +147,8 @@ int main(int argc, char** argv) {
   ReadSource(untouched, sizeof untouched);
   Expect(gSource.file == nullptr, "a missing file does not open");
   CloseSource();
+
+  CheckLoading(expected, path);
 
   std::printf("%d failure(s)\n", gFailures);
   return gFailures == 0 ? 0 : 1;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The module sources of the Windows build: a module carried as RT_RCDATA
 # resources is found by identifier and by name, and the file source reads
-# the same bytes through its 8192-byte window (module-sources.exe).
+# the same bytes through its 8192-byte window, and the loader loads the same
+# song from each as from memory (module-sources.exe).
 #   module_sources.sh BUILD_DIR OUTDIR
 set -u
 build=$1
