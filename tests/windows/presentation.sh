@@ -16,7 +16,7 @@ fail=0
 title="Molten Glass Cathedral"
 
 RunWine "$exe"
-win=$(WaitForWindow "$title") || { echo "FAIL: no window"; exit 1; }
+win=$(WaitForWineWindow "$title") || { echo "FAIL: no window"; exit 1; }
 sleep 3
 kill -0 "$APP_PID" 2>/dev/null || { echo "FAIL: ended by itself"; exit 1; }
 CheckBorderless "$win"
@@ -32,7 +32,7 @@ echo "exit after Escape: $code"
 [ "$code" = 0 ] || { echo "FAIL: Escape release did not end it with 0 within a second"; fail=1; }
 
 RunWine "$exe"
-win=$(WaitForWindow "$title") || { echo "FAIL: no window"; exit 1; }
+win=$(WaitForWineWindow "$title") || { echo "FAIL: no window"; exit 1; }
 sleep 1
 xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
 xdotool key --window "$win" alt+F4 2>/dev/null
@@ -42,7 +42,7 @@ echo "exit after Alt+F4: $code"
 [ "$code" = 0 ] || { echo "FAIL: Alt+F4 did not end it with 0"; fail=1; }
 
 RunWine "$exe"
-win=$(WaitForWindow "$title") || { echo "FAIL: no window"; exit 1; }
+win=$(WaitForWineWindow "$title") || { echo "FAIL: no window"; exit 1; }
 sleep 1
 wine taskkill /im molten-glass.exe >/dev/null 2>&1
 WaitForExit "$APP_PID" 2; code=$EXIT_CODE

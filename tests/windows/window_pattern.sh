@@ -13,7 +13,7 @@ StartWineSession "$build"
 fail=0
 
 RunWine "$build/tests/windows/window-pattern.exe"
-win=$(WaitForWindow "Window Pattern") || { echo "FAIL: no window"; exit 1; }
+win=$(WaitForWineWindow "Window Pattern") || { echo "FAIL: no window"; exit 1; }
 sleep 2
 CheckBorderless "$win"
 import -window root "$out/pattern.png"

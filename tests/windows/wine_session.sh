@@ -2,6 +2,7 @@
 # build folder, inside the private X server of tests/e2e/x11_session.sh.
 #   StartWineSession BUILD_DIR   X server, window manager, Wine prefix
 #   RunWine ARGS...              wine ARGS (in the background: sets APP_PID)
+#   WaitForWineWindow TITLE      like WaitForWindow, allowing Wine 30 s to start
 . "$(dirname "${BASH_SOURCE[0]}")/../e2e/x11_session.sh"
 
 StartWineSession() {
@@ -12,6 +13,9 @@ StartWineSession() {
   export PULSE_SERVER="unix:/nonexistent"
   StartX11Session
   trap StopWineSession EXIT
+  # A fresh Wine server: one left by an earlier check may be shutting down.
+  wineserver -k >/dev/null 2>&1
+  wineserver -w >/dev/null 2>&1
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >/dev/null 2>&1 || { echo "FAIL: cannot create the Wine prefix"; exit 1; }
   fi
@@ -27,6 +31,16 @@ StopWineSession() {
 RunWine() {
   wine "$@" &
   APP_PID=$!
+}
+
+WaitForWineWindow() {
+  local id
+  for _ in $(seq 300); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
 }
 
 # CheckBorderless WINDOW: the window covers the 1920x1080 screen.
