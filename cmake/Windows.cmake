@@ -24,19 +24,27 @@ target_include_directories(lz4 SYSTEM PUBLIC "${mg_lz4_dir}/lib")
 target_compile_options(lz4 PRIVATE -w)
 
 # An intro is small: no exceptions or RTTI in the presentation's own code,
-# unused functions and data dropped at link time.
-add_compile_options(-ffunction-sections -fdata-sections
+# unused functions dropped at link time (not -fdata-sections: on PE it puts
+# zero-filled variables into .data, which costs their whole size in the file).
+add_compile_options(-ffunction-sections -fno-asynchronous-unwind-tables
                     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
 add_link_options(-Wl,--gc-sections)
 
 # Size before speed where speed does not matter: the startup, window and
-# frame-loop code, the platform layer and the embedded assets. The drawing,
-# the effects and the player keep the build type's optimisation (frame and
-# audio time).
+# frame-loop code, the platform layer, the embedded assets and what runs
+# once at startup (PNG decoding, module loading). The drawing, the effects
+# and the player keep the build type's optimisation (frame and audio time).
 function(mg_optimise_windows_size)
   foreach(target shell shell_screen platform_win32 assets lz4)
     if(TARGET ${target})
       target_compile_options(${target} PRIVATE -Os)
+    endif()
+  endforeach()
+  foreach(file gfx/png_decoder.cpp gfx/font.cpp music/loader.cpp music/source.cpp)
+    get_filename_component(dir "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY)
+    if(EXISTS "${PROJECT_SOURCE_DIR}/${file}")
+      set_source_files_properties("${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${dir}"
+                                  PROPERTIES COMPILE_OPTIONS -Os)
     endif()
   endforeach()
 endfunction()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # molten-glass.exe under Wine with no sound server (waveOutOpen fails and
 # the presentation runs silently): it fills the 1920x1080 screen without
-# caption or frame, releasing Escape ends it with exit code 0 within a
+# caption or frame, the right way up (the intro's text bar at the top after
+# 6 s), releasing Escape ends it with exit code 0 within a
 # second, and so does a close request (Alt+F4, and `taskkill` without /f).
 #   presentation.sh BUILD_DIR OUTDIR
 set -u
@@ -20,8 +21,17 @@ win=$(WaitForWineWindow "$title") || { echo "FAIL: no window"; exit 1; }
 sleep 3
 kill -0 "$APP_PID" 2>/dev/null || { echo "FAIL: ended by itself"; exit 1; }
 CheckBorderless "$win"
-import -window root "$out/screen.png"
-echo "screenshot after 3 s: $out/screen.png"
+import -window root "$out/screen-3s.png"
+echo "screenshot after 3 s: $out/screen-3s.png"
+# By 6 s the intro's translucent text bar is up: at the top of the screen,
+# where a frame shown upside down would have it at the bottom.
+sleep 3
+import -window root "$out/screen-6s.png"
+top=$(convert "$out/screen-6s.png" -crop 1920x200+0+10 -colorspace Gray -format '%[fx:mean]' info:)
+middle=$(convert "$out/screen-6s.png" -crop 1920x500+0+400 -colorspace Gray -format '%[fx:mean]' info:)
+echo "screenshot after 6 s: $out/screen-6s.png (mean brightness: top $top, middle $middle)"
+awk -v t="$top" -v m="$middle" 'BEGIN { exit !(t > 0.01 && t > 5 * m) }' ||
+  { echo "FAIL: no bright text bar at the top of the screen"; fail=1; }
 xdotool keydown Escape
 sleep 0.3
 kill -0 "$APP_PID" 2>/dev/null || { echo "FAIL: ended while Escape was held"; fail=1; }

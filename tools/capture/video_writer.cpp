@@ -1,15 +1,21 @@
 #include "tools/capture/video_writer.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace {
 
@@ -40,6 +46,10 @@ bool WriteY4mFrame(VideoWriter* w, const uint32_t* pixels) {
 
 }  // namespace
 
+#ifdef _WIN32
+// The Windows build writes .y4m only.
+bool FfmpegAvailable() { return false; }
+#else
 bool FfmpegAvailable() {
   pid_t pid = 0;
   const char* argv[] = {"ffmpeg", "-hide_banner", "-loglevel", "quiet", "-version", nullptr};
@@ -54,6 +64,7 @@ bool FfmpegAvailable() {
   waitpid(pid, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+#endif
 
 bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string& audioPath,
                      int width, int height, std::string* error) {
@@ -72,6 +83,10 @@ bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string&
     *error = "ffmpeg is not installed; write a .y4m file instead or install ffmpeg";
     return false;
   }
+#ifdef _WIN32
+  (void)audioPath;
+  return false;
+#else
   int fds[2];
   if (pipe(fds) != 0) {
     *error = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -113,6 +128,7 @@ bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string&
   w->encoder = pid;
   w->stream = fdopen(fds[1], "wb");
   return w->stream != nullptr;
+#endif
 }
 
 bool WriteVideoFrame(VideoWriter* w, const uint32_t* pixels) {
@@ -126,11 +142,13 @@ bool CloseVideoWriter(VideoWriter* w) {
   bool ok = true;
   if (w->stream != nullptr) ok = std::fclose(w->stream) == 0;
   w->stream = nullptr;
+#ifndef _WIN32
   if (w->encoder != 0) {
     int status = 0;
     waitpid(w->encoder, &status, 0);
     ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     w->encoder = 0;
   }
+#endif
   return ok;
 }
