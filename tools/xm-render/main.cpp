@@ -19,6 +19,7 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/song.h"
+#include "tools/common/song_info.h"
 #include "tools/xm-render/wav_file.h"
 
 namespace {
@@ -88,23 +89,6 @@ bool ParseOptions(int argc, char** argv, Options* o) {
   return o->input != nullptr && (o->output != nullptr || o->info);
 }
 
-void PrintInfo(const char* path) {
-  const Song& s = gSong;
-  int samples = 0;
-  for (int i = 0; i < (s.numInstruments & 0xFF); ++i) {
-    for (const Sample* sample : s.instruments[i].samples) samples += sample != nullptr;
-  }
-  std::printf("%s\n", path);
-  std::printf("  title        \"%s\"\n", GetMusicTitle());
-  std::printf("  channels     %d\n", s.numChannels);
-  std::printf("  orders       %u (restart at %u)\n", s.songLength, s.restartPosition);
-  std::printf("  patterns     %u\n", s.numPatterns);
-  std::printf("  instruments  %u with %d samples\n", s.numInstruments & 0xFF, samples);
-  std::printf("  tempo        %u ticks per row, %u BPM (%d frames per tick)\n", s.defaultTempo,
-              s.defaultBpm, s.tickFrames);
-  std::printf("  frequencies  %s table\n", (s.flags & 1) ? "linear" : "Amiga");
-}
-
 void ShowProgress(double seconds, uint32_t pass) {
   const Song& s = gSong;
   int width = 30;
@@ -137,7 +121,11 @@ int main(int argc, char** argv) {
                  why && *why ? why : "out of memory");
     return 1;
   }
-  if (o.info) PrintInfo(o.input);
+  if (o.info) {
+    std::printf("%s\n", o.input);
+    PrintSongInfo();
+    std::fflush(stdout);
+  }
   if (o.output == nullptr) {
     StopMusic();
     return 0;
