@@ -3,5 +3,5 @@
 #include <cstdint>
 
 // Bytes of the embedded module once decompressed, and of its LZ4 block.
-inline constexpr uint32_t kMusicModuleSize = 16034;
-inline constexpr uint32_t kMusicBlockSize = 5593;
+inline constexpr uint32_t kMusicModuleSize = 16048;
+inline constexpr uint32_t kMusicBlockSize = 5612;
