@@ -45,6 +45,7 @@ int Reject(const char* format, long a = 0, long b = 0, long c = 0) {
   gSong.instruments = nullptr;
   gSong.voices = nullptr;
   gSong.channels = nullptr;
+  gSong.numChannels = 0;
   return 0;
 }
 

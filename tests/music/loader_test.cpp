@@ -212,6 +212,24 @@ TEST_F(LoaderTest, OrderTableRaisesThePatternCountWithBlankPatterns) {
   }
 }
 
+TEST_F(LoaderTest, PatternCountCoversTheOrderTable) {
+  struct Case {
+    int stored;
+    std::vector<uint8_t> orders;
+    int expect;
+  };
+  const Case cases[] = {{3, {0}, 3}, {3, {2, 1}, 3}, {3, {3}, 4}, {1, {0}, 1}, {1, {255}, 256}};
+  for (const Case& c : cases) {
+    XmModule m;
+    m.channels = 1;
+    m.orders = c.orders;
+    m.patterns.assign(size_t(c.stored), EmptyPattern(2));
+    ASSERT_NE(Load(m), 0);
+    EXPECT_EQ(gSong.numPatterns, c.expect);
+    EXPECT_EQ(gSong.patterns[c.expect - 1].rows, c.expect > c.stored ? 64 : 2);
+  }
+}
+
 TEST_F(LoaderTest, UnstoredPatternKeepsItsRowsAndNoCells) {
   XmModule m;
   m.channels = 1;
