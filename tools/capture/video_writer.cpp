@@ -19,6 +19,11 @@ extern char** environ;
 
 namespace {
 
+// A file name that starts with '-' would read as an option.
+[[maybe_unused]] std::string AsFileArgument(const std::string& path) {
+  return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
+
 bool EndsWith(const std::string& s, const char* suffix) {
   size_t n = std::strlen(suffix);
   return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
@@ -98,7 +103,8 @@ bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string&
                                    "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size,
                                    "-framerate", "120", "-i", "pipe:0"};
   if (!audioPath.empty()) {
-    for (const char* a : {"-i", audioPath.c_str()}) args.emplace_back(a);
+    args.emplace_back("-i");
+    args.push_back(AsFileArgument(audioPath));
   }
   for (const char* a : {"-vf", "vflip", "-c:v", "libx264", "-preset", "medium", "-crf", "18",
                         "-pix_fmt", "yuv420p"}) {
@@ -107,7 +113,7 @@ bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string&
   if (!audioPath.empty()) {
     for (const char* a : {"-c:a", "aac", "-b:a", "192k", "-shortest"}) args.emplace_back(a);
   }
-  args.push_back(path);
+  args.push_back(AsFileArgument(path));
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
