@@ -3,6 +3,13 @@
 # the header-only stb without the rest of the host's /usr/include.
 include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
 
+# An intro is small: no exceptions or RTTI in the presentation's own code,
+# unused functions dropped at link time (not -fdata-sections: on PE it puts
+# zero-filled variables into .data, which costs their whole size in the file).
+add_compile_options(-ffunction-sections -fno-asynchronous-unwind-tables
+                    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
+add_link_options(-Wl,--gc-sections)
+
 # stb is header-only: a folder holding nothing but a link to the host's stb
 # headers, so that <stb/...> resolves and no other host header is seen.
 set(mg_stb_root "${PROJECT_BINARY_DIR}/stb-include")
@@ -22,13 +29,6 @@ mg_debian_source(lz4 "${mg_lz4_version}" mg_lz4_dir)
 add_library(lz4 STATIC "${mg_lz4_dir}/lib/lz4.c" "${mg_lz4_dir}/lib/lz4hc.c")
 target_include_directories(lz4 SYSTEM PUBLIC "${mg_lz4_dir}/lib")
 target_compile_options(lz4 PRIVATE -w)
-
-# An intro is small: no exceptions or RTTI in the presentation's own code,
-# unused functions dropped at link time (not -fdata-sections: on PE it puts
-# zero-filled variables into .data, which costs their whole size in the file).
-add_compile_options(-ffunction-sections -fno-asynchronous-unwind-tables
-                    $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
-add_link_options(-Wl,--gc-sections)
 
 # Size before speed where speed does not matter: the startup, window and
 # frame-loop code, the platform layer, the embedded assets and what runs
