@@ -2,17 +2,22 @@
 # The real SDL build under Xvfb: the window covers the 1920x1080 screen
 # without a frame, after about 3 s it shows the intro the right way up (the
 # blue bar along the top edge), releasing Escape ends it with exit code 0
-# within a second, and a close request ends it with 0 as well.
-#   sdl_window.sh PRESENTATION OUTDIR
+# within a second, and a close request ends it with 0 as well. The sound it
+# played (SDL's disk driver keeps exactly what the audio callback supplied)
+# is the embedded module sample for sample, as xm-render renders it.
+#   sdl_window.sh PRESENTATION OUTDIR [XM_RENDER MODULE]
 set -u
 app=$1
 out=$2
+render=${3:-}
+module=${4:-}
 mkdir -p "$out"
 . "$(dirname "$0")/x11_session.sh"
 StartX11Session
 
 export SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$out/audio.raw"
+rm -f "$out/audio.raw"
 export ASAN_OPTIONS=detect_leaks=0
 fail=0
 
@@ -44,6 +49,31 @@ WaitForExit "$APP_PID" 1; code=$EXIT_CODE
 APP_PID=
 echo "exit after Escape: $code"
 [ "$code" = 0 ] || { echo "FAIL: Escape release did not end it with 0 within a second"; fail=1; }
+
+# Leading zero bytes of a file (its length when it is all zero).
+leading_zeros() {
+  local at
+  at=$(cmp "$1" /dev/zero 2>/dev/null | sed -nE 's/.* differ: (byte|char) ([0-9]+).*/\2/p')
+  if [ -n "$at" ]; then echo $((at - 1)); else stat -c %s "$1"; fi
+}
+if [ -n "$render" ] && [ -x "$render" ] && [ -f "$module" ]; then
+  "$render" "$module" "$out/reference.wav" --seconds 20 >/dev/null 2>&1
+  tail -c +45 "$out/reference.wav" >"$out/reference.raw"
+  played=$(stat -c %s "$out/audio.raw")
+  # While paused before playback starts, SDL writes whole buffers (4096
+  # bytes) of silence; the music follows them.
+  skip=$(( ($(leading_zeros "$out/audio.raw") - $(leading_zeros "$out/reference.raw")) ))
+  length=$((played - skip))
+  echo "sound: $played bytes played, $skip bytes of silence before the music"
+  if [ $((skip % 4096)) -ne 0 ] || [ "$skip" -lt 0 ] || [ "$length" -lt 192000 ]; then
+    echo "FAIL: the played sound does not line up with the module"; fail=1
+  elif ! tail -c +$((skip + 1)) "$out/audio.raw" | cmp -n "$length" - "$out/reference.raw"; then
+    echo "FAIL: the played sound differs from xm-render's"; fail=1
+  else
+    echo "sound: $length bytes equal to xm-render's rendering"
+  fi
+fi
+export SDL_DISKAUDIOFILE="$out/audio-close.raw"
 
 "$app" &
 APP_PID=$!

@@ -101,6 +101,34 @@ TEST(CaptureTool, WritesChosenFramesAsPng) {
   fs::remove_all(dir);
 }
 
+TEST(CaptureTool, Y4mVideoHoldsEveryChosenFrame) {
+  fs::path dir = TempDir("y4m");
+  fs::path video = dir / "clip.y4m";
+  ASSERT_EQ(RunTool("--seed 1 --frames 10-12 --video " + video.string()), 0);
+  std::string header = "YUV4MPEG2 W640 H480 F120:1 Ip A1:1 C444 XCOLORRANGE=FULL\n";
+  EXPECT_EQ(fs::file_size(video), header.size() + 3 * (6 + 640 * 480 * 3));
+  fs::remove_all(dir);
+}
+
+TEST(CaptureTool, AudioHas400FramesOfMusicPerVideoFrame) {
+  fs::path dir = TempDir("wav");
+  fs::path wav = dir / "music.wav";
+  ASSERT_EQ(RunTool("--seed 1 --frames 0-119 --audio " + wav.string()), 0);
+  EXPECT_EQ(fs::file_size(wav), 44u + 120u * 400u * 4u);
+  fs::remove_all(dir);
+}
+
+TEST(CaptureTool, Mp4ThroughFfmpegWithTheMusic) {
+  if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  fs::path dir = TempDir("mp4");
+  fs::path video = dir / "clip.mp4";
+  ASSERT_EQ(RunTool("--seed 1 --frames 0-59 --video " + video.string() + " --audio " +
+                    (dir / "clip.wav").string()),
+            0);
+  EXPECT_GT(fs::file_size(video), 1000u);
+  fs::remove_all(dir);
+}
+
 TEST(CaptureTool, BadArgumentsAndUnwritableFoldersFail) {
   for (const char* args : {"", "--seed 1", "--seed x --frames 1 --hash", "--seed 1 --frames 3-1 --hash",
                            "--seed 1 --frames 1 --bogus", "--seed 1 --frames 1"}) {
