@@ -22,7 +22,7 @@ uint8_t* gMusicBuffer = nullptr;
 void StartEmbeddedMusic() {
   uint32_t size = EmbeddedMusicSize();
   if (size == 0) return;
-  if (gMusicBuffer == nullptr) gMusicBuffer = static_cast<uint8_t*>(AllocatePages(size));
+  gMusicBuffer = static_cast<uint8_t*>(AllocatePages(size));
   if (gMusicBuffer == nullptr) return;
   if (!DecodeEmbeddedMusic(gMusicBuffer)) return;
   StartMusic(gMusicBuffer, size, MUSIC_FROM_MEMORY);
@@ -38,6 +38,9 @@ void ReleaseRecords(Timeline* t) {
   DestroyTextStrip(t->starfieldStrip);
   DestroyFont(t->font);
   *t = Timeline{};
+  // The player keeps its own copy of the song: the image is free to go.
+  ReleasePages(gMusicBuffer);
+  gMusicBuffer = nullptr;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ void HeadlessReset() {
   s.frameWorkMs = 0.0;
   s.windowCreationFails = false;
   s.pageAllocationsLeft = -1;
+  s.pageAllocationToFail = -1;
   s.songHeapAllocationsLeft = -1;
   s.presentedFrames = 0;
   s.window = PlatformWindow{};
@@ -53,6 +54,8 @@ void HeadlessSetWindowCreationFails(bool fails) { Headless().windowCreationFails
 
 void HeadlessFailPageAllocationsAfter(int64_t count) { Headless().pageAllocationsLeft = count; }
 
+void HeadlessFailOnePageAllocation(int64_t number) { Headless().pageAllocationToFail = number; }
+
 void HeadlessFailSongHeapAllocationsAfter(int64_t count) {
   Headless().songHeapAllocationsLeft = count;
 }
@@ -64,6 +67,11 @@ bool HeadlessWindowIsBorderless() { return Headless().window.borderless; }
 uint64_t HeadlessCounter() { return Headless().counter; }
 
 bool AllocationAllowed(AllocationKind kind) {
+  if (kind == AllocationKind::Pages) {
+    // Counts down to the one allocation that fails; -1 once passed.
+    int64_t n = Headless().pageAllocationToFail.load(std::memory_order_relaxed);
+    if (n >= 0 && Headless().pageAllocationToFail.fetch_sub(1) == 0) return false;
+  }
   std::atomic<int64_t>& left = kind == AllocationKind::Pages ? Headless().pageAllocationsLeft
                                                              : Headless().songHeapAllocationsLeft;
   int64_t n = left.load(std::memory_order_relaxed);

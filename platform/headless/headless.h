@@ -28,6 +28,9 @@ void HeadlessSetWindowCreationFails(bool fails);
 // a negative count never fails.
 void HeadlessFailPageAllocationsAfter(int64_t count);
 void HeadlessFailSongHeapAllocationsAfter(int64_t count);
+// Only the page allocation with this number (0 = the next one) fails;
+// negative: none.
+void HeadlessFailOnePageAllocation(int64_t number);
 
 uint64_t HeadlessPresentedFrames();
 int HeadlessClientWidth();

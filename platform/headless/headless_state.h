@@ -24,6 +24,7 @@ struct HeadlessState {
   double frameWorkMs = 0.0;
   bool windowCreationFails = false;
   std::atomic<int64_t> pageAllocationsLeft{-1};
+  std::atomic<int64_t> pageAllocationToFail{-1};
   std::atomic<int64_t> songHeapAllocationsLeft{-1};
   uint64_t presentedFrames = 0;
   PlatformWindow window{};

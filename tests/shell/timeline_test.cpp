@@ -199,6 +199,45 @@ TEST(Script, GoldenFrames) {
   }
 }
 
+// Frame 296 of a run, and whether the music was playing during it.
+struct ShortRun {
+  uint64_t hash = 0;
+  bool musicPlaying = false;
+  int frames = 0;
+};
+
+void RecordShortRun(const uint32_t* pixels, int width, int height, void* user) {
+  auto* run = static_cast<ShortRun*>(user);
+  if (run->frames == 0) run->musicPlaying = HeadlessAudioPlaying();
+  if (run->frames == 296) {
+    run->hash = HashFrame(pixels, width, height);
+    HeadlessPostMessage(MSG_CLOSE, 0, 0);
+  }
+  ++run->frames;
+}
+
+ShortRun RunTo296(int64_t failingPageAllocation) {
+  ShortRun run;
+  HeadlessReset();
+  HeadlessResetAudio();
+  HeadlessSetCalendarSeconds(kSeed);
+  HeadlessFailOnePageAllocation(failingPageAllocation);
+  HeadlessSetFrameSink(RecordShortRun, &run);
+  EXPECT_EQ(RunPresentation(), 0);
+  HeadlessSetFrameSink(nullptr, nullptr);
+  return run;
+}
+
+TEST(Startup, WithoutTheMusicBufferThePictureRunsUnchangedAndSilently) {
+  // Page allocations: the Screen record, its pixels, then the music buffer.
+  ShortRun withMusic = RunTo296(-1);
+  ShortRun silent = RunTo296(2);
+  EXPECT_TRUE(withMusic.musicPlaying);
+  EXPECT_FALSE(silent.musicPlaying);
+  EXPECT_EQ(withMusic.hash, 0x9364a52bcefc3b94ull);  // the golden frame 296
+  EXPECT_EQ(silent.hash, withMusic.hash);
+}
+
 // The finale alone from a made-up state: the torus grows while the closing
 // text is shown and then stops; the closing text's top letter sits at
 // (320 - advance / 2, 432).
