@@ -8,16 +8,24 @@
 /* The source kinds (MUSIC_FROM_RESOURCE 0, MUSIC_FROM_MEMORY 1,
    MUSIC_FROM_FILE 2) are those of the module sources. */
 #include "music/source.h"
-extern "C" {
 #else
 enum { MUSIC_FROM_RESOURCE = 0, MUSIC_FROM_MEMORY = 1, MUSIC_FROM_FILE = 2 };
 #endif
 
-/* Playback flags, combined with a source kind. */
-enum {
-  MUSIC_PLAY_ONCE = 8,    /* stop at the song's end instead of looping */
-  MUSIC_START_PAUSED = 16 /* start silent; ResumeMusic lets it play */
-};
+/* Playback flags, combined with a source kind: stop at the song's end
+   instead of looping; start silent (ResumeMusic lets it play). Plain
+   numbers in C++, so that MUSIC_FROM_MEMORY | MUSIC_PLAY_ONCE mixes no two
+   enumerations. */
+#ifdef __cplusplus
+inline constexpr uint32_t MUSIC_PLAY_ONCE = 8;
+inline constexpr uint32_t MUSIC_START_PAUSED = 16;
+#else
+enum { MUSIC_PLAY_ONCE = 8, MUSIC_START_PAUSED = 16 };
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 /* Stops what plays, loads the module and starts playing it. source: the
    image's address, a file name, or a resource name or identifier;

@@ -40,9 +40,17 @@ TEST(SdlAudio, CallbackCopiesTheLoopingRing) {
   size_t n = std::fread(written.data(), 1, written.size(), file);
   std::fclose(file);
   std::remove(path.c_str());
-  ASSERT_GE(n, 8192u);
-  for (size_t i = 0; i < n; ++i) {
-    ASSERT_EQ(written[i], ring[i % ring.size()]) << "byte " << i;
+  // Before the ring started, the paused device got silence in whole buffers.
+  size_t start = 0;
+  while (start + 4096 <= n) {
+    bool silent = true;
+    for (size_t i = start; i < start + 4096 && silent; ++i) silent = written[i] == 0;
+    if (!silent) break;
+    start += 4096;
+  }
+  ASSERT_GE(n - start, 8192u);
+  for (size_t i = start; i < n; ++i) {
+    ASSERT_EQ(written[i], ring[(i - start) % ring.size()]) << "byte " << i;
   }
 }
 
