@@ -80,9 +80,8 @@ int FirstFrame(Test test) {
   return -1;
 }
 
-TEST(Script, RunsToTheLastFrame) { ASSERT_GE(WholeScript().frames.size(), size_t{kLastFrame + 1}); }
 
-TEST(Script, IntroFadesInAndTypes) {
+void CheckIntroFadesInAndTypes() {
   const ScriptRun& run = WholeScript();
   EXPECT_TRUE(run.frames[0].black);
   // Frame n darkens by 255 - 5n: frame 51 is the first without overlay.
@@ -104,7 +103,7 @@ TEST(Script, IntroFadesInAndTypes) {
   EXPECT_TRUE(run.frames[1411].black);
 }
 
-TEST(Script, SceneChangesOnTheirFrames) {
+void CheckSceneChangesOnTheirFrames() {
   struct Change {
     const char* scene;
     int32_t Timeline::*flag;
@@ -133,7 +132,7 @@ TEST(Script, SceneChangesOnTheirFrames) {
   }
 }
 
-TEST(Script, RainAndTheRippleFades) {
+void CheckRainAndTheRippleFades() {
   EXPECT_EQ(After(1500).raining, 1);
   // Fades in over 26 frames, out from 2800, handed over fully black.
   EXPECT_EQ(After(1524).fade, 5.0f);
@@ -143,7 +142,7 @@ TEST(Script, RainAndTheRippleFades) {
   EXPECT_EQ(After(kLastFrame).fade, 245.0f);
 }
 
-TEST(Script, CubeSinksAndTheStarfieldScrollerLeaves) {
+void CheckCubeSinksAndTheStarfieldScrollerLeaves() {
   EXPECT_EQ(After(3199).cubeSink, 0);
   EXPECT_EQ(After(3199).focalLength, 200.0f);
   EXPECT_EQ(After(3524).cubeSink, -325);
@@ -159,7 +158,7 @@ TEST(Script, CubeSinksAndTheStarfieldScrollerLeaves) {
   EXPECT_EQ(After(5536).scrollX, 640);
 }
 
-TEST(Script, TunnelCurtainAndFinale) {
+void CheckTunnelCurtainAndFinale() {
   EXPECT_EQ(After(6099).curtainRows, 0);
   EXPECT_EQ(After(6100).curtainRows, 2);
   EXPECT_EQ(After(6339).curtainRows, 480);
@@ -181,7 +180,7 @@ TEST(Script, TunnelCurtainAndFinale) {
 }
 
 // Hashes of frames of this seed, recorded after each frame was looked at.
-TEST(Script, GoldenFrames) {
+void CheckGoldenFrames() {
   const std::map<int, uint64_t> golden = {
 #include "tests/shell/golden_frames.inc"
   };
@@ -196,6 +195,36 @@ TEST(Script, GoldenFrames) {
     }
     EXPECT_EQ(run.hashes.at(f), it->second) << "frame " << f << ": {" << f << ", 0x"
                                             << std::hex << run.hashes.at(f) << "ull},";
+  }
+}
+
+// One run serves every check (gtest_discover_tests runs each test in a
+// process of its own, and the run takes seconds).
+TEST(Script, WholePresentation) {
+  ASSERT_GE(WholeScript().frames.size(), size_t{kLastFrame + 1});
+  {
+    SCOPED_TRACE("IntroFadesInAndTypes");
+    CheckIntroFadesInAndTypes();
+  }
+  {
+    SCOPED_TRACE("SceneChangesOnTheirFrames");
+    CheckSceneChangesOnTheirFrames();
+  }
+  {
+    SCOPED_TRACE("RainAndTheRippleFades");
+    CheckRainAndTheRippleFades();
+  }
+  {
+    SCOPED_TRACE("CubeSinksAndTheStarfieldScrollerLeaves");
+    CheckCubeSinksAndTheStarfieldScrollerLeaves();
+  }
+  {
+    SCOPED_TRACE("TunnelCurtainAndFinale");
+    CheckTunnelCurtainAndFinale();
+  }
+  {
+    SCOPED_TRACE("GoldenFrames");
+    CheckGoldenFrames();
   }
 }
 
