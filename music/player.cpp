@@ -175,7 +175,8 @@ void RenderBlock() {
 
   const uint32_t levels = ConvertMixBuffer(gPlayer.ring + block * kBlockFrames * 2);
   const int32_t next = (block + 1) % kRingBlocks;
-  gPlayer.writeBlock.store(next, kRelaxed);
+  // Released: whoever sees the block counted has its samples too.
+  gPlayer.writeBlock.store(next, std::memory_order_release);
   gPlayer.blockStats[next].levels.store(levels, kRelaxed);
   gPlayer.renderedBytes += kBlockBytes;
 }
@@ -236,8 +237,10 @@ int StartMusic(const void* source, uint32_t sizeOrModule, uint32_t flags) {
     ReleaseSong();
     return 0;
   }
-  gPlayer.thread.store(thread);
+  // Raised before the handle is shared: from then on the render thread may
+  // release it by itself at the song's end.
   RaiseThreadPriority(thread);
+  gPlayer.thread.store(thread);
   return 1;
 }
 
