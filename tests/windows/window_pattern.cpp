@@ -2,7 +2,10 @@
 // the 640x480 frame red, the top half blue, and a green square in the
 // bottom-left corner. A screenshot shows whether the bottom-up frame is
 // presented the right way up and stretched over the whole client area.
-// Ends on Escape release or a close request, with exit code 0.
+// It also checks what the backend registered and made of the window: the
+// class "KvoLibClass" with the icon group 5, a visible window without the
+// overlapped-window bits. Ends on Escape release or a close request, with
+// exit code 0 (3 when one of those checks failed).
 #include <windows.h>
 
 #include <cstdint>
@@ -47,6 +50,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   PlatformWindow* window =
       OpenPresentationWindow("Window Pattern", kWidth, kHeight, PatternWindowProc);
   if (window == nullptr) return 1;
+  HWND hwnd = reinterpret_cast<HWND>(window);
+  char className[32] = {};
+  GetClassNameA(hwnd, className, sizeof className);
+  DWORD style = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE));
+  bool windowAsDesigned = lstrcmpA(className, "KvoLibClass") == 0 &&
+                          GetClassLongA(hwnd, GCL_HICON) != 0 &&
+                          LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(5)) != nullptr &&
+                          (style & WS_OVERLAPPEDWINDOW) == 0 && (style & WS_VISIBLE) != 0;
   auto* pixels = static_cast<uint32_t*>(AllocatePages(kWidth * kHeight * 4));
   if (pixels == nullptr) return 1;
   for (int y = 0; y < kHeight; ++y) {
@@ -72,5 +83,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     PresentFrame(context, gClientWidth, gClientHeight, pixels, &info);
     SleepMilliseconds(8);
   }
+  if (!windowAsDesigned) return 3;
   return static_cast<int>(message.wParam);
 }

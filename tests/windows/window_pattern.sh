@@ -2,7 +2,8 @@
 # The Win32 window backend under Wine: the window goes borderless over the
 # 1920x1080 screen and the bottom-up frame appears the right way up,
 # stretched over all of it (window-pattern.exe: bottom half red, top half
-# blue, a green square in the bottom-left corner).
+# blue, a green square in the bottom-left corner), from the window class
+# "KvoLibClass" with icon group 5.
 #   window_pattern.sh BUILD_DIR OUTDIR
 set -u
 build=$1
@@ -32,5 +33,7 @@ echo "top $top, bottom $bottom, bottom-left $corner, bottom-right $right"
 xdotool key Escape
 WaitForExit "$APP_PID" 2; code=$EXIT_CODE
 APP_PID=
+echo "exit after Escape: $code"
+[ "$code" = 3 ] && { echo "FAIL: not the class KvoLibClass with icon 5, or the window kept its frame"; fail=1; }
 [ "$code" = 0 ] || { echo "FAIL: exit code $code after Escape"; fail=1; }
 exit $fail
