@@ -20,13 +20,13 @@ WindowProcedure gProcedure = nullptr;
 // cursor position included).
 MSG gLastMessage;
 
-PlatformWindow* FromHandle(HWND hwnd) { return reinterpret_cast<PlatformWindow*>(hwnd); }
-HWND ToHandle(PlatformWindow* window) { return reinterpret_cast<HWND>(window); }
+PlatformWindow* ToPlatformWindow(HWND hwnd) { return reinterpret_cast<PlatformWindow*>(hwnd); }
+HWND ToWindowHandle(PlatformWindow* window) { return reinterpret_cast<HWND>(window); }
 
 // The class's window procedure: every message goes to the shell's.
 LRESULT CALLBACK ForwardWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (gProcedure == nullptr) return DefWindowProcA(hwnd, message, wParam, lParam);
-  return gProcedure(FromHandle(hwnd), message, wParam, lParam);
+  return gProcedure(ToPlatformWindow(hwnd), message, wParam, lParam);
 }
 
 }  // namespace
@@ -55,11 +55,11 @@ PlatformWindow* OpenPresentationWindow(const char* title, int clientWidth, int c
   HWND hwnd = CreateWindowExA(0, kClassName, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                               CW_USEDEFAULT, CW_USEDEFAULT, rect.right - rect.left,
                               rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
-  return FromHandle(hwnd);
+  return ToPlatformWindow(hwnd);
 }
 
 void MakeWindowBorderless(PlatformWindow* window, WindowPlacement* placement) {
-  HWND hwnd = ToHandle(window);
+  HWND hwnd = ToWindowHandle(window);
   if (hwnd == nullptr || placement == nullptr) return;
   LONG style = GetWindowLongA(hwnd, GWL_STYLE);
   if ((static_cast<DWORD>(style) & kOverlappedBits) == 0) return;
@@ -74,22 +74,22 @@ void MakeWindowBorderless(PlatformWindow* window, WindowPlacement* placement) {
 }
 
 PlatformDrawContext* GetDrawContext(PlatformWindow* window) {
-  return reinterpret_cast<PlatformDrawContext*>(GetDC(ToHandle(window)));
+  return reinterpret_cast<PlatformDrawContext*>(GetDC(ToWindowHandle(window)));
 }
 
 bool PeekWindowMessage(WindowMessage* message) {
   if (!PeekMessageA(&gLastMessage, nullptr, 0, 0, PM_REMOVE)) return false;
-  *message = WindowMessage{FromHandle(gLastMessage.hwnd), gLastMessage.message,
+  *message = WindowMessage{ToPlatformWindow(gLastMessage.hwnd), gLastMessage.message,
                            gLastMessage.wParam, gLastMessage.lParam};
   return true;
 }
 
 void DispatchWindowMessage(const WindowMessage* message) {
   MSG msg = gLastMessage;
-  if (msg.hwnd != ToHandle(message->window) || msg.message != message->message ||
+  if (msg.hwnd != ToWindowHandle(message->window) || msg.message != message->message ||
       msg.wParam != message->wParam || msg.lParam != message->lParam) {
     msg = MSG{};
-    msg.hwnd = ToHandle(message->window);
+    msg.hwnd = ToWindowHandle(message->window);
     msg.message = message->message;
     msg.wParam = message->wParam;
     msg.lParam = message->lParam;
@@ -102,7 +102,7 @@ void PostQuit(int exitCode) { PostQuitMessage(exitCode); }
 
 intptr_t DefaultWindowProcedure(PlatformWindow* window, uint32_t message, uintptr_t wParam,
                                 intptr_t lParam) {
-  return DefWindowProcA(ToHandle(window), message, wParam, lParam);
+  return DefWindowProcA(ToWindowHandle(window), message, wParam, lParam);
 }
 
 void PresentFrame(PlatformDrawContext* context, int clientWidth, int clientHeight,
