@@ -16,6 +16,7 @@ module="$(dirname "$0")/../../assets/music.xm"
 [ -x "$render" ] || { echo "skip: $render not built"; exit 77; }
 [ -f "$module" ] || { echo "skip: no assets/music.xm"; exit 77; }
 mkdir -p "$out"
+WINE_STDERR="$out/wine-stderr.txt"
 . "$(dirname "$0")/wine_session.sh"
 . "$(dirname "$0")/pulse_session.sh"
 StartWineSession "$build"

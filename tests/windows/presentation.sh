@@ -11,6 +11,7 @@ out=$2
 exe="$build/molten-glass.exe"
 [ -f "$exe" ] || exe="$build/shell/molten-glass.exe"
 mkdir -p "$out"
+WINE_STDERR="$out/wine-stderr.txt"
 . "$(dirname "$0")/wine_session.sh"
 StartWineSession "$build"
 fail=0

@@ -9,6 +9,7 @@ set -u
 build=$1
 out=$2
 mkdir -p "$out"
+WINE_STDERR="$out/wine-stderr.txt"
 . "$(dirname "$0")/wine_session.sh"
 StartWineSession "$build"
 fail=0

@@ -28,8 +28,10 @@ StopWineSession() {
   StopX11Session
 }
 
+# Wine's own messages (ALSA's complaints when no sound server exists, say)
+# go to $WINE_STDERR, not into the check's log.
 RunWine() {
-  wine "$@" &
+  wine "$@" 2>>"${WINE_STDERR:-/dev/null}" &
   APP_PID=$!
 }
 
