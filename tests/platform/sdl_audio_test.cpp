@@ -2,6 +2,7 @@
 // file are the ring's, in ring order, and the position counts them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,7 +50,10 @@ TEST(SdlAudio, CallbackCopiesTheLoopingRing) {
     start += 4096;
   }
   ASSERT_GE(n - start, 8192u);
-  for (size_t i = start; i < n; ++i) {
+  // After the reset the paused device may write silence again before it is
+  // closed: only the bytes it reported as played are the ring's.
+  size_t end = start + std::min(n - start, static_cast<size_t>(position));
+  for (size_t i = start; i < end; ++i) {
     ASSERT_EQ(written[i], ring[(i - start) % ring.size()]) << "byte " << i;
   }
 }
