@@ -41,14 +41,7 @@ echo "bar (top) red $barRed blue $barBlue; lower picture red $lowRed blue $lowBl
 [ "$barBlue" -ge 30 ] && [ "$barBlue" -gt $((barRed + 20)) ] || { echo "FAIL: no blue bar along the top"; fail=1; }
 [ "$lowBlue" -lt $((barBlue / 2)) ] || { echo "FAIL: the lower picture is as blue as the bar (upside down?)"; fail=1; }
 
-xdotool keydown Escape
-sleep 0.3
-kill -0 "$APP_PID" 2>/dev/null || { echo "FAIL: ended while Escape was held"; fail=1; }
-xdotool keyup Escape
-WaitForExit "$APP_PID" 1; code=$EXIT_CODE
-APP_PID=
-echo "exit after Escape: $code"
-[ "$code" = 0 ] || { echo "FAIL: Escape release did not end it with 0 within a second"; fail=1; }
+CheckEscapeRelease
 
 # Leading zero bytes of a file (its length when it is all zero).
 leading_zeros() {

@@ -1,7 +1,9 @@
 # Sourced by the end-to-end scripts: a private X server (1920x1080) with a
 # small window manager, torn down on exit.
 #   StartX11Session   sets DISPLAY and starts Xvfb + matchbox
-#   WaitForWindow T   prints the id of the window titled T (waits up to 10 s)
+#   WaitForWindow T [S]   prints the id of the window titled T (waits up to S s, 10)
+#   CheckEscapeRelease    a held Escape keeps APP_PID running, its release ends
+#                         it with 0 within a second (sets fail=1 otherwise)
 SKIP=77
 
 StartX11Session() {
@@ -30,8 +32,8 @@ StopX11Session() {
 }
 
 WaitForWindow() {
-  local id
-  for _ in $(seq 100); do
+  local id limit=${2:-10}
+  for _ in $(seq $((limit * 10))); do
     id=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
@@ -52,4 +54,15 @@ WaitForExit() {
     fi
     sleep 0.05
   done
+}
+
+CheckEscapeRelease() {
+  xdotool keydown Escape
+  sleep 0.3
+  kill -0 "$APP_PID" 2>/dev/null || { echo "FAIL: ended while Escape was held"; fail=1; }
+  xdotool keyup Escape
+  WaitForExit "$APP_PID" 1
+  APP_PID=
+  echo "exit after Escape: $EXIT_CODE"
+  [ "$EXIT_CODE" = 0 ] || { echo "FAIL: Escape release did not end it with 0 within a second"; fail=1; }
 }

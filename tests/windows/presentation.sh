@@ -33,14 +33,7 @@ middle=$(convert "$out/screen-6s.png" -crop 1920x500+0+400 -colorspace Gray -for
 echo "screenshot after 6 s: $out/screen-6s.png (mean brightness: top $top, middle $middle)"
 awk -v t="$top" -v m="$middle" 'BEGIN { exit !(t > 0.01 && t > 5 * m) }' ||
   { echo "FAIL: no bright text bar at the top of the screen"; fail=1; }
-xdotool keydown Escape
-sleep 0.3
-kill -0 "$APP_PID" 2>/dev/null || { echo "FAIL: ended while Escape was held"; fail=1; }
-xdotool keyup Escape
-WaitForExit "$APP_PID" 1; code=$EXIT_CODE
-APP_PID=
-echo "exit after Escape: $code"
-[ "$code" = 0 ] || { echo "FAIL: Escape release did not end it with 0 within a second"; fail=1; }
+CheckEscapeRelease
 
 RunWine "$exe"
 win=$(WaitForWineWindow "$title") || { echo "FAIL: no window"; exit 1; }

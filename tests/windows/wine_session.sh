@@ -35,15 +35,7 @@ RunWine() {
   APP_PID=$!
 }
 
-WaitForWineWindow() {
-  local id
-  for _ in $(seq 300); do
-    id=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
+WaitForWineWindow() { WaitForWindow "$1" 30; }
 
 # CheckBorderless WINDOW: the window covers the 1920x1080 screen.
 CheckBorderless() {
