@@ -9,6 +9,7 @@
 
 #include "music/sequencer.h"
 #include "music/song.h"
+#include "music/song_passes.h"
 #include "music/source.h"
 #include "platform/memory.h"
 
@@ -46,6 +47,7 @@ int Reject(const char* format, long a = 0, long b = 0, long c = 0) {
   gSong.voices = nullptr;
   gSong.channels = nullptr;
   gSong.numChannels = 0;
+  AttachSongPasses(nullptr);
   return 0;
 }
 
@@ -320,6 +322,7 @@ int LoadModule(SongHeap* heap) {
   gSong.voices = nullptr;
   gSong.channels = nullptr;
   gSong.numChannels = 0;
+  AttachSongPasses(nullptr);
 
   OpenSource();
   if (!IsSourceOpen()) return Reject("the module cannot be opened");
@@ -354,6 +357,9 @@ int LoadModule(SongHeap* heap) {
   gSong.channels = reinterpret_cast<Channel*>(block + channelsAt);
   gSong.patterns = reinterpret_cast<Pattern*>(block + patternsAt);
   gSong.instruments = reinterpret_cast<Instrument*>(block + instrumentsAt);
+  void* passes = Allocate(SongPassBytes(gSong.songLength));
+  if (passes == nullptr) return Reject("out of memory");
+  AttachSongPasses(passes);
   for (int c = 0; c < channels; ++c) {
     gSong.voices[2 * c].step = uint64_t(1) << 32;
     gSong.channels[c].voice = &gSong.voices[2 * c];

@@ -7,11 +7,7 @@ namespace {
 
 std::vector<PeerModule> SongEndModules() {
   std::vector<PeerModule> modules;
-  for (SongEndCase& c : SongEndCases()) {
-    // Songs that end by a jump back do not end yet.
-    if (c.name != "song-end-wrap" && c.name != "song-end-wrap-to-restart" && c.name != "song-end-pattern-loop") continue;
-    modules.push_back({c.name, PeerCheck::FollowPeers, c.module});
-  }
+  for (SongEndCase& c : SongEndCases()) modules.push_back({c.name, PeerCheck::FollowPeers, c.module});
   return modules;
 }
 

@@ -38,7 +38,7 @@ inline XmPattern Notes(int base, std::vector<XmEvent> extra = {}) {
   return p;
 }
 
-inline XmModule Song(std::vector<uint8_t> orders, std::vector<XmPattern> patterns, uint16_t restart = 0) {
+inline XmModule Module(std::vector<uint8_t> orders, std::vector<XmPattern> patterns, uint16_t restart = 0) {
   XmModule m;
   m.channels = 2;
   m.orders = std::move(orders);
@@ -59,28 +59,28 @@ inline std::vector<SongEndCase> SongEndCases() {
   constexpr uint8_t B = 0x0B, D = 0x0D, E = 0x0E;
   return {
       // Orders 0, 1, then past the last order.
-      {"song-end-wrap", Song({0, 1}, {Notes(0), Notes(20)}), 32, 64},
+      {"song-end-wrap", Module({0, 1}, {Notes(0), Notes(20)}), 32, 64},
       // The restart position is no new ground: the wrap ends the pass.
-      {"song-end-wrap-to-restart", Song({0, 1, 2}, {Notes(0), Notes(20), Notes(40)}, 1), 48, 80},
+      {"song-end-wrap-to-restart", Module({0, 1, 2}, {Notes(0), Notes(20), Notes(40)}, 1), 48, 80},
       // B01 on the last row of the last order: back to order 1.
-      {"song-end-jump-back", Song({0, 1, 2}, {Notes(0), Notes(20), Notes(40, {Effect(15, 1, B, 1)})}),
+      {"song-end-jump-back", Module({0, 1, 2}, {Notes(0), Notes(20), Notes(40, {Effect(15, 1, B, 1)})}),
        48, 80},
       // B00 with D08: back to row 8 of order 0.
       {"song-end-break-back",
-       Song({0, 1}, {Notes(0), Notes(20, {Effect(15, 0, B, 0), Effect(15, 1, D, 0x08)})}), 32, 56},
+       Module({0, 1}, {Notes(0), Notes(20, {Effect(15, 0, B, 0), Effect(15, 1, D, 0x08)})}), 32, 56},
       // D04 halfway through the last order: past the end, to row 4.
-      {"song-end-break-on-last-order", Song({0, 1}, {Notes(0), Notes(20, {Effect(7, 1, D, 0x04)})}),
+      {"song-end-break-on-last-order", Module({0, 1}, {Notes(0), Notes(20, {Effect(7, 1, D, 0x04)})}),
        24, 44},
       // Order 0 breaks at row 7; order 1 jumps back to its row 10, which has
       // not played yet: the pass goes on to the end of order 0 and ends at
       // order 1's first row.
       {"song-end-jump-to-unplayed-row",
-       Song({0, 1}, {Notes(0, {Effect(7, 1, D, 0)}),
+       Module({0, 1}, {Notes(0, {Effect(7, 1, D, 0)}),
                      Notes(20, {Effect(15, 0, B, 0), Effect(15, 1, D, 0x10)})}),
        30, 52},
       // E60 at row 0, E63 at row 7: rows 0 ... 7 play four times, then the
       // rest; the repeats are no end.
       {"song-end-pattern-loop",
-       Song({0, 1}, {Notes(0, {Effect(0, 1, E, 0x60), Effect(7, 1, E, 0x63)}), Notes(20)}), 56, 112},
+       Module({0, 1}, {Notes(0, {Effect(0, 1, E, 0x60), Effect(7, 1, E, 0x63)}), Notes(20)}), 56, 112},
   };
 }

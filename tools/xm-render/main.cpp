@@ -2,10 +2,10 @@
 //
 // Renders a module offline through the player's own block renderer
 // (RenderBlock called in a loop, no device and no thread) into a 48000 Hz
-// 16-bit stereo WAV file. By default the song plays once, up to the point
-// where it wraps back to its restart position; --loops N plays N passes,
-// --seconds S stops after S seconds (looping as needed). Never more than
-// 30 minutes.
+// 16-bit stereo WAV file. By default the song plays once: up to the row
+// start that goes past its last order or back to a row already played
+// (music/song_passes.h); --loops N plays N such passes, --seconds S stops
+// after S seconds (looping as needed). Never more than 30 minutes.
 #include <unistd.h>
 
 #include <cerrno>
@@ -167,11 +167,14 @@ int main(int argc, char** argv) {
     frames += n;
     if (ended) break;
     if (progress && ++blocks % 64 == 0) {
-      ShowProgress(static_cast<double>(frames) / kRate, gPlayer.passesDone);
+      ShowProgress(static_cast<double>(frames) / kRate, gSong.passesDone);
     }
   }
   const double cpu = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-  const bool capped = frames >= kCapFrames && !gPlayer.songEnded.load();
+  // Cut by the 30-minute cap before the passes asked for were done (a
+  // duration asked for is no cut).
+  const bool capped = o.seconds <= 0 && frames >= kCapFrames && !gPlayer.songEnded.load();
+  const uint32_t passesDone = gSong.passesDone;
   StopMusic();
   if (progress) std::fprintf(stderr, "\r%70s\r", "");
 
@@ -184,7 +187,8 @@ int main(int argc, char** argv) {
                o.output, seconds, static_cast<unsigned long long>(peak), cpu,
                cpu > 0 ? seconds / cpu : 0.0);
   if (capped) {
-    std::fprintf(stderr, "xm-render: the song did not wrap within 30 minutes; cut there\n");
+    std::fprintf(stderr, "xm-render: %u of %u passes played within 30 minutes; cut there\n", passesDone,
+                 gPlayer.passLimit);
   }
   return 0;
 }
