@@ -106,11 +106,13 @@ void UnpackCells(Cell* cells, std::size_t count, uint8_t instruments) {
 
 // Envelope fields that would make stepping read past the 12 stored points
 // are made harmless: the count is capped, and a sustain or loop naming a
-// point that does not exist is switched off.
+// point that does not exist is switched off. An envelope without points is
+// off; one of a single point stays on, a constant level (as in the
+// trackers: a key-off then releases the note instead of cutting it).
 void SanitiseEnvelope(uint8_t& points, uint8_t& type, uint8_t sustain, uint8_t loopStart,
                       uint8_t loopEnd) {
   if (points > 12) points = 12;
-  if (points < 2) {
+  if (points == 0) {
     type = 0;
     return;
   }
