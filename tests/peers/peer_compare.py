@@ -176,15 +176,25 @@ def our_figures(xm_render, module, cache, seconds):
 def check_module(xm_render, cache, versions, module, check):
     """One module's verdict: (passed, report line)."""
     name = os.path.basename(module)
+    if check not in ("peers", "left-follows-right"):
+        return False, f"FAIL {name}: unknown check '{check}'"
+    peers, problems = {}, []
+    for p in PEERS:
+        try:
+            peers[p] = peer_figures(p, versions[p], module, cache)
+        except (RuntimeError, ValueError, subprocess.TimeoutExpired, OSError) as error:
+            problems.append(f"{p}: {error}")
+    if check == "peers" and not peers:
+        return False, f"FAIL {name}: no peer played it ({'; '.join(problems)})"
     try:
-        peers = {p: peer_figures(p, versions[p], module, cache) for p in PEERS}
         # Beyond the longer peer by a margin: a song that never ends stays short.
-        cap = min(1800, max(f["seconds"] for f in peers.values()) + 30)
+        cap = min(1800, max([f["seconds"] for f in peers.values()] + [60]) + 30)
         ours = our_figures(xm_render, module, cache, cap)
     except (RuntimeError, ValueError, subprocess.TimeoutExpired, OSError) as error:
         return False, f"FAIL {name}: {error}"
 
     lengths = " ".join(f"{p} {f['seconds']:.2f} s" for p, f in peers.items())
+    unplayed = f"; not played by {'; '.join(problems)}" if problems else ""
     if check == "peers":
         length_ok = any(abs(ours["seconds"] - f["seconds"]) <= LENGTH_TOLERANCE for f in peers.values())
         correlations = {p: correlation(ours["both"], f["both"]) for p, f in peers.items()}
@@ -197,17 +207,15 @@ def check_module(xm_render, cache, versions, module, check):
         if not loudness_ok:
             why.append(f"loudness correlates below {MIN_CORRELATION} with every peer")
         line = (f"{'ok  ' if passed else 'FAIL'} {name}: ours {ours['seconds']:.2f} s, {lengths}; "
-                f"loudness correlation {shown}" + (f" ({'; '.join(why)})" if why else ""))
+                f"loudness correlation {shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
         return passed, line
-    if check == "left-follows-right":
-        our_difference = channel_difference(ours["left"], ours["right"])
-        shown = " ".join(f"{p} {channel_difference(f['left'], f['right']):.3f}" for p, f in peers.items())
-        passed = our_difference <= MAX_CHANNEL_DIFFERENCE
-        line = (f"{'ok  ' if passed else 'FAIL'} {name}: left/right difference ours "
-                f"{our_difference:.3f} (at most {MAX_CHANNEL_DIFFERENCE}), {shown}; "
-                f"ours {ours['seconds']:.2f} s, {lengths}")
-        return passed, line
-    return False, f"FAIL {name}: unknown check '{check}'"
+    our_difference = channel_difference(ours["left"], ours["right"])
+    shown = " ".join(f"{p} {channel_difference(f['left'], f['right']):.3f}" for p, f in peers.items())
+    passed = our_difference <= MAX_CHANNEL_DIFFERENCE
+    line = (f"{'ok  ' if passed else 'FAIL'} {name}: left/right difference ours "
+            f"{our_difference:.3f} (at most {MAX_CHANNEL_DIFFERENCE}), {shown}; "
+            f"ours {ours['seconds']:.2f} s, {lengths}{unplayed}")
+    return passed, line
 
 
 def read_manifest(path):
