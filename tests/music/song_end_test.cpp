@@ -62,7 +62,7 @@ TEST_F(SongEnd, PassesEndPastTheLastOrderOrBackAtAPlayedRow) {
       // The renderer, as xm-render drives it (--loops N).
       ASSERT_TRUE(Load(image)) << c.name;
       gPlayer.passLimit = passes;
-      EXPECT_EQ(RenderToEnd(1000), expected) << c.name << ", " << passes << " passes";
+      EXPECT_EQ(RenderToEnd(4000), expected) << c.name << ", " << passes << " passes";
       EXPECT_EQ(gSong.passesDone, passes) << c.name;
       StopMusic();
       // The sequencer alone, as xm-info measures.
@@ -73,7 +73,7 @@ TEST_F(SongEnd, PassesEndPastTheLastOrderOrBackAtAPlayedRow) {
     }
     // The play-once flag is one pass.
     ASSERT_TRUE(Load(image, MUSIC_PLAY_ONCE)) << c.name;
-    EXPECT_EQ(RenderToEnd(1000), kRowFrames * uint64_t(c.rowsOnce)) << c.name << ", play once";
+    EXPECT_EQ(RenderToEnd(4000), kRowFrames * uint64_t(c.rowsOnce)) << c.name << ", play once";
     StopMusic();
   }
 }

@@ -1,7 +1,8 @@
 // Small songs whose single pass ends in different ways: a wrap past the last
 // order, a position jump or a pattern break back to a row already played, a
-// break to a row not yet played, and a pattern loop that is no end. For the
-// song-end tests and the peer comparison. Speed 6 at 125 BPM: 120 ms a row.
+// break to a row not yet played, and pattern loops of several kinds, which are
+// no end. For the song-end tests and the peer comparison. Speed 6 at 125
+// BPM: 120 ms a row.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -40,7 +41,7 @@ inline XmPattern Notes(int base, std::vector<XmEvent> extra = {}) {
 
 inline XmModule Module(std::vector<uint8_t> orders, std::vector<XmPattern> patterns, uint16_t restart = 0) {
   XmModule m;
-  m.channels = 2;
+  m.channels = 3;
   m.orders = std::move(orders);
   m.patterns = std::move(patterns);
   m.restart = restart;
@@ -82,5 +83,34 @@ inline std::vector<SongEndCase> SongEndCases() {
       // rest; the repeats are no end.
       {"song-end-pattern-loop",
        Module({0, 1}, {Notes(0, {Effect(0, 1, E, 0x60), Effect(7, 1, E, 0x63)}), Notes(20)}), 56, 112},
+      // More pattern loops, none of them an end. Nested on two channels:
+      // rows 0 ... 7 three times, rows 2 ... 4 four times within each.
+      {"song-end-loop-nested",
+       Module({0}, {Notes(0, {Effect(0, 1, E, 0x60), Effect(7, 1, E, 0x62), Effect(2, 2, E, 0x60),
+                              Effect(4, 2, E, 0x63)})}),
+       59, 118},
+      // Two loops one after the other on one channel.
+      {"song-end-loop-sequential",
+       Module({0}, {Notes(0, {Effect(0, 1, E, 0x60), Effect(3, 1, E, 0x62), Effect(4, 1, E, 0x60),
+                              Effect(7, 1, E, 0x63)})}),
+       36, 72},
+      // Loops of two channels overlapping: rows 0 ... 5 and 3 ... 9.
+      {"song-end-loop-interleaved",
+       Module({0}, {Notes(0, {Effect(0, 1, E, 0x60), Effect(5, 1, E, 0x61), Effect(3, 2, E, 0x60),
+                              Effect(9, 2, E, 0x61)})}),
+       35, 70},
+      // Two channels looping from the same row.
+      {"song-end-loop-same-row", Module({0}, {Notes(0, {Effect(6, 1, E, 0x62), Effect(6, 2, E, 0x63)})}), 93,
+       186},
+      // The loop's start row set in order 0 (row 10) serves the loop in
+      // order 1: rows 10 ... 12 of order 1 three times.
+      {"song-end-loop-start-carried",
+       Module({0, 1}, {Notes(0, {Effect(10, 1, E, 0x60)}), Notes(20, {Effect(12, 1, E, 0x62)})}), 38, 76},
+      // A loop in order 0 (from row 0, never set), then B00 back to it.
+      {"song-end-loop-then-jump-back",
+       Module({0, 1}, {Notes(0, {Effect(5, 1, E, 0x62)}), Notes(20, {Effect(15, 1, B, 0)})}), 44, 88},
+      // A loop over the whole last order, then past its end.
+      {"song-end-loop-on-last-order",
+       Module({0, 1}, {Notes(0), Notes(20, {Effect(0, 1, E, 0x60), Effect(15, 1, E, 0x62)})}), 64, 128},
   };
 }
