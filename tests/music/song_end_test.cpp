@@ -141,4 +141,47 @@ TEST_F(SongEnd, TheEndStaysAtTheRowThatWouldEndThePass) {
   EXPECT_EQ(gSong.passesDone, 1u);
 }
 
+TEST_F(SongEnd, EverySongOfRandomJumpsBreaksAndLoopsEnds) {
+  // Songs of 1 ... 6 orders whose cells hold position jumps, pattern
+  // breaks, pattern loops and pattern delays at random: each ends in
+  // play-once mode, and the sequencer alone measures what the renderer
+  // plays.
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  constexpr uint8_t kEffects[] = {0x0B, 0x0D, 0x0E, 0x0E, 0x0E};
+  for (int song = 0; song < 200; ++song) {
+    XmModule m;
+    m.channels = static_cast<uint16_t>(1 + next(3));
+    m.tempo = static_cast<uint16_t>(1 + next(3));
+    m.bpm = 255;
+    const int patterns = 1 + static_cast<int>(next(3));
+    m.orders.clear();
+    for (uint32_t o = 0, n = 1 + next(6); o < n; ++o) m.orders.push_back(static_cast<uint8_t>(next(patterns)));
+    m.restart = static_cast<uint16_t>(next(8));
+    m.patterns.clear();
+    for (int p = 0; p < patterns; ++p) {
+      XmPattern pattern{.rows = static_cast<uint16_t>(1 + next(24))};
+      for (uint32_t e = 0, n = next(6); e < n; ++e) {
+        uint8_t effect = kEffects[next(5)];
+        uint8_t param = static_cast<uint8_t>(next(256));
+        if (effect == 0x0E) param = static_cast<uint8_t>((next(2) ? 0x60 : 0xE0) | next(16));
+        pattern.events.push_back({static_cast<int>(next(pattern.rows)), static_cast<int>(next(m.channels)),
+                                  {.effect = effect, .param = param}});
+      }
+      m.patterns.push_back(pattern);
+    }
+    const std::vector<uint8_t> image = BuildXm(m);
+    ASSERT_TRUE(Load(image, MUSIC_PLAY_ONCE)) << "song " << song;
+    const uint64_t rendered = RenderToEnd(200000);
+    ASSERT_GT(rendered, 0u) << "song " << song << " did not end";
+    StopMusic();
+    ASSERT_TRUE(Load(image)) << "song " << song;
+    EXPECT_EQ(MeasureSongFrames(1, uint64_t{1} << 40), rendered) << "song " << song;
+    StopMusic();
+  }
+}
+
 }  // namespace
