@@ -25,6 +25,11 @@ int ParseToolArguments(CLI::App* app, int argc, char** argv) {
     std::printf("%s\n", version.what());
     return std::fflush(stdout) == 0 ? 0 : kExitFailure;
   } catch (const CLI::ParseError& error) {
+    // An unknown option says more than the required ones it displaced.
+    std::vector<std::string> extra = app->remaining();
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && !extra.empty()) {
+      return UsageError(*app, "The following argument was not expected: " + extra.front());
+    }
     return UsageError(*app, error.what());
   }
   return -1;
