@@ -44,6 +44,8 @@ effect-preview|dot-cube --seed 1 --out /tmp --frames|--frames
 xm-render|in.xm out.wav --loops|--loops
 xm-render|in.xm out.wav --volume=|--volume
 xm-play|in.xm --volume 99|--volume
+xm-play|in.xm --volume=|--volume
+molten-glass-capture|--seed 1 --frames 0-9 --audio -|--audio
 xm-play|in.xm --start-order|--start-order
 CASES
 rm -f /tmp/conventions-err.$$

@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
   ResumeMusic();
 
   std::string name = GetMusicTitle();
+  while (!name.empty() && name.back() == ' ') name.pop_back();
   if (name.empty()) {
     size_t slash = path.find_last_of('/');
     name = slash == std::string::npos ? path : path.substr(slash + 1);
