@@ -62,7 +62,7 @@ int ParseArguments(int argc, char** argv, CaptureOptions* o) {
                "molten-glass-capture"};
   SetUpToolArguments(&app);
   std::string frames, seconds, scale;
-  app.add_option("--seed", o->seed, "the random seed (the calendar second the show started)")
+  app.add_option("--seed", o->seed, "the random seed, 0 ... 4294967295 (the live show takes the calendar second it starts)")
       ->required()
       ->type_name("N")
       ->check(WholeNumberIn(0, 0xFFFFFFFFll));

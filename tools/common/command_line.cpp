@@ -54,5 +54,5 @@ CLI::Validator WholeNumberIn(long long low, long long high) {
         }
         return {};
       },
-      range, "WholeNumberIn");
+      "", "WholeNumberIn");
 }

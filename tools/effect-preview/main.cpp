@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   app.add_option("EFFECT", name, "the effect to draw (listed below)")
       ->required()
       ->check(CLI::IsMember(names));
-  app.add_option("--seed", seed, "the random seed")
+  app.add_option("--seed", seed, "the random seed, 0 ... 4294967295")
       ->required()
       ->type_name("N")
       ->check(WholeNumberIn(0, 0xFFFFFFFFll));

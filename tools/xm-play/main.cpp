@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   app.add_option("--volume", volume, "output level in 2 dB steps, 25 is unity (default)")
       ->type_name("0-25")
       ->check(WholeNumberIn(0, 25));
-  app.add_option("--start-order", startOrder, "start at this order (position in the song)")
+  app.add_option("--start-order", startOrder, "start at this order (position in the song, from 0)")
       ->type_name("N")
       ->check(WholeNumberIn(0, 255));
   app.add_flag("-q,--quiet", quiet, "no status line");

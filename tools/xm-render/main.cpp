@@ -55,7 +55,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
   SetUpToolArguments(&app);
   app.add_option("IN", o->input, "the module (.xm)")->required();
   app.add_option("OUT", o->output, "the WAV file to write; \"-\" writes it to standard output");
-  app.add_option("--loops", o->loops, "play N passes of the song")
+  app.add_option("--loops", o->loops, "play N passes of the song (1 ... 1000)")
       ->type_name("N")
       ->check(WholeNumberIn(1, 1000));
   app.add_option("--seconds", o->seconds, "stop after S seconds, looping as needed (at most 1800)")
@@ -66,7 +66,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
   app.add_option("--mute", o->mute, "silence these channels, e.g. 1,3-4 (counted from 1)")
       ->type_name("LIST");
   app.add_option("--solo", o->solo, "play only these channels")->type_name("LIST");
-  app.add_option("--start-order", o->startOrder, "start at this order (position in the song)")
+  app.add_option("--start-order", o->startOrder, "start at this order (position in the song, from 0)")
       ->type_name("N")
       ->check(WholeNumberIn(0, 255));
   app.add_flag("--info", o->info, "also print what xm-info prints (before rendering)");
