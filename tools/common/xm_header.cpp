@@ -54,12 +54,14 @@ XmTexts ReadXmTexts(const std::string& path) {
     if (!Word32(f, at, &length) || !Word16(f, at + 7, &packed)) return texts;
     at += uint64_t{length} + packed;
   }
-  for (uint32_t i = 0; i < instruments && at < f.size(); ++i) {
+  // No more than an XM holds (128 instruments of at most 16 samples), so a
+  // hostile header cannot make this walk long.
+  for (uint32_t i = 0; i < instruments && i < 256 && at < f.size(); ++i) {
     uint32_t size = 0, samples = 0, sampleHeader = 0;
     if (!Word32(f, at, &size) || size < 29) return texts;
     texts.instrumentNames.push_back(Text(f, at + 4, 22));
     if (!Word16(f, at + 27, &samples)) return texts;
-    if (samples > 0 && !Word32(f, at + 29, &sampleHeader)) return texts;
+    if (samples > 16 || (samples > 0 && !Word32(f, at + 29, &sampleHeader))) return texts;
     at += size;
     uint64_t data = 0;
     for (uint32_t s = 0; s < samples; ++s) {
