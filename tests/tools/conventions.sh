@@ -49,4 +49,12 @@ molten-glass-capture|--seed 1 --frames 0-9 --audio -|--audio
 xm-play|in.xm --start-order|--start-order
 CASES
 rm -f /tmp/conventions-err.$$
+# Output folders are created when missing (text-preview used to refuse).
+for program in "$@"; do
+  [ "$(basename "$program" .exe)" = text-preview ] || continue
+  folder=$(mktemp -d)
+  check "text-preview creates its output folder" "$program" "$folder/new/deeper"
+  check "... and draws into it" test -s "$folder/new/deeper/font-atlas.png"
+  rm -rf "$folder"
+done
 exit $fail

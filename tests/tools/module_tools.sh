@@ -77,8 +77,11 @@ check "xm-info of a missing file is a failure" exits 1 "$info" no-such.xm
 if [ -x "$play" ]; then
   export SDL_AUDIODRIVER=disk
   # Orders 3 ... 3 of the song: 7.68 s. Both runs at once.
-  SDL_DISKAUDIOFILE=plain.raw /usr/bin/time -f "%U %S" -o plain.cpu \
-    timeout 30 "$play" song.xm --once --start-order 3 </dev/null >plain.out 2>plain.err &
+  (
+    TIMEFORMAT='%U %S'
+    time (SDL_DISKAUDIOFILE=plain.raw timeout 30 "$play" song.xm --once --start-order 3 \
+      </dev/null >plain.out 2>plain.err)
+  ) 2>plain.cpu &
   plainPid=$!
   SDL_DISKAUDIOFILE=tty.raw timeout 30 script -qec "stty cols 80 rows 24; '$play' song.xm --once --start-order 3" tty.out \
     </dev/null >/dev/null 2>&1 &
