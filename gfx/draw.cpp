@@ -1,11 +1,19 @@
-// The five pixel primitives. Every index is formed in 64 bits and tested
-// against the surface before it is used, so no call reads or writes outside
-// a surface whatever its arguments.
+// DrawBall, FillRectBlend, FadeLayer and OverlayLayer, a run of words at a
+// time: the clipping finds each row's run once, then the run is worked four
+// words per step with SSE2 (and word by word on other targets and for the
+// last words). The arithmetic is the one of draw_reference.cpp, operation
+// for operation: the same float operations in the same order, never fused,
+// so every byte is the same. Every index lies on the surface.
 #include "gfx/draw.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__) && !defined(MG_SCALAR_DRAW)
+#include <emmintrin.h>
+#define MG_DRAW_SSE2 1
+#endif
 
 #include "shell/screen.h"
 
@@ -19,40 +27,177 @@ int64_t WordCount(const Surface* surface) {
 
 uint32_t Channel(uint32_t word, int shift) { return (word >> shift) & 0xFFu; }
 
-// The blur's work buffer, kept between calls so the frame loop allocates
-// only on the first blur (and when a larger rectangle comes).
-uint32_t* gBlurBuffer = nullptr;
-size_t gBlurCapacity = 0;
-
-uint32_t* BlurBuffer(size_t words) {
-  if (words <= gBlurCapacity) return gBlurBuffer;
-  uint32_t* grown = static_cast<uint32_t*>(std::malloc(words * sizeof(uint32_t)));
-  if (grown == nullptr) return nullptr;
-  std::free(gBlurBuffer);
-  gBlurBuffer = grown;
-  gBlurCapacity = words;
-  return grown;
+#if defined(MG_DRAW_SSE2)
+__m128 ChannelFloats(__m128i words, int shift) {
+  return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(words, shift), _mm_set1_epi32(0xFF)));
 }
 
-// Averages of the used taps' R, G and B with alpha 0xFF.
-struct TapSum {
-  uint32_t r;
-  uint32_t g;
-  uint32_t b;
-  uint32_t count;
+// Truncates (the values are 0 ... 255.5) and keeps the low byte in place.
+__m128i ChannelBits(__m128 value, int shift) {
+  return _mm_slli_epi32(_mm_and_si128(_mm_cvttps_epi32(value), _mm_set1_epi32(0xFF)), shift);
+}
+#endif
+
+// ---- DrawBall ---------------------------------------------------------------
+
+struct BallShade {
+  float radius;
+  float channels[3];  // R, G, B of the colour
 };
 
-void AddTap(TapSum* sum, uint32_t word) {
-  sum->r += Channel(word, 16);
-  sum->g += Channel(word, 8);
-  sum->b += Channel(word, 0);
-  sum->count += 1;
+// One pixel of the ball at offset (dx, dy), dx*dx + dy*dy < r*r.
+uint32_t ShadeBallPixel(const BallShade& ball, int64_t dx, int64_t dy, uint32_t old) {
+  const float rf = ball.radius;
+  float sum = static_cast<float>(dx * dx) + static_cast<float>(dy * dy) + 1.0f;
+  float d = static_cast<float>(std::sqrt(static_cast<double>(sum)));
+  float w = std::fabs(d - rf) / rf;
+  uint32_t result = 0;
+  for (int c = 0; c < 3; ++c) {
+    float ch = ball.channels[c];
+    float s = ch + (255.0f - ch) * (1.25f * w);
+    if (s < 0.0f) s = 0.0f;
+    if (s > 255.0f) s = 255.0f;
+    int shift = 16 - 8 * c;
+    float oldChannel = static_cast<float>(Channel(old, shift));
+    uint32_t value = static_cast<uint32_t>(oldChannel * (1.0f - w) + s * w * w);
+    result |= (value & 0xFFu) << shift;
+  }
+  return result;
 }
 
-uint32_t AverageWord(const TapSum& sum) {
-  if (sum.count == 0) return 0xFF000000u;  // only for pixels outside the surface
-  return 0xFF000000u | (sum.r / sum.count) << 16 | (sum.g / sum.count) << 8 |
-         (sum.b / sum.count);
+#if defined(MG_DRAW_SSE2)
+// Offsets up to this size keep dx*dx in 32 bits and exact in a float.
+constexpr int64_t kBallLaneLimit = 4096;
+
+// Four pixels at offsets dx ... dx + 3 of row dy.
+__m128i ShadeBallPixels4(const BallShade& ball, int32_t dx, float dySquared, __m128i old) {
+  const __m128i offsets = _mm_add_epi32(_mm_set1_epi32(dx), _mm_set_epi32(3, 2, 1, 0));
+  // dx*dx for |dx| < 2^15 from the 16-bit products' low and high halves.
+  const __m128i o16 = _mm_packs_epi32(offsets, offsets);
+  const __m128i low = _mm_mullo_epi16(o16, o16);
+  const __m128i high = _mm_mulhi_epi16(o16, o16);
+  const __m128i squares = _mm_unpacklo_epi16(low, high);
+  const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(squares), _mm_set1_ps(dySquared)),
+                                _mm_set1_ps(1.0f));
+  const __m128d rootLow = _mm_sqrt_pd(_mm_cvtps_pd(sum));
+  const __m128d rootHigh = _mm_sqrt_pd(_mm_cvtps_pd(_mm_movehl_ps(sum, sum)));
+  const __m128 d = _mm_movelh_ps(_mm_cvtpd_ps(rootLow), _mm_cvtpd_ps(rootHigh));
+  const __m128 rf = _mm_set1_ps(ball.radius);
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 w = _mm_div_ps(_mm_and_ps(_mm_sub_ps(d, rf), absMask), rf);
+  const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), w);
+  const __m128 lift = _mm_mul_ps(_mm_set1_ps(1.25f), w);
+  __m128i result = _mm_setzero_si128();
+  for (int c = 0; c < 3; ++c) {
+    const float ch = ball.channels[c];
+    __m128 s = _mm_add_ps(_mm_set1_ps(ch), _mm_mul_ps(_mm_set1_ps(255.0f - ch), lift));
+    s = _mm_min_ps(_mm_max_ps(s, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    const int shift = 16 - 8 * c;
+    const __m128 value = _mm_add_ps(_mm_mul_ps(ChannelFloats(old, shift), keep),
+                                    _mm_mul_ps(_mm_mul_ps(s, w), w));
+    result = _mm_or_si128(result, ChannelBits(value, shift));
+  }
+  return result;
+}
+#endif
+
+// Pixels dx = first ... end - 1 of row dy, at row[x + dx].
+void ShadeBallRun(const BallShade& ball, uint32_t* row, int64_t x, int64_t first, int64_t end,
+                  int64_t dy) {
+  int64_t dx = first;
+#if defined(MG_DRAW_SSE2)
+  if (end - first >= 1 && ball.radius <= static_cast<float>(kBallLaneLimit)) {
+    const float dySquared = static_cast<float>(dy * dy);
+    for (; dx + 4 <= end; dx += 4) {
+      __m128i* at = reinterpret_cast<__m128i*>(row + (x + dx));
+      _mm_storeu_si128(at, ShadeBallPixels4(ball, static_cast<int32_t>(dx), dySquared,
+                                            _mm_loadu_si128(at)));
+    }
+    if (dx < end) {
+      // The last one to three pixels through a copy, never touching words
+      // beyond the run.
+      alignas(16) uint32_t words[4] = {0, 0, 0, 0};
+      const size_t n = static_cast<size_t>(end - dx);
+      std::memcpy(words, row + (x + dx), n * sizeof(uint32_t));
+      const __m128i shaded = ShadeBallPixels4(ball, static_cast<int32_t>(dx), dySquared,
+                                              _mm_load_si128(reinterpret_cast<__m128i*>(words)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(words), shaded);
+      std::memcpy(row + (x + dx), words, n * sizeof(uint32_t));
+    }
+    return;
+  }
+#endif
+  for (; dx < end; ++dx) row[x + dx] = ShadeBallPixel(ball, dx, dy, row[x + dx]);
+}
+
+// The largest m >= 0 with m*m < limit (limit >= 1).
+int64_t LargestRootBelow(int64_t limit) {
+  int64_t m = static_cast<int64_t>(std::sqrt(static_cast<double>(limit)));
+  while (m > 0 && m * m >= limit) --m;
+  while ((m + 1) * (m + 1) < limit) ++m;
+  return m;
+}
+
+// ---- FillRectBlend ----------------------------------------------------------
+
+// A row's blend: cI * a for R, G and B, and 1 - a.
+struct RowBlend {
+  float weighted[3];
+  float keep;
+};
+
+uint32_t BlendPixel(const RowBlend& blend, uint32_t old) {
+  uint32_t result = 0;
+  for (int c = 0; c < 3; ++c) {
+    const int shift = 16 - 8 * c;
+    const float oldChannel = static_cast<float>(Channel(old, shift));
+    const uint32_t value =
+        static_cast<uint32_t>(blend.weighted[c] + oldChannel * blend.keep + 0.5f);
+    result |= (value & 0xFFu) << shift;
+  }
+  return result;
+}
+
+void BlendRun(const RowBlend& blend, uint32_t* pixels, int64_t count) {
+  int64_t i = 0;
+#if defined(MG_DRAW_SSE2)
+  const __m128 keep = _mm_set1_ps(blend.keep);
+  const __m128 half = _mm_set1_ps(0.5f);
+  const __m128 weighted[3] = {_mm_set1_ps(blend.weighted[0]), _mm_set1_ps(blend.weighted[1]),
+                              _mm_set1_ps(blend.weighted[2])};
+  for (; i + 4 <= count; i += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
+    const __m128i old = _mm_loadu_si128(at);
+    __m128i result = _mm_setzero_si128();
+    for (int c = 0; c < 3; ++c) {
+      const int shift = 16 - 8 * c;
+      const __m128 value =
+          _mm_add_ps(_mm_add_ps(weighted[c], _mm_mul_ps(ChannelFloats(old, shift), keep)), half);
+      result = _mm_or_si128(result, ChannelBits(value, shift));
+    }
+    _mm_storeu_si128(at, result);
+  }
+#endif
+  for (; i < count; ++i) pixels[i] = BlendPixel(blend, pixels[i]);
+}
+
+void FillRun(uint32_t* pixels, int64_t count, uint32_t word) {
+  for (int64_t i = 0; i < count; ++i) pixels[i] = word;
+}
+
+// ---- FadeLayer --------------------------------------------------------------
+
+uint32_t FadeWord(uint32_t word, float factor) {
+  if (word == 0) return 0;
+  uint32_t result = 0;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    float value = static_cast<float>(Channel(word, shift)) * factor;
+    // Factors outside 0 ... 1 are kept to a byte instead of spilling over.
+    if (!(value > 0.0f)) value = 0.0f;
+    if (value > 255.0f) value = 255.0f;
+    result |= static_cast<uint32_t>(value) << shift;
+  }
+  return result;
 }
 
 }  // namespace
@@ -60,40 +205,28 @@ uint32_t AverageWord(const TapSum& sum) {
 void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour) {
   if (r <= 0 || WordCount(target) == 0) return;
   const int64_t radius = r;
-  // Only the offsets that land on the surface are visited; the others would
-  // be skipped one by one.
+  // Only the offsets that land on the surface are visited.
   int64_t dyFirst = -radius, dyEnd = radius;
   if (y + dyFirst < 0) dyFirst = -static_cast<int64_t>(y);
   if (y + dyEnd > target->height) dyEnd = static_cast<int64_t>(target->height) - y;
   int64_t dxFirst = -radius, dxEnd = radius;
   if (x + dxFirst < 0) dxFirst = -static_cast<int64_t>(x);
   if (x + dxEnd > target->width) dxEnd = static_cast<int64_t>(target->width) - x;
+  if (dxFirst >= dxEnd) return;
 
-  const float rf = static_cast<float>(r);
-  const float channels[3] = {static_cast<float>(Channel(colour, 16)),
-                             static_cast<float>(Channel(colour, 8)),
-                             static_cast<float>(Channel(colour, 0))};
+  const BallShade ball{static_cast<float>(r),
+                       {static_cast<float>(Channel(colour, 16)),
+                        static_cast<float>(Channel(colour, 8)),
+                        static_cast<float>(Channel(colour, 0))}};
   for (int64_t dy = dyFirst; dy < dyEnd; ++dy) {
-    uint32_t* row = target->pixels + (y + dy) * target->width;
-    for (int64_t dx = dxFirst; dx < dxEnd; ++dx) {
-      if (dx * dx + dy * dy >= radius * radius) continue;
-      float sum = static_cast<float>(dx * dx) + static_cast<float>(dy * dy) + 1.0f;
-      float d = static_cast<float>(std::sqrt(static_cast<double>(sum)));
-      float w = std::fabs(d - rf) / rf;
-      uint32_t* pixel = row + x + dx;
-      uint32_t result = 0;
-      for (int c = 0; c < 3; ++c) {
-        float ch = channels[c];
-        float s = ch + (255.0f - ch) * (1.25f * w);
-        if (s < 0.0f) s = 0.0f;
-        if (s > 255.0f) s = 255.0f;
-        int shift = 16 - 8 * c;
-        float old = static_cast<float>(Channel(*pixel, shift));
-        uint32_t value = static_cast<uint32_t>(old * (1.0f - w) + s * w * w);
-        result |= (value & 0xFFu) << shift;
-      }
-      *pixel = result;
-    }
+    // The disc's run of this row: dx*dx < r*r - dy*dy.
+    const int64_t limit = radius * radius - dy * dy;
+    if (limit <= 0) continue;
+    const int64_t half = LargestRootBelow(limit);
+    const int64_t first = dxFirst > -half ? dxFirst : -half;
+    const int64_t end = dxEnd < half + 1 ? dxEnd : half + 1;
+    if (first >= end) continue;
+    ShadeBallRun(ball, target->pixels + (y + dy) * target->width, x, first, end, dy);
   }
 }
 
@@ -104,128 +237,93 @@ void FillRectBlend(Surface* target, uint32_t x, uint32_t y, uint32_t w, uint32_t
   if (words == 0) return;
   const uint32_t rowEnd = y + h;  // unsigned, as the loop bounds are
   const uint32_t columnEnd = x + w;
+  if (columnEnd <= x) return;  // no column passes the bound
+  const int64_t columns = columnEnd - x;
   const int a0 = static_cast<int>(Channel(colourStart, 24));
   const int a1 = static_cast<int>(Channel(colourEnd, 24));
   for (uint32_t row = y; row < rowEnd; ++row) {
-    const int64_t rowStart = static_cast<int64_t>(row) * target->width;
-    // Row starts only grow: once one is past the buffer, so is every later
-    // pixel.
-    if (rowStart + x >= words) break;
+    // The row's words run on past its right edge into the next row; they
+    // stop at the end of the buffer, and so does every later row.
+    const int64_t first = static_cast<int64_t>(row) * target->width + x;
+    if (first >= words) break;
+    const int64_t count = first + columns <= words ? columns : words - first;
+    uint32_t* pixels = target->pixels + first;
+    const bool borderRow = row == y || row == rowEnd - 1;
+    if (drawBorder != 0 && borderRow) {
+      FillRun(pixels, count, borderColour);
+      continue;
+    }
     const uint32_t k = row - y;
     const float t = static_cast<float>(k) / static_cast<float>(h);
     const float a = (static_cast<float>(a1 - a0) * t + static_cast<float>(a0)) / 255.0f;
-    const bool borderRow = row == y || row == rowEnd - 1;
-    for (uint32_t column = x; column < columnEnd; ++column) {
-      const int64_t i = rowStart + column;
-      if (i >= words) break;  // later columns of this row lie further on
-      uint32_t* pixel = target->pixels + i;
-      if (drawBorder != 0 && (borderRow || column == x || column == columnEnd - 1)) {
-        *pixel = borderColour;
-        continue;
-      }
-      uint32_t result = 0;
-      for (int shift = 16; shift >= 0; shift -= 8) {
-        const int c0 = static_cast<int>(Channel(colourStart, shift));
-        const int c1 = static_cast<int>(Channel(colourEnd, shift));
-        const uint32_t cI =
-            static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(c1 - c0) * t +
-                                                       static_cast<float>(c0))) &
-            0xFFu;
-        const float old = static_cast<float>(Channel(*pixel, shift));
-        const uint32_t value =
-            static_cast<uint32_t>(static_cast<float>(cI) * a + old * (1.0f - a) + 0.5f);
-        result |= (value & 0xFFu) << shift;
-      }
-      *pixel = result;
+    RowBlend blend{{0.0f, 0.0f, 0.0f}, 1.0f - a};
+    for (int c = 0; c < 3; ++c) {
+      const int shift = 16 - 8 * c;
+      const int c0 = static_cast<int>(Channel(colourStart, shift));
+      const int c1 = static_cast<int>(Channel(colourEnd, shift));
+      const uint32_t cI =
+          static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(c1 - c0) * t +
+                                                     static_cast<float>(c0))) &
+          0xFFu;
+      blend.weighted[c] = static_cast<float>(cI) * a;
     }
+    int64_t inner = 0, innerEnd = count;
+    if (drawBorder != 0) {
+      pixels[0] = borderColour;
+      inner = 1;
+      if (count == columns && count > 1) {  // the last column is on the buffer
+        innerEnd = count - 1;
+        pixels[innerEnd] = borderColour;
+      }
+    }
+    if (innerEnd > inner) BlendRun(blend, pixels + inner, innerEnd - inner);
   }
-}
-
-void BoxBlurRect(const Rect* rect) {
-  Screen* screen = gScreen;
-  const int64_t words = WordCount(screen);
-  if (words == 0) return;
-  const uint32_t width = static_cast<uint32_t>(screen->width);
-  const uint32_t height = static_cast<uint32_t>(screen->height);
-  const uint32_t rows = static_cast<uint32_t>(rect->y1) <= height
-                            ? static_cast<uint32_t>(rect->y1) - static_cast<uint32_t>(rect->y0)
-                            : height - static_cast<uint32_t>(rect->y0);
-  const uint32_t cols = static_cast<uint32_t>(rect->x1) <= width
-                            ? static_cast<uint32_t>(rect->x1) - static_cast<uint32_t>(rect->x0)
-                            : width - static_cast<uint32_t>(rect->x0);
-  if (rows == 0 || cols == 0) return;
-  // A rectangle of more words than the whole surface cannot lie on it (its
-  // bounds are reversed or far outside): nothing to blur.
-  const uint64_t area = static_cast<uint64_t>(rows) * cols;
-  if (area > static_cast<uint64_t>(words)) return;
-  uint32_t* buffer = BlurBuffer(static_cast<size_t>(area));
-  if (buffer == nullptr) return;
-
-  uint32_t* pixels = screen->pixels;
-  auto inside = [words](int64_t index) { return index >= 0 && index < words; };
-  auto copyBack = [&]() {
-    const uint32_t* from = buffer;
-    for (uint32_t r = 0; r < rows; ++r) {
-      for (uint32_t c = 0; c < cols; ++c, ++from) {
-        int64_t i = (static_cast<int64_t>(rect->y0) + r) * screen->width + rect->x0 + c;
-        if (inside(i)) pixels[i] = *from;
-      }
-    }
-  };
-
-  uint32_t* to = buffer;
-  for (uint32_t r = 0; r < rows; ++r) {
-    const int64_t row = static_cast<int64_t>(rect->y0) + r;
-    for (uint32_t c = 0; c < cols; ++c) {
-      const int64_t column = static_cast<int64_t>(rect->x0) + c;
-      TapSum sum{};
-      for (int64_t d = -10; d <= 10; ++d) {
-        int64_t i = (row + d) * screen->width + column;
-        if (inside(i)) AddTap(&sum, pixels[i]);
-      }
-      *to++ = AverageWord(sum);
-    }
-  }
-  copyBack();
-
-  to = buffer;
-  for (uint32_t r = 0; r < rows; ++r) {
-    const int64_t rowStart = (static_cast<int64_t>(rect->y0) + r) * screen->width;
-    for (uint32_t c = 0; c < cols; ++c) {
-      const int64_t centre = rowStart + rect->x0 + c;
-      TapSum sum{};
-      for (int64_t d = -10; d <= 10; ++d) {
-        if (inside(centre + d)) AddTap(&sum, pixels[centre + d]);
-      }
-      *to++ = AverageWord(sum);
-    }
-  }
-  copyBack();
 }
 
 void FadeLayer(Surface* target, float factor) {
   const int64_t words = WordCount(target);
-  for (int64_t i = 0; i < words; ++i) {
-    uint32_t word = target->pixels[i];
-    if (word == 0) continue;
-    uint32_t result = 0;
+  uint32_t* pixels = target->pixels;
+  int64_t i = 0;
+#if defined(MG_DRAW_SSE2)
+  // A zero word gives zero for every factor (its bytes become 0 or NaN,
+  // and NaN is kept to 0), so whole groups are worked; empty ones skipped.
+  const __m128 f = _mm_set1_ps(factor);
+  const __m128 top = _mm_set1_ps(255.0f);
+  for (; i + 4 <= words; i += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
+    const __m128i word = _mm_loadu_si128(at);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(word, _mm_setzero_si128())) == 0xFFFF) continue;
+    __m128i result = _mm_setzero_si128();
     for (int shift = 24; shift >= 0; shift -= 8) {
-      float value = static_cast<float>(Channel(word, shift)) * factor;
-      // Factors outside 0 ... 1 are kept to a byte instead of spilling over.
-      if (!(value > 0.0f)) value = 0.0f;
-      if (value > 255.0f) value = 255.0f;
-      result |= static_cast<uint32_t>(value) << shift;
+      // max(v, 0) gives 0 for NaN, as the test !(v > 0) does.
+      const __m128 value =
+          _mm_min_ps(_mm_max_ps(_mm_mul_ps(ChannelFloats(word, shift), f), _mm_setzero_ps()), top);
+      result = _mm_or_si128(result, ChannelBits(value, shift));
     }
-    target->pixels[i] = result;
+    _mm_storeu_si128(at, result);
   }
+#endif
+  for (; i < words; ++i) pixels[i] = FadeWord(pixels[i], factor);
 }
 
 void OverlayLayer(const Surface* layer, Screen* screen) {
   int64_t words = WordCount(layer);
   const int64_t screenWords = WordCount(screen);
   if (words > screenWords) words = screenWords;
-  for (int64_t i = 0; i < words; ++i) {
-    uint32_t word = layer->pixels[i];
-    if (word != 0) screen->pixels[i] = word;
+  const uint32_t* from = layer->pixels;
+  uint32_t* to = screen->pixels;
+  int64_t i = 0;
+#if defined(MG_DRAW_SSE2)
+  for (; i + 4 <= words; i += 4) {
+    const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+    const __m128i empty = _mm_cmpeq_epi32(word, _mm_setzero_si128());
+    if (_mm_movemask_epi8(empty) == 0xFFFF) continue;
+    __m128i* at = reinterpret_cast<__m128i*>(to + i);
+    const __m128i kept = _mm_and_si128(empty, _mm_loadu_si128(at));
+    _mm_storeu_si128(at, _mm_or_si128(kept, _mm_andnot_si128(empty, word)));
+  }
+#endif
+  for (; i < words; ++i) {
+    if (from[i] != 0) to[i] = from[i];
   }
 }

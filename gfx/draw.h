@@ -24,6 +24,10 @@ void FillRectBlend(Surface* target, uint32_t x, uint32_t y, uint32_t w, uint32_t
                    uint32_t borderColour);
 // 21-tap box blur of the rectangle of gScreen, vertical then horizontal.
 void BoxBlurRect(const Rect* rect);
+// Allocates the blur's work buffer for a rectangle of this size ahead of the
+// first BoxBlurRect and writes it once, so the frames take no page faults;
+// false when it cannot be had.
+bool ReserveBlurBuffer(const Rect* rect);
 // Multiplies every byte of every non-zero word by factor.
 void FadeLayer(Surface* target, float factor);
 // Every non-zero word of the layer replaces the Screen's word.
