@@ -43,10 +43,28 @@ void DrawWaterReflection(uint32_t t) {
 
   if (height > kWaterRows && width > 0) {
     int32_t ripple[kCachedColumns];
+    // Where no limit applies, column x of a row lands ripple * width + x
+    // words after the row's base: one add per pixel.
+    int32_t offset[kCachedColumns];
     const int32_t cached = width < kCachedColumns ? width : kCachedColumns;
-    for (int32_t x = 0; x < cached; ++x) ripple[x] = WaterRipple(t, x);
+    int32_t lowest = 0, highest = 0;
+    for (int32_t x = 0; x < cached; ++x) {
+      ripple[x] = WaterRipple(t, x);
+      offset[x] = ripple[x] * width + x;
+      if (ripple[x] < lowest) lowest = ripple[x];
+      if (ripple[x] > highest) highest = ripple[x];
+    }
 
     const int32_t lastInWater = kWaterRows * width - 1;
+    auto move = [&](const uint32_t* source, int32_t base, int32_t sway, int32_t x) {
+      const int32_t wave = x < cached ? ripple[x] : WaterRipple(t, x);
+      const int32_t row = Clamp(base + wave, 0, kWaterRows);
+      const int32_t column = Clamp(sway + x, 0, width - 1);
+      int32_t i = row * width + column;
+      // A pixel sent to row 150 ends on the last pixel of row 149.
+      if (i > lastInWater) i = lastInWater;
+      pixels[i] = source[x];
+    };
     const float step = 150.0f / static_cast<float>(height - kWaterRows);
     float a = 1.0f;
     for (int32_t y = kWaterRows; y < height; ++y) {
@@ -54,15 +72,18 @@ void DrawWaterReflection(uint32_t t) {
           kWaterRows - static_cast<int32_t>(std::floor(static_cast<double>(a)));
       const int32_t sway = WaterSway(t, y);
       const uint32_t* source = pixels + static_cast<int64_t>(y) * width;
-      for (int32_t x = 0; x < width; ++x) {
-        const int32_t wave = x < cached ? ripple[x] : WaterRipple(t, x);
-        const int32_t row = Clamp(base + wave, 0, kWaterRows);
-        const int32_t column = Clamp(sway + x, 0, width - 1);
-        int32_t i = row * width + column;
-        // A pixel sent to row 150 ends on the last pixel of row 149.
-        if (i > lastInWater) i = lastInWater;
-        pixels[i] = source[x];
+      // The columns whose row and column need no limit, in the same order.
+      int32_t free = sway < 0 ? -sway : 0;
+      int32_t freeEnd = sway > 0 ? width - sway : width;
+      if (freeEnd > cached) freeEnd = cached;
+      if (base + lowest < 0 || base + highest > kWaterRows - 1 || free > freeEnd) {
+        free = freeEnd = width;
       }
+      int32_t x = 0;
+      for (; x < free; ++x) move(source, base, sway, x);
+      const int64_t rowBase = static_cast<int64_t>(base) * width + sway;
+      for (; x < freeEnd; ++x) pixels[rowBase + offset[x]] = source[x];
+      for (; x < width; ++x) move(source, base, sway, x);
       a += step;
     }
   }

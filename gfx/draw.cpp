@@ -45,12 +45,15 @@ struct BallShade {
   float channels[3];  // R, G, B of the colour
 };
 
-// One pixel of the ball at offset (dx, dy), dx*dx + dy*dy < r*r.
-uint32_t ShadeBallPixel(const BallShade& ball, int64_t dx, int64_t dy, uint32_t old) {
-  const float rf = ball.radius;
+// The weight w = |d - r| / r of the offset (dx, dy), d = sqrt(dx^2 + dy^2 + 1).
+float BallWeight(float rf, int64_t dx, int64_t dy) {
   float sum = static_cast<float>(dx * dx) + static_cast<float>(dy * dy) + 1.0f;
   float d = static_cast<float>(std::sqrt(static_cast<double>(sum)));
-  float w = std::fabs(d - rf) / rf;
+  return std::fabs(d - rf) / rf;
+}
+
+// One pixel of the ball with weight w over the word old.
+uint32_t ShadeBallPixel(const BallShade& ball, float w, uint32_t old) {
   uint32_t result = 0;
   for (int c = 0; c < 3; ++c) {
     float ch = ball.channels[c];
@@ -65,26 +68,44 @@ uint32_t ShadeBallPixel(const BallShade& ball, int64_t dx, int64_t dy, uint32_t 
   return result;
 }
 
-#if defined(MG_DRAW_SSE2)
-// Offsets up to this size keep dx*dx in 32 bits and exact in a float.
-constexpr int64_t kBallLaneLimit = 4096;
+// The weights of every offset of the small radii, computed once: row |dy|
+// of radius r holds dx = -r ... r and three words of padding, so four
+// lanes can always be read.
+constexpr int32_t kTabledRadius = 24;
 
-// Four pixels at offsets dx ... dx + 3 of row dy.
-__m128i ShadeBallPixels4(const BallShade& ball, int32_t dx, float dySquared, __m128i old) {
-  const __m128i offsets = _mm_add_epi32(_mm_set1_epi32(dx), _mm_set_epi32(3, 2, 1, 0));
-  // dx*dx for |dx| < 2^15 from the 16-bit products' low and high halves.
-  const __m128i o16 = _mm_packs_epi32(offsets, offsets);
-  const __m128i low = _mm_mullo_epi16(o16, o16);
-  const __m128i high = _mm_mulhi_epi16(o16, o16);
-  const __m128i squares = _mm_unpacklo_epi16(low, high);
-  const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(squares), _mm_set1_ps(dySquared)),
-                                _mm_set1_ps(1.0f));
-  const __m128d rootLow = _mm_sqrt_pd(_mm_cvtps_pd(sum));
-  const __m128d rootHigh = _mm_sqrt_pd(_mm_cvtps_pd(_mm_movehl_ps(sum, sum)));
-  const __m128 d = _mm_movelh_ps(_mm_cvtpd_ps(rootLow), _mm_cvtpd_ps(rootHigh));
-  const __m128 rf = _mm_set1_ps(ball.radius);
-  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-  const __m128 w = _mm_div_ps(_mm_and_ps(_mm_sub_ps(d, rf), absMask), rf);
+constexpr size_t BallTableStride(int32_t r) { return static_cast<size_t>(2 * r + 4); }
+
+constexpr size_t BallTableStart(int32_t r) {
+  size_t start = 0;
+  for (int32_t q = 1; q < r; ++q) start += static_cast<size_t>(q + 1) * BallTableStride(q);
+  return start;
+}
+
+float gBallWeights[BallTableStart(kTabledRadius + 1)];
+bool gBallWeightsReady = false;
+
+void FillBallWeights() {
+  for (int32_t r = 1; r <= kTabledRadius; ++r) {
+    float* table = gBallWeights + BallTableStart(r);
+    for (int64_t dy = 0; dy <= r; ++dy) {
+      float* row = table + dy * static_cast<int64_t>(BallTableStride(r));
+      for (int64_t dx = -r; dx <= r; ++dx) row[dx + r] = BallWeight(static_cast<float>(r), dx, dy);
+    }
+  }
+  gBallWeightsReady = true;
+}
+
+// Row dy's weights of radius r, indexed by dx + r; null when not tabled.
+const float* BallWeightRow(int32_t r, int64_t dy) {
+  if (r > kTabledRadius) return nullptr;
+  if (!gBallWeightsReady) FillBallWeights();
+  const int64_t up = dy < 0 ? -dy : dy;
+  return gBallWeights + BallTableStart(r) + up * static_cast<int64_t>(BallTableStride(r));
+}
+
+#if defined(MG_DRAW_SSE2)
+// Four pixels with the weights w over the words old.
+__m128i ShadeBallPixels4(const BallShade& ball, __m128 w, __m128i old) {
   const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), w);
   const __m128 lift = _mm_mul_ps(_mm_set1_ps(1.25f), w);
   __m128i result = _mm_setzero_si128();
@@ -102,32 +123,36 @@ __m128i ShadeBallPixels4(const BallShade& ball, int32_t dx, float dySquared, __m
 #endif
 
 // Pixels dx = first ... end - 1 of row dy, at row[x + dx].
-void ShadeBallRun(const BallShade& ball, uint32_t* row, int64_t x, int64_t first, int64_t end,
-                  int64_t dy) {
+void ShadeBallRun(const BallShade& ball, int32_t r, uint32_t* row, int64_t x, int64_t first,
+                  int64_t end, int64_t dy) {
+  const float* weights = BallWeightRow(r, dy);
   int64_t dx = first;
-#if defined(MG_DRAW_SSE2)
-  if (end - first >= 1 && ball.radius <= static_cast<float>(kBallLaneLimit)) {
-    const float dySquared = static_cast<float>(dy * dy);
-    for (; dx + 4 <= end; dx += 4) {
-      __m128i* at = reinterpret_cast<__m128i*>(row + (x + dx));
-      _mm_storeu_si128(at, ShadeBallPixels4(ball, static_cast<int32_t>(dx), dySquared,
-                                            _mm_loadu_si128(at)));
-    }
-    if (dx < end) {
-      // The last one to three pixels through a copy, never touching words
-      // beyond the run.
-      alignas(16) uint32_t words[4] = {0, 0, 0, 0};
-      const size_t n = static_cast<size_t>(end - dx);
-      std::memcpy(words, row + (x + dx), n * sizeof(uint32_t));
-      const __m128i shaded = ShadeBallPixels4(ball, static_cast<int32_t>(dx), dySquared,
-                                              _mm_load_si128(reinterpret_cast<__m128i*>(words)));
-      _mm_store_si128(reinterpret_cast<__m128i*>(words), shaded);
-      std::memcpy(row + (x + dx), words, n * sizeof(uint32_t));
+  if (weights == nullptr) {
+    for (; dx < end; ++dx) {
+      row[x + dx] = ShadeBallPixel(ball, BallWeight(ball.radius, dx, dy), row[x + dx]);
     }
     return;
   }
+  weights += r;  // indexed by dx
+#if defined(MG_DRAW_SSE2)
+  for (; dx + 4 <= end; dx += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(row + (x + dx));
+    _mm_storeu_si128(at, ShadeBallPixels4(ball, _mm_loadu_ps(weights + dx), _mm_loadu_si128(at)));
+  }
+  if (dx < end) {
+    // The last one to three pixels through a copy, never touching words
+    // beyond the run (the weights have padding).
+    alignas(16) uint32_t words[4] = {0, 0, 0, 0};
+    const size_t n = static_cast<size_t>(end - dx);
+    std::memcpy(words, row + (x + dx), n * sizeof(uint32_t));
+    const __m128i shaded = ShadeBallPixels4(ball, _mm_loadu_ps(weights + dx),
+                                            _mm_load_si128(reinterpret_cast<__m128i*>(words)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(words), shaded);
+    std::memcpy(row + (x + dx), words, n * sizeof(uint32_t));
+    dx = end;
+  }
 #endif
-  for (; dx < end; ++dx) row[x + dx] = ShadeBallPixel(ball, dx, dy, row[x + dx]);
+  for (; dx < end; ++dx) row[x + dx] = ShadeBallPixel(ball, weights[dx], row[x + dx]);
 }
 
 // The largest m >= 0 with m*m < limit (limit >= 1).
@@ -202,6 +227,10 @@ uint32_t FadeWord(uint32_t word, float factor) {
 
 }  // namespace
 
+void PrepareDrawing() {
+  if (!gBallWeightsReady) FillBallWeights();
+}
+
 void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour) {
   if (r <= 0 || WordCount(target) == 0) return;
   const int64_t radius = r;
@@ -226,7 +255,7 @@ void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour)
     const int64_t first = dxFirst > -half ? dxFirst : -half;
     const int64_t end = dxEnd < half + 1 ? dxEnd : half + 1;
     if (first >= end) continue;
-    ShadeBallRun(ball, target->pixels + (y + dy) * target->width, x, first, end, dy);
+    ShadeBallRun(ball, r, target->pixels + (y + dy) * target->width, x, first, end, dy);
   }
 }
 

@@ -14,6 +14,9 @@ struct Rect {
   int32_t y1;
 };
 
+// Fills the tables the primitives keep (done by the first DrawBall
+// otherwise), so that the frames find them ready.
+void PrepareDrawing();
 // Shaded disc of the points dx^2 + dy^2 < r^2 around (x, y), clipped; the
 // alpha byte of the colour is ignored and written as 0.
 void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour);
