@@ -134,8 +134,7 @@ void RunStarfield(Timeline* t, int32_t f) {
   if (t->starfield != nullptr) {
     DrawStarfield3D(static_cast<uint32_t>(gScreen->tickTime), t->starfield);
   }
-  Rect band{0, 180, 640, 280};
-  BoxBlurRect(&band);
+  BoxBlurRect(&kStarfieldBand);
   if (t->starfieldStrip != nullptr) {
     DrawWavyText(t->starfieldStrip, t->scrollX, 225, 16.0f);
     if (f % 2 == 1) {
