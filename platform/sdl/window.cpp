@@ -76,12 +76,30 @@ bool TranslateEvent(const SDL_Event& event, WindowMessage* message) {
 }  // namespace
 
 namespace {
-// The window is created at once in its final mode, borderless over the
-// whole desktop, so the start pays for no mode switch.
+// The window is created at once in its final form, borderless over the
+// whole first display (as the Win32 window ends up), so the start waits for
+// no mode or state change; when the display's bounds are unknown it opens
+// at the client size and MakeWindowBorderless turns it fullscreen.
 SDL_Window* CreateFinalWindow(const char* title, int clientWidth, int clientHeight) {
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+    return SDL_CreateWindow(title, bounds.x, bounds.y, bounds.w, bounds.h,
+                            SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS);
+  }
   return SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, clientWidth,
-                          clientHeight,
-                          SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_FULLSCREEN_DESKTOP);
+                          clientHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+}
+
+// Borderless and exactly over the display that holds it.
+bool CoversItsDisplay(SDL_Window* window) {
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0) return false;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  SDL_Rect bounds{};
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &w, &h);
+  return x == bounds.x && y == bounds.y && w == bounds.w && h == bounds.h;
 }
 }  // namespace
 
@@ -124,8 +142,7 @@ void MakeWindowBorderless(PlatformWindow* window, WindowPlacement* placement) {
   }
   // Borderless over the whole monitor that holds the window; no mode change
   // (nothing to do when the window was created so).
-  if ((SDL_GetWindowFlags(window->window) & SDL_WINDOW_FULLSCREEN_DESKTOP) !=
-          SDL_WINDOW_FULLSCREEN_DESKTOP &&
+  if (!CoversItsDisplay(window->window) &&
       SDL_SetWindowFullscreen(window->window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
     return;
   }
