@@ -54,6 +54,7 @@ void TripleRow(const uint32_t* from, uint32_t* to, int frameWidth) {
 void StretchFrame(const StretchPlan& plan, const uint32_t* frame, void* target, int pitch) {
   auto* bytes = static_cast<uint8_t*>(target);
   const size_t rowBytes = static_cast<size_t>(plan.targetWidth) * sizeof(uint32_t);
+  const bool same = plan.targetWidth == plan.frameWidth;
   const bool triple = plan.targetWidth == 3 * plan.frameWidth;
   const uint32_t* columns = plan.sourceColumn.data();
   int32_t previous = -1;
@@ -66,7 +67,9 @@ void StretchFrame(const StretchPlan& plan, const uint32_t* frame, void* target, 
     }
     previous = row;
     const uint32_t* from = frame + static_cast<size_t>(row) * plan.frameWidth;
-    if (triple) {
+    if (same) {
+      std::memcpy(to, from, rowBytes);
+    } else if (triple) {
       TripleRow(from, to, plan.frameWidth);
     } else {
       for (int x = 0; x < plan.targetWidth; ++x) to[x] = from[columns[x]];
