@@ -19,8 +19,7 @@
 
 namespace {
 
-constexpr const char* kSceneNames[6] = {"intro", "ripple", "cube", "starfield", "tunnel",
-                                        "finale"};
+constexpr const char* kSceneNames[6] = {"intro", "ripple", "cube", "starfield", "tunnel", "finale"};
 
 // The first active scene of the timeline (the one a frame starts in).
 int ActiveScene(const Timeline* t) {
@@ -58,9 +57,9 @@ void RecordFrame(const uint32_t*, int, int, void* user) {
   auto* r = static_cast<Recorder*>(user);
   const Clock::time_point now = Clock::now();
   const long faults = MinorFaults();
-  r->frames.push_back(FrameRecord{
-      std::chrono::duration<double, std::milli>(now - r->previous).count(), r->scene,
-      faults - r->previousFaults});
+  r->frames.push_back(
+      FrameRecord{std::chrono::duration<double, std::milli>(now - r->previous).count(), r->scene,
+                  faults - r->previousFaults});
   r->scene = ActiveScene(PresentationTimeline());
   if (static_cast<int>(r->frames.size()) == r->last) HeadlessPostMessage(MSG_CLOSE, 0, 0);
   r->previousFaults = MinorFaults();

@@ -25,7 +25,10 @@ void BM_StretchFrame(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(target.size()) * 4);
 }
-BENCHMARK(BM_StretchFrame)->Args({1920, 1080})->Args({1366, 768})->Args({640, 480})
+BENCHMARK(BM_StretchFrame)
+    ->Args({1920, 1080})
+    ->Args({1366, 768})
+    ->Args({640, 480})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -138,12 +138,11 @@ Channels8 LoadChannels8(const uint32_t* words) {
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 4));
   const __m128i byte = _mm_set1_epi32(0xFF);
-  return Channels8{
-      _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 16), byte),
-                      _mm_and_si128(_mm_srli_epi32(high, 16), byte)),
-      _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 8), byte),
-                      _mm_and_si128(_mm_srli_epi32(high, 8), byte)),
-      _mm_packs_epi32(_mm_and_si128(low, byte), _mm_and_si128(high, byte))};
+  return Channels8{_mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 16), byte),
+                                   _mm_and_si128(_mm_srli_epi32(high, 16), byte)),
+                   _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, 8), byte),
+                                   _mm_and_si128(_mm_srli_epi32(high, 8), byte)),
+                   _mm_packs_epi32(_mm_and_si128(low, byte), _mm_and_si128(high, byte))};
 }
 
 __m128i DivideSums8(__m128i sums, uint32_t taps) {
@@ -267,8 +266,7 @@ bool ReserveBlurBuffer(const Rect* rect) {
 
 void BoxBlurRect(const Rect* rect) {
   Screen* screen = gScreen;
-  if (screen == nullptr || screen->pixels == nullptr || screen->width <= 0 ||
-      screen->height <= 0) {
+  if (screen == nullptr || screen->pixels == nullptr || screen->width <= 0 || screen->height <= 0) {
     return;
   }
   const int64_t width = screen->width;

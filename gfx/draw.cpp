@@ -82,7 +82,17 @@ constexpr size_t BallTableStart(int32_t r) {
 }
 
 float gBallWeights[BallTableStart(kTabledRadius + 1)];
+// Per radius and |dy| the largest |dx| of the disc's run, or -1 for none.
+int32_t gBallRuns[kTabledRadius + 1][kTabledRadius + 1];
 bool gBallWeightsReady = false;
+
+int64_t LargestRootBelow(int64_t limit);
+
+// The largest |dx| with dx*dx + dy*dy < r*r, or -1 when the row has none.
+int64_t BallRunHalf(int64_t radius, int64_t dy) {
+  const int64_t limit = radius * radius - dy * dy;
+  return limit <= 0 ? -1 : LargestRootBelow(limit);
+}
 
 void FillBallWeights() {
   for (int32_t r = 1; r <= kTabledRadius; ++r) {
@@ -90,6 +100,7 @@ void FillBallWeights() {
     for (int64_t dy = 0; dy <= r; ++dy) {
       float* row = table + dy * static_cast<int64_t>(BallTableStride(r));
       for (int64_t dx = -r; dx <= r; ++dx) row[dx + r] = BallWeight(static_cast<float>(r), dx, dy);
+      gBallRuns[r][dy] = static_cast<int32_t>(BallRunHalf(r, dy));
     }
   }
   gBallWeightsReady = true;
@@ -104,18 +115,38 @@ const float* BallWeightRow(int32_t r, int64_t dy) {
 }
 
 #if defined(MG_DRAW_SSE2)
+// The ball's constants in every lane, made once per ball.
+struct BallLanes {
+  __m128 channel[3];
+  __m128 toWhite[3];  // 255 - channel
+  __m128 one;
+  __m128 liftFactor;  // 1.25
+  __m128 top;         // 255
+};
+
+BallLanes MakeBallLanes(const BallShade& ball) {
+  BallLanes lanes{};
+  for (int c = 0; c < 3; ++c) {
+    lanes.channel[c] = _mm_set1_ps(ball.channels[c]);
+    lanes.toWhite[c] = _mm_set1_ps(255.0f - ball.channels[c]);
+  }
+  lanes.one = _mm_set1_ps(1.0f);
+  lanes.liftFactor = _mm_set1_ps(1.25f);
+  lanes.top = _mm_set1_ps(255.0f);
+  return lanes;
+}
+
 // Four pixels with the weights w over the words old.
-__m128i ShadeBallPixels4(const BallShade& ball, __m128 w, __m128i old) {
-  const __m128 keep = _mm_sub_ps(_mm_set1_ps(1.0f), w);
-  const __m128 lift = _mm_mul_ps(_mm_set1_ps(1.25f), w);
+__m128i ShadeBallPixels4(const BallLanes& ball, __m128 w, __m128i old) {
+  const __m128 keep = _mm_sub_ps(ball.one, w);
+  const __m128 lift = _mm_mul_ps(ball.liftFactor, w);
   __m128i result = _mm_setzero_si128();
   for (int c = 0; c < 3; ++c) {
-    const float ch = ball.channels[c];
-    __m128 s = _mm_add_ps(_mm_set1_ps(ch), _mm_mul_ps(_mm_set1_ps(255.0f - ch), lift));
-    s = _mm_min_ps(_mm_max_ps(s, _mm_setzero_ps()), _mm_set1_ps(255.0f));
+    __m128 s = _mm_add_ps(ball.channel[c], _mm_mul_ps(ball.toWhite[c], lift));
+    s = _mm_min_ps(_mm_max_ps(s, _mm_setzero_ps()), ball.top);
     const int shift = 16 - 8 * c;
-    const __m128 value = _mm_add_ps(_mm_mul_ps(ChannelFloats(old, shift), keep),
-                                    _mm_mul_ps(_mm_mul_ps(s, w), w));
+    const __m128 value =
+        _mm_add_ps(_mm_mul_ps(ChannelFloats(old, shift), keep), _mm_mul_ps(_mm_mul_ps(s, w), w));
     result = _mm_or_si128(result, ChannelBits(value, shift));
   }
   return result;
@@ -123,8 +154,8 @@ __m128i ShadeBallPixels4(const BallShade& ball, __m128 w, __m128i old) {
 #endif
 
 // Pixels dx = first ... end - 1 of row dy, at row[x + dx].
-void ShadeBallRun(const BallShade& ball, int32_t r, uint32_t* row, int64_t x, int64_t first,
-                  int64_t end, int64_t dy) {
+void ShadeBallRun(const BallShade& ball, [[maybe_unused]] const void* lanes, int32_t r,
+                  uint32_t* row, int64_t x, int64_t first, int64_t end, int64_t dy) {
   const float* weights = BallWeightRow(r, dy);
   int64_t dx = first;
   if (weights == nullptr) {
@@ -137,7 +168,8 @@ void ShadeBallRun(const BallShade& ball, int32_t r, uint32_t* row, int64_t x, in
 #if defined(MG_DRAW_SSE2)
   for (; dx + 4 <= end; dx += 4) {
     __m128i* at = reinterpret_cast<__m128i*>(row + (x + dx));
-    _mm_storeu_si128(at, ShadeBallPixels4(ball, _mm_loadu_ps(weights + dx), _mm_loadu_si128(at)));
+    _mm_storeu_si128(at, ShadeBallPixels4(*static_cast<const BallLanes*>(lanes),
+                                          _mm_loadu_ps(weights + dx), _mm_loadu_si128(at)));
   }
   if (dx < end) {
     // The last one to three pixels through a copy, never touching words
@@ -145,8 +177,9 @@ void ShadeBallRun(const BallShade& ball, int32_t r, uint32_t* row, int64_t x, in
     alignas(16) uint32_t words[4] = {0, 0, 0, 0};
     const size_t n = static_cast<size_t>(end - dx);
     std::memcpy(words, row + (x + dx), n * sizeof(uint32_t));
-    const __m128i shaded = ShadeBallPixels4(ball, _mm_loadu_ps(weights + dx),
-                                            _mm_load_si128(reinterpret_cast<__m128i*>(words)));
+    const __m128i shaded =
+        ShadeBallPixels4(*static_cast<const BallLanes*>(lanes), _mm_loadu_ps(weights + dx),
+                         _mm_load_si128(reinterpret_cast<__m128i*>(words)));
     _mm_store_si128(reinterpret_cast<__m128i*>(words), shaded);
     std::memcpy(row + (x + dx), words, n * sizeof(uint32_t));
     dx = end;
@@ -243,19 +276,26 @@ void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour)
   if (x + dxEnd > target->width) dxEnd = static_cast<int64_t>(target->width) - x;
   if (dxFirst >= dxEnd) return;
 
-  const BallShade ball{static_cast<float>(r),
-                       {static_cast<float>(Channel(colour, 16)),
-                        static_cast<float>(Channel(colour, 8)),
-                        static_cast<float>(Channel(colour, 0))}};
+  const BallShade ball{
+      static_cast<float>(r),
+      {static_cast<float>(Channel(colour, 16)), static_cast<float>(Channel(colour, 8)),
+       static_cast<float>(Channel(colour, 0))}};
+#if defined(MG_DRAW_SSE2)
+  const BallLanes lanes = MakeBallLanes(ball);
+  const void* ballLanes = &lanes;
+#else
+  const void* ballLanes = nullptr;
+#endif
+  if (r <= kTabledRadius && !gBallWeightsReady) FillBallWeights();
   for (int64_t dy = dyFirst; dy < dyEnd; ++dy) {
     // The disc's run of this row: dx*dx < r*r - dy*dy.
-    const int64_t limit = radius * radius - dy * dy;
-    if (limit <= 0) continue;
-    const int64_t half = LargestRootBelow(limit);
+    const int64_t half =
+        r <= kTabledRadius ? gBallRuns[r][dy < 0 ? -dy : dy] : BallRunHalf(radius, dy);
+    if (half < 0) continue;
     const int64_t first = dxFirst > -half ? dxFirst : -half;
     const int64_t end = dxEnd < half + 1 ? dxEnd : half + 1;
     if (first >= end) continue;
-    ShadeBallRun(ball, r, target->pixels + (y + dy) * target->width, x, first, end, dy);
+    ShadeBallRun(ball, ballLanes, r, target->pixels + (y + dy) * target->width, x, first, end, dy);
   }
 }
 
@@ -290,10 +330,9 @@ void FillRectBlend(Surface* target, uint32_t x, uint32_t y, uint32_t w, uint32_t
       const int shift = 16 - 8 * c;
       const int c0 = static_cast<int>(Channel(colourStart, shift));
       const int c1 = static_cast<int>(Channel(colourEnd, shift));
-      const uint32_t cI =
-          static_cast<uint32_t>(static_cast<int32_t>(static_cast<float>(c1 - c0) * t +
-                                                     static_cast<float>(c0))) &
-          0xFFu;
+      const uint32_t cI = static_cast<uint32_t>(static_cast<int32_t>(
+                              static_cast<float>(c1 - c0) * t + static_cast<float>(c0))) &
+                          0xFFu;
       blend.weighted[c] = static_cast<float>(cI) * a;
     }
     int64_t inner = 0, innerEnd = count;

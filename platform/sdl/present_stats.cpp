@@ -27,9 +27,8 @@ double WallClockMs() {
 
 void WriteStats(SDL_Renderer* renderer) {
   const char* presenter = renderer != nullptr ? RendererName(renderer) : "surface";
-  const double seconds =
-      static_cast<double>(SDL_GetPerformanceCounter() - gStats.firstCounter) /
-      static_cast<double>(SDL_GetPerformanceFrequency());
+  const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - gStats.firstCounter) /
+                         static_cast<double>(SDL_GetPerformanceFrequency());
   std::FILE* file = std::fopen(gStats.path, "w");
   if (file == nullptr) return;
   std::fprintf(file, "presenter %s\nfirst_present_ms %.1f\nframes %llu\nseconds %.4f\n", presenter,

@@ -15,8 +15,8 @@ bool PlanStretch(StretchPlan* plan, int frameWidth, int frameHeight, int targetW
   plan->targetHeight = targetHeight;
   plan->sourceColumn.resize(static_cast<size_t>(targetWidth));
   for (int x = 0; x < targetWidth; ++x) {
-    plan->sourceColumn[static_cast<size_t>(x)] = static_cast<uint32_t>(
-        static_cast<int64_t>(x) * frameWidth / targetWidth);
+    plan->sourceColumn[static_cast<size_t>(x)] =
+        static_cast<uint32_t>(static_cast<int64_t>(x) * frameWidth / targetWidth);
   }
   plan->sourceRow.resize(static_cast<size_t>(targetHeight));
   for (int y = 0; y < targetHeight; ++y) {

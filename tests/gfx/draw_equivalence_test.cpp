@@ -136,9 +136,8 @@ TEST(DrawEquivalence, FillRectBlendGivesTheReferenceWords) {
         FillRectBlend(&fast.surface, x, y, w, h, start, end, drawBorder, border);
         ReferenceFillRectBlend(&reference.surface, x, y, w, h, start, end, drawBorder, border);
         ASSERT_EQ(fast.Words(), reference.Words())
-            << size.width << "x" << size.height << " rect " << x << "," << y << " " << w << "x"
-            << h << " border " << drawBorder << ": "
-            << FirstDifference(fast.Words(), reference.Words());
+            << size.width << "x" << size.height << " rect " << x << "," << y << " " << w << "x" << h
+            << " border " << drawBorder << ": " << FirstDifference(fast.Words(), reference.Words());
         ASSERT_TRUE(fast.GuardsIntact());
       }
     }
@@ -181,8 +180,8 @@ TEST(DrawEquivalence, OverlayLayerGivesTheReferenceWords) {
     for (size_t shift = 0; shift < 4; ++shift) {
       // The layer larger, equal and smaller than the screen.
       for (int grow : {-1, 0, 1}) {
-        Picture layer(size.width, size.height + grow < 1 ? 1 : size.height + grow, shift,
-                      &random, 60);
+        Picture layer(size.width, size.height + grow < 1 ? 1 : size.height + grow, shift, &random,
+                      60);
         Screen fastScreen{}, referenceScreen{};
         Picture fast(size.width, size.height, (shift + 1) % 4, &random, 0);
         Picture reference = fast;
@@ -216,11 +215,10 @@ TEST(DrawEquivalence, BoxBlurRectGivesTheReferenceWords) {
   for (const Size& size : sizes) {
     const int w = size.width, h = size.height;
     std::vector<Rect> rects = {
-        {0, 0, w, h},           {0, 180, 640, 280},     {0, 0, 1, 1},
-        {w - 1, h - 1, w, h},   {0, 0, w + 5, h + 5},   {1, 1, w - 1, h - 1},
-        {w / 3, 0, w / 2, 10},  {0, h - 9, w, h},       {-3, 2, 4, 6},
-        {2, -3, 6, 4},          {5, 5, 2, 2},           {3, 3, 3, 9},
-        {0, 0, -1, h},          {w, h, w + 4, h + 4},   {-100, -100, -50, -50},
+        {0, 0, w, h},         {0, 180, 640, 280},   {0, 0, 1, 1},           {w - 1, h - 1, w, h},
+        {0, 0, w + 5, h + 5}, {1, 1, w - 1, h - 1}, {w / 3, 0, w / 2, 10},  {0, h - 9, w, h},
+        {-3, 2, 4, 6},        {2, -3, 6, 4},        {5, 5, 2, 2},           {3, 3, 3, 9},
+        {0, 0, -1, h},        {w, h, w + 4, h + 4}, {-100, -100, -50, -50},
     };
     // The whole frame buffer only with the first few (the reference is slow).
     if (w > 100) rects.resize(4);
@@ -241,8 +239,7 @@ TEST(DrawEquivalence, BoxBlurRectGivesTheReferenceWords) {
         ReferenceBoxBlurRect(&rect);
         ASSERT_EQ(fast.picture.Words(), reference.picture.Words())
             << w << "x" << h << " rect " << rect.x0 << "," << rect.y0 << " .. " << rect.x1 << ","
-            << rect.y1 << ": "
-            << FirstDifference(fast.picture.Words(), reference.picture.Words());
+            << rect.y1 << ": " << FirstDifference(fast.picture.Words(), reference.picture.Words());
         ASSERT_TRUE(fast.picture.GuardsIntact());
       }
     }

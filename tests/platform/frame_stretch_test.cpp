@@ -17,12 +17,10 @@ TEST(FrameStretch, EveryTargetPixelIsItsNearestFramePixel) {
   const Case cases[] = {
       {640, 480, 1920, 1080},  // columns tripled, rows 9 in 4
       {640, 480, 640, 480},    // one to one, flipped
-      {640, 480, 1366, 768},
-      {640, 480, 1280, 1024},
+      {640, 480, 1366, 768},  {640, 480, 1280, 1024},
       {640, 480, 320, 200},  // smaller than the frame
       {7, 5, 21, 11},        // tripled with a tail shorter than a vector
-      {5, 3, 13, 1},
-      {1, 1, 3, 2},
+      {5, 3, 13, 1},          {1, 1, 3, 2},
   };
   for (const Case& c : cases) {
     std::vector<uint32_t> frame(static_cast<size_t>(c.frameWidth) * c.frameHeight);
