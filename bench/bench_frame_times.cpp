@@ -135,6 +135,17 @@ void BM_FrameTimes(benchmark::State& state) {
     std::printf("  %-10s %6d %9.3f %9.3f %9.3f %7d %7ld\n", kSceneNames[scene], s.frames, s.mean,
                 s.p99, s.worst, s.worstFrame, s.faults);
   }
+  // The slowest frames, for a look at what they draw.
+  std::vector<int> order;
+  for (size_t i = 1; i < frames.size(); ++i) order.push_back(static_cast<int>(i));
+  const size_t shown = std::min<size_t>(8, order.size());
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(),
+                    [&](int a, int b) { return frames[a].ms > frames[b].ms; });
+  std::printf("  slowest:");
+  for (size_t i = 0; i < shown; ++i) {
+    std::printf(" %d (%s) %.3f ms%s", order[i], kSceneNames[frames[order[i]].scene],
+                frames[order[i]].ms, i + 1 < shown ? "," : "\n");
+  }
   std::fflush(stdout);
   state.counters["mean_ms"] = all.mean;
   state.counters["p99_ms"] = all.p99;
