@@ -153,39 +153,65 @@ __m128i ShadeBallPixels4(const BallLanes& ball, __m128 w, __m128i old) {
 }
 #endif
 
+#if defined(MG_DRAW_SSE2)
+// Offsets up to this size keep dx*dx in 32 bits and exact in a float.
+constexpr float kBallLaneLimit = 4096.0f;
+
+// The weights of offsets dx ... dx + 3 of a row (BallWeight in four lanes,
+// for the radii that have no table).
+__m128 BallWeights4(float radius, int32_t dx, float dySquared) {
+  const __m128i offsets = _mm_add_epi32(_mm_set1_epi32(dx), _mm_set_epi32(3, 2, 1, 0));
+  // dx*dx for |dx| < 2^15 from the 16-bit products' low and high halves.
+  const __m128i o16 = _mm_packs_epi32(offsets, offsets);
+  const __m128i squares =
+      _mm_unpacklo_epi16(_mm_mullo_epi16(o16, o16), _mm_mulhi_epi16(o16, o16));
+  const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_cvtepi32_ps(squares), _mm_set1_ps(dySquared)),
+                                _mm_set1_ps(1.0f));
+  const __m128d rootLow = _mm_sqrt_pd(_mm_cvtps_pd(sum));
+  const __m128d rootHigh = _mm_sqrt_pd(_mm_cvtps_pd(_mm_movehl_ps(sum, sum)));
+  const __m128 d = _mm_movelh_ps(_mm_cvtpd_ps(rootLow), _mm_cvtpd_ps(rootHigh));
+  const __m128 rf = _mm_set1_ps(radius);
+  const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  return _mm_div_ps(_mm_and_ps(_mm_sub_ps(d, rf), absMask), rf);
+}
+#endif
+
 // Pixels dx = first ... end - 1 of row dy, at row[x + dx].
 void ShadeBallRun(const BallShade& ball, [[maybe_unused]] const void* lanes, int32_t r,
                   uint32_t* row, int64_t x, int64_t first, int64_t end, int64_t dy) {
   const float* weights = BallWeightRow(r, dy);
+  if (weights != nullptr) weights += r;  // indexed by dx
   int64_t dx = first;
-  if (weights == nullptr) {
-    for (; dx < end; ++dx) {
-      row[x + dx] = ShadeBallPixel(ball, BallWeight(ball.radius, dx, dy), row[x + dx]);
+#if defined(MG_DRAW_SSE2)
+  if (weights != nullptr || ball.radius <= kBallLaneLimit) {
+    const BallLanes& shade = *static_cast<const BallLanes*>(lanes);
+    const float dySquared = static_cast<float>(dy * dy);
+    auto weights4 = [&](int64_t at) {
+      return weights != nullptr ? _mm_loadu_ps(weights + at)
+                                : BallWeights4(ball.radius, static_cast<int32_t>(at), dySquared);
+    };
+    for (; dx + 4 <= end; dx += 4) {
+      __m128i* at = reinterpret_cast<__m128i*>(row + (x + dx));
+      _mm_storeu_si128(at, ShadeBallPixels4(shade, weights4(dx), _mm_loadu_si128(at)));
+    }
+    if (dx < end) {
+      // The last one to three pixels through a copy, never touching words
+      // beyond the run (the weights have padding).
+      alignas(16) uint32_t words[4] = {0, 0, 0, 0};
+      const size_t n = static_cast<size_t>(end - dx);
+      std::memcpy(words, row + (x + dx), n * sizeof(uint32_t));
+      const __m128i shaded = ShadeBallPixels4(shade, weights4(dx),
+                                              _mm_load_si128(reinterpret_cast<__m128i*>(words)));
+      _mm_store_si128(reinterpret_cast<__m128i*>(words), shaded);
+      std::memcpy(row + (x + dx), words, n * sizeof(uint32_t));
     }
     return;
   }
-  weights += r;  // indexed by dx
-#if defined(MG_DRAW_SSE2)
-  for (; dx + 4 <= end; dx += 4) {
-    __m128i* at = reinterpret_cast<__m128i*>(row + (x + dx));
-    _mm_storeu_si128(at, ShadeBallPixels4(*static_cast<const BallLanes*>(lanes),
-                                          _mm_loadu_ps(weights + dx), _mm_loadu_si128(at)));
-  }
-  if (dx < end) {
-    // The last one to three pixels through a copy, never touching words
-    // beyond the run (the weights have padding).
-    alignas(16) uint32_t words[4] = {0, 0, 0, 0};
-    const size_t n = static_cast<size_t>(end - dx);
-    std::memcpy(words, row + (x + dx), n * sizeof(uint32_t));
-    const __m128i shaded =
-        ShadeBallPixels4(*static_cast<const BallLanes*>(lanes), _mm_loadu_ps(weights + dx),
-                         _mm_load_si128(reinterpret_cast<__m128i*>(words)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(words), shaded);
-    std::memcpy(row + (x + dx), words, n * sizeof(uint32_t));
-    dx = end;
-  }
 #endif
-  for (; dx < end; ++dx) row[x + dx] = ShadeBallPixel(ball, weights[dx], row[x + dx]);
+  for (; dx < end; ++dx) {
+    const float w = weights != nullptr ? weights[dx] : BallWeight(ball.radius, dx, dy);
+    row[x + dx] = ShadeBallPixel(ball, w, row[x + dx]);
+  }
 }
 
 // The largest m >= 0 with m*m < limit (limit >= 1).
