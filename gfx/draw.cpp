@@ -374,30 +374,71 @@ void FillRectBlend(Surface* target, uint32_t x, uint32_t y, uint32_t w, uint32_t
   }
 }
 
-void FadeLayer(Surface* target, float factor) {
-  const int64_t words = WordCount(target);
-  uint32_t* pixels = target->pixels;
+namespace {
+
+#if defined(MG_DRAW_SSE2)
+// FadeWord in four lanes. A zero word gives zero for every factor (its
+// bytes become 0 or NaN, and NaN is kept to 0).
+__m128i FadeWords4(__m128i word, __m128 factor) {
+  __m128i result = _mm_setzero_si128();
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    // max(v, 0) gives 0 for NaN, as the test !(v > 0) does.
+    const __m128 value = _mm_min_ps(
+        _mm_max_ps(_mm_mul_ps(ChannelFloats(word, shift), factor), _mm_setzero_ps()),
+        _mm_set1_ps(255.0f));
+    result = _mm_or_si128(result, ChannelBits(value, shift));
+  }
+  return result;
+}
+#endif
+
+void FadeWords(uint32_t* pixels, int64_t words, float factor) {
   int64_t i = 0;
 #if defined(MG_DRAW_SSE2)
-  // A zero word gives zero for every factor (its bytes become 0 or NaN,
-  // and NaN is kept to 0), so whole groups are worked; empty ones skipped.
   const __m128 f = _mm_set1_ps(factor);
-  const __m128 top = _mm_set1_ps(255.0f);
   for (; i + 4 <= words; i += 4) {
     __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
     const __m128i word = _mm_loadu_si128(at);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(word, _mm_setzero_si128())) == 0xFFFF) continue;
-    __m128i result = _mm_setzero_si128();
-    for (int shift = 24; shift >= 0; shift -= 8) {
-      // max(v, 0) gives 0 for NaN, as the test !(v > 0) does.
-      const __m128 value =
-          _mm_min_ps(_mm_max_ps(_mm_mul_ps(ChannelFloats(word, shift), f), _mm_setzero_ps()), top);
-      result = _mm_or_si128(result, ChannelBits(value, shift));
-    }
-    _mm_storeu_si128(at, result);
+    _mm_storeu_si128(at, FadeWords4(word, f));
   }
 #endif
   for (; i < words; ++i) pixels[i] = FadeWord(pixels[i], factor);
+}
+
+}  // namespace
+
+void FadeLayer(Surface* target, float factor) {
+  FadeWords(target->pixels, WordCount(target), factor);
+}
+
+void OverlayAndFadeLayer(Surface* layer, Screen* screen, float factor) {
+  const int64_t words = WordCount(layer);
+  int64_t shared = WordCount(screen);
+  if (shared > words) shared = words;
+  uint32_t* from = layer->pixels;
+  uint32_t* to = screen->pixels;
+  int64_t i = 0;
+#if defined(MG_DRAW_SSE2)
+  const __m128 f = _mm_set1_ps(factor);
+  for (; i + 4 <= shared; i += 4) {
+    __m128i* source = reinterpret_cast<__m128i*>(from + i);
+    const __m128i word = _mm_loadu_si128(source);
+    const __m128i empty = _mm_cmpeq_epi32(word, _mm_setzero_si128());
+    if (_mm_movemask_epi8(empty) == 0xFFFF) continue;
+    __m128i* at = reinterpret_cast<__m128i*>(to + i);
+    const __m128i kept = _mm_and_si128(empty, _mm_loadu_si128(at));
+    _mm_storeu_si128(at, _mm_or_si128(kept, _mm_andnot_si128(empty, word)));
+    _mm_storeu_si128(source, FadeWords4(word, f));
+  }
+#endif
+  for (; i < shared; ++i) {
+    if (from[i] == 0) continue;
+    to[i] = from[i];
+    from[i] = FadeWord(from[i], factor);
+  }
+  // Layer words beyond the screen are only faded.
+  FadeWords(from + shared, words - shared, factor);
 }
 
 void OverlayLayer(const Surface* layer, Screen* screen) {

@@ -35,3 +35,5 @@ bool ReserveBlurBuffer(const Rect* rect);
 void FadeLayer(Surface* target, float factor);
 // Every non-zero word of the layer replaces the Screen's word.
 void OverlayLayer(const Surface* layer, Screen* screen);
+// OverlayLayer, then FadeLayer of the layer, in one pass over the layer.
+void OverlayAndFadeLayer(Surface* layer, Screen* screen, float factor);

@@ -198,6 +198,35 @@ TEST(DrawEquivalence, OverlayLayerGivesTheReferenceWords) {
   }
 }
 
+TEST(DrawEquivalence, OverlayAndFadeLayerIsTheOverlayThenTheFade) {
+  std::mt19937 random(7);
+  for (const Size& size : kSizes) {
+    for (size_t shift = 0; shift < 4; ++shift) {
+      for (int grow : {-1, 0, 1}) {
+        for (float factor : {0.5f, 0.9f, -1.0f, std::numeric_limits<float>::quiet_NaN()}) {
+          const int layerRows = size.height + grow < 1 ? 1 : size.height + grow;
+          Picture fastLayer(size.width, layerRows, shift, &random, 60);
+          Picture referenceLayer = fastLayer;
+          referenceLayer.surface.pixels = referenceLayer.memory.data() + kGuardWords + shift;
+          Picture fast(size.width, size.height, (shift + 1) % 4, &random, 0);
+          Picture reference = fast;
+          reference.surface.pixels = reference.memory.data() + kGuardWords + (shift + 1) % 4;
+          Screen fastScreen{}, referenceScreen{};
+          static_cast<Surface&>(fastScreen) = fast.surface;
+          static_cast<Surface&>(referenceScreen) = reference.surface;
+          OverlayAndFadeLayer(&fastLayer.surface, &fastScreen, factor);
+          ReferenceOverlayLayer(&referenceLayer.surface, &referenceScreen);
+          ReferenceFadeLayer(&referenceLayer.surface, factor);
+          ASSERT_EQ(fast.Words(), reference.Words()) << size.width << "x" << size.height;
+          ASSERT_EQ(fastLayer.Words(), referenceLayer.Words()) << size.width << "x" << size.height;
+          ASSERT_TRUE(fast.GuardsIntact());
+          ASSERT_TRUE(fastLayer.GuardsIntact());
+        }
+      }
+    }
+  }
+}
+
 // The blur works on gScreen: a Screen record over a random picture.
 struct BlurCase {
   Picture picture;
