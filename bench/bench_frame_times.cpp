@@ -2,13 +2,16 @@
 // seed): mean, p99 and worst frame with its number and scene, a table per
 // scene, and the page faults taken during the show. A frame's time runs
 // from the end of the previous present to the end of its own: pump, clear,
-// timeline and present (the virtual clock's pacing costs nothing).
+// timeline and present (the virtual clock's pacing costs nothing). Times
+// are the main thread's CPU time, which a busy machine's preemptions leave
+// out; the wall-clock figures follow on one line.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "platform/headless/headless.h"
@@ -33,6 +36,12 @@ int ActiveScene(const Timeline* t) {
 
 using Clock = std::chrono::steady_clock;
 
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 long MinorFaults() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -40,7 +49,8 @@ long MinorFaults() {
 }
 
 struct FrameRecord {
-  double ms;
+  double ms;  // CPU time
+  double wallMs;
   int scene;
   long faults;
 };
@@ -48,6 +58,7 @@ struct FrameRecord {
 struct Recorder {
   int last;
   Clock::time_point previous;
+  double previousCpuMs;
   long previousFaults;
   int scene;  // the scene the next frame starts in
   std::vector<FrameRecord> frames;
@@ -56,13 +67,15 @@ struct Recorder {
 void RecordFrame(const uint32_t*, int, int, void* user) {
   auto* r = static_cast<Recorder*>(user);
   const Clock::time_point now = Clock::now();
+  const double cpuMs = ThreadCpuMs();
   const long faults = MinorFaults();
-  r->frames.push_back(
-      FrameRecord{std::chrono::duration<double, std::milli>(now - r->previous).count(), r->scene,
-                  faults - r->previousFaults});
+  const double wallMs = std::chrono::duration<double, std::milli>(now - r->previous).count();
+  r->frames.push_back(FrameRecord{cpuMs - r->previousCpuMs, wallMs, r->scene,
+                                  faults - r->previousFaults});
   r->scene = ActiveScene(PresentationTimeline());
   if (static_cast<int>(r->frames.size()) == r->last) HeadlessPostMessage(MSG_CLOSE, 0, 0);
   r->previousFaults = MinorFaults();
+  r->previousCpuMs = ThreadCpuMs();
   r->previous = Clock::now();
 }
 
@@ -104,7 +117,7 @@ Summary Summarise(const std::vector<FrameRecord>& frames, int scene) {
 
 void BM_FrameTimes(benchmark::State& state) {
   const int last = static_cast<int>(state.range(0));
-  Recorder recorder{last, {}, 0, 0, {}};
+  Recorder recorder{last, {}, 0.0, 0, 0, {}};
   Clock::time_point start;
   for (auto _ : state) {
     HeadlessReset();
@@ -116,6 +129,7 @@ void BM_FrameTimes(benchmark::State& state) {
     recorder.scene = 0;
     HeadlessSetFrameSink(RecordFrame, &recorder);
     recorder.previousFaults = MinorFaults();
+    recorder.previousCpuMs = ThreadCpuMs();
     start = recorder.previous = Clock::now();
     benchmark::DoNotOptimize(RunPresentation());
   }
@@ -127,6 +141,14 @@ void BM_FrameTimes(benchmark::State& state) {
   std::printf("  mean %.3f ms  p99 %.3f ms  worst %.3f ms (frame %d, %s)  page faults %ld\n",
               all.mean, all.p99, all.worst, all.worstFrame,
               all.worstFrame >= 0 ? kSceneNames[frames[all.worstFrame].scene] : "-", all.faults);
+  double wallMean = 0.0, wallWorst = 0.0;
+  for (size_t i = 1; i < frames.size(); ++i) {
+    wallMean += frames[i].wallMs;
+    wallWorst = std::max(wallWorst, frames[i].wallMs);
+  }
+  if (frames.size() > 1) wallMean /= static_cast<double>(frames.size() - 1);
+  std::printf("  wall clock: mean %.3f ms  worst %.3f ms (preemptions included)\n", wallMean,
+              wallWorst);
   std::printf("  %-10s %6s %9s %9s %9s %7s %7s\n", "scene", "frames", "mean ms", "p99 ms",
               "worst ms", "at", "faults");
   for (int scene = 0; scene < 6; ++scene) {
