@@ -198,12 +198,12 @@ void ShadeBallRun(const BallShade& ball, [[maybe_unused]] const void* lanes, int
       // The last one to three pixels through a copy, never touching words
       // beyond the run (the weights have padding).
       alignas(16) uint32_t words[4] = {0, 0, 0, 0};
-      const size_t n = static_cast<size_t>(end - dx);
-      std::memcpy(words, row + (x + dx), n * sizeof(uint32_t));
+      const int64_t n = end - dx;  // 1 ... 3: a plain loop, no call
+      for (int64_t i = 0; i < n; ++i) words[i] = row[x + dx + i];
       const __m128i shaded = ShadeBallPixels4(shade, weights4(dx),
                                               _mm_load_si128(reinterpret_cast<__m128i*>(words)));
       _mm_store_si128(reinterpret_cast<__m128i*>(words), shaded);
-      std::memcpy(row + (x + dx), words, n * sizeof(uint32_t));
+      for (int64_t i = 0; i < n; ++i) row[x + dx + i] = words[i];
     }
     return;
   }
