@@ -208,6 +208,60 @@ void BlurVertically(const BlurArea& a, uint32_t* out) {
   for (; c < a.cols; ++c) BlurColumn(a, a.x0 + c, out + c);
 }
 
+#if defined(MG_BLUR_SSE2)
+// The last lane of eight 16-bit lanes, in every lane.
+__m128i LastLane8(__m128i v) {
+  const __m128i high = _mm_shufflehi_epi16(v, _MM_SHUFFLE(3, 3, 3, 3));
+  return _mm_unpackhi_epi64(high, high);
+}
+
+// Each lane plus all lanes before it.
+__m128i RunningTotal8(__m128i v) {
+  v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+  v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+  return _mm_add_epi16(v, _mm_slli_si128(v, 8));
+}
+
+// The horizontal pass of one row whose taps all lie on the surface (from
+// start - 11 to start + cols + 9): the window's sum moves by word i + 10 in
+// and word i - 11 out, so eight sums at a time are the last sum plus the
+// running total of eight such differences (exact in 16 bits: every sum is
+// a true window sum of at most 21 x 255).
+void BlurRowAllTaps8(const uint32_t* p, int64_t start, int64_t cols, uint32_t* to) {
+  uint32_t r = 0, g = 0, b = 0;  // the window of start - 1
+  for (int64_t i = start - kReach - 1; i < start + kReach; ++i) {
+    r += (p[i] >> 16) & 0xFFu;
+    g += (p[i] >> 8) & 0xFFu;
+    b += p[i] & 0xFFu;
+  }
+  Channels8 sums{_mm_set1_epi16(static_cast<int16_t>(r)), _mm_set1_epi16(static_cast<int16_t>(g)),
+                 _mm_set1_epi16(static_cast<int16_t>(b))};
+  int64_t c = 0;
+  for (; c + 8 <= cols; c += 8) {
+    const Channels8 in = LoadChannels8(p + start + c + kReach);
+    const Channels8 gone = LoadChannels8(p + start + c - kReach - 1);
+    const Channels8 windows{
+        _mm_add_epi16(LastLane8(sums.r), RunningTotal8(_mm_sub_epi16(in.r, gone.r))),
+        _mm_add_epi16(LastLane8(sums.g), RunningTotal8(_mm_sub_epi16(in.g, gone.g))),
+        _mm_add_epi16(LastLane8(sums.b), RunningTotal8(_mm_sub_epi16(in.b, gone.b)))};
+    StoreAverages8(windows, kMaxTaps, to + c);
+    sums = windows;
+  }
+  if (c > 0) {
+    r = static_cast<uint32_t>(_mm_extract_epi16(sums.r, 7));
+    g = static_cast<uint32_t>(_mm_extract_epi16(sums.g, 7));
+    b = static_cast<uint32_t>(_mm_extract_epi16(sums.b, 7));
+  }
+  for (; c < cols; ++c) {
+    const uint32_t in = p[start + c + kReach], gone = p[start + c - kReach - 1];
+    r = r + ((in >> 16) & 0xFFu) - ((gone >> 16) & 0xFFu);
+    g = g + ((in >> 8) & 0xFFu) - ((gone >> 8) & 0xFFu);
+    b = b + (in & 0xFFu) - (gone & 0xFFu);
+    to[c] = AverageWord(r, g, b, kMaxTaps);
+  }
+}
+#endif
+
 // Horizontal pass: every pixel of the area from the words i - 10 ... i + 10
 // around its index i, which run on into the rows before and after.
 void BlurAlongRows(const BlurArea& a, uint32_t* out) {
@@ -215,6 +269,12 @@ void BlurAlongRows(const BlurArea& a, uint32_t* out) {
   const uint32_t* p = a.pixels;
   for (int64_t k = 0; k < a.rows; ++k) {
     const int64_t start = (a.y0 + k) * a.width + a.x0;
+#if defined(MG_BLUR_SSE2)
+    if (start - kReach - 1 >= 0 && start + a.cols + kReach <= words) {
+      BlurRowAllTaps8(p, start, a.cols, out + k * a.cols);
+      continue;
+    }
+#endif
     uint32_t r = 0, g = 0, b = 0;
     for (int64_t i = start - kReach; i <= start + kReach; ++i) {
       if (i < 0 || i >= words) continue;
