@@ -177,8 +177,10 @@ __m128 BallWeights4(float radius, int32_t dx, float dySquared) {
 #endif
 
 // Pixels dx = first ... end - 1 of row dy, at row[x + dx].
+// wordsFromRow: the surface's words from the row's start to its end.
 void ShadeBallRun(const BallShade& ball, [[maybe_unused]] const void* lanes, int32_t r,
-                  uint32_t* row, int64_t x, int64_t first, int64_t end, int64_t dy) {
+                  uint32_t* row, [[maybe_unused]] int64_t wordsFromRow, int64_t x, int64_t first,
+                  int64_t end, int64_t dy) {
   const float* weights = BallWeightRow(r, dy);
   if (weights != nullptr) weights += r;  // indexed by dx
   int64_t dx = first;
@@ -194,9 +196,18 @@ void ShadeBallRun(const BallShade& ball, [[maybe_unused]] const void* lanes, int
       __m128i* at = reinterpret_cast<__m128i*>(row + (x + dx));
       _mm_storeu_si128(at, ShadeBallPixels4(shade, weights4(dx), _mm_loadu_si128(at)));
     }
-    if (dx < end) {
-      // The last one to three pixels through a copy, never touching words
-      // beyond the run (the weights have padding).
+    if (dx < end && x + dx + 4 <= wordsFromRow) {
+      // The last one to three pixels: four words worked, the others written
+      // back as they were (the weights have padding).
+      __m128i* at = reinterpret_cast<__m128i*>(row + (x + dx));
+      const __m128i old = _mm_loadu_si128(at);
+      const __m128i shaded = ShadeBallPixels4(shade, weights4(dx), old);
+      const __m128i mine =
+          _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int32_t>(end - dx)), _mm_set_epi32(3, 2, 1, 0));
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(mine, shaded), _mm_andnot_si128(mine, old)));
+    } else if (dx < end) {
+      // At the end of the surface: through a copy, never touching words
+      // beyond the run.
       alignas(16) uint32_t words[4] = {0, 0, 0, 0};
       const int64_t n = end - dx;  // 1 ... 3: a plain loop, no call
       for (int64_t i = 0; i < n; ++i) words[i] = row[x + dx + i];
@@ -291,7 +302,8 @@ void PrepareDrawing() {
 }
 
 void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour) {
-  if (r <= 0 || WordCount(target) == 0) return;
+  const int64_t words = WordCount(target);
+  if (r <= 0 || words == 0) return;
   const int64_t radius = r;
   // Only the offsets that land on the surface are visited.
   int64_t dyFirst = -radius, dyEnd = radius;
@@ -321,7 +333,9 @@ void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour)
     const int64_t first = dxFirst > -half ? dxFirst : -half;
     const int64_t end = dxEnd < half + 1 ? dxEnd : half + 1;
     if (first >= end) continue;
-    ShadeBallRun(ball, ballLanes, r, target->pixels + (y + dy) * target->width, x, first, end, dy);
+    const int64_t rowStart = (y + dy) * target->width;
+    ShadeBallRun(ball, ballLanes, r, target->pixels + rowStart, words - rowStart, x, first, end,
+                 dy);
   }
 }
 
