@@ -8,6 +8,7 @@
 #include "platform/frame_stretch.h"
 #include "platform/sdl/present_choice.h"
 #include "platform/sdl/present_stats.h"
+#include "platform/sdl/window_mode.h"
 
 struct PlatformWindow {
   SDL_Window* window;
@@ -79,10 +80,12 @@ namespace {
 // The window is created at once in its final form, borderless over the
 // whole first display (as the Win32 window ends up), so the start waits for
 // no mode or state change; when the display's bounds are unknown it opens
-// at the client size and MakeWindowBorderless turns it fullscreen.
+// at the client size and MakeWindowBorderless turns it fullscreen. A
+// windowed presentation keeps the client size.
 SDL_Window* CreateFinalWindow(const char* title, int clientWidth, int clientHeight) {
   SDL_Rect bounds{};
-  if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+  if (!gPresentationWindowed && SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 &&
+      bounds.h > 0) {
     return SDL_CreateWindow(title, bounds.x, bounds.y, bounds.w, bounds.h,
                             SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS);
   }
@@ -130,7 +133,7 @@ PlatformWindow* OpenPresentationWindow(const char* title, int clientWidth, int c
 }
 
 void MakeWindowBorderless(PlatformWindow* window, WindowPlacement* placement) {
-  if (window == nullptr) return;
+  if (window == nullptr || gPresentationWindowed) return;
   if (placement != nullptr) {
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window->window, &x, &y);
