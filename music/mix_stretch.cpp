@@ -1,0 +1,189 @@
+#include "music/mix_stretch.h"
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Adds one contribution, holding the sum at the 32-bit limits instead of
+// letting it wrap (many loud voices in phase).
+inline int32_t AddSaturated(int32_t sum, int64_t value) {
+  int64_t t = int64_t{sum} + value;
+  if (t > INT32_MAX) t = INT32_MAX;
+  if (t < INT32_MIN) t = INT32_MIN;
+  return static_cast<int32_t>(t);
+}
+
+// P / 128 with negative values rounded like positive ones.
+inline int64_t ScaleVolume(int64_t p) { return ((p >> 6) + (p < 0 ? 1 : 0)) >> 1; }
+
+#if defined(__SSE2__)
+
+// Volumes whose magnitude stays within this keep every lane product below
+// 2^31: |s| < 6.3 x 2^20, so |s >> 15| <= 192 and 192 x 16384 x 256 < 2^31.
+constexpr int32_t kLaneVolumeLimit = 16384;
+
+// s for four frames: `pairs` holds s0 (low half) and s1 (high half) of each,
+// `fractions` the positions' fractions. The product (s1 - s0) x (f >> 1) of
+// up to 48 bits is taken apart with f >> 1 = fh x 2^16 + 2 x fl + b:
+// floor(d (f >> 1) / 2^25) = (d fh + ((d fl + (b ? d >> 1 : 0)) >> 15)) >> 9,
+// each product a pair multiply-add of 16-bit halves (s1 x m - s0 x m).
+inline __m128i Interpolate(__m128i pairs, __m128i fractions) {
+  const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
+  const __m128i s1 = _mm_srai_epi32(pairs, 16);
+  const __m128i d = _mm_sub_epi32(s1, s0);
+  const __m128i fh = _mm_srli_epi32(fractions, 17);
+  const __m128i fl = _mm_and_si128(_mm_srli_epi32(fractions, 2), _mm_set1_epi32(0x7FFF));
+  const __m128i b = _mm_and_si128(_mm_srli_epi32(fractions, 1), _mm_set1_epi32(1));
+  const __m128i mask16 = _mm_set1_epi32(0xFFFF);
+  // Low half -m (times s0), high half m (times s1).
+  const __m128i mh = _mm_or_si128(_mm_slli_epi32(fh, 16),
+                                  _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), fh), mask16));
+  const __m128i ml = _mm_or_si128(_mm_slli_epi32(fl, 16),
+                                  _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), fl), mask16));
+  const __m128i dfh = _mm_madd_epi16(pairs, mh);
+  const __m128i dfl = _mm_madd_epi16(pairs, ml);
+  const __m128i half = _mm_and_si128(_mm_srai_epi32(d, 1), _mm_sub_epi32(_mm_setzero_si128(), b));
+  const __m128i u = _mm_srai_epi32(_mm_add_epi32(dfl, half), 15);
+  const __m128i w = _mm_srai_epi32(_mm_add_epi32(dfh, u), 9);
+  return _mm_add_epi32(_mm_slli_epi32(s0, 6), w);
+}
+
+// ScaleVolume(s x v) for four lanes, |v| <= kLaneVolumeLimit: with
+// s = sh x 2^15 + sl (0 <= sl < 2^15), P = sh v 2^15 + sl v, and
+// ((P >> 6) + (P < 0)) >> 1 = sh v 2^8 + (((sl v) >> 6) + (P < 0)) >> 1.
+// `split` holds sl in the low and sh in the high half of each lane.
+inline __m128i ScaleVolumes(__m128i s, __m128i split, __m128i v) {
+  const __m128i mask16 = _mm_set1_epi32(0xFFFF);
+  const __m128i low = _mm_madd_epi16(split, _mm_and_si128(v, mask16));   // sl x v
+  const __m128i high = _mm_madd_epi16(split, _mm_slli_epi32(v, 16));     // sh x v
+  // 1 when the signs differ; where P is 0, sl x v is 0 too and the 1 is
+  // shifted out again, so that case needs no test.
+  const __m128i negative = _mm_srli_epi32(_mm_xor_si128(s, v), 31);
+  const __m128i rounded = _mm_srai_epi32(_mm_add_epi32(_mm_srai_epi32(low, 6), negative), 1);
+  return _mm_add_epi32(_mm_slli_epi32(high, 8), rounded);
+}
+
+// a + b held at the 32-bit limits, four lanes.
+inline __m128i AddSaturated4(__m128i a, __m128i b) {
+  const __m128i sum = _mm_add_epi32(a, b);
+  const __m128i overflow =
+      _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(sum, a), _mm_xor_si128(sum, b)), 31);
+  const __m128i limit = _mm_xor_si128(_mm_srai_epi32(a, 31), _mm_set1_epi32(INT32_MAX));
+  return _mm_or_si128(_mm_and_si128(overflow, limit), _mm_andnot_si128(overflow, sum));
+}
+
+inline uint32_t PairAt(const int16_t* data, uint64_t p) {
+  uint32_t pair;
+  std::memcpy(&pair, data + static_cast<uint32_t>(p >> 32), sizeof pair);
+  return pair;
+}
+
+// Four frames at a time; `frames` a multiple of 4. kRamp: the volumes move.
+template <bool kRamp>
+void MixFours(MixStretch& st, int32_t* out, uint32_t frames) {
+  uint64_t p = st.position;
+  const uint64_t delta = st.delta;
+  const int16_t* data = st.data;
+  __m128i left = _mm_set1_epi32(st.left);
+  __m128i right = _mm_set1_epi32(st.right);
+  __m128i leftStep4 = _mm_setzero_si128(), rightStep4 = _mm_setzero_si128();
+  if constexpr (kRamp) {
+    const int32_t sl = st.stepLeft, sr = st.stepRight;
+    left = _mm_setr_epi32(st.left, st.left + sl, st.left + 2 * sl, st.left + 3 * sl);
+    right = _mm_setr_epi32(st.right, st.right + sr, st.right + 2 * sr, st.right + 3 * sr);
+    leftStep4 = _mm_set1_epi32(4 * sl);
+    rightStep4 = _mm_set1_epi32(4 * sr);
+  }
+  for (uint32_t i = 0; i < frames; i += 4) {
+    const uint64_t p1 = p + delta, p2 = p1 + delta, p3 = p2 + delta;
+    const __m128i pairs = _mm_setr_epi32(static_cast<int32_t>(PairAt(data, p)),
+                                         static_cast<int32_t>(PairAt(data, p1)),
+                                         static_cast<int32_t>(PairAt(data, p2)),
+                                         static_cast<int32_t>(PairAt(data, p3)));
+    const __m128i fractions =
+        _mm_setr_epi32(static_cast<int32_t>(p), static_cast<int32_t>(p1),
+                       static_cast<int32_t>(p2), static_cast<int32_t>(p3));
+    p = p3 + delta;
+    const __m128i s = Interpolate(pairs, fractions);
+    const __m128i split = _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(s, 15), 16),
+                                       _mm_and_si128(s, _mm_set1_epi32(0x7FFF)));
+    const __m128i l = ScaleVolumes(s, split, left);
+    const __m128i r = ScaleVolumes(s, split, right);
+    __m128i* o = reinterpret_cast<__m128i*>(out + 2 * i);
+    _mm_storeu_si128(o, AddSaturated4(_mm_loadu_si128(o), _mm_unpacklo_epi32(l, r)));
+    _mm_storeu_si128(o + 1, AddSaturated4(_mm_loadu_si128(o + 1), _mm_unpackhi_epi32(l, r)));
+    if constexpr (kRamp) {
+      left = _mm_add_epi32(left, leftStep4);
+      right = _mm_add_epi32(right, rightStep4);
+    }
+  }
+  st.position = p;
+  if constexpr (kRamp) {
+    st.left = static_cast<int32_t>(st.left + int64_t{frames} * st.stepLeft);
+    st.right = static_cast<int32_t>(st.right + int64_t{frames} * st.stepRight);
+  }
+}
+
+// True when a volume going from `from` by `step` for `frames` frames stays
+// within the lanes' limit (it moves in a straight line: its ends decide).
+inline bool FitsLanes(int32_t from, int32_t step, uint32_t frames) {
+  const int64_t to = int64_t{from} + int64_t{step} * (frames > 0 ? frames - 1 : 0);
+  return from >= -kLaneVolumeLimit && from <= kLaneVolumeLimit && to >= -kLaneVolumeLimit &&
+         to <= kLaneVolumeLimit;
+}
+
+#endif  // __SSE2__
+
+}  // namespace
+
+void MixStretchStepByStep(MixStretch& st, int32_t* out, uint32_t frames) {
+  uint64_t p = st.position;
+  const uint64_t delta = st.delta;
+  const int16_t* data = st.data;
+  int32_t left = st.left, right = st.right;
+  const int32_t stepLeft = st.stepLeft, stepRight = st.stepRight;
+  for (uint32_t i = 0; i < frames; ++i) {
+    uint32_t index = static_cast<uint32_t>(p >> 32);
+    int64_t s0 = data[index];
+    int64_t s1 = data[index + 1];
+    int64_t fraction = static_cast<uint32_t>(p) >> 1;
+    int64_t s = 64 * s0 + (((s1 - s0) * fraction) >> 25);
+    out[0] = AddSaturated(out[0], ScaleVolume(s * left));
+    out[1] = AddSaturated(out[1], ScaleVolume(s * right));
+    right += stepRight;
+    left += stepLeft;
+    p += delta;
+    out += 2;
+  }
+  st.left = left;
+  st.right = right;
+  st.position = p;
+}
+
+void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames) {
+  const bool ramp = st.stepLeft != 0 || st.stepRight != 0;
+  if (!ramp && st.left == 0 && st.right == 0) {
+    // Every contribution is 0: only the position moves.
+    st.position += st.delta * frames;
+    return;
+  }
+#if defined(__SSE2__)
+  const uint32_t fours = frames & ~3u;
+  if (fours > 0 && FitsLanes(st.left, st.stepLeft, fours) &&
+      FitsLanes(st.right, st.stepRight, fours)) {
+    if (ramp) {
+      MixFours<true>(st, out, fours);
+    } else {
+      MixFours<false>(st, out, fours);
+    }
+    out += 2 * fours;
+    frames -= fours;
+  }
+#endif
+  MixStretchStepByStep(st, out, frames);
+}

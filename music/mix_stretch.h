@@ -1,0 +1,22 @@
+// One stretch of a voice: frames without any event (no loop boundary, no
+// end of a volume ramp), resampled into the 32-bit stereo mix.
+#pragma once
+#include <cstdint>
+
+struct MixStretch {
+  const int16_t* data;  // the sample's values
+  uint64_t position;    // 32.32; moves by `delta` (the step, or minus it) each frame
+  uint64_t delta;
+  int32_t left, right;          // current volumes, 1/128 units
+  int32_t stepLeft, stepRight;  // added to them after every frame
+};
+
+// The mixer's steps as they are stated, frame by frame: s0, s1, the
+// interpolation, both volume products with their rounding, the saturating
+// adds, the volume steps, the position. The reference for the fast kernel.
+void MixStretchStepByStep(MixStretch& s, int32_t* out, uint32_t frames);
+
+// The same result, faster: a silent stretch (volumes 0, no ramp) only
+// advances; otherwise four frames at a time with SSE2 where the 32-bit
+// lanes hold every intermediate value exactly, and frame by frame elsewhere.
+void MixStretchFast(MixStretch& s, int32_t* out, uint32_t frames);
