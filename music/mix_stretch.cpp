@@ -99,17 +99,22 @@ void MixFours(MixStretch& st, int32_t* out, uint32_t frames) {
     leftStep4 = _mm_set1_epi32(4 * sl);
     rightStep4 = _mm_set1_epi32(4 * sr);
   }
+  // The fractions are the positions' low words: they move by the delta's
+  // low word, carries dropped, as the 64-bit sums do.
+  const uint32_t d = static_cast<uint32_t>(delta);
+  __m128i fractions = _mm_setr_epi32(static_cast<int32_t>(p), static_cast<int32_t>(p + d),
+                                     static_cast<int32_t>(p + 2 * d),
+                                     static_cast<int32_t>(p + 3 * d));
+  const __m128i fractionStep4 = _mm_set1_epi32(static_cast<int32_t>(4 * d));
   for (uint32_t i = 0; i < frames; i += 4) {
     const uint64_t p1 = p + delta, p2 = p1 + delta, p3 = p2 + delta;
     const __m128i pairs = _mm_setr_epi32(static_cast<int32_t>(PairAt(data, p)),
                                          static_cast<int32_t>(PairAt(data, p1)),
                                          static_cast<int32_t>(PairAt(data, p2)),
                                          static_cast<int32_t>(PairAt(data, p3)));
-    const __m128i fractions =
-        _mm_setr_epi32(static_cast<int32_t>(p), static_cast<int32_t>(p1),
-                       static_cast<int32_t>(p2), static_cast<int32_t>(p3));
     p = p3 + delta;
     const __m128i s = Interpolate(pairs, fractions);
+    fractions = _mm_add_epi32(fractions, fractionStep4);
     const __m128i split = _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(s, 15), 16),
                                        _mm_and_si128(s, _mm_set1_epi32(0x7FFF)));
     const __m128i l = ScaleVolumes(s, split, left);

@@ -159,10 +159,12 @@ int main(int argc, char** argv) {
     uint64_t n = ended ? gPlayer.endBlockFrames : kBlockFrames;
     if (n > maxFrames - frames) n = maxFrames - frames;
     const int16_t* samples = gPlayer.ring + block * kBlockFrames * 2;
-    for (uint64_t i = 0; i < 2 * n; ++i) {
-      uint64_t m = static_cast<uint64_t>(std::abs(int{samples[i]}));
-      if (m > peak) peak = m;
+    int32_t blockPeak = 0;  // a plain loop the compiler vectorises
+    for (uint32_t i = 0; i < 2 * n; ++i) {
+      const int32_t m = samples[i] < 0 ? -int32_t{samples[i]} : int32_t{samples[i]};
+      blockPeak = m > blockPeak ? m : blockPeak;
     }
+    if (static_cast<uint64_t>(blockPeak) > peak) peak = static_cast<uint64_t>(blockPeak);
     WriteWavFrames(&wav, samples, static_cast<uint32_t>(n));
     frames += n;
     if (ended) break;

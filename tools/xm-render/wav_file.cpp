@@ -1,5 +1,6 @@
 #include "tools/xm-render/wav_file.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -45,6 +46,12 @@ bool CreateWavFile(WavFile* wav, const char* path, uint32_t rate) {
 }
 
 void WriteWavFrames(WavFile* wav, const int16_t* interleaved, uint32_t frames) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // The samples are already laid out as the file wants them.
+    if (std::fwrite(interleaved, 4, frames, wav->file) != frames) wav->failed = true;
+    wav->frames += frames;
+    return;
+  }
   uint8_t bytes[4096];
   for (uint32_t done = 0; done < frames;) {
     uint32_t n = frames - done < 1024 ? frames - done : 1024;
