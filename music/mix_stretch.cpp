@@ -56,25 +56,31 @@ inline __m128i Interpolate(__m128i pairs, __m128i fractions) {
 // ScaleVolume(s x v) for four lanes, |v| <= kLaneVolumeLimit: with
 // s = sh x 2^15 + sl (0 <= sl < 2^15), P = sh v 2^15 + sl v, and
 // ((P >> 6) + (P < 0)) >> 1 = sh v 2^8 + (((sl v) >> 6) + (P < 0)) >> 1.
-// `split` holds sl in the low and sh in the high half of each lane.
-inline __m128i ScaleVolumes(__m128i s, __m128i split, __m128i v) {
+// `split` holds sl in the low and sh in the high half of each lane;
+// `negative` is 1 where s and v differ in sign (where P is 0, sl x v is 0
+// too and that 1 is shifted out again, so the case needs no test).
+inline __m128i ScaleVolumes(__m128i split, __m128i v, __m128i negative) {
   const __m128i mask16 = _mm_set1_epi32(0xFFFF);
-  const __m128i low = _mm_madd_epi16(split, _mm_and_si128(v, mask16));   // sl x v
-  const __m128i high = _mm_madd_epi16(split, _mm_slli_epi32(v, 16));     // sh x v
-  // 1 when the signs differ; where P is 0, sl x v is 0 too and the 1 is
-  // shifted out again, so that case needs no test.
-  const __m128i negative = _mm_srli_epi32(_mm_xor_si128(s, v), 31);
+  const __m128i low = _mm_madd_epi16(split, _mm_and_si128(v, mask16));  // sl x v
+  const __m128i high = _mm_madd_epi16(split, _mm_slli_epi32(v, 16));    // sh x v
   const __m128i rounded = _mm_srai_epi32(_mm_add_epi32(_mm_srai_epi32(low, 6), negative), 1);
   return _mm_add_epi32(_mm_slli_epi32(high, 8), rounded);
 }
 
-// a + b held at the 32-bit limits, four lanes.
-inline __m128i AddSaturated4(__m128i a, __m128i b) {
+// a + b held at the 32-bit limits, four lanes. A sum wraps only when both
+// are large and alike in sign (loud voices in phase): the plain sum stands
+// unless one did, tested once for the four.
+inline void AddSaturated4(__m128i* o, __m128i b) {
+  const __m128i a = _mm_loadu_si128(o);
   const __m128i sum = _mm_add_epi32(a, b);
-  const __m128i overflow =
-      _mm_srai_epi32(_mm_and_si128(_mm_xor_si128(sum, a), _mm_xor_si128(sum, b)), 31);
+  const __m128i overflow = _mm_and_si128(_mm_xor_si128(sum, a), _mm_xor_si128(sum, b));
+  if (_mm_movemask_ps(_mm_castsi128_ps(overflow)) == 0) {
+    _mm_storeu_si128(o, sum);
+    return;
+  }
+  const __m128i wrapped = _mm_srai_epi32(overflow, 31);
   const __m128i limit = _mm_xor_si128(_mm_srai_epi32(a, 31), _mm_set1_epi32(INT32_MAX));
-  return _mm_or_si128(_mm_and_si128(overflow, limit), _mm_andnot_si128(overflow, sum));
+  _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(wrapped, limit), _mm_andnot_si128(wrapped, sum)));
 }
 
 inline uint32_t PairAt(const int16_t* data, uint64_t p) {
@@ -83,8 +89,9 @@ inline uint32_t PairAt(const int16_t* data, uint64_t p) {
   return pair;
 }
 
-// Four frames at a time; `frames` a multiple of 4. kRamp: the volumes move.
-template <bool kRamp>
+// Four frames at a time; `frames` a multiple of 4. kRamp: the volumes move;
+// kNonNegative: both stay at 0 or above.
+template <bool kRamp, bool kNonNegative>
 void MixFours(MixStretch& st, int32_t* out, uint32_t frames) {
   uint64_t p = st.position;
   const uint64_t delta = st.delta;
@@ -117,11 +124,18 @@ void MixFours(MixStretch& st, int32_t* out, uint32_t frames) {
     fractions = _mm_add_epi32(fractions, fractionStep4);
     const __m128i split = _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(s, 15), 16),
                                        _mm_and_si128(s, _mm_set1_epi32(0x7FFF)));
-    const __m128i l = ScaleVolumes(s, split, left);
-    const __m128i r = ScaleVolumes(s, split, right);
+    __m128i l, r;
+    if constexpr (kNonNegative) {
+      const __m128i negative = _mm_srli_epi32(s, 31);
+      l = ScaleVolumes(split, left, negative);
+      r = ScaleVolumes(split, right, negative);
+    } else {
+      l = ScaleVolumes(split, left, _mm_srli_epi32(_mm_xor_si128(s, left), 31));
+      r = ScaleVolumes(split, right, _mm_srli_epi32(_mm_xor_si128(s, right), 31));
+    }
     __m128i* o = reinterpret_cast<__m128i*>(out + 2 * i);
-    _mm_storeu_si128(o, AddSaturated4(_mm_loadu_si128(o), _mm_unpacklo_epi32(l, r)));
-    _mm_storeu_si128(o + 1, AddSaturated4(_mm_loadu_si128(o + 1), _mm_unpackhi_epi32(l, r)));
+    AddSaturated4(o, _mm_unpacklo_epi32(l, r));
+    AddSaturated4(o + 1, _mm_unpackhi_epi32(l, r));
     if constexpr (kRamp) {
       left = _mm_add_epi32(left, leftStep4);
       right = _mm_add_epi32(right, rightStep4);
@@ -134,12 +148,15 @@ void MixFours(MixStretch& st, int32_t* out, uint32_t frames) {
   }
 }
 
-// True when a volume going from `from` by `step` for `frames` frames stays
-// within the lanes' limit (it moves in a straight line: its ends decide).
+// A volume going from `from` by `step` for `frames` frames moves in a
+// straight line: its ends decide its range.
 inline bool FitsLanes(int32_t from, int32_t step, uint32_t frames) {
   const int64_t to = int64_t{from} + int64_t{step} * (frames > 0 ? frames - 1 : 0);
   return from >= -kLaneVolumeLimit && from <= kLaneVolumeLimit && to >= -kLaneVolumeLimit &&
          to <= kLaneVolumeLimit;
+}
+inline bool StaysNonNegative(int32_t from, int32_t step, uint32_t frames) {
+  return from >= 0 && int64_t{from} + int64_t{step} * (frames > 0 ? frames - 1 : 0) >= 0;
 }
 
 #endif  // __SSE2__
@@ -181,10 +198,18 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames) {
   const uint32_t fours = frames & ~3u;
   if (fours > 0 && FitsLanes(st.left, st.stepLeft, fours) &&
       FitsLanes(st.right, st.stepRight, fours)) {
+    const bool nonNegative = StaysNonNegative(st.left, st.stepLeft, fours) &&
+                             StaysNonNegative(st.right, st.stepRight, fours);
     if (ramp) {
-      MixFours<true>(st, out, fours);
+      if (nonNegative) {
+        MixFours<true, true>(st, out, fours);
+      } else {
+        MixFours<true, false>(st, out, fours);
+      }
+    } else if (nonNegative) {
+      MixFours<false, true>(st, out, fours);
     } else {
-      MixFours<false>(st, out, fours);
+      MixFours<false, false>(st, out, fours);
     }
     out += 2 * fours;
     frames -= fours;
