@@ -22,16 +22,12 @@ inline uint32_t ConvertMagnitude(int32_t s, uint32_t volume) {
 
 #if defined(__SSE2__)
 
-// For four values: the sign masks, and y = (|s| + 8160) >> 6 held at
-// 32768 x 255, so that y / 255 is the rounded quotient |s| / 16320
-// (16320 = 64 x 255; the clip at 32768 x 16320 is where 32767 takes over).
+// For four values: the sign masks, and y = (|s| + 8160) >> 6, so that
+// y / 255 is the rounded quotient |s| / 16320 (16320 = 64 x 255).
 inline __m128i Sign(__m128i s) { return _mm_srai_epi32(s, 31); }
 inline __m128i Sixtyfourths(__m128i s, __m128i sign) {
   const __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(s, sign), sign);  // |INT32_MIN| = 2^31
-  const __m128i y = _mm_srli_epi32(_mm_add_epi32(magnitude, _mm_set1_epi32(8160)), 6);
-  const __m128i limit = _mm_set1_epi32(32768 * 255);
-  const __m128i over = _mm_cmpgt_epi32(y, limit);
-  return _mm_or_si128(_mm_and_si128(over, limit), _mm_andnot_si128(over, y));
+  return _mm_srli_epi32(_mm_add_epi32(magnitude, _mm_set1_epi32(8160)), 6);
 }
 
 // min(v, 32767) for unsigned 16-bit lanes.
@@ -66,8 +62,10 @@ ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count,
       const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i + 4));
       const __m128i sign0 = Sign(s0), sign1 = Sign(s1);
       const __m128i y0 = Sixtyfourths(s0, sign0), y1 = Sixtyfourths(s1, sign1);
-      // y / 255 = a + (a + b) / 255 with y = 256 a + b; (a + b) < 2^16,
-      // whose / 255 is (z x 32897) >> 23 exactly there.
+      // y / 255 = a + (a + b) / 255 with y = 256 a + b; a + b < 66052,
+      // where / 255 is (z x 32897) >> 23 exactly. Below the clip
+      // (y < 32768 x 255) a < 32640; above it, a packed to at most 32767
+      // still gives a quotient of 32768 or more, which clips to 32767.
       const __m128i a = _mm_packs_epi32(_mm_srli_epi32(y0, 8), _mm_srli_epi32(y1, 8));
       const __m128i b = _mm_packs_epi32(_mm_and_si128(y0, low8), _mm_and_si128(y1, low8));
       const __m128i z = _mm_add_epi16(a, b);
