@@ -28,28 +28,22 @@ inline int64_t ScaleVolume(int64_t p) { return ((p >> 6) + (p < 0 ? 1 : 0)) >> 1
 constexpr int32_t kLaneVolumeLimit = 16384;
 
 // s for four frames: `pairs` holds s0 (low half) and s1 (high half) of each,
-// `fractions` the positions' fractions. The product (s1 - s0) x (f >> 1) of
-// up to 48 bits is taken apart with f >> 1 = fh x 2^16 + 2 x fl + b:
-// floor(d (f >> 1) / 2^25) = (d fh + ((d fl + (b ? d >> 1 : 0)) >> 15)) >> 9,
-// each product a pair multiply-add of 16-bit halves (s1 x m - s0 x m).
+// `fractions` the positions' fractions. The product (s1 - s0) x (f >> 1),
+// up to 48 bits, is taken as (s1 - s0 + 2^16) x (f >> 1) - (f >> 1) x 2^16
+// in 64-bit lanes (unsigned 32 x 32 products, two frames at a time); the
+// shift by 25 of that leaves a value that fits in 32 bits, so its low word
+// is the arithmetic shift's.
 inline __m128i Interpolate(__m128i pairs, __m128i fractions) {
   const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
   const __m128i s1 = _mm_srai_epi32(pairs, 16);
-  const __m128i d = _mm_sub_epi32(s1, s0);
-  const __m128i fh = _mm_srli_epi32(fractions, 17);
-  const __m128i fl = _mm_and_si128(_mm_srli_epi32(fractions, 2), _mm_set1_epi32(0x7FFF));
-  const __m128i b = _mm_and_si128(_mm_srli_epi32(fractions, 1), _mm_set1_epi32(1));
-  const __m128i mask16 = _mm_set1_epi32(0xFFFF);
-  // Low half -m (times s0), high half m (times s1).
-  const __m128i mh = _mm_or_si128(_mm_slli_epi32(fh, 16),
-                                  _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), fh), mask16));
-  const __m128i ml = _mm_or_si128(_mm_slli_epi32(fl, 16),
-                                  _mm_and_si128(_mm_sub_epi32(_mm_setzero_si128(), fl), mask16));
-  const __m128i dfh = _mm_madd_epi16(pairs, mh);
-  const __m128i dfl = _mm_madd_epi16(pairs, ml);
-  const __m128i half = _mm_and_si128(_mm_srai_epi32(d, 1), _mm_sub_epi32(_mm_setzero_si128(), b));
-  const __m128i u = _mm_srai_epi32(_mm_add_epi32(dfl, half), 15);
-  const __m128i w = _mm_srai_epi32(_mm_add_epi32(dfh, u), 9);
+  const __m128i d = _mm_add_epi32(_mm_sub_epi32(s1, s0), _mm_set1_epi32(65536));
+  const __m128i f = _mm_srli_epi32(fractions, 1);
+  const __m128i low32 = _mm_set1_epi64x(0xFFFFFFFF);
+  const __m128i fOdd = _mm_srli_epi64(f, 32);
+  const __m128i even = _mm_sub_epi64(_mm_mul_epu32(d, f), _mm_slli_epi64(_mm_and_si128(f, low32), 16));
+  const __m128i odd = _mm_sub_epi64(_mm_mul_epu32(_mm_srli_epi64(d, 32), fOdd), _mm_slli_epi64(fOdd, 16));
+  const __m128i w = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(even, 25), low32),
+                                 _mm_andnot_si128(low32, _mm_slli_epi64(odd, 7)));
   return _mm_add_epi32(_mm_slli_epi32(s0, 6), w);
 }
 
