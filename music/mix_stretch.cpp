@@ -1,5 +1,6 @@
 #include "music/mix_stretch.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -63,10 +64,15 @@ inline __m128i ScaleVolumes(__m128i split, __m128i v, __m128i negative) {
 
 // a + b held at the 32-bit limits, four lanes. A sum wraps only when both
 // are large and alike in sign (loud voices in phase): the plain sum stands
-// unless one did, tested once for the four.
+// unless one did, tested once for the four. kPlain: none can.
+template <bool kPlain>
 inline void AddSaturated4(__m128i* o, __m128i b) {
   const __m128i a = _mm_loadu_si128(o);
   const __m128i sum = _mm_add_epi32(a, b);
+  if constexpr (kPlain) {
+    _mm_storeu_si128(o, sum);
+    return;
+  }
   const __m128i overflow = _mm_and_si128(_mm_xor_si128(sum, a), _mm_xor_si128(sum, b));
   if (_mm_movemask_ps(_mm_castsi128_ps(overflow)) == 0) {
     _mm_storeu_si128(o, sum);
@@ -84,8 +90,8 @@ inline uint32_t PairAt(const int16_t* data, uint64_t p) {
 }
 
 // Four frames at a time; `frames` a multiple of 4. kRamp: the volumes move;
-// kNonNegative: both stay at 0 or above.
-template <bool kRamp, bool kNonNegative>
+// kNonNegative: both stay at 0 or above; kPlain: no sum can wrap.
+template <bool kRamp, bool kNonNegative, bool kPlain>
 void MixFours(MixStretch& st, int32_t* out, uint32_t frames) {
   uint64_t p = st.position;
   const uint64_t delta = st.delta;
@@ -128,8 +134,8 @@ void MixFours(MixStretch& st, int32_t* out, uint32_t frames) {
       r = ScaleVolumes(split, right, _mm_srli_epi32(_mm_xor_si128(s, right), 31));
     }
     __m128i* o = reinterpret_cast<__m128i*>(out + 2 * i);
-    AddSaturated4(o, _mm_unpacklo_epi32(l, r));
-    AddSaturated4(o + 1, _mm_unpackhi_epi32(l, r));
+    AddSaturated4<kPlain>(o, _mm_unpacklo_epi32(l, r));
+    AddSaturated4<kPlain>(o + 1, _mm_unpackhi_epi32(l, r));
     if constexpr (kRamp) {
       left = _mm_add_epi32(left, leftStep4);
       right = _mm_add_epi32(right, rightStep4);
@@ -153,9 +159,32 @@ inline bool StaysNonNegative(int32_t from, int32_t step, uint32_t frames) {
   return from >= 0 && int64_t{from} + int64_t{step} * (frames > 0 ? frames - 1 : 0) >= 0;
 }
 
+using MixFoursKernel = void (*)(MixStretch&, int32_t*, uint32_t);
+
+// The kernel for a stretch's case.
+MixFoursKernel MixFoursFor(bool ramp, bool nonNegative, bool plain) {
+  static constexpr MixFoursKernel kKernels[8] = {
+      MixFours<false, false, false>, MixFours<false, false, true>, MixFours<false, true, false>,
+      MixFours<false, true, true>,   MixFours<true, false, false>, MixFours<true, false, true>,
+      MixFours<true, true, false>,   MixFours<true, true, true>,
+  };
+  return kKernels[(ramp ? 4 : 0) + (nonNegative ? 2 : 0) + (plain ? 1 : 0)];
+}
+
 #endif  // __SSE2__
 
 }  // namespace
+
+int64_t ContributionBound(const VolumeCourse& c) {
+  int64_t volume = 0;
+  for (int64_t v : {int64_t{c.left}, int64_t{c.right},
+                    int64_t{c.left} + int64_t{c.stepLeft} * c.rampFrames,
+                    int64_t{c.right} + int64_t{c.stepRight} * c.rampFrames,
+                    int64_t{c.targetLeft} * 128, int64_t{c.targetRight} * 128}) {
+    volume = std::max(volume, v < 0 ? -v : v);
+  }
+  return ((int64_t{64} * 32768) * (volume + 127)) / 128 + 1;
+}
 
 void MixStretchStepByStep(MixStretch& st, int32_t* out, uint32_t frames) {
   uint64_t p = st.position;
@@ -181,7 +210,7 @@ void MixStretchStepByStep(MixStretch& st, int32_t* out, uint32_t frames) {
   st.position = p;
 }
 
-void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames) {
+void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames, bool cannotWrap) {
   const bool ramp = st.stepLeft != 0 || st.stepRight != 0;
   if (!ramp && st.left == 0 && st.right == 0) {
     // Every contribution is 0: only the position moves.
@@ -194,17 +223,7 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames) {
       FitsLanes(st.right, st.stepRight, fours)) {
     const bool nonNegative = StaysNonNegative(st.left, st.stepLeft, fours) &&
                              StaysNonNegative(st.right, st.stepRight, fours);
-    if (ramp) {
-      if (nonNegative) {
-        MixFours<true, true>(st, out, fours);
-      } else {
-        MixFours<true, false>(st, out, fours);
-      }
-    } else if (nonNegative) {
-      MixFours<false, true>(st, out, fours);
-    } else {
-      MixFours<false, false>(st, out, fours);
-    }
+    MixFoursFor(ramp, nonNegative, cannotWrap)(st, out, fours);
     out += 2 * fours;
     frames -= fours;
   }

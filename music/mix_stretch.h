@@ -19,4 +19,18 @@ void MixStretchStepByStep(MixStretch& s, int32_t* out, uint32_t frames);
 // The same result, faster: a silent stretch (volumes 0, no ramp) only
 // advances; otherwise four frames at a time with SSE2 where the 32-bit
 // lanes hold every intermediate value exactly, and frame by frame elsewhere.
-void MixStretchFast(MixStretch& s, int32_t* out, uint32_t frames);
+// `cannotWrap`: the caller knows no sum can leave the 32-bit range, so the
+// saturating adds may be plain ones.
+void MixStretchFast(MixStretch& s, int32_t* out, uint32_t frames, bool cannotWrap);
+
+// An upper bound of the magnitude of any one contribution of a voice with
+// these volumes (1/128 units), ramp under way and targets (0 ... 127):
+// |s| <= 64 x 32768; a ramp runs in a straight line to its end, and one set
+// up towards the targets ends within 127 of them.
+struct VolumeCourse {
+  int32_t left, right;
+  int32_t stepLeft, stepRight;
+  uint32_t rampFrames;
+  int32_t targetLeft, targetRight;
+};
+int64_t ContributionBound(const VolumeCourse& c);

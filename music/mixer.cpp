@@ -31,7 +31,8 @@ void StopVoice(Voice& v) {
 // The reference states every step frame by frame; the fast kernel gives
 // the same sums and the same voice afterwards.
 template <bool kFast>
-void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames) {
+void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames,
+                     bool cannotWrap) {
   MixStretch st{data,
                 PositionOf(v),
                 v.backward ? 0 - v.step : v.step,
@@ -40,7 +41,7 @@ void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frame
                 v.rampStepLeft,
                 v.rampStepRight};
   if constexpr (kFast) {
-    MixStretchFast(st, out, frames);
+    MixStretchFast(st, out, frames, cannotWrap);
   } else {
     MixStretchStepByStep(st, out, frames);
   }
@@ -100,7 +101,7 @@ bool SampleIsPlayable(const Sample& s) {
 }
 
 template <bool kFast>
-void MixVoice(Voice& v, int32_t* out, uint32_t n) {
+void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap) {
   const Sample& sample = *v.sample;
   if (!SampleIsPlayable(sample)) {
     StopVoice(v);
@@ -160,7 +161,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n) {
     if (v.rampFrames > 0 && v.rampFrames < m) m = v.rampFrames;
 
     // 5. Mix.
-    MixVoiceStretch<kFast>(v, sample.data, out, m);
+    MixVoiceStretch<kFast>(v, sample.data, out, m, cannotWrap);
     out += 2 * m;
     n -= m;
 
@@ -183,14 +184,35 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n) {
   }
 }
 
+// True when no sum of this run can leave the 32-bit range: what the buffer
+// holds (bounded by the OR of its magnitudes) plus every voice's largest
+// contribution stays within it. The usual case: a cleared buffer and
+// voices of moderate volume.
+bool SumsCannotWrap(const int32_t* mix, uint32_t frames, int32_t count) {
+  int64_t bound = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const Voice& v = gSong.voices[i];
+    if (v.sample == nullptr) continue;
+    bound += ContributionBound({v.currentLeft, v.currentRight, v.rampStepLeft, v.rampStepRight,
+                                v.rampFrames, v.targetLeft, v.targetRight});
+    if (bound > INT32_MAX) return false;
+  }
+  uint32_t held = 0;
+  for (uint32_t i = 0; i < 2 * frames; ++i) {
+    held |= mix[i] < 0 ? 0u - static_cast<uint32_t>(mix[i]) : static_cast<uint32_t>(mix[i]);
+  }
+  return bound + held <= INT32_MAX;
+}
+
 template <bool kFast>
 void MixAllVoices(int32_t* mix, uint32_t frames) {
   if (mix == nullptr || frames == 0 || gSong.voices == nullptr) return;
   const int32_t count = 2 * gSong.numChannels;
+  const bool cannotWrap = kFast && SumsCannotWrap(mix, frames, count);
   for (int32_t i = 0; i < count; ++i) {
     Voice& v = gSong.voices[i];
     if (v.sample == nullptr) continue;
-    MixVoice<kFast>(v, mix, frames);
+    MixVoice<kFast>(v, mix, frames, cannotWrap);
   }
 }
 

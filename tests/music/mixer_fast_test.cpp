@@ -80,7 +80,7 @@ TEST(FastMixer, StretchesEqualTheSteps) {
                           : static_cast<int32_t>(r.Next()) / 4;
     }
     outB = outA;
-    MixStretchFast(a, outA.data(), frames);
+    MixStretchFast(a, outA.data(), frames, false);
     MixStretchStepByStep(b, outB.data(), frames);
     ASSERT_EQ(outA, outB) << "round " << round;
     ASSERT_EQ(a.position, b.position) << "round " << round;
@@ -150,8 +150,12 @@ TEST(FastMixer, VoicesEqualTheSteps) {
     }
     std::vector<Voice> b = a;
     const uint32_t frames = 1 + r.Below(2048);
+    // A cleared buffer (where the plain adds may stand in for the
+    // saturating ones when the voices allow), or one near the limits.
     std::vector<int32_t> mixA(2 * frames);
-    for (int32_t& x : mixA) x = r.Below(8) == 0 ? INT32_MAX - r.Between(0, 1000) : 0;
+    if (r.Below(2)) {
+      for (int32_t& x : mixA) x = r.Below(8) == 0 ? INT32_MAX - r.Between(0, 1000) : 0;
+    }
     std::vector<int32_t> mixB = mixA;
     gSong.numChannels = channels;
     for (uint32_t done = 0; done < frames;) {
