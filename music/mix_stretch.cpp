@@ -230,3 +230,23 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames, bool cannotWr
 #endif
   MixStretchStepByStep(st, out, frames);
 }
+
+uint32_t MagnitudeBound(const int32_t* mix, uint32_t count) {
+  uint32_t held = 0;
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  __m128i any = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
+    const __m128i sign = _mm_srai_epi32(x, 31);
+    any = _mm_or_si128(any, _mm_sub_epi32(_mm_xor_si128(x, sign), sign));
+  }
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), any);
+  held = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+#endif
+  for (; i < count; ++i) {
+    held |= mix[i] < 0 ? 0u - static_cast<uint32_t>(mix[i]) : static_cast<uint32_t>(mix[i]);
+  }
+  return held;
+}

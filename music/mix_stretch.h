@@ -34,3 +34,6 @@ struct VolumeCourse {
   int32_t targetLeft, targetRight;
 };
 int64_t ContributionBound(const VolumeCourse& c);
+
+// The OR of the magnitudes of `count` mix values: at least the largest.
+uint32_t MagnitudeBound(const int32_t* mix, uint32_t count);

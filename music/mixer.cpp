@@ -197,11 +197,7 @@ bool SumsCannotWrap(const int32_t* mix, uint32_t frames, int32_t count) {
                                 v.rampFrames, v.targetLeft, v.targetRight});
     if (bound > INT32_MAX) return false;
   }
-  uint32_t held = 0;
-  for (uint32_t i = 0; i < 2 * frames; ++i) {
-    held |= mix[i] < 0 ? 0u - static_cast<uint32_t>(mix[i]) : static_cast<uint32_t>(mix[i]);
-  }
-  return bound + held <= INT32_MAX;
+  return bound + MagnitudeBound(mix, 2 * frames) <= INT32_MAX;
 }
 
 template <bool kFast>
