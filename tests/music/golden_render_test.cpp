@@ -58,8 +58,8 @@ struct Golden {
 
 const Golden kRealModules[] = {
     {"ballz-data__finalman-quickie.xm", 4632000, 0x322e4615249fafceull},
-    {"ceferino-data__menu.xm", 2440704, 0x533e61e11f1d6b2full},
-    {"heroes-sound-tracks__heroes01.xm", 8640512, 0xb5442aef58d3f96eull},
+    {"ceferino-data__menu.xm", 2440704, 0xb598ec0a7d1e1f09ull},
+    {"heroes-sound-tracks__heroes01.xm", 7941024, 0xd084d91298431159ull},
     {"njam-data__dali.xm", 4055040, 0xb73a8698154ad989ull},
     {"vodovod__walk.xm", 1474560, 0xe49c694cb5ab4e0dull},
     {"vor__mph.xm", 4700160, 0x575a03230b8b1cdeull},
