@@ -20,8 +20,12 @@ void MixStretchStepByStep(MixStretch& s, int32_t* out, uint32_t frames);
 // advances; otherwise four frames at a time with SSE2 where the 32-bit
 // lanes hold every intermediate value exactly, and frame by frame elsewhere.
 // `cannotWrap`: the caller knows no sum can leave the 32-bit range, so the
-// saturating adds may be plain ones.
-void MixStretchFast(MixStretch& s, int32_t* out, uint32_t frames, bool cannotWrap);
+// saturating adds may be plain ones. kWidest also takes eight frames at a
+// time with AVX2 on x86-64 processors that have it; kBaseline stays with
+// SSE2 (what the i686 build runs), so both can be checked on one machine.
+enum class MixKernels { kWidest, kBaseline };
+void MixStretchFast(MixStretch& s, int32_t* out, uint32_t frames, bool cannotWrap,
+                    MixKernels kernels = MixKernels::kWidest);
 
 // An upper bound of the magnitude of any one contribution of a voice with
 // these volumes (1/128 units), ramp under way and targets (0 ... 127):

@@ -72,20 +72,30 @@ TEST(FastMixer, StretchesEqualTheSteps) {
       a.stepLeft = r.Between(-130, 130);
       a.stepRight = r.Between(-130, 130);
     }
-    MixStretch b = a;
-    std::vector<int32_t> outA(2 * frames), outB;
-    for (int32_t& x : outA) {
-      x = r.Below(4) == 0 ? (r.Below(2) ? INT32_MAX - r.Between(0, 1 << 20)
-                                        : INT32_MIN + r.Between(0, 1 << 20))
-                          : static_cast<int32_t>(r.Next()) / 4;
+    // Near the limits the adds saturate; into a cleared buffer one voice's
+    // sums cannot wrap, so the plain adds may stand.
+    const bool plain = r.Below(4) == 0;
+    const MixStretch start = a;
+    std::vector<int32_t> before(2 * frames);
+    for (int32_t& x : before) {
+      x = plain ? 0
+          : r.Below(4) == 0 ? (r.Below(2) ? INT32_MAX - r.Between(0, 1 << 20)
+                                          : INT32_MIN + r.Between(0, 1 << 20))
+                            : static_cast<int32_t>(r.Next()) / 4;
     }
-    outB = outA;
-    MixStretchFast(a, outA.data(), frames, false);
+    MixStretch b = start;
+    std::vector<int32_t> outB = before;
     MixStretchStepByStep(b, outB.data(), frames);
-    ASSERT_EQ(outA, outB) << "round " << round;
-    ASSERT_EQ(a.position, b.position) << "round " << round;
-    ASSERT_EQ(a.left, b.left) << "round " << round;
-    ASSERT_EQ(a.right, b.right) << "round " << round;
+    // The widest kernels this processor has, and the SSE2 ones alone.
+    for (MixKernels kernels : {MixKernels::kWidest, MixKernels::kBaseline}) {
+      a = start;
+      std::vector<int32_t> outA = before;
+      MixStretchFast(a, outA.data(), frames, plain, kernels);
+      ASSERT_EQ(outA, outB) << "round " << round;
+      ASSERT_EQ(a.position, b.position) << "round " << round;
+      ASSERT_EQ(a.left, b.left) << "round " << round;
+      ASSERT_EQ(a.right, b.right) << "round " << round;
+    }
   }
 }
 

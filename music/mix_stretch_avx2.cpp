@@ -1,0 +1,125 @@
+#include "music/mix_stretch_avx2.h"
+
+#if defined(MG_MIX_AVX2)
+#include <immintrin.h>
+
+namespace {
+
+#define MG_AVX2 __attribute__((target("avx2")))
+
+// ScaleVolume(s x v) for eight lanes, as the SSE2 kernel does it: `split`
+// holds sl = s & 0x7FFF low and sh = s >> 15 high, P = sh v 2^15 + sl v.
+MG_AVX2 inline __m256i ScaleVolumes8(__m256i split, __m256i v, __m256i negative) {
+  const __m256i low = _mm256_madd_epi16(split, _mm256_and_si256(v, _mm256_set1_epi32(0xFFFF)));
+  const __m256i high = _mm256_madd_epi16(split, _mm256_slli_epi32(v, 16));
+  const __m256i rounded =
+      _mm256_srai_epi32(_mm256_add_epi32(_mm256_srai_epi32(low, 6), negative), 1);
+  return _mm256_add_epi32(_mm256_slli_epi32(high, 8), rounded);
+}
+
+template <bool kPlain>
+MG_AVX2 inline void AddSaturated8(int32_t* at, __m256i b) {
+  __m256i* o = reinterpret_cast<__m256i*>(at);
+  const __m256i a = _mm256_loadu_si256(o);
+  const __m256i sum = _mm256_add_epi32(a, b);
+  if constexpr (kPlain) {
+    _mm256_storeu_si256(o, sum);
+    return;
+  }
+  const __m256i overflow = _mm256_and_si256(_mm256_xor_si256(sum, a), _mm256_xor_si256(sum, b));
+  if (_mm256_movemask_ps(_mm256_castsi256_ps(overflow)) == 0) {
+    _mm256_storeu_si256(o, sum);
+    return;
+  }
+  const __m256i wrapped = _mm256_srai_epi32(overflow, 31);
+  const __m256i limit = _mm256_xor_si256(_mm256_srai_epi32(a, 31), _mm256_set1_epi32(INT32_MAX));
+  _mm256_storeu_si256(o, _mm256_blendv_epi8(sum, limit, wrapped));
+}
+
+template <bool kRamp, bool kNonNegative, bool kPlain>
+MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
+  const uint64_t p = st.position, delta = st.delta;
+  const int* data = reinterpret_cast<const int*>(st.data);
+  // Frames 0, 2, 4, 6 and 1, 3, 5, 7 in 64-bit lanes, so that the high and
+  // low words of the two blend into the frames in order.
+  __m256i evenPositions = _mm256_setr_epi64x(static_cast<int64_t>(p), static_cast<int64_t>(p + 2 * delta),
+                                             static_cast<int64_t>(p + 4 * delta),
+                                             static_cast<int64_t>(p + 6 * delta));
+  __m256i oddPositions = _mm256_add_epi64(evenPositions, _mm256_set1_epi64x(static_cast<int64_t>(delta)));
+  const __m256i positionStep = _mm256_set1_epi64x(static_cast<int64_t>(8 * delta));
+  // Volumes for frames 0 ... 3 and 4 ... 7, left and right interleaved as
+  // the mix holds them.
+  const int32_t l = st.left, r = st.right, sl = kRamp ? st.stepLeft : 0, sr = kRamp ? st.stepRight : 0;
+  __m256i volumesLow = _mm256_setr_epi32(l, r, l + sl, r + sr, l + 2 * sl, r + 2 * sr, l + 3 * sl,
+                                         r + 3 * sr);
+  __m256i volumesHigh = _mm256_add_epi32(volumesLow, _mm256_setr_epi32(4 * sl, 4 * sr, 4 * sl, 4 * sr,
+                                                                       4 * sl, 4 * sr, 4 * sl, 4 * sr));
+  const __m256i volumeStep = _mm256_setr_epi32(8 * sl, 8 * sr, 8 * sl, 8 * sr, 8 * sl, 8 * sr, 8 * sl,
+                                               8 * sr);
+  const __m256i duplicateLow = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i duplicateHigh = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  for (uint32_t i = 0; i < frames; i += 8) {
+    const __m256i indices = _mm256_blend_epi32(_mm256_srli_epi64(evenPositions, 32), oddPositions, 0xAA);
+    const __m256i fractions =
+        _mm256_blend_epi32(evenPositions, _mm256_slli_epi64(oddPositions, 32), 0xAA);
+    evenPositions = _mm256_add_epi64(evenPositions, positionStep);
+    oddPositions = _mm256_add_epi64(oddPositions, positionStep);
+    const __m256i pairs = _mm256_i32gather_epi32(data, indices, 2);
+    // s = 64 s0 + (((s1 - s0) x (f >> 1)) >> 25): the products are exact
+    // in 64 bits and the shifted value fits in 32, so its low word is the
+    // arithmetic shift's.
+    const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+    const __m256i d = _mm256_sub_epi32(_mm256_srai_epi32(pairs, 16), s0);
+    const __m256i f = _mm256_srli_epi32(fractions, 1);
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(d, f), 25);
+    const __m256i odd =
+        _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(d, 32), _mm256_srli_epi64(f, 32)), 7);
+    const __m256i s = _mm256_add_epi32(_mm256_slli_epi32(s0, 6), _mm256_blend_epi32(even, odd, 0xAA));
+    const __m256i split = _mm256_or_si256(_mm256_slli_epi32(_mm256_srai_epi32(s, 15), 16),
+                                          _mm256_and_si256(s, _mm256_set1_epi32(0x7FFF)));
+    // Each frame's s twice, beside its left and right volume; the split's
+    // sign is s's.
+    const __m256i splitLow = _mm256_permutevar8x32_epi32(split, duplicateLow);
+    const __m256i splitHigh = _mm256_permutevar8x32_epi32(split, duplicateHigh);
+    __m256i negativeLow, negativeHigh;
+    if constexpr (kNonNegative) {
+      negativeLow = _mm256_srli_epi32(splitLow, 31);
+      negativeHigh = _mm256_srli_epi32(splitHigh, 31);
+    } else {
+      negativeLow = _mm256_srli_epi32(_mm256_xor_si256(splitLow, volumesLow), 31);
+      negativeHigh = _mm256_srli_epi32(_mm256_xor_si256(splitHigh, volumesHigh), 31);
+    }
+    AddSaturated8<kPlain>(out + 2 * i, ScaleVolumes8(splitLow, volumesLow, negativeLow));
+    AddSaturated8<kPlain>(out + 2 * i + 8, ScaleVolumes8(splitHigh, volumesHigh, negativeHigh));
+    if constexpr (kRamp) {
+      volumesLow = _mm256_add_epi32(volumesLow, volumeStep);
+      volumesHigh = _mm256_add_epi32(volumesHigh, volumeStep);
+    }
+  }
+  st.position = p + delta * frames;
+  if constexpr (kRamp) {
+    st.left = static_cast<int32_t>(st.left + int64_t{frames} * st.stepLeft);
+    st.right = static_cast<int32_t>(st.right + int64_t{frames} * st.stepRight);
+  }
+}
+
+using MixEightsKernel = void (*)(MixStretch&, int32_t*, uint32_t);
+
+}  // namespace
+
+bool MixAvx2Available() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+
+void MixEightsAvx2(MixStretch& st, int32_t* out, uint32_t frames, bool ramp, bool nonNegative,
+                   bool plain) {
+  static constexpr MixEightsKernel kKernels[8] = {
+      MixEights<false, false, false>, MixEights<false, false, true>, MixEights<false, true, false>,
+      MixEights<false, true, true>,   MixEights<true, false, false>, MixEights<true, false, true>,
+      MixEights<true, true, false>,   MixEights<true, true, true>,
+  };
+  kKernels[(ramp ? 4 : 0) + (nonNegative ? 2 : 0) + (plain ? 1 : 0)](st, out, frames);
+}
+
+#endif  // MG_MIX_AVX2

@@ -1,0 +1,20 @@
+// Eight frames at a time with AVX2, for x86-64 processors that have it:
+// the same lane arithmetic as the SSE2 kernel, twice as wide, with signed
+// 32 x 32 products and the sample pairs gathered in one instruction.
+#pragma once
+#include <cstdint>
+
+#include "music/mix_stretch.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define MG_MIX_AVX2 1
+
+// True when the processor runs AVX2 code.
+bool MixAvx2Available();
+
+// Mixes the first `frames` (a multiple of 8) frames of the stretch, every
+// volume within +-16384 over them and every sample index below 2^31.
+// kNonNegative: both volumes stay at 0 or above; kPlain: no sum can wrap.
+void MixEightsAvx2(MixStretch& s, int32_t* out, uint32_t frames, bool ramp, bool nonNegative,
+                   bool plain);
+#endif
