@@ -3,6 +3,8 @@
 #if defined(MG_MIX_AVX2)
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace {
 
 #define MG_AVX2 __attribute__((target("avx2")))
@@ -36,6 +38,12 @@ MG_AVX2 inline void AddSaturated8(int32_t* at, __m256i b) {
   _mm256_storeu_si256(o, _mm256_blendv_epi8(sum, limit, wrapped));
 }
 
+inline int PairAt(const int* data, uint32_t index) {
+  int pair;
+  std::memcpy(&pair, reinterpret_cast<const int16_t*>(data) + index, sizeof pair);
+  return pair;
+}
+
 template <bool kRamp, bool kNonNegative, bool kPlain>
 MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
   const uint64_t p = st.position, delta = st.delta;
@@ -64,7 +72,12 @@ MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
         _mm256_blend_epi32(evenPositions, _mm256_slli_epi64(oddPositions, 32), 0xAA);
     evenPositions = _mm256_add_epi64(evenPositions, positionStep);
     oddPositions = _mm256_add_epi64(oddPositions, positionStep);
-    const __m256i pairs = _mm256_i32gather_epi32(data, indices, 2);
+    // Eight plain loads: quicker than a gather on many processors.
+    alignas(32) uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), indices);
+    const __m256i pairs = _mm256_setr_epi32(PairAt(data, at[0]), PairAt(data, at[1]), PairAt(data, at[2]),
+                                            PairAt(data, at[3]), PairAt(data, at[4]), PairAt(data, at[5]),
+                                            PairAt(data, at[6]), PairAt(data, at[7]));
     // s = 64 s0 + (((s1 - s0) x (f >> 1)) >> 25): the products are exact
     // in 64 bits and the shifted value fits in 32, so its low word is the
     // arithmetic shift's.
