@@ -36,6 +36,9 @@ void BM_MixVoicesModule(benchmark::State& state) {
   std::vector<int32_t> mix(2 * kBlockFrames);
   for (auto _ : state) {
     std::memcpy(gSong.voices, saved.data(), count * sizeof(Voice));
+    // Cleared like the player's block, else the sums pile up to the
+    // limits and every add saturates.
+    std::memset(mix.data(), 0, mix.size() * sizeof(int32_t));
     MixVoices(mix.data(), kBlockFrames);
     benchmark::DoNotOptimize(mix.data());
   }
@@ -74,6 +77,7 @@ void BM_MixVoicesSynthetic(benchmark::State& state) {
     if (++block % 8 == 0) {
       for (Voice& v : voices) v.targetLeft = (v.targetLeft + 17) % 128;
     }
+    std::memset(mix.data(), 0, mix.size() * sizeof(int32_t));
     MixVoices(mix.data(), kBlockFrames);
     benchmark::DoNotOptimize(mix.data());
   }

@@ -1,6 +1,6 @@
 // Eight frames at a time with AVX2, for x86-64 processors that have it:
 // the same lane arithmetic as the SSE2 kernel, twice as wide, with signed
-// 32 x 32 products and the sample pairs gathered in one instruction.
+// 32 x 32 products and left and right side by side in one set of lanes.
 #pragma once
 #include <cstdint>
 
