@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Draws the program's 32x32 icon (icon.ico beside this script) with
-# ImageMagick: a glowing drop of molten glass under a pointed arch.
+# ImageMagick: a glowing drop of molten glass under a pointed arch. Its few
+# dozen colours fit a 256-colour palette exactly (no dithering), which
+# halves the icon against true colour with alpha.
 set -euo pipefail
 cd "$(dirname "$0")"
 convert -size 32x32 xc:'#05030a' \
@@ -10,4 +12,4 @@ convert -size 32x32 xc:'#05030a' \
      \( -size 18x18 xc:black -fill white -stroke none -draw 'circle 8.5,8.5 8.5,0' \) \
      -alpha off -compose copyopacity -composite \) \
   -geometry +7+11 -compose over -composite \
-  -define icon:auto-resize=32 -type TrueColorAlpha icon.ico
+  +dither -define icon:auto-resize=32 -type Palette icon.ico
