@@ -6,7 +6,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
 # An intro is small: no exceptions or RTTI in the presentation's own code,
 # unused functions dropped at link time (not -fdata-sections: on PE it puts
 # zero-filled variables into .data, which costs their whole size in the file).
-add_compile_options(-ffunction-sections -fno-asynchronous-unwind-tables
+add_compile_options(-ffunction-sections -fno-asynchronous-unwind-tables -fno-ident
                     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
 add_link_options(-Wl,--gc-sections)
 
@@ -47,4 +47,14 @@ function(mg_optimise_windows_size)
                                   PROPERTIES COMPILE_OPTIONS -Os)
     endif()
   endforeach()
+
+  # The presentation loads at its preferred address (no base relocations, so
+  # no address randomisation) and carries no link-time stamp (the same
+  # sources give the same file). The map beside it says what the file holds
+  # (scripts/windows-size).
+  target_link_options(molten-glass PRIVATE -s
+    -Wl,--disable-dynamicbase,--disable-reloc-section,--no-insert-timestamp
+    -nostartfiles -Wl,--entry=_PresentationEntry,--disable-auto-import
+    "-Wl,-T,${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows-discard.ld"
+    "-Wl,-Map=$<TARGET_FILE_DIR:molten-glass>/molten-glass.map")
 endfunction()
