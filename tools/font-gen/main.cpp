@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include <stb/stb_image_write.h>
+#include "small_png.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   std::vector<Shape> shapes;
   if (!ReadShapes(argv[1], shapes)) return 1;
   std::vector<uint8_t> rgba = DrawAtlas(shapes);
-  if (!stbi_write_png(argv[2], kWidth, kHeight, 4, rgba.data(), kWidth * 4)) {
+  if (!WriteSmallPng(argv[2], kWidth, kHeight, rgba.data())) {
     std::fprintf(stderr, "font-gen: cannot write %s\n", argv[2]);
     return 1;
   }
