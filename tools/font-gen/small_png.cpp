@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
+
+#include "tools/common/output_file.h"
 
 namespace {
 
@@ -19,6 +22,10 @@ unsigned char* CompressBest(unsigned char* data, int length, int* outLength, int
   return out;
 }
 
+void WriteToFile(void* context, void* data, int size) {
+  std::fwrite(data, 1, static_cast<size_t>(size), static_cast<FILE*>(context));
+}
+
 }  // namespace
 
 // A private copy of the writer with the hook: the tools' shared writer stays
@@ -32,7 +39,12 @@ unsigned char* CompressBest(unsigned char* data, int length, int* outLength, int
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
-int WriteSmallPng(const char* path, int width, int height, const uint8_t* rgba) {
+bool WriteSmallPng(const std::string& path, const uint8_t* rgba, int width, int height) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
   stbi_write_force_png_filter = 0;
-  return stbi_write_png(path, width, height, 4, rgba, width * 4);
+  bool encoded = stbi_write_png_to_func(WriteToFile, file, width, height, 4, rgba, width * 4) != 0;
+  if (CloseChecked(file) && encoded) return true;
+  RemoveFailedOutput(path);
+  return false;
 }
