@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "music/mix_conversion_avx2.h"
 #include "music/player_state.h"
 
 #if defined(__SSE2__)
@@ -49,7 +50,19 @@ ConvertedLevels ConvertMixStepByStep(const int32_t* mix, int16_t* out, uint32_t 
   return {sums[0], sums[1]};
 }
 
-ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume) {
+ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume,
+                               MixKernels kernels) {
+#if defined(MG_MIX_AVX2)
+  const uint32_t sixteens = count & ~15u;
+  if (kernels == MixKernels::kWidest && volume <= 0xFFFF && sixteens > 0 && MixAvx2Available()) {
+    const ConvertedLevels wide = ConvertSixteensAvx2(mix, out, sixteens, volume);
+    const ConvertedLevels rest = ConvertMixFast(mix + sixteens, out + sixteens, count - sixteens,
+                                                volume, MixKernels::kBaseline);
+    return {wide.left + rest.left, wide.right + rest.right};
+  }
+#else
+  (void)kernels;
+#endif
 #if defined(__SSE2__)
   if (volume <= 0xFFFF) {
     const uint32_t eights = count & ~7u;

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "music/mix_kernels.h"
+
 struct ConvertedLevels {
   uint32_t left;   // sum of the left (even) magnitudes
   uint32_t right;  // sum of the right (odd) magnitudes
@@ -13,5 +15,7 @@ struct ConvertedLevels {
 // Value by value as the conversion is stated: the reference.
 ConvertedLevels ConvertMixStepByStep(const int32_t* mix, int16_t* out, uint32_t count,
                                      uint32_t volume);
-// The same values and sums, eight at a time with SSE2; count even.
-ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume);
+// The same values and sums, eight at a time with SSE2 (sixteen with AVX2
+// where the processor has it and `kernels` allows); count even.
+ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume,
+                               MixKernels kernels = MixKernels::kWidest);

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "music/mix_kernels.h"
+
 struct MixStretch {
   const int16_t* data;  // the sample's values
   uint64_t position;    // 32.32; moves by `delta` (the step, or minus it) each frame
@@ -20,10 +22,8 @@ void MixStretchStepByStep(MixStretch& s, int32_t* out, uint32_t frames);
 // advances; otherwise four frames at a time with SSE2 where the 32-bit
 // lanes hold every intermediate value exactly, and frame by frame elsewhere.
 // `cannotWrap`: the caller knows no sum can leave the 32-bit range, so the
-// saturating adds may be plain ones. kWidest also takes eight frames at a
-// time with AVX2 on x86-64 processors that have it; kBaseline stays with
-// SSE2 (what the i686 build runs), so both can be checked on one machine.
-enum class MixKernels { kWidest, kBaseline };
+// saturating adds may be plain ones. kWidest: eight frames at a time with
+// AVX2 where the processor has it.
 void MixStretchFast(MixStretch& s, int32_t* out, uint32_t frames, bool cannotWrap,
                     MixKernels kernels = MixKernels::kWidest);
 

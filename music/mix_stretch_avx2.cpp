@@ -120,11 +120,6 @@ using MixEightsKernel = void (*)(MixStretch&, int32_t*, uint32_t);
 
 }  // namespace
 
-bool MixAvx2Available() {
-  static const bool available = __builtin_cpu_supports("avx2");
-  return available;
-}
-
 void MixEightsAvx2(MixStretch& st, int32_t* out, uint32_t frames, bool ramp, bool nonNegative,
                    bool plain) {
   static constexpr MixEightsKernel kKernels[8] = {

@@ -4,13 +4,10 @@
 #pragma once
 #include <cstdint>
 
+#include "music/mix_kernels.h"
 #include "music/mix_stretch.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define MG_MIX_AVX2 1
-
-// True when the processor runs AVX2 code.
-bool MixAvx2Available();
+#if defined(MG_MIX_AVX2)
 
 // Mixes the first `frames` (a multiple of 8) frames of the stretch, every
 // volume within +-16384 over them and every sample index below 2^31.

@@ -11,14 +11,19 @@
 
 namespace {
 
+// The widest kernels this processor has, and the SSE2 ones alone.
 void ExpectSameConversion(const std::vector<int32_t>& mix, uint32_t volume) {
-  std::vector<int16_t> fast(mix.size()), steps(mix.size());
-  const ConvertedLevels a = ConvertMixFast(mix.data(), fast.data(), static_cast<uint32_t>(mix.size()), volume);
+  std::vector<int16_t> steps(mix.size());
   const ConvertedLevels b =
       ConvertMixStepByStep(mix.data(), steps.data(), static_cast<uint32_t>(mix.size()), volume);
-  ASSERT_EQ(fast, steps) << "volume " << volume;
-  ASSERT_EQ(a.left, b.left) << "volume " << volume;
-  ASSERT_EQ(a.right, b.right) << "volume " << volume;
+  for (MixKernels kernels : {MixKernels::kWidest, MixKernels::kBaseline}) {
+    std::vector<int16_t> fast(mix.size());
+    const ConvertedLevels a =
+        ConvertMixFast(mix.data(), fast.data(), static_cast<uint32_t>(mix.size()), volume, kernels);
+    ASSERT_EQ(fast, steps) << "volume " << volume;
+    ASSERT_EQ(a.left, b.left) << "volume " << volume;
+    ASSERT_EQ(a.right, b.right) << "volume " << volume;
+  }
 }
 
 TEST(MixConversion, FastEqualsTheStepsAtEveryEdge) {

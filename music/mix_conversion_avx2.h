@@ -1,0 +1,13 @@
+// The mix conversion sixteen values at a time with AVX2: the SSE2 steps,
+// twice as wide.
+#pragma once
+#include <cstdint>
+
+#include "music/mix_conversion.h"
+#include "music/mix_kernels.h"
+
+#if defined(MG_MIX_AVX2)
+// `count` a multiple of 16, `volume` at most 0xFFFF.
+ConvertedLevels ConvertSixteensAvx2(const int32_t* mix, int16_t* out, uint32_t count,
+                                    uint32_t volume);
+#endif

@@ -1,0 +1,8 @@
+#include "music/mix_kernels.h"
+
+#if defined(MG_MIX_AVX2)
+bool MixAvx2Available() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+#endif
