@@ -261,9 +261,17 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames, bool cannotWr
   MixStretchStepByStep(st, out, frames);
 }
 
-uint32_t MagnitudeBound(const int32_t* mix, uint32_t count) {
+uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, MixKernels kernels) {
   uint32_t held = 0;
   uint32_t i = 0;
+#if defined(MG_MIX_AVX2)
+  if (kernels == MixKernels::kWidest && count >= 16 && MixAvx2Available()) {
+    i = count & ~15u;
+    held = MagnitudeBoundAvx2(mix, i);
+  }
+#else
+  (void)kernels;
+#endif
 #if defined(__SSE2__)
   __m128i any = _mm_setzero_si128();
   for (; i + 4 <= count; i += 4) {
@@ -273,7 +281,7 @@ uint32_t MagnitudeBound(const int32_t* mix, uint32_t count) {
   }
   alignas(16) uint32_t lanes[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(lanes), any);
-  held = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+  held |= lanes[0] | lanes[1] | lanes[2] | lanes[3];
 #endif
   for (; i < count; ++i) {
     held |= mix[i] < 0 ? 0u - static_cast<uint32_t>(mix[i]) : static_cast<uint32_t>(mix[i]);

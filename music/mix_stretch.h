@@ -40,4 +40,5 @@ struct VolumeCourse {
 int64_t ContributionBound(const VolumeCourse& c);
 
 // The OR of the magnitudes of `count` mix values: at least the largest.
-uint32_t MagnitudeBound(const int32_t* mix, uint32_t count);
+uint32_t MagnitudeBound(const int32_t* mix, uint32_t count,
+                        MixKernels kernels = MixKernels::kWidest);

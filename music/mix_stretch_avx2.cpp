@@ -130,4 +130,18 @@ void MixEightsAvx2(MixStretch& st, int32_t* out, uint32_t frames, bool ramp, boo
   kKernels[(ramp ? 4 : 0) + (nonNegative ? 2 : 0) + (plain ? 1 : 0)](st, out, frames);
 }
 
+MG_AVX2 uint32_t MagnitudeBoundAvx2(const int32_t* mix, uint32_t count) {
+  // |INT32_MIN| is 2^31 as an unsigned lane.
+  __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();
+  for (uint32_t i = 0; i < count; i += 16) {
+    a = _mm256_or_si256(a, _mm256_abs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + i))));
+    b = _mm256_or_si256(b, _mm256_abs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + i + 8))));
+  }
+  alignas(32) uint32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), _mm256_or_si256(a, b));
+  uint32_t held = 0;
+  for (uint32_t lane : lanes) held |= lane;
+  return held;
+}
+
 #endif  // MG_MIX_AVX2

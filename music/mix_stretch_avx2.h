@@ -14,4 +14,7 @@
 // kNonNegative: both volumes stay at 0 or above; kPlain: no sum can wrap.
 void MixEightsAvx2(MixStretch& s, int32_t* out, uint32_t frames, bool ramp, bool nonNegative,
                    bool plain);
+
+// The OR of the magnitudes of the first `count` (a multiple of 16) values.
+uint32_t MagnitudeBoundAvx2(const int32_t* mix, uint32_t count);
 #endif

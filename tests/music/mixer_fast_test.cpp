@@ -99,6 +99,28 @@ TEST(FastMixer, StretchesEqualTheSteps) {
   }
 }
 
+// The bound that lets the plain adds stand: the OR of the magnitudes,
+// whatever the count, with the 32-bit extremes anywhere.
+TEST(FastMixer, MagnitudeBoundIsTheOrOfTheMagnitudes) {
+  Random r{3};
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<int32_t> mix(r.Below(100));
+    for (int32_t& x : mix) {
+      switch (r.Below(6)) {
+        case 0: x = r.Below(2) ? INT32_MIN : INT32_MAX; break;
+        case 1: x = 0; break;
+        default: x = static_cast<int32_t>(r.Next()) >> r.Below(32);
+      }
+    }
+    uint32_t expected = 0;
+    for (int32_t x : mix) expected |= x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+    for (MixKernels kernels : {MixKernels::kWidest, MixKernels::kBaseline}) {
+      ASSERT_EQ(MagnitudeBound(mix.data(), static_cast<uint32_t>(mix.size()), kernels), expected)
+          << "round " << round;
+    }
+  }
+}
+
 struct FreeSample {
   void operator()(Sample* s) const { std::free(s); }
 };
