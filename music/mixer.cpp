@@ -135,14 +135,25 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap) {
       continue;
     }
     const uint64_t shiftedDistance = static_cast<uint64_t>(distance) >> 5;
-    uint64_t toBoundary = shiftedDistance / shiftedStep + (shiftedDistance % shiftedStep != 0);
-    // A voice a hair short of its boundary (less than 32 units) still has
-    // a frame to play before it gets there.
-    if (toBoundary == 0) toBoundary = 1;
-    // The shifted quotient can overestimate by a frame or more for steps with
-    // low bits set; never read past the boundary (below loop start backwards).
-    const uint64_t framesInside = static_cast<uint64_t>(distance) / v.step + 1;
-    if (toBoundary > framesInside) toBoundary = framesInside;
+    uint64_t toBoundary;
+    uint64_t nSteps, nShiftedSteps;
+    if (kFast && !__builtin_mul_overflow(v.step, uint64_t{n}, &nSteps) &&
+        !__builtin_mul_overflow(shiftedStep, uint64_t{n}, &nShiftedSteps) &&
+        shiftedDistance > nShiftedSteps && static_cast<uint64_t>(distance) >= nSteps) {
+      // The usual case, without the divisions: both quotients below exceed
+      // n (the shifted one rounded up, the other plus 1), so the run is n.
+      toBoundary = uint64_t{n} + 1;
+    } else {
+      toBoundary = shiftedDistance / shiftedStep + (shiftedDistance % shiftedStep != 0);
+      // A voice a hair short of its boundary (less than 32 units) still has
+      // a frame to play before it gets there.
+      if (toBoundary == 0) toBoundary = 1;
+      // The shifted quotient can overestimate by a frame or more for steps
+      // with low bits set; never read past the boundary (below loop start
+      // backwards).
+      const uint64_t framesInside = static_cast<uint64_t>(distance) / v.step + 1;
+      if (toBoundary > framesInside) toBoundary = framesInside;
+    }
 
     // 3. Run length.
     uint32_t m = toBoundary < n ? static_cast<uint32_t>(toBoundary) : n;
