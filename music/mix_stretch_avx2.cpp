@@ -48,10 +48,12 @@ template <bool kRamp, bool kNonNegative, bool kPlain>
 MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
   const uint64_t p = st.position, delta = st.delta;
   const int* data = reinterpret_cast<const int*>(st.data);
-  // Frames 0, 2, 4, 6 and 1, 3, 5, 7 in 64-bit lanes, so that the high and
-  // low words of the two blend into the frames in order.
-  __m256i evenPositions = _mm256_setr_epi64x(static_cast<int64_t>(p), static_cast<int64_t>(p + 2 * delta),
-                                             static_cast<int64_t>(p + 4 * delta),
+  // The 32-bit lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7, so that each
+  // frame's s goes beside its left and right volume without crossing the
+  // 128-bit halves. Frames 0, 4, 2, 6 and 1, 5, 3, 7 in 64-bit lanes: the
+  // high and low words of the two blend into that order.
+  __m256i evenPositions = _mm256_setr_epi64x(static_cast<int64_t>(p), static_cast<int64_t>(p + 4 * delta),
+                                             static_cast<int64_t>(p + 2 * delta),
                                              static_cast<int64_t>(p + 6 * delta));
   __m256i oddPositions = _mm256_add_epi64(evenPositions, _mm256_set1_epi64x(static_cast<int64_t>(delta)));
   const __m256i positionStep = _mm256_set1_epi64x(static_cast<int64_t>(8 * delta));
@@ -64,8 +66,6 @@ MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
                                                                        4 * sl, 4 * sr, 4 * sl, 4 * sr));
   const __m256i volumeStep = _mm256_setr_epi32(8 * sl, 8 * sr, 8 * sl, 8 * sr, 8 * sl, 8 * sr, 8 * sl,
                                                8 * sr);
-  const __m256i duplicateLow = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-  const __m256i duplicateHigh = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
   for (uint32_t i = 0; i < frames; i += 8) {
     const __m256i indices = _mm256_blend_epi32(_mm256_srli_epi64(evenPositions, 32), oddPositions, 0xAA);
     const __m256i fractions =
@@ -92,8 +92,8 @@ MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
                                           _mm256_and_si256(s, _mm256_set1_epi32(0x7FFF)));
     // Each frame's s twice, beside its left and right volume; the split's
     // sign is s's.
-    const __m256i splitLow = _mm256_permutevar8x32_epi32(split, duplicateLow);
-    const __m256i splitHigh = _mm256_permutevar8x32_epi32(split, duplicateHigh);
+    const __m256i splitLow = _mm256_unpacklo_epi32(split, split);
+    const __m256i splitHigh = _mm256_unpackhi_epi32(split, split);
     __m256i negativeLow, negativeHigh;
     if constexpr (kNonNegative) {
       negativeLow = _mm256_srli_epi32(splitLow, 31);
