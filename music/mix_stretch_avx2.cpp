@@ -38,25 +38,28 @@ MG_AVX2 inline void AddSaturated8(int32_t* at, __m256i b) {
   _mm256_storeu_si256(o, _mm256_blendv_epi8(sum, limit, wrapped));
 }
 
-inline int PairAt(const int* data, uint32_t index) {
+inline int PairAt(const int16_t* data, uint64_t position) {
   int pair;
-  std::memcpy(&pair, reinterpret_cast<const int16_t*>(data) + index, sizeof pair);
+  std::memcpy(&pair, data + static_cast<uint32_t>(position >> 32), sizeof pair);
   return pair;
 }
 
 template <bool kRamp, bool kNonNegative, bool kPlain>
 MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
   const uint64_t p = st.position, delta = st.delta;
-  const int* data = reinterpret_cast<const int*>(st.data);
+  const int16_t* data = st.data;
+  uint64_t q = p;
+  const uint64_t delta2 = 2 * delta, delta3 = 3 * delta, delta4 = 4 * delta, delta5 = 5 * delta,
+                 delta6 = 6 * delta, delta7 = 7 * delta, delta8 = 8 * delta;
   // The 32-bit lanes hold frames 0, 1, 4, 5 | 2, 3, 6, 7, so that each
   // frame's s goes beside its left and right volume without crossing the
-  // 128-bit halves. Frames 0, 4, 2, 6 and 1, 5, 3, 7 in 64-bit lanes: the
-  // high and low words of the two blend into that order.
-  __m256i evenPositions = _mm256_setr_epi64x(static_cast<int64_t>(p), static_cast<int64_t>(p + 4 * delta),
-                                             static_cast<int64_t>(p + 2 * delta),
-                                             static_cast<int64_t>(p + 6 * delta));
-  __m256i oddPositions = _mm256_add_epi64(evenPositions, _mm256_set1_epi64x(static_cast<int64_t>(delta)));
-  const __m256i positionStep = _mm256_set1_epi64x(static_cast<int64_t>(8 * delta));
+  // 128-bit halves. The fractions are the positions' low words: they move
+  // by the delta's low word, carries dropped, as the 64-bit sums do.
+  const auto low = [](uint64_t x) { return static_cast<int32_t>(static_cast<uint32_t>(x)); };
+  __m256i fractions = _mm256_setr_epi32(low(p), low(p + delta), low(p + delta4), low(p + delta5),
+                                        low(p + delta2), low(p + delta3), low(p + delta6),
+                                        low(p + delta7));
+  const __m256i fractionStep = _mm256_set1_epi32(low(delta8));
   // Volumes for frames 0 ... 3 and 4 ... 7, left and right interleaved as
   // the mix holds them.
   const int32_t l = st.left, r = st.right, sl = kRamp ? st.stepLeft : 0, sr = kRamp ? st.stepRight : 0;
@@ -67,23 +70,21 @@ MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
   const __m256i volumeStep = _mm256_setr_epi32(8 * sl, 8 * sr, 8 * sl, 8 * sr, 8 * sl, 8 * sr, 8 * sl,
                                                8 * sr);
   for (uint32_t i = 0; i < frames; i += 8) {
-    const __m256i indices = _mm256_blend_epi32(_mm256_srli_epi64(evenPositions, 32), oddPositions, 0xAA);
-    const __m256i fractions =
-        _mm256_blend_epi32(evenPositions, _mm256_slli_epi64(oddPositions, 32), 0xAA);
-    evenPositions = _mm256_add_epi64(evenPositions, positionStep);
-    oddPositions = _mm256_add_epi64(oddPositions, positionStep);
-    // Eight plain loads: quicker than a gather on many processors.
-    alignas(32) uint32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), indices);
-    const __m256i pairs = _mm256_setr_epi32(PairAt(data, at[0]), PairAt(data, at[1]), PairAt(data, at[2]),
-                                            PairAt(data, at[3]), PairAt(data, at[4]), PairAt(data, at[5]),
-                                            PairAt(data, at[6]), PairAt(data, at[7]));
+    // Eight plain loads (quicker than a gather on many processors), their
+    // indices from the 64-bit position and multiples of the delta, none
+    // waiting on another.
+    const __m256i pairs = _mm256_setr_epi32(
+        PairAt(data, q), PairAt(data, q + delta), PairAt(data, q + delta4),
+        PairAt(data, q + delta5), PairAt(data, q + delta2), PairAt(data, q + delta3),
+        PairAt(data, q + delta6), PairAt(data, q + delta7));
+    q += delta8;
     // s = 64 s0 + (((s1 - s0) x (f >> 1)) >> 25): the products are exact
     // in 64 bits and the shifted value fits in 32, so its low word is the
     // arithmetic shift's.
     const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
     const __m256i d = _mm256_sub_epi32(_mm256_srai_epi32(pairs, 16), s0);
     const __m256i f = _mm256_srli_epi32(fractions, 1);
+    fractions = _mm256_add_epi32(fractions, fractionStep);
     const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(d, f), 25);
     const __m256i odd =
         _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(d, 32), _mm256_srli_epi64(f, 32)), 7);
