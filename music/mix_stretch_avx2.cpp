@@ -44,7 +44,10 @@ inline int PairAt(const int16_t* data, uint64_t position) {
   return pair;
 }
 
-template <bool kRamp, bool kNonNegative, bool kPlain>
+// kWhole: steady volumes, both multiples of 128. Then P = s x 128 k, so
+// P >> 6 = 2 s k exactly and ScaleVolume(P) = (2 s k + (P < 0)) >> 1 = s k:
+// one 32-bit product (|s k| <= 2^21 x 128).
+template <bool kRamp, bool kNonNegative, bool kPlain, bool kWhole = false>
 MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
   const uint64_t p = st.position, delta = st.delta;
   const int16_t* data = st.data;
@@ -69,6 +72,8 @@ MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
                                                                        4 * sl, 4 * sr, 4 * sl, 4 * sr));
   const __m256i volumeStep = _mm256_setr_epi32(8 * sl, 8 * sr, 8 * sl, 8 * sr, 8 * sl, 8 * sr, 8 * sl,
                                                8 * sr);
+  const __m256i wholes = _mm256_setr_epi32(l / 128, r / 128, l / 128, r / 128, l / 128, r / 128,
+                                           l / 128, r / 128);
   for (uint32_t i = 0; i < frames; i += 8) {
     // Eight plain loads (quicker than a gather on many processors), their
     // indices from the 64-bit position and multiples of the delta, none
@@ -89,6 +94,11 @@ MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
     const __m256i odd =
         _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(d, 32), _mm256_srli_epi64(f, 32)), 7);
     const __m256i s = _mm256_add_epi32(_mm256_slli_epi32(s0, 6), _mm256_blend_epi32(even, odd, 0xAA));
+    if constexpr (kWhole) {
+      AddSaturated8<kPlain>(out + 2 * i, _mm256_mullo_epi32(_mm256_unpacklo_epi32(s, s), wholes));
+      AddSaturated8<kPlain>(out + 2 * i + 8, _mm256_mullo_epi32(_mm256_unpackhi_epi32(s, s), wholes));
+      continue;
+    }
     const __m256i split = _mm256_or_si256(_mm256_slli_epi32(_mm256_srai_epi32(s, 15), 16),
                                           _mm256_and_si256(s, _mm256_set1_epi32(0x7FFF)));
     // Each frame's s twice, beside its left and right volume; the split's
@@ -128,6 +138,11 @@ void MixEightsAvx2(MixStretch& st, int32_t* out, uint32_t frames, bool ramp, boo
       MixEights<false, true, true>,   MixEights<true, false, false>, MixEights<true, false, true>,
       MixEights<true, true, false>,   MixEights<true, true, true>,
   };
+  if (!ramp && st.left % 128 == 0 && st.right % 128 == 0) {
+    (plain ? MixEights<false, false, true, true> : MixEights<false, false, false, true>)(st, out,
+                                                                                        frames);
+    return;
+  }
   kKernels[(ramp ? 4 : 0) + (nonNegative ? 2 : 0) + (plain ? 1 : 0)](st, out, frames);
 }
 

@@ -34,9 +34,10 @@ struct Random {
     }
   }
   int32_t Volume() {
-    switch (Below(5)) {
+    switch (Below(6)) {
       case 0: return 0;
       case 1: return 127 * 128;
+      case 5: return Between(-128, 128) * 128;  // whole steps, as settled ramps leave them
       case 2: return Between(-127, 127);
       case 3: return Between(-40000, 40000);  // beyond what the sequencer sets
       default: return Between(0, 16256);
