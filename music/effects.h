@@ -40,7 +40,7 @@ int32_t RetriggerVolume(uint32_t x, int32_t volume);
 int32_t Oscillate(uint8_t* position, uint32_t speed, uint32_t depth, uint32_t waveform);
 
 // Vibrato and tremolo positions back to 0, unless their control nibble
-// asks to keep them (4 or more).
+// asks to keep them (4 or more); the tremor starts a new cycle.
 void ResetOscillatorPositions(Channel* channel);
 
 // a + b kept within the int32 range (stored volumes, periods and panning are
