@@ -140,12 +140,9 @@ void SampleOffset(EffectContext& context, uint32_t param) {
     if (voice != nullptr) voice->startOffset = static_cast<uint32_t>(channel->sampleOffsetMemory);
     return;
   }
-  ClearFlags(channel, UPDATE_TRIGGER);
-  if (voice != nullptr) {
-    voice->position = 0;
-    voice->positionFraction = 0;
-    voice->startOffset = 0;
-  }
+  // At or beyond the end the note sounds nothing: it starts on the empty
+  // sample, and the note before it fades out as at any new note.
+  context.sample = gEmptySample;
 }
 
 void PatternLoop(uint32_t y, Channel* channel) {

@@ -11,8 +11,10 @@ struct Sample;
 // What an action works on besides its channel.
 struct EffectContext {
   Channel* channel;
-  Sample* sample;  // the channel's sample of this tick (never null)
-  const Instrument* instrument;  // never null
+  // The channel's sample and instrument of this tick (never null); a delayed
+  // note's start and a sample offset beyond the end change them.
+  Sample* sample;
+  const Instrument* instrument;
   const Cell* cell;
   // The channel's values at the row start, put back by the note delay.
   int32_t savedPeriod;

@@ -205,7 +205,8 @@ void ProcessRowChannel(Channel* channel, const Cell& cell, bool* rowJumped) {
   if (channel->keyOff) StepFadeout(channel, instrument, false);
 
   RunRowEffect(context);
-  UpdateVoice(channel, sample, instrument);
+  // A sample offset beyond the end replaces the sample with the empty one.
+  UpdateVoice(channel, context.sample, context.instrument);
 }
 
 void ProcessTickChannel(Channel* channel, const Cell& cell) {

@@ -148,20 +148,23 @@ TEST_F(Effects, AmigaArpeggioUsesThePeriodDifference) {
   EXPECT_EQ(Ch(0).periodDelta, 1616 - 1712);
 }
 
-TEST_F(EffectRows, SampleOffsetBeyondTheLoopEndRestartsTheCurrentVoice) {
-  SampleSpec spec;
-  spec.length = 1000;
-  spec.loopLength = 1000;
-  Build(Cell{}, {Cell{kC4, 1, 0, 9, 0xFF}}, 6, spec);
-  Ticks(6);
-  Voice* voice = Ch(0).voice;
-  voice->position = 500;
-  voice->positionFraction = 77;
-  Tick();
-  EXPECT_EQ(Ch(0).voice, voice);  // the row's note did not start
-  EXPECT_EQ(voice->position, 0u);
-  EXPECT_EQ(voice->positionFraction, 0u);
-  EXPECT_EQ(voice->startOffset, 0u);
+TEST_F(EffectRows, SampleOffsetAtOrBeyondTheEndSoundsNothing) {
+  // 9FF (65280) and 904 (1024) on a sample whose loop ends at 1000: the
+  // note starts on the empty sample, and the note before it fades out.
+  for (uint8_t param : {0xFF, 0x04}) {
+    SetUp();
+    SampleSpec spec;
+    spec.length = 1000;
+    spec.loopLength = 1000;
+    Build(Cell{}, {Cell{kC4, 1, 0, 9, param}}, 6, spec);
+    Ticks(6);
+    Voice* before = Ch(0).voice;
+    Tick();
+    EXPECT_NE(Ch(0).voice, before) << int(param);
+    EXPECT_EQ(before->volume, 0) << int(param);  // fading out
+    EXPECT_EQ(Ch(0).voice->sample, gEmptySample) << int(param);
+    EXPECT_EQ(Ch(0).voice->startOffset, 0u) << int(param);
+  }
 }
 
 TEST_F(EffectRows, SampleOffsetMovesOnlyTheRowsOwnNote) {
