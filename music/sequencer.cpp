@@ -54,11 +54,13 @@ const Cell* CurrentRowCells() {
   return pattern->cells + static_cast<int64_t>(gSong.row) * gSong.numChannels;
 }
 
-const Instrument* ChannelInstrument(const Channel* channel) {
+const Instrument* InstrumentAt(uint32_t index) {
   uint32_t count = gSong.numInstruments & 0xFF;
-  if (gSong.instruments == nullptr || channel->noteInstrument >= count) return &kNoInstrument;
-  return &gSong.instruments[channel->noteInstrument];
+  if (gSong.instruments == nullptr || index >= count) return &kNoInstrument;
+  return &gSong.instruments[index];
 }
+
+const Instrument* ChannelInstrument(const Channel* channel) { return InstrumentAt(channel->noteInstrument); }
 
 Sample* ChannelSample(const Channel* channel, const Instrument* instrument) {
   if (channel->note >= 96) return gEmptySample;
@@ -177,9 +179,11 @@ void ProcessRowChannel(Channel* channel, const Cell& cell, bool* rowJumped) {
   channel->flags = UPDATE_PITCH | UPDATE_VOLUME;
 
   if (hasNote) {
-    int32_t note = (cell.note - 1) + sample->relativeNote;
+    // A delayed note's pitch comes from the sample it will start.
+    const Sample* noteSample = delayed ? ChannelSample(channel, InstrumentAt(channel->instrument)) : sample;
+    int32_t note = (cell.note - 1) + noteSample->relativeNote;
     channel->effectiveNote = static_cast<uint8_t>(note);
-    channel->notePeriod = NotePeriod(note, sample);
+    channel->notePeriod = NotePeriod(note, noteSample);
     if (!tonePortamento) channel->period = channel->notePeriod;
     channel->flags |= UPDATE_TRIGGER;
   }

@@ -144,6 +144,23 @@ TEST_F(TrackerBehaviour, DelayedNoteResetsVolumeAndPanningOnlyWithAnInstrumentNu
   EXPECT_EQ(Ch(0).panning, 200);
 }
 
+TEST_F(TrackerBehaviour, DelayedNoteOfAnotherInstrumentTakesItsSampleAndPitch) {
+  MakeSong(1, {4});
+  int first = AddInstrument();
+  SampleSpec octave;
+  octave.relativeNote = 12;
+  int second = AddInstrument(octave);
+  Put(0, 0, 0, Note(kC4, first));
+  Put(0, 1, 0, Note(kC4, second, 0, kExtended, 0xD2));
+  Start();
+  Ticks(6 + 2);
+  EXPECT_EQ(VoiceOf(0).sample, SampleOf(first));
+  EXPECT_EQ(Ch(0).period, 4608);
+  Tick();
+  EXPECT_EQ(VoiceOf(0).sample, SampleOf(second));
+  EXPECT_EQ(Ch(0).period, 4608 - 12 * 64);  // C-5 in the linear table
+}
+
 TEST_F(TrackerBehaviour, TremorSilenceOutlastsTheTremorUntilAVolumeIsSet) {
   // T12 sounds on ticks 1 and 2 and is silent from tick 3; the rows after it
   // stay silent, a volume slide included, until the volume column sets one.
