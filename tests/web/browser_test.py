@@ -32,7 +32,7 @@ import devtools  # noqa: E402
 
 # Frames inside all six scenes (intro, ripple grid, cube, starfield, tunnel,
 # finale), from the golden frames of the script test.
-SCENE_FRAMES = "0,296,700,1600,2826,3000,3300,3600,5000,5600,6200,6339"
+SCENE_FRAMES = "0,296,700,1600,2826,3000,3300,3600,5000,5600,6200,6339,7000"
 SEED = 42
 # A second seed, a few early frames and a range.
 OTHER_SEED, OTHER_FRAMES = 3141592653, "0-2,150"
@@ -167,7 +167,9 @@ def running_show(browser, base, capture, out):
     page.wait_for("typeof MG !== 'undefined' && document.readyState === 'complete'", timeout=60)
     page.click(VIEW_WIDTH // 2, VIEW_HEIGHT // 2)
     page.wait_for("window.showStats.started > 0", timeout=60)
-    time.sleep(AUDIO_SECONDS + 1.5)
+    # Until the worklet has played what is compared, however slow the machine.
+    page.wait_for("MG.audio.played >= %d" % (AUDIO_SECONDS * 48000 + 4800), timeout=120,
+                  interval=0.25)
     stats = page.evaluate("[window.showStats.presented, performance.now() - window.showStats.started,"
                           " MG.audio.played, MG.audio.underruns]")
     shot = page.screenshot()
@@ -191,6 +193,11 @@ def running_show(browser, base, capture, out):
     with wave.open(wav_path, "rb") as w:
         reference = w.readframes(w.getnframes())
     music = base64.b64decode(recorded) if recorded else b""
+    with wave.open(os.path.join(out, "page-audio.wav"), "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(48000)
+        w.writeframes(music)
     wanted = AUDIO_SECONDS * 48000 * 4
     same = len(music) >= wanted and music[:wanted] == reference[:wanted]
     if not same and music:
