@@ -31,14 +31,14 @@ EM_JS(int, mg_audio_start, (), {
   a.node.port.postMessage({ reset: a.gen });
   a.sent = 0;
   a.played = 0;
+  // The player rendered the whole ring before starting it.
+  a.fresh = a.ringBytes;
+  a.polled = -1;
   a.playing = true;
   MG.feedAudio();
   return 1;
 });
-EM_JS(uint32_t, mg_audio_position, (), {
-  MG.feedAudio();
-  return (MG.audio.played * 4) >>> 0;
-});
+EM_JS(uint32_t, mg_audio_position, (), { return MG.pollAudio() >>> 0; });
 EM_JS(void, mg_audio_stop, (), {
   const a = MG.audio;
   a.playing = false;

@@ -163,7 +163,9 @@ MG.audio = {
   sent: 0,           // bytes handed to the worklet since the start
   played: 0,         // frames the worklet reported as played
   underruns: 0,
-  aheadBytes: 32768, // what the worklet holds beyond what it played
+  aheadBytes: 24576, // what the worklet holds beyond what it played (128 ms)
+  fresh: 0,          // the ring holds this stream's bytes up to here
+  polled: -1,        // the position the render thread asked for last
   recordFrames: 0,
   recordingWaiter: null,
 };
@@ -207,12 +209,15 @@ MG.prepareAudio = async () => {
 };
 
 // Copies the ring's next bytes to the worklet, up to aheadBytes past what it
-// played. The player rewrites only blocks the reported position has left,
-// so everything copied is what the ring held for its turn.
+// played, and never past the bytes the ring is known to hold for their turn:
+// the render thread asks for the position, then renders every block that
+// position has left; when it asks again, the whole ring from there on is
+// fresh, certainly its first half. A stalled page (a hidden tab's throttled
+// timers) then gives silence, not old blocks again.
 MG.feedAudio = () => {
   const a = MG.audio;
   if (!a.playing || !a.ready) return;
-  const target = a.played * 4 + a.aheadBytes;
+  const target = Math.min(a.played * 4 + a.aheadBytes, a.fresh);
   while (a.sent < target) {
     const at = a.sent % a.ringBytes;
     const n = Math.min(target - a.sent, a.ringBytes - at);
@@ -221,6 +226,15 @@ MG.feedAudio = () => {
     a.node.port.postMessage({ slice }, [slice.buffer]);
     a.sent += n;
   }
+};
+
+// The render thread's poll of the play position.
+MG.pollAudio = () => {
+  const a = MG.audio;
+  if (a.polled >= 0) a.fresh = Math.max(a.fresh, a.polled + a.ringBytes / 2);
+  a.polled = a.played * 4;
+  MG.feedAudio();
+  return a.polled;
 };
 
 // The worklet's copy of the first frames it played (Int16Array), with its

@@ -227,8 +227,9 @@ def running_show(browser, base, capture, out):
 
 
 def player(browser, base, testdata):
-    modules = sorted(m for m in os.listdir(os.path.join(testdata, "modules")) if m.endswith(".xm"))
-    module = modules[0]
+    module = "vor__mph.xm"
+    with open(os.path.join(testdata, "modules", module), "rb") as f:
+        title = f.read(37)[17:].split(b"\0")[0].decode("latin-1").rstrip()
     page = new_page(browser, "%s/player.html?module=/testdata/modules/%s" % (base, module))
     first = page.wait_for("window.playerStatus && window.playerStatus.playing && "
                           "window.playerStatus.ms > 0 && window.playerStatus", timeout=60)
@@ -236,10 +237,17 @@ def player(browser, base, testdata):
     later = page.evaluate("window.playerStatus")
     advanced = (later["order"], later["row"]) != (first["order"], first["row"])
     check(later["playing"] and later["loaded"] == 1 and later["ms"] >= first["ms"] + 1500
-          and advanced,
+          and advanced and later["title"].rstrip() == title,
           "player: %s plays (\"%s\"), position %d/%d -> %d/%d, %d -> %d ms"
           % (module, later["title"], first["order"], first["row"], later["order"], later["row"],
              first["ms"], later["ms"]))
+    order = later["order"]
+    page.evaluate("document.getElementById('next').click()")
+    jumped = page.wait_for("window.playerStatus.order !== %d && window.playerStatus" % order,
+                           timeout=10)
+    check(jumped["order"] == (order + 1) % later["songLength"] and jumped["row"] < 8,
+          "player: next order goes from order %d to %d (row %d)"
+          % (order, jumped["order"], jumped["row"]))
     page.evaluate("document.getElementById('pause').click()")
     time.sleep(0.5)
     paused = page.evaluate("window.playerStatus")
