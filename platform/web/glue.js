@@ -107,6 +107,7 @@ MG.workletMain = function () {
       this.underruns = 0;    // frames of silence for want of data since the start
       this.quanta = 0;
       this.gen = 0;          // which start of the device the counts belong to
+      this.gaps = [];        // the first underruns: [context frame, length, frames played before]
       this.record = null;    // Int16Array of interleaved samples
       this.recorded = 0;     // samples kept
       this.port.onmessage = (e) => {
@@ -115,9 +116,9 @@ MG.workletMain = function () {
         else if (m.record) { this.record = new Int16Array(m.record * 2); this.recorded = 0; }
         else if (m.getRecording) {
           this.port.postMessage({ recording: this.record ? this.record.subarray(0, this.recorded) : null,
-                                  played: this.played, underruns: this.underruns });
+                                  played: this.played, underruns: this.underruns, gaps: this.gaps });
         } else if (m.reset !== undefined) {
-          this.queue = []; this.offset = 0; this.played = 0; this.underruns = 0; this.gen = m.reset;
+          this.queue = []; this.offset = 0; this.played = 0; this.underruns = 0; this.gaps = []; this.gen = m.reset;
         }
       };
     }
@@ -132,6 +133,10 @@ MG.workletMain = function () {
         }
         if (!this.queue.length) {
           left[i] = 0; right[i] = 0;
+          if (this.gen && (!this.gaps.length || this.gaps[this.gaps.length - 1][2] !== this.played)) {
+            if (this.gaps.length < 32) this.gaps.push([currentFrame + i, 0, this.played]);
+          }
+          if (this.gen && this.gaps.length) this.gaps[this.gaps.length - 1][1]++;
           this.underruns++;
           continue;
         }
@@ -163,7 +168,7 @@ MG.audio = {
   sent: 0,           // bytes handed to the worklet since the start
   played: 0,         // frames the worklet reported as played
   underruns: 0,
-  aheadBytes: 24576, // what the worklet holds beyond what it played (128 ms)
+  aheadBytes: 32768, // what the worklet holds beyond what it played (170 ms)
   fresh: 0,          // the ring holds this stream's bytes up to here
   polled: -1,        // the position the render thread asked for last
   recordFrames: 0,
