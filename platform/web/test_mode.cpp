@@ -115,6 +115,10 @@ void WebTestFrame(const uint32_t* pixels, int width, int height) {
     mg_test_finish(run.result.c_str(), 1);
     PostWebMessage(MSG_CLOSE, 0, 0);
   }
-  // The browser gets a turn now and then, so the page stays alive.
-  if (frame % 32 == 0) YieldToBrowser(0);
+  // Now and then the frame is shown and the browser gets a turn, so the
+  // page stays alive and shows how far it got.
+  if (frame % 32 == 0 && frame != run.lastFrame) {
+    PresentOnCanvas(pixels, width, height);
+    YieldToBrowser(0);
+  }
 }
