@@ -256,6 +256,19 @@ def player(browser, base, testdata):
     check(paused["paused"] and (still["order"], still["row"], still["ms"])
           == (paused["order"], paused["row"], paused["ms"]),
           "player: pause holds the position")
+
+    # Song after song: each stops the last one's render thread and starts its own.
+    others = sorted(m for m in os.listdir(os.path.join(testdata, "modules"))
+                    if m.endswith(".xm") and m != module)
+    played = []
+    for other in others:
+        page.evaluate("fetch('/testdata/modules/%s').then(r => r.arrayBuffer())"
+                      ".then(b => play('%s', new Uint8Array(b)))" % (other, other))
+        status = page.wait_for("window.playerStatus.songs === %d && window.playerStatus.ms > 300"
+                               " && window.playerStatus" % (len(played) + 2), timeout=30)
+        played.append(status["playing"] and status["loaded"] == 1 and not status["paused"])
+    check(len(others) >= 4 and all(played),
+          "player: %d more modules one after another, each playing" % len(others))
     page.send("Page.close")
 
     # Not a module: the page says so and nothing plays.

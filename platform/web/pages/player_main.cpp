@@ -34,10 +34,10 @@ EM_JS(int32_t, mg_next_command, (int32_t* argument, char* name, int32_t nameByte
   stringToUTF8(c[2] || "", name, nameBytes);
   return c[0];
 });
-EM_JS(void, mg_report, (int32_t loaded, const char* title, uint32_t position, uint32_t songLength,
+EM_JS(void, mg_report, (int32_t songs, int32_t loaded, const char* title, uint32_t position, uint32_t songLength,
                         uint32_t ms, uint32_t levels, uint32_t volume, int32_t paused,
                         int32_t playing), {
-  MG.report({ loaded: loaded, title: UTF8ToString(title), order: position >>> 16,
+  MG.report({ songs: songs, loaded: loaded, title: UTF8ToString(title), order: position >>> 16,
               row: position & 0xFFFF, songLength: songLength, ms: ms,
               left: levels >>> 16, right: levels & 0xFFFF, volume: volume,
               paused: paused !== 0, playing: playing !== 0 });
@@ -49,6 +49,7 @@ int main() {
   uint32_t volume = 25;
   bool paused = false;
   int32_t loaded = 0;  // 1 played, -1 rejected, 0 nothing yet
+  int32_t songs = 0;   // load commands carried out
   char name[kNameBytes];
   for (;;) {
     int32_t argument = 0;
@@ -58,6 +59,7 @@ int main() {
         case kLoad:
           paused = false;
           loaded = StartMusic(name, 0, MUSIC_FROM_FILE) != 0 ? 1 : -1;
+          ++songs;
           break;
         case kPause:
           PauseMusic();
@@ -86,7 +88,7 @@ int main() {
       }
     }
     bool playing = gPlayer.thread.load() != nullptr;
-    mg_report(loaded, GetMusicTitle(), GetMusicPosition(), playing ? gSong.songLength : 0,
+    mg_report(songs, loaded, GetMusicTitle(), GetMusicPosition(), playing ? gSong.songLength : 0,
               GetMusicTime(), GetMusicLevels(), volume, paused ? 1 : 0, playing ? 1 : 0);
     SleepThread(20);
   }
