@@ -183,10 +183,9 @@ MG.prepareAudio = async () => {
   try {
     if (!a.context) {
       a.context = new AudioContext({ sampleRate: 48000, latencyHint: 'playback' });
+      // A data: URL, since a page opened from a file cannot load a blob: one.
       const source = '(' + MG.workletMain.toString() + ')();';
-      const url = URL.createObjectURL(new Blob([source], { type: 'application/javascript' }));
-      await a.context.audioWorklet.addModule(url);
-      URL.revokeObjectURL(url);
+      await a.context.audioWorklet.addModule('data:text/javascript,' + encodeURIComponent(source));
       a.node = new AudioWorkletNode(a.context, 'mg-ring-player',
                                     { numberOfInputs: 0, outputChannelCount: [2] });
       a.node.port.onmessage = (e) => {

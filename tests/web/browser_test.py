@@ -158,6 +158,21 @@ def test_mode(browser, base, capture, out):
     page.send("Page.close")
 
 
+def from_file(browser, pages):
+    """The pages need no server: opened as files they run and sound."""
+    url = "file://" + os.path.abspath(os.path.join(pages, "index.html"))
+    page = new_page(browser, url + "?seed=%d&frames=0,296" % SEED)
+    web = page.wait_for("window.captureResult", timeout=120)
+    page.send("Page.close")
+    page = new_page(browser, url)
+    page.wait_for("typeof MG !== 'undefined' && document.readyState === 'complete'", timeout=60)
+    page.click(VIEW_WIDTH // 2, VIEW_HEIGHT // 2)
+    played = page.wait_for("MG.audio.played > 48000 && MG.audio.played", timeout=60)
+    page.send("Page.close")
+    check(web.count("\n") == 2 and played > 0,
+          "from a file: the test mode runs and the show plays its music")
+
+
 def running_show(browser, base, capture, out):
     wav_path = os.path.join(out, "capture-audio.wav")
     frames = AUDIO_SECONDS * 120
@@ -303,6 +318,7 @@ def main():
             test_mode(browser, base, os.path.abspath(args.capture), out)
         if "running" in parts:
             running_show(browser, base, os.path.abspath(args.capture), out)
+            from_file(browser, args.pages)
         if "player" in parts:
             player(browser, base, args.testdata)
     finally:
