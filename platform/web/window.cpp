@@ -123,6 +123,10 @@ void PresentFrame(PlatformDrawContext*, int, int, const uint32_t* pixels,
     return;
   }
   PresentOnCanvas(pixels, width, height);
+  // The browser shows the canvas only when it gets a turn, and a frame that
+  // takes longer than the pacing target never sleeps: every presented frame
+  // gives the browser (and a render thread that is due) its turn.
+  SleepOnMainContext(0);
 }
 
 void PresentOnCanvas(const uint32_t* pixels, int width, int height) {

@@ -8,7 +8,11 @@
 - after the start click the music the worklet played equals the capture
   tool's --audio rendering sample for sample over its first seconds, and a
   screenshot of the running show has the intro's panel at the top;
-- player.html plays a module of the test data and its position advances.
+- with the CPU slowed down the show still yields: the picture moves and the
+  music keeps up;
+- the pages also run opened as files;
+- player.html plays modules of the test data: the position advances, pause,
+  next order, song after song, a file that is no module is refused.
 
 Prints the frame rate the running page reached (not a pass/fail figure).
 
@@ -155,6 +159,33 @@ def test_mode(browser, base, capture, out):
     web = page.wait_for("window.captureResult", timeout=60)
     check(web.startswith("error: bad seed") and page.evaluate("window.captureOk") is False,
           "test mode: a bad seed is reported, not run")
+    page.send("Page.close")
+
+
+def slow_machine(browser, base):
+    """With the CPU slowed down fourfold every frame takes longer than the
+    pacing target and never sleeps; the page must still give the browser
+    and the render thread their turns: the picture moves, the music keeps
+    up with real time, Escape still ends it."""
+    page = new_page(browser, "%s/index.html" % base)
+    page.wait_for("typeof MG !== 'undefined' && document.readyState === 'complete'", timeout=60)
+    page.send("Emulation.setCPUThrottlingRate", {"rate": 4})
+    page.click(VIEW_WIDTH // 2, VIEW_HEIGHT // 2)
+    page.wait_for("window.showStats.started > 0", timeout=60)
+    time.sleep(2)
+    probe = "[window.showStats.presented, MG.audio.played, performance.now()]"
+    first = page.evaluate(probe)
+    time.sleep(3)
+    later = page.evaluate(probe)
+    seconds = (later[2] - first[2]) / 1000
+    fps = (later[0] - first[0]) / seconds
+    share = (later[1] - first[1]) / (seconds * 48000)
+    check(fps < 110 and later[0] > first[0] and share > 0.8,
+          "slow machine: %.0f frames per second, the music played %.0f%% of real time"
+          % (fps, 100 * share))
+    page.key("Escape", "Escape", 27)
+    check(page.wait_for("window.showEnded === true", timeout=30),
+          "slow machine: Escape ends the show")
     page.send("Page.close")
 
 
@@ -319,6 +350,7 @@ def main():
         if "running" in parts:
             running_show(browser, base, os.path.abspath(args.capture), out)
             from_file(browser, args.pages)
+            slow_machine(browser, base)
         if "player" in parts:
             player(browser, base, args.testdata)
     finally:
