@@ -6,6 +6,9 @@
 // Only the instance matters, and GetModuleHandleA gives it again where
 // needed; the command line and the show command are ignored.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return RunPresentation(); }
+#elif defined(__EMSCRIPTEN__)
+// The browser program has no command line: its page starts it.
+int main() { return RunPresentation(); }
 #else
 #include <cstdio>
 #include <string>
