@@ -91,15 +91,17 @@ foreach(program molten-glass molten-glass-capture xm-render xm-play xm-info)
     set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
     set(include_file ${PROJECT_SOURCE_DIR}/cmake/install/man/${program}.h2m)
     set(include_option "")
+    set(include_depends "")
     if(EXISTS ${include_file})
       set(include_option --include=${include_file})
+      set(include_depends ${include_file})
     endif()
     add_custom_command(OUTPUT ${page}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
       COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
               ${MG_HELP2MAN} --no-info --no-discard-stderr --section=1
               --source=${PROJECT_NAME} ${include_option} --output=${page} $<TARGET_FILE:${program}>
-      DEPENDS ${program} ${include_file}
+      DEPENDS ${program} ${include_depends}
       COMMENT "Man page of ${program}" VERBATIM)
     list(APPEND mg_man_pages ${page})
     install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
