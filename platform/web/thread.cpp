@@ -14,6 +14,10 @@
 namespace {
 
 constexpr size_t kCStackBytes = 256 * 1024;
+// A thread resumed late is owed the turns it missed, as a real thread would
+// have had them, but never more than this much time of them at once.
+constexpr double kCatchUpMs = 50.0;
+constexpr int kMaxTurnsAtOnce = 64;
 constexpr size_t kAsyncifyStackBytes = 64 * 1024;
 constexpr int kMaxThreads = 4;
 
@@ -54,18 +58,25 @@ void RunFiber(void* argument) {
   emscripten_fiber_swap(&thread->fiber, &gMainFiber);
 }
 
-// Runs one thread until it sleeps or ends; main context only.
-void Resume(PlatformThread* thread) {
+// Runs one thread until it sleeps or ends; main context only. False when
+// the thread has ended and was released.
+bool Resume(PlatformThread* thread) {
   gCurrent = thread;
   emscripten_fiber_swap(&gMainFiber, &thread->fiber);
   gCurrent = nullptr;
-  if (thread->finished && thread->closed) FreeThread(thread);
+  if (thread->finished && thread->closed) {
+    FreeThread(thread);
+    return false;
+  }
+  return true;
 }
 
 void RunDueThreads() {
   if (gCurrent != nullptr) return;
   for (PlatformThread* thread : gThreads) {
-    if (thread != nullptr && !thread->finished && thread->wakeMs <= WebNowMs()) Resume(thread);
+    for (int turn = 0; thread != nullptr && turn < kMaxTurnsAtOnce; ++turn) {
+      if (thread->finished || thread->wakeMs > WebNowMs() || !Resume(thread)) break;
+    }
   }
 }
 
@@ -120,6 +131,7 @@ PlatformThread* StartThread(ThreadProcedure procedure) {
   emscripten_fiber_init(&thread->fiber, RunFiber, thread, cStack, kCStackBytes, asyncifyStack,
                         kAsyncifyStackBytes);
   gThreads[slot] = thread;
+  thread->wakeMs = WebNowMs();
   // Started at once: it runs up to its first sleep.
   Resume(thread);
   return thread;
@@ -146,6 +158,10 @@ void SleepThread(uint32_t ms) {
     return;
   }
   PlatformThread* self = gCurrent;
-  self->wakeMs = WebNowMs() + ms;
+  // From the time it was due, not the time it got its turn: see kCatchUpMs.
+  double due = self->wakeMs;
+  double now = WebNowMs();
+  if (due < now - kCatchUpMs) due = now - kCatchUpMs;
+  self->wakeMs = due + ms;
   emscripten_fiber_swap(&self->fiber, &gMainFiber);
 }
