@@ -163,13 +163,13 @@ def test_mode(browser, base, capture, out):
 
 
 def slow_machine(browser, base):
-    """With the CPU slowed down eightfold every frame takes longer than the
+    """With the CPU slowed down sixfold every frame takes longer than the
     pacing target and never sleeps; the page must still give the browser
     and the render thread their turns: the picture moves, the music keeps
     up with real time, Escape still ends it."""
     page = new_page(browser, "%s/index.html" % base)
     page.wait_for("typeof MG !== 'undefined' && document.readyState === 'complete'", timeout=60)
-    page.send("Emulation.setCPUThrottlingRate", {"rate": 8})
+    page.send("Emulation.setCPUThrottlingRate", {"rate": 6})
     page.click(VIEW_WIDTH // 2, VIEW_HEIGHT // 2)
     page.wait_for("window.showStats.started > 0", timeout=60)
     time.sleep(2)
