@@ -27,18 +27,30 @@ namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
 // Serializes the host operations, whatever thread they come from, and the
-// render thread's release at the song's end. Created at first use (the
-// initialization of a local static is itself thread-safe) and kept for the
-// life of the process.
+// render thread's release at the song's end. Created at first use and kept
+// for the life of the process; when two threads create it at once, the
+// first one's is kept. (Not a local static: its guard would bring the C++
+// runtime's exception support into the Windows executable.)
+std::atomic<PlatformLock*> gHostLock{nullptr};
+
 PlatformLock* HostLock() {
-  static PlatformLock* const lock = CreateLock();
+  PlatformLock* lock = gHostLock.load(std::memory_order_acquire);
+  if (lock != nullptr) return lock;
+  PlatformLock* created = CreateLock();
+  if (gHostLock.compare_exchange_strong(lock, created, std::memory_order_acq_rel,
+                                        std::memory_order_acquire)) {
+    return created;
+  }
+  DestroyLock(created);
   return lock;
 }
 
-// Holds the host lock for one scope.
+// Holds the host lock for one scope (the very lock it entered, even if the
+// lock was created meanwhile after a failed first attempt).
 struct HostSection {
-  HostSection() { EnterLock(HostLock()); }
-  ~HostSection() { LeaveLock(HostLock()); }
+  HostSection() : lock(HostLock()) { EnterLock(lock); }
+  ~HostSection() { LeaveLock(lock); }
+  PlatformLock* const lock;
   HostSection(const HostSection&) = delete;
   HostSection& operator=(const HostSection&) = delete;
 };
@@ -80,7 +92,8 @@ int LeaveRenderThread() {
 // has asked this thread to end and waits for it, so the thread never waits
 // for the lock itself; it leaves the release to that StopMusic.
 int StopAtSongEnd() {
-  while (!TryEnterLock(HostLock())) {
+  PlatformLock* const lock = HostLock();
+  while (!TryEnterLock(lock)) {
     if (gPlayer.stopRequested.load(kRelaxed)) return LeaveRenderThread();
     SleepThread(1);
   }
@@ -90,7 +103,7 @@ int StopAtSongEnd() {
   // Cleared before the lock is left: once a host operation holds it again,
   // nothing of the player belongs to this thread any more.
   LeaveRenderThread();
-  LeaveLock(HostLock());
+  LeaveLock(lock);
   return 0;
 }
 

@@ -3,14 +3,14 @@
 
 #include <windows.h>
 
-#include <new>
-
 struct PlatformLock {
   CRITICAL_SECTION section;
 };
 
+// From the process heap: no C++ runtime allocation (and its exception
+// support) in the presentation's executable.
 PlatformLock* CreateLock() {
-  auto* lock = new (std::nothrow) PlatformLock;
+  auto* lock = static_cast<PlatformLock*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(PlatformLock)));
   if (lock != nullptr) InitializeCriticalSection(&lock->section);
   return lock;
 }
@@ -28,5 +28,5 @@ void LeaveLock(PlatformLock* lock) {
 void DestroyLock(PlatformLock* lock) {
   if (lock == nullptr) return;
   DeleteCriticalSection(&lock->section);
-  delete lock;
+  HeapFree(GetProcessHeap(), 0, lock);
 }
