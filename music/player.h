@@ -60,9 +60,9 @@ uint32_t GetMusicLevels(void);
 uint32_t GetMusicPosition(void);
 /* Milliseconds of music mixed since StartMusic. */
 uint32_t GetMusicTime(void);
-/* The song's title (at most 20 characters), or "" when none is loaded: a
-   copy of the calling thread's own, which stays unchanged until that
-   thread calls GetMusicTitle again (no start or stop elsewhere frees it). */
+/* The song's title (at most 20 characters), or "" when none is loaded, in
+   the calling thread's own copy: unchanged until that thread calls
+   GetMusicTitle again, whatever other threads start or stop meanwhile. */
 const char* GetMusicTitle(void);
 
 #ifdef __cplusplus
