@@ -67,41 +67,42 @@ void MixStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames) {
   SetPosition(v, p);
 }
 
+// Folds a ping-pong position that has run `over` (32.32) past the boundary
+// it was heading for back into the loop: the mirrors about loop end and loop
+// start that the overshoot spans, counted rather than repeated, so any step
+// against any loop length lands inside [loopStart, loopEnd] at once.
+void FoldPingPong(Voice& v, const Sample& sample, uint64_t over) {
+  const uint64_t start = uint64_t(uint32_t(sample.loopStart)) << 32;
+  const uint64_t length = uint64_t(uint32_t(sample.loopLength)) << 32;
+  const uint64_t end = start + length;
+  // The k-th mirror leaves `rest` = over - (k - 1) x length in (0, length].
+  const uint64_t mirrors = over == 0 ? 1 : (over - 1) / length + 1;
+  const uint64_t rest = over - (mirrors - 1) * length;
+  // Odd counts turn the voice round, even ones keep its direction.
+  const bool turned = (mirrors & 1) != 0;
+  const bool wasBackward = v.backward != 0;
+  const bool backward = wasBackward != turned;
+  SetPosition(v, backward ? end - rest : start + rest);
+  v.backward = backward ? 1 : 0;
+}
+
 // What happens when a voice reaches the boundary; false when it stopped.
+// The position is at or past the boundary in its direction of travel.
 bool PassBoundary(Voice& v, const Sample& sample) {
-  const int64_t loopStart = sample.loopStart;
-  const int64_t loopEnd = loopStart + sample.loopLength;
   if (sample.loopType == 1) {
-    uint32_t position = v.position;
-    if (position > loopEnd) {
-      v.position = static_cast<uint32_t>(loopStart + (position - loopEnd) % sample.loopLength);
-    } else {
-      int64_t back = int64_t{position} - sample.loopLength;
-      v.position = static_cast<uint32_t>(back < 0 ? 0 : back);
-    }
+    // Back by whole loop lengths into [loopStart, loopEnd); the fraction stays.
+    const uint32_t start = static_cast<uint32_t>(sample.loopStart);
+    const uint32_t length = static_cast<uint32_t>(sample.loopLength);
+    v.position = start + (v.position - start) % length;
     return true;
   }
   if (sample.loopType == 2) {
-    const int64_t start = loopStart * kOne, end = loopEnd * kOne;
-    int64_t p = static_cast<int64_t>(PositionOf(v));
-    if (!v.backward) {
-      p = 2 * end - p;
-      v.backward = 1;
-      while (p < start) {
-        p = 2 * start - p;
-        v.backward ^= 1;
-      }
-    } else {
-      p = 2 * start - p;
-      v.backward = 0;
-      while (p >= end) {
-        p = 2 * end - p;
-        v.backward ^= 1;
-      }
-    }
-    // A voice a hair short of loop start 0 would mirror just below 0.
-    if (p < 0) p = 0;
-    SetPosition(v, static_cast<uint64_t>(p));
+    // Mirrored about loop start backwards, about loop end forwards (even
+    // when the voice came from beyond the loop and reached the sample's end).
+    const uint64_t p = PositionOf(v);
+    const uint64_t start = uint64_t(uint32_t(sample.loopStart)) << 32;
+    const uint64_t end = start + (uint64_t(uint32_t(sample.loopLength)) << 32);
+    FoldPingPong(v, sample, v.backward ? start - p : p - end);
     return true;
   }
   StopVoice(v);
@@ -122,16 +123,20 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n) {
     StopVoice(v);
     return;
   }
+  // Only ping-pong loops run backwards.
+  if (sample.loopType != 2) v.backward = 0;
   const int64_t loopEnd = int64_t{sample.loopStart} + sample.loopLength;
   while (n > 0) {
     // 1. Distance to the boundary in the direction of travel.
     const int64_t p = static_cast<int64_t>(PositionOf(v));
+    int64_t boundary;
     int64_t distance;
     if (v.backward) {
-      distance = p - int64_t{sample.loopStart} * kOne;
+      boundary = int64_t{sample.loopStart} * kOne;
+      distance = p - boundary;
     } else {
-      int64_t boundary = v.position >= loopEnd ? sample.length : loopEnd;
-      distance = boundary * kOne - p;
+      boundary = (v.position >= loopEnd ? sample.length : loopEnd) * kOne;
+      distance = boundary - p;
     }
     if (distance < 0) return;
 
@@ -141,14 +146,17 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n) {
       v.step = (v.step & 0xFFFFFFFF00000000ull) | kMinimumStepFraction;
       shiftedStep = kMinimumStepFraction >> 5;
     }
-    const uint64_t shiftedDistance = static_cast<uint64_t>(distance) >> 5;
-    uint64_t toBoundary = shiftedDistance / shiftedStep + (shiftedDistance % shiftedStep != 0);
-    if (toBoundary == 0) {
+    if (distance == 0) {
       if (!PassBoundary(v, sample)) return;
       continue;
     }
+    const uint64_t shiftedDistance = static_cast<uint64_t>(distance) >> 5;
+    uint64_t toBoundary = shiftedDistance / shiftedStep + (shiftedDistance % shiftedStep != 0);
+    // A voice a hair short of its boundary (less than 32 units) still has
+    // a frame to play before it gets there.
+    if (toBoundary == 0) toBoundary = 1;
     // The shifted quotient can overestimate by a frame or more for steps with
-    // low bits set; never read past the boundary (below sample 0 backwards).
+    // low bits set; never read past the boundary (below loop start backwards).
     const uint64_t framesInside = static_cast<uint64_t>(distance) / v.step + 1;
     if (toBoundary > framesInside) toBoundary = framesInside;
 
@@ -188,8 +196,11 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n) {
     }
     if (beyond) return;
 
-    // 7. At the boundary.
-    if (!PassBoundary(v, sample)) return;
+    // 7. At the boundary, unless the shifted quotient stopped short of it
+    // (then the next pass mixes the frames that remain before it).
+    const int64_t after = static_cast<int64_t>(PositionOf(v));
+    const bool reached = v.backward ? after <= boundary : after >= boundary;
+    if (reached && !PassBoundary(v, sample)) return;
   }
 }
 

@@ -299,6 +299,75 @@ TEST_F(MixerTest, BackwardRunNeverReadsBelowLoopStart) {
   EXPECT_LT(v.position, 8u);
 }
 
+// A one-sample loop from 0 with the position a hair (20 units) short of the
+// loop end: the boundary is less than one shifted unit away, yet the voice
+// plays on, one frame per loop pass, instead of standing still.
+TEST_F(MixerTest, OneSampleLoopAHairShortOfItsEndKeepsPlaying) {
+  auto s = MakeSample(1, 1, 0, 1);
+  s->data[0] = 1000;
+  WriteGuard(s.get());
+  Voice& v = SettledVoice(s.get(), 1, 1, 2 * kOne + kOne / 2, kOne - 20);
+  auto mix = Mix(100);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(mix[2 * i], 64000) << "frame " << i;
+  EXPECT_EQ(v.sample, s.get());
+  EXPECT_EQ(v.position, 0u);
+  // 0.99999... + 100 x 2.5, back by whole loop lengths.
+  EXPECT_EQ(v.positionFraction, static_cast<uint32_t>(kOne - 20 + 100 * (kOne / 2)));
+}
+
+// When the shifted quotient stops 31 units short of the loop end, the frame
+// that remains before the end is played there, not before the loop start.
+TEST_F(MixerTest, ForwardLoopPlaysTheFrameLeftBeforeItsEnd) {
+  auto s = MakeSample(6, 1, 2, 2);
+  for (int i = 0; i < 6; ++i) s->data[i] = static_cast<int16_t>(100 * i);
+  WriteGuard(s.get());
+  ASSERT_EQ(s->data[4], 200);
+  Voice& v = SettledVoice(s.get(), 1, 0, kOne / 2, 3 * kOne - 31);
+  auto mix = Mix(3);
+  EXPECT_EQ(mix[4], 12800);  // at 4.0 - 31 units: 300 towards the guard 200
+  EXPECT_EQ(v.position, 2u);
+  EXPECT_EQ(v.positionFraction, (1u << 31) - 31);
+}
+
+// Ping-pong loop 10 + 4 (E = 14): a step of any length against the loop is
+// folded arithmetically, mirror by mirror, into the loop.
+TEST_F(MixerTest, PingPongFoldsAnyStepIntoTheLoop) {
+  struct Case {
+    const char* name;
+    uint64_t position;
+    uint8_t backward;
+    uint64_t step;
+    uint64_t expected;
+    uint8_t expectedBackward;
+  };
+  const Case cases[] = {
+      // 14.0 mirrored about E is 14.0 itself.
+      {"onto the loop end", 13 * kOne + kOne / 2, 0, kOne / 2, 14 * kOne, 1},
+      {"one loop length past the end", 13 * kOne, 0, 5 * kOne, 10 * kOne, 1},
+      // 22.5 -> 5.5 -> 14.5 -> 13.5: three mirrors.
+      {"over twice the loop", 13 * kOne, 0, 9 * kOne + kOne / 2, 13 * kOne + kOne / 2, 1},
+      // 6.0 mirrored about 10 lands on E exactly.
+      {"backward mirror onto the loop end", 11 * kOne, 1, 5 * kOne, 14 * kOne, 0},
+      // -2.0 -> 22 -> 6 -> 14.
+      {"backward below sample 0", 11 * kOne, 1, 13 * kOne, 14 * kOne, 0},
+  };
+  for (const Case& c : cases) {
+    auto s = MakeSample(20, 2, 10, 4);
+    for (int i = 0; i < 20; ++i) s->data[i] = static_cast<int16_t>(100 + i);
+    WriteGuard(s.get());
+    Voice& v = SettledVoice(s.get(), 1, 1, c.step, c.position);
+    v.backward = c.backward;
+    Mix(1);
+    EXPECT_EQ((uint64_t{v.position} << 32) | v.positionFraction, c.expected) << c.name;
+    EXPECT_EQ(v.backward, c.expectedBackward) << c.name;
+    // It goes on sounding, inside the loop.
+    auto mix = Mix(64);
+    for (int i = 0; i < 64; ++i) ASSERT_NE(mix[2 * i], 0) << c.name << " frame " << i;
+    EXPECT_GE(v.position, 10u) << c.name;
+    EXPECT_LE(v.position, 14u) << c.name;
+  }
+}
+
 // Arbitrary voice states keep every read inside the sample and end.
 TEST_F(MixerTest, ArbitraryStatesStayInsideTheSample) {
   uint32_t seed = 12345;
