@@ -7,5 +7,27 @@
 // needed; the command line and the show command are ignored.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return RunPresentation(); }
 #else
-int main() { return RunPresentation(); }
+#include <cstdio>
+#include <string>
+
+#include "platform/display.h"
+#include "tools/common/command_line.h"
+
+// The desktop program: the presentation, plus the few options a Linux user
+// expects of a program started from a terminal.
+int main(int argc, char** argv) {
+  CLI::App app{"Molten Glass Cathedral: a real-time audiovisual presentation. Borderless over "
+               "the whole screen; release Escape (or close the window) to end it.",
+               "molten-glass"};
+  SetUpToolArguments(&app);
+  bool windowed = false;
+  app.add_flag("--windowed", windowed, "a 640x480 resizable window instead of the whole screen");
+  if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
+  std::string error;
+  if (!PrepareDisplay(windowed, &error)) {
+    std::fprintf(stderr, "molten-glass: %s\n", error.c_str());
+    return kExitFailure;
+  }
+  return RunPresentation();
+}
 #endif

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/sdl/window_mode.h"
+
 struct PlatformWindow {
   SDL_Window* window;
   SDL_Renderer* renderer;
@@ -99,7 +101,7 @@ PlatformWindow* OpenPresentationWindow(const char* title, int clientWidth, int c
 }
 
 void MakeWindowBorderless(PlatformWindow* window, WindowPlacement* placement) {
-  if (window == nullptr) return;
+  if (window == nullptr || gPresentationWindowed) return;
   if (placement != nullptr) {
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window->window, &x, &y);

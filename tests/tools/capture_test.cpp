@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@
 
 #include "tools/capture/frame_selection.h"
 #include "tools/common/frame_image.h"
+#include "tools/common/frame_scale.h"
+#include "tools/common/progress.h"
 
 namespace {
 
@@ -46,6 +50,55 @@ TEST(FrameSelection, ListsRangesAndErrors) {
     EXPECT_FALSE(ParseFrameSelection(bad, &ranges, &error)) << bad;
     EXPECT_FALSE(error.empty()) << bad;
   }
+}
+
+TEST(TimeSelection, SecondsBecomeFramesWithAnExclusiveEnd) {
+  std::vector<FrameRange> ranges;
+  std::string error;
+  ASSERT_TRUE(ParseTimeSelection("10-25", 120, &ranges, &error));
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(ranges[0].first, 1200u);
+  EXPECT_EQ(ranges[0].last, 2999u);
+  ASSERT_TRUE(ParseTimeSelection("12.5", 120, &ranges, &error));
+  EXPECT_EQ(ranges[0].first, 1500u);
+  EXPECT_EQ(ranges[0].last, 1500u);
+  for (const char* bad : {"", "5-5", "6-5", "-3", "a-b", "1-2-3", "1e3", "99999999"}) {
+    EXPECT_FALSE(ParseTimeSelection(bad, 120, &ranges, &error)) << bad;
+  }
+}
+
+TEST(FrameScale, NearestNeighbourBlocksAndSizes) {
+  // 2x2 picture, each pixel its own value, to 4x3: columns 0 0 1 1, rows
+  // 0 0 1 (from the bottom).
+  std::vector<uint32_t> frame = {1, 2, 3, 4};
+  std::vector<uint32_t> out;
+  ScaleFrame(frame.data(), 2, 2, FrameSize{4, 3}, &out);
+  EXPECT_EQ(out, (std::vector<uint32_t>{1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4}));
+
+  FrameSize size{};
+  std::string error;
+  ASSERT_TRUE(ParseFrameSize("1440x1080", &size, &error));
+  EXPECT_EQ(size.width, 1440);
+  EXPECT_EQ(size.height, 1080);
+  for (const char* bad : {"", "1440", "x1080", "1440x", "0x480", "8x8", "99999x10", "64X64",
+                          "-640x480"}) {
+    EXPECT_FALSE(ParseFrameSize(bad, &size, &error)) << bad;
+  }
+}
+
+TEST(ProgressLine, CountSpeedAndTimeLeft) {
+  char line[160];
+  FormatProgress(line, sizeof line, "frames", 120, 480, 2.0);
+  EXPECT_STREQ(line, "120 of 480 frames (25%), 60.0 frames/s, 0:06 left");
+  FormatProgress(line, sizeof line, "frames", 480, 480, 4.0);
+  EXPECT_STREQ(line, "480 of 480 frames (100%), 120.0 frames/s");
+}
+
+TEST(FramePng, FullDeviceFailsAndLeavesTheDeviceAlone) {
+  // stb's own writer ignored fwrite errors: empty pictures and success.
+  std::vector<uint32_t> frame(64 * 64, 0x00123456);
+  EXPECT_FALSE(WriteFramePng("/dev/full", frame.data(), 64, 64));
+  EXPECT_TRUE(fs::exists("/dev/full"));
 }
 
 TEST(FramePng, TopRowFirstAndOpaque) {
@@ -81,12 +134,20 @@ TEST(FrameHash, DependsOnEveryPixel) {
 }
 
 #ifdef MG_CAPTURE_TOOL
-int RunTool(const std::string& arguments) {
-  std::string command = std::string(MG_CAPTURE_TOOL) + " " + arguments + " >/dev/null 2>&1";
+// Runs the capture tool through the shell with these arguments (and any
+// redirections); its exit code, or -1 when it died of a signal.
+int RunTool(const std::string& arguments, const std::string& environment = "") {
+  std::string command = "exec 2>/dev/null; " + environment + " " + std::string(MG_CAPTURE_TOOL) +
+                        " " + arguments;
+  if (command.find('>') == std::string::npos) command += " >/dev/null";
   int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 TEST(CaptureTool, WritesChosenFramesAsPng) {
   fs::path dir = TempDir("tool");
   ASSERT_EQ(RunTool("--seed 1 --frames 0,2 --out " + dir.string()), 0);
@@ -129,12 +190,132 @@ TEST(CaptureTool, Mp4ThroughFfmpegWithTheMusic) {
   fs::remove_all(dir);
 }
 
-TEST(CaptureTool, BadArgumentsAndUnwritableFoldersFail) {
-  for (const char* args : {"", "--seed 1", "--seed x --frames 1 --hash", "--seed 1 --frames 3-1 --hash",
-                           "--seed 1 --frames 1 --bogus", "--seed 1 --frames 1"}) {
-    EXPECT_NE(RunTool(args), 0) << args;
+TEST(CaptureTool, BadArgumentsAreUsageErrorsAndUnwritableFoldersFailures) {
+  for (const char* args :
+       {"", "--seed 1", "--seed x --frames 1 --hash", "--seed 1 --frames 3-1 --hash",
+        "--seed 1 --frames 1 --bogus", "--seed 1 --frames 1", "--seed 1 --frames",
+        "--seed 1 --frames 1 --seconds 1 --hash", "--seed 1 --frames 0-9 --fps 7 --hash",
+        "--seed 1 --frames 0-9 --scale 10 --out /tmp",
+        // The sound and the video of a sparse list would not be in step.
+        "--seed 1 --frames 0,5-9 --audio x.wav", "--seed 1 --frames 0,5 --video x.y4m",
+        "--seed 1 --frames 0-9 --video - --hash"}) {
+    EXPECT_EQ(RunTool(args), 2) << args;
   }
-  EXPECT_NE(RunTool("--seed 1 --frames 0 --out /proc/not-a-folder"), 0);
+  EXPECT_EQ(RunTool("--seed 1 --frames 0 --out /proc/not-a-folder"), 1);
+}
+
+TEST(CaptureTool, AudioOfARangeIsTheMusicOfExactlyThoseFrames) {
+  // It used to hold the music from frame 0 up to the range's end.
+  fs::path dir = TempDir("range-audio");
+  ASSERT_EQ(RunTool("--seed 1 --frames 0-239 --audio " + (dir / "all.wav").string()), 0);
+  ASSERT_EQ(RunTool("--seed 1 --frames 120-239 --audio " + (dir / "part.wav").string()), 0);
+  ASSERT_EQ(RunTool("--seed 1 --seconds 1-2 --audio " + (dir / "time.wav").string()), 0);
+  std::string all = ReadFile(dir / "all.wav"), part = ReadFile(dir / "part.wav");
+  ASSERT_EQ(part.size(), 44u + 120u * 400u * 4u);
+  EXPECT_TRUE(part.compare(44, std::string::npos, all, 44 + 120 * 400 * 4, std::string::npos) == 0)
+      << "the range's sound is not the music at that time";
+  EXPECT_EQ(ReadFile(dir / "time.wav"), part);
+  fs::remove_all(dir);
+}
+
+TEST(CaptureTool, SixtyFramesPerSecondTakesEverySecondFrame) {
+  fs::path dir = TempDir("fps");
+  ASSERT_EQ(RunTool("--seed 1 --frames 10-13 --fps 60 --video " + (dir / "v.y4m").string()), 0);
+  std::string video = ReadFile(dir / "v.y4m");
+  std::string header = "YUV4MPEG2 W640 H480 F60:1 Ip A1:1 C444 XCOLORRANGE=FULL\n";
+  EXPECT_EQ(video.substr(0, header.size()), header);
+  EXPECT_EQ(video.size(), header.size() + 2 * (6 + 640 * 480 * 3));
+  ASSERT_EQ(RunTool("--seed 1 --frames 10-13 --fps 60 --hash >" + (dir / "h").string()), 0);
+  EXPECT_EQ(ReadFile(dir / "h").substr(0, 12), "frame-000010");
+  EXPECT_NE(ReadFile(dir / "h").find("frame-000012"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir / "h").find("frame-000011"), std::string::npos);
+  fs::remove_all(dir);
+}
+
+TEST(CaptureTool, ScaleStretchesPngFramesNearestNeighbour) {
+  fs::path dir = TempDir("scale");
+  ASSERT_EQ(RunTool("--seed 1 --frames 400 --out " + (dir / "a").string()), 0);
+  ASSERT_EQ(RunTool("--seed 1 --frames 400 --scale 1280x960 --out " + (dir / "b").string()), 0);
+  int w = 0, h = 0, n = 0, W = 0, H = 0;
+  unsigned char* small = stbi_load((dir / "a/frame-000400.png").string().c_str(), &w, &h, &n, 4);
+  unsigned char* big = stbi_load((dir / "b/frame-000400.png").string().c_str(), &W, &H, &n, 4);
+  ASSERT_NE(small, nullptr);
+  ASSERT_NE(big, nullptr);
+  EXPECT_EQ(W, 1280);
+  EXPECT_EQ(H, 960);
+  int differing = 0;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      for (int dy = 0; dy < 2; ++dy) {
+        for (int dx = 0; dx < 2; ++dx) {
+          const unsigned char* a = small + (y * 640 + x) * 4;
+          const unsigned char* b = big + ((2 * y + dy) * 1280 + 2 * x + dx) * 4;
+          differing += a[0] != b[0] || a[1] != b[1] || a[2] != b[2];
+        }
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  stbi_image_free(small);
+  stbi_image_free(big);
+  fs::remove_all(dir);
+}
+
+TEST(CaptureTool, DashWritesTheY4mStreamToStandardOutput) {
+  fs::path dir = TempDir("stdout");
+  ASSERT_EQ(RunTool("--seed 1 --frames 10-11 --video " + (dir / "f.y4m").string()), 0);
+  ASSERT_EQ(RunTool("--seed 1 --frames 10-11 --video - >" + (dir / "s.y4m").string()), 0);
+  EXPECT_FALSE(fs::exists("-"));
+  EXPECT_EQ(ReadFile(dir / "s.y4m"), ReadFile(dir / "f.y4m"));
+  fs::remove_all(dir);
+}
+
+TEST(CaptureTool, LostOutputIsAFailure) {
+  // The hashes, a video and a PNG on a full device: every one exited 0.
+  EXPECT_EQ(RunTool("--seed 1 --frames 0-2 --hash >/dev/full"), 1);
+  EXPECT_EQ(RunTool("--seed 1 --frames 0-2 --video /dev/full"), 1);
+  EXPECT_EQ(RunTool("--seed 1 --frames 0-2 --video - >/dev/full"), 1);
+  EXPECT_EQ(RunTool("--seed 1 --frames 0-2 --audio /dev/full"), 1);
+  EXPECT_TRUE(fs::exists("/dev/full"));
+  // A disk that fills up: a file size limit with its signal ignored makes
+  // writes fail as on a full disk. The cut picture is removed, not left.
+  fs::path pictures = TempDir("full-disk");
+  EXPECT_EQ(RunTool("--seed 1 --frames 0-2 --out " + pictures.string(),
+                    "ulimit -f 8; trap '' XFSZ;"),
+            1);
+  EXPECT_FALSE(fs::exists(pictures / "frame-000000.png"));
+  fs::remove_all(pictures);
+  // A reader that goes away: an error, not death by SIGPIPE.
+  fs::path dir = TempDir("reader-goes");
+  std::string status = (dir / "status").string();
+  std::string command = std::string("(") + MG_CAPTURE_TOOL +
+                        " --seed 1 --frames 0-200 --video - 2>/dev/null; echo $? >" + status +
+                        ") | head -c 10 >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadFile(status), "1\n");
+  fs::remove_all(dir);
+}
+
+TEST(CaptureTool, EncoderThatEndsAtOnceIsReportedAndItsFileRemoved) {
+  // A stand-in ffmpeg that answers -version and then refuses to encode, as
+  // ffmpeg does for a name it cannot write; the capture died of SIGPIPE
+  // (exit 141) and left the file.
+  fs::path dir = TempDir("ffmpeg-stops");
+  {
+    std::ofstream fake(dir / "ffmpeg");
+    fake << "#!/bin/sh\n"
+            "for a; do [ \"$a\" = -version ] && exit 0; last=$a; done\n"
+            ": > \"$last\"\n"
+            "echo 'fake ffmpeg: cannot encode' >&2\n"
+            "exit 1\n";
+  }
+  fs::permissions(dir / "ffmpeg", fs::perms::owner_all);
+  fs::path video = dir / "out.mp4";
+  EXPECT_EQ(RunTool("--seed 1 --frames 0-300 --video " + video.string(),
+                    "PATH=" + dir.string() + ":$PATH"),
+            1);
+  EXPECT_FALSE(fs::exists(video));
+  fs::remove_all(dir);
 }
 #endif
 

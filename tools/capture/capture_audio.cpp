@@ -8,9 +8,10 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "shell/embedded_music.h"
+#include "tools/common/output_file.h"
 #include "tools/xm-render/wav_file.h"
 
-bool WriteCaptureAudio(const std::string& path, uint64_t lastFrame) {
+bool WriteCaptureAudio(const std::string& path, uint64_t firstFrame, uint64_t lastFrame) {
   uint32_t size = EmbeddedMusicSize();
   std::vector<uint8_t> module(size);
   if (size == 0 || !DecodeEmbeddedMusic(module.data())) {
@@ -28,19 +29,27 @@ bool WriteCaptureAudio(const std::string& path, uint64_t lastFrame) {
     StopMusic();
     return false;
   }
-  // The presentation starts the music before its first frame and loops it.
-  uint64_t wanted = (lastFrame + 1) * kAudioFramesPerVideoFrame;
-  uint64_t written = 0;
-  while (written < wanted) {
+  // The music runs from before frame 0 and loops; the frames before the
+  // first chosen one are rendered and dropped.
+  const uint64_t skip = firstFrame * kAudioFramesPerVideoFrame;
+  const uint64_t end = (lastFrame + 1) * kAudioFramesPerVideoFrame;
+  uint64_t rendered = 0;
+  while (rendered < end && !wav.failed) {
     int32_t block = gPlayer.writeBlock.load();
     RenderBlock();
-    uint64_t n = wanted - written < kBlockFrames ? wanted - written : kBlockFrames;
-    WriteWavFrames(&wav, gPlayer.ring + block * kBlockFrames * 2, static_cast<uint32_t>(n));
-    written += n;
+    uint64_t from = rendered < skip ? skip - rendered : 0;
+    uint64_t to = end - rendered < kBlockFrames ? end - rendered : kBlockFrames;
+    if (from < to) {
+      WriteWavFrames(&wav, gPlayer.ring + (block * kBlockFrames + from) * 2,
+                     static_cast<uint32_t>(to - from));
+    }
+    rendered += kBlockFrames;
   }
   StopMusic();
   if (!CloseWavFile(&wav)) {
-    std::fprintf(stderr, "molten-glass-capture: writing \"%s\" failed\n", path.c_str());
+    std::fprintf(stderr, "molten-glass-capture: writing \"%s\" failed: %s\n", path.c_str(),
+                 std::strerror(errno));
+    RemoveFailedOutput(path);
     return false;
   }
   return true;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -16,7 +18,45 @@ bool ParseNumber(const std::string& text, uint64_t* value) {
   return true;
 }
 
+// Non-negative decimal seconds, at most a day.
+bool ParseSeconds(const std::string& text, double* value) {
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (*end != '\0' || !(v >= 0) || v > 86400) return false;
+  *value = v;
+  return true;
+}
+
 }  // namespace
+
+bool ParseTimeSelection(const std::string& text, uint32_t framesPerSecond,
+                        std::vector<FrameRange>* ranges, std::string* error) {
+  ranges->clear();
+  size_t dash = text.find('-');
+  double first = 0, end = 0;
+  bool ok = dash == std::string::npos
+                ? ParseSeconds(text, &first)
+                : ParseSeconds(text.substr(0, dash), &first) &&
+                      ParseSeconds(text.substr(dash + 1), &end);
+  if (!ok) {
+    *error = "bad time or time range \"" + text + "\" (seconds, e.g. 10-25 or 12.5)";
+    return false;
+  }
+  FrameRange range{};
+  range.first = static_cast<uint64_t>(std::llround(first * framesPerSecond));
+  range.last = range.first;
+  if (dash != std::string::npos) {
+    uint64_t stop = static_cast<uint64_t>(std::llround(end * framesPerSecond));
+    if (stop <= range.first) {
+      *error = "time range \"" + text + "\" holds no frame";
+      return false;
+    }
+    range.last = stop - 1;
+  }
+  ranges->push_back(range);
+  return true;
+}
 
 bool ParseFrameSelection(const std::string& text, std::vector<FrameRange>* ranges,
                          std::string* error) {

@@ -1,168 +1,174 @@
 // molten-glass-capture: runs the presentation on the headless backend and
-// writes chosen frames as PNG files or prints their hashes.
+// writes chosen frames as PNG files, prints their hashes, or writes them as
+// a video with the music of exactly those frames.
 //
 //   molten-glass-capture --seed N --frames 0,296,1600-1610 --out DIR
 //   molten-glass-capture --seed N --frames 0-100 --hash
-//   molten-glass-capture --seed N --frames 0-9999 --video demo.mp4 [--audio demo.wav]
-#include <sys/stat.h>
-#include <unistd.h>
-
+//   molten-glass-capture --seed N --seconds 10-25 --video part.mp4 --audio part.wav
 #include <cerrno>
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "platform/headless/headless_audio.h"
 #include "platform/window.h"
 #include "shell/startup.h"
-#include "platform/headless/headless_audio.h"
 #include "tools/capture/capture_audio.h"
 #include "tools/capture/frame_selection.h"
 #include "tools/capture/video_writer.h"
+#include "tools/common/command_line.h"
 #include "tools/common/frame_image.h"
+#include "tools/common/frame_scale.h"
+#include "tools/common/output_file.h"
+#include "tools/common/progress.h"
 
 namespace {
 
+constexpr int kFrameRate = 120;
+
 struct CaptureOptions {
   uint32_t seed = 0;
-  bool seedGiven = false;
   std::vector<FrameRange> frames;
+  int fps = kFrameRate;
+  bool scaled = false;
+  FrameSize size{640, 480};
   std::string outDir;
   bool hash = false;
   std::string videoPath;
   std::string audioPath;
+  bool quiet = false;
 };
 
 struct CaptureRun {
   const CaptureOptions* options;
   uint64_t frame;
+  uint64_t firstFrame;
   uint64_t lastFrame;
+  uint64_t frameStep;  // 1 at 120 frames per second, 2 at 60, ...
   bool failed;
   VideoWriter* video;
-  bool progress;
+  Progress progress;
+  std::vector<uint32_t> scaled;
 };
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: molten-glass-capture --seed N --frames LIST (--out DIR | --hash)\n"
-               "  LIST: frame numbers and ranges, e.g. 0,296,1600-1610\n"
-               "  --out DIR  write DIR/frame-NNNNNN.png for each chosen frame\n"
-               "  --hash     print one 64-bit hash per chosen frame\n"
-               "  --video F  write the chosen frames at 120 per second to F: .y4m directly,\n"
-               "             anything else (e.g. .mp4) through ffmpeg\n"
-               "  --audio W  write the music of those frames to the WAV file W (and into the video)\n");
+int ParseArguments(int argc, char** argv, CaptureOptions* o) {
+  CLI::App app{"Renders the presentation offline and deterministically for a seed: chosen "
+               "frames as PNG files, their hashes, or a video with the music of exactly "
+               "those frames.",
+               "molten-glass-capture"};
+  SetUpToolArguments(&app);
+  std::string frames, seconds, scale;
+  app.add_option("--seed", o->seed, "the random seed, 0 ... 4294967295 (the live show takes the calendar second it starts)")
+      ->required()
+      ->type_name("N")
+      ->check(WholeNumberIn(0, 0xFFFFFFFFll));
+  auto* framesOption =
+      app.add_option("--frames", frames,
+                     "frame numbers and ranges at 120 per second, e.g. 0,296,1600-1610")
+          ->type_name("LIST");
+  auto* secondsOption =
+      app.add_option("--seconds", seconds,
+                     "a time range instead, e.g. 10-25 (frames 1200 ... 2999) or 12.5")
+          ->type_name("A-B");
+  framesOption->excludes(secondsOption);
+  app.add_option("--fps", o->fps,
+                 "frames per second written: 120, or a whole part of it such as 60 (every "
+                 "second frame; the sound stays in step)")
+      ->type_name("N")
+      ->check(CLI::IsMember({120, 60, 40, 30, 24, 20, 15, 12, 10, 8, 6, 5, 4, 3, 2, 1}));
+  app.add_option("--scale", scale,
+                 "stretch PNG and video frames to this size, nearest neighbour, e.g. "
+                 "1440x1080 or 1920x1080 as the live show")
+      ->type_name("WxH");
+  app.add_option("--out", o->outDir, "write DIR/frame-NNNNNN.png for each chosen frame")
+      ->type_name("DIR");
+  app.add_flag("--hash", o->hash,
+               "print one 64-bit hash per chosen frame (of the 640x480 frame, never scaled)");
+  app.add_option("--video", o->videoPath,
+                 "write the chosen frames (one range) as a video: .y4m directly, \"-\" a Y4M "
+                 "stream to standard output, anything else (e.g. .mp4) through ffmpeg")
+      ->type_name("FILE");
+  app.add_option("--audio", o->audioPath,
+                 "write the music of those frames (one range) to this WAV file, and into the "
+                 "video")
+      ->type_name("WAV");
+  app.add_flag("-q,--quiet", o->quiet, "no progress line (none either when stderr is no terminal)");
+  if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
+
+  std::string error;
+  if (framesOption->count() == 0 && secondsOption->count() == 0) {
+    return UsageError(app, "--frames or --seconds is needed");
+  }
+  bool parsed = framesOption->count() != 0
+                    ? ParseFrameSelection(frames, &o->frames, &error)
+                    : ParseTimeSelection(seconds, kFrameRate, &o->frames, &error);
+  if (!parsed) return UsageError(app, (framesOption->count() ? "--frames: " : "--seconds: ") + error);
+  if (!scale.empty()) {
+    if (!ParseFrameSize(scale, &o->size, &error)) return UsageError(app, "--scale: " + error);
+    o->scaled = true;
+  }
+  if (o->outDir.empty() && !o->hash && o->videoPath.empty() && o->audioPath.empty()) {
+    return UsageError(app, "one of --out, --hash, --video, --audio is needed");
+  }
+  if ((!o->videoPath.empty() || !o->audioPath.empty()) && o->frames.size() != 1) {
+    return UsageError(app, "--video and --audio take one range of frames (A-B), not a list");
+  }
+  if (o->audioPath == "-") {
+    return UsageError(app, "--audio needs a file (standard output carries only a Y4M video)");
+  }
+  if (o->videoPath == "-" && o->hash) {
+    return UsageError(app, "--hash and --video - cannot share standard output");
+  }
+  if (!o->videoPath.empty() && !o->audioPath.empty() && SameFile(o->videoPath, o->audioPath)) {
+    return UsageError(app, "--video and --audio name the same file");
+  }
+  return -1;
 }
 
-bool ParseSeed(const char* text, uint32_t* seed) {
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long v = std::strtoull(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || v > 0xFFFFFFFFull || text[0] == '-') {
-    return false;
-  }
-  *seed = static_cast<uint32_t>(v);
-  return true;
-}
-
-// 0 on success, otherwise the exit code after printing the reason.
-int ParseArguments(int argc, char** argv, CaptureOptions* options) {
-  bool framesGiven = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (arg == "--seed" && hasValue) {
-      if (!ParseSeed(argv[++i], &options->seed)) {
-        std::fprintf(stderr, "molten-glass-capture: bad seed \"%s\"\n", argv[i]);
-        return 2;
-      }
-      options->seedGiven = true;
-    } else if (arg == "--frames" && hasValue) {
-      std::string error;
-      if (!ParseFrameSelection(argv[++i], &options->frames, &error)) {
-        std::fprintf(stderr, "molten-glass-capture: %s\n", error.c_str());
-        return 2;
-      }
-      framesGiven = true;
-    } else if (arg == "--out" && hasValue) {
-      options->outDir = argv[++i];
-    } else if (arg == "--video" && hasValue) {
-      options->videoPath = argv[++i];
-    } else if (arg == "--audio" && hasValue) {
-      options->audioPath = argv[++i];
-    } else if (arg == "--hash") {
-      options->hash = true;
-    } else if (arg == "--help" || arg == "-h") {
-      Usage();
-      return 1;
-    } else {
-      std::fprintf(stderr, "molten-glass-capture: unknown or incomplete option \"%s\"\n",
-                   arg.c_str());
-      Usage();
-      return 2;
-    }
-  }
-  bool anyOutput = !options->outDir.empty() || options->hash || !options->videoPath.empty() ||
-                   !options->audioPath.empty();
-  if (!options->seedGiven || !framesGiven || !anyOutput) {
-    std::fprintf(stderr,
-                 "molten-glass-capture: --seed, --frames and one of --out, --hash, --video, "
-                 "--audio are needed\n");
-    Usage();
-    return 2;
-  }
-  return 0;
-}
-
-bool PrepareOutDir(const std::string& dir) {
-#ifdef _WIN32
-  int made = mkdir(dir.c_str());  // the C runtime's mkdir takes no mode
-#else
-  int made = mkdir(dir.c_str(), 0777);
-#endif
-  if (made != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "molten-glass-capture: cannot create \"%s\": %s\n", dir.c_str(),
-                 std::strerror(errno));
-    return false;
-  }
-  struct stat info {};
-  if (stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || access(dir.c_str(), W_OK) != 0) {
-    std::fprintf(stderr, "molten-glass-capture: \"%s\" is not a writable folder\n", dir.c_str());
-    return false;
-  }
-  return true;
+void Fail(CaptureRun* run) {
+  run->failed = true;
+  HeadlessPostMessage(MSG_CLOSE, 0, 0);
 }
 
 void CaptureFrame(const uint32_t* pixels, int width, int height, void* user) {
   auto* run = static_cast<CaptureRun*>(user);
+  const CaptureOptions& o = *run->options;
   uint64_t frame = run->frame++;
   if (run->failed) return;
-  if (run->progress && (frame % 120 == 0 || frame == run->lastFrame)) {
-    std::fprintf(stderr, "\rframe %" PRIu64 " of %" PRIu64 " (%3d%%)", frame, run->lastFrame,
-                 static_cast<int>(100 * frame / (run->lastFrame ? run->lastFrame : 1)));
-    if (frame == run->lastFrame) std::fputc('\n', stderr);
-  }
-  if (FrameSelected(run->options->frames, frame)) {
-    if (run->video != nullptr && !WriteVideoFrame(run->video, pixels)) {
-      std::fprintf(stderr, "molten-glass-capture: the video encoder stopped\n");
-      run->failed = true;
-      HeadlessPostMessage(MSG_CLOSE, 0, 0);
-      return;
-    }
-    if (run->options->hash) {
+  ShowProgress(&run->progress, static_cast<double>(frame + 1));
+  bool chosen = FrameSelected(o.frames, frame) &&
+                (frame - run->firstFrame) % run->frameStep == 0;
+  if (chosen) {
+    if (o.hash) {
       std::printf("frame-%06" PRIu64 " %016" PRIx64 "\n", frame, HashFrame(pixels, width, height));
+      if (std::ferror(stdout)) return Fail(run);  // reported by FinishStandardOutput
     }
-    if (!run->options->outDir.empty()) {
+    const uint32_t* picture = pixels;
+    int pictureWidth = width, pictureHeight = height;
+    if (o.scaled && (run->video != nullptr || !o.outDir.empty())) {
+      ScaleFrame(pixels, width, height, o.size, &run->scaled);
+      picture = run->scaled.data();
+      pictureWidth = o.size.width;
+      pictureHeight = o.size.height;
+    }
+    if (run->video != nullptr && !WriteVideoFrame(run->video, picture)) {
+      // Why comes from closing it (the encoder's exit status or errno).
+      return Fail(run);
+    }
+    if (!o.outDir.empty()) {
       char name[32];
       std::snprintf(name, sizeof name, "/frame-%06" PRIu64 ".png", frame);
-      std::string path = run->options->outDir + name;
-      if (!WriteFramePng(path, pixels, width, height)) {
-        std::fprintf(stderr, "molten-glass-capture: cannot write \"%s\"\n", path.c_str());
-        run->failed = true;
-        HeadlessPostMessage(MSG_CLOSE, 0, 0);
-        return;
+      std::string path = o.outDir + name;
+      errno = 0;
+      if (!WriteFramePng(path, picture, pictureWidth, pictureHeight)) {
+        EndProgress(&run->progress);
+        std::fprintf(stderr, "molten-glass-capture: cannot write \"%s\": %s\n", path.c_str(),
+                     errno ? std::strerror(errno) : "write error");
+        return Fail(run);
       }
     }
   }
@@ -172,19 +178,31 @@ void CaptureFrame(const uint32_t* pixels, int width, int height, void* user) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
+  // A reader or encoder that goes away early is an error this tool reports.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   CaptureOptions options;
-  if (int code = ParseArguments(argc, argv, &options); code != 0) return code;
-  if (!options.outDir.empty() && !PrepareOutDir(options.outDir)) return 1;
+  if (int code = ParseArguments(argc, argv, &options); code >= 0) return code;
+  std::string error;
+  if (!options.outDir.empty() && !MakeOutputFolder(options.outDir, &error)) {
+    std::fprintf(stderr, "molten-glass-capture: %s\n", error.c_str());
+    return kExitFailure;
+  }
 
-  uint64_t lastFrame = LastSelectedFrame(options.frames);
-  if (!options.audioPath.empty() && !WriteCaptureAudio(options.audioPath, lastFrame)) return 1;
+  const uint64_t firstFrame = options.frames.front().first;
+  const uint64_t lastFrame = LastSelectedFrame(options.frames);
+  if (!options.audioPath.empty() &&
+      !WriteCaptureAudio(options.audioPath, firstFrame, lastFrame)) {
+    return kExitFailure;
+  }
 
   VideoWriter video{};
   if (!options.videoPath.empty()) {
-    std::string error;
-    if (!OpenVideoWriter(&video, options.videoPath, options.audioPath, 640, 480, &error)) {
+    if (!OpenVideoWriter(&video, options.videoPath, options.audioPath, options.size.width,
+                         options.size.height, options.fps, &error)) {
       std::fprintf(stderr, "molten-glass-capture: %s\n", error.c_str());
-      return 1;
+      return kExitFailure;
     }
   }
 
@@ -194,20 +212,34 @@ int main(int argc, char** argv) {
   HeadlessResetAudio();
   HeadlessSetAudioAvailable(false);
   HeadlessSetCalendarSeconds(options.seed);
-  CaptureRun run{&options, 0, lastFrame, false, options.videoPath.empty() ? nullptr : &video,
-                 isatty(2) != 0 && !options.videoPath.empty()};
+  CaptureRun run{&options,
+                 0,
+                 firstFrame,
+                 lastFrame,
+                 static_cast<uint64_t>(kFrameRate / options.fps),
+                 false,
+                 options.videoPath.empty() ? nullptr : &video,
+                 StartProgress(options.quiet, "frames", static_cast<double>(lastFrame + 1)),
+                 {}};
   HeadlessSetFrameSink(CaptureFrame, &run);
   int exitCode = RunPresentation();
-  std::fflush(stdout);
-  if (!options.videoPath.empty() && !CloseVideoWriter(&video)) {
-    std::fprintf(stderr, "molten-glass-capture: the video encoder failed\n");
-    return 1;
+  EndProgress(&run.progress);
+
+  bool ok = !run.failed;
+  if (!options.videoPath.empty()) {
+    if (!CloseVideoWriter(&video, &error)) {
+      std::fprintf(stderr, "molten-glass-capture: %s: %s\n", options.videoPath.c_str(),
+                   error.c_str());
+      ok = false;
+    }
+    if (!ok) RemoveFailedOutput(options.videoPath);
   }
-  if (run.failed) return 1;
+  if (!FinishStandardOutput("molten-glass-capture")) ok = false;
+  if (!ok) return kExitFailure;
   if (run.frame <= run.lastFrame) {
     std::fprintf(stderr, "molten-glass-capture: the presentation ended at frame %" PRIu64 "\n",
                  run.frame);
-    return 1;
+    return kExitFailure;
   }
   return exitCode;
 }

@@ -5,15 +5,19 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 #include <cerrno>
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
 extern char** environ;
 #endif
 
@@ -72,16 +76,21 @@ bool FfmpegAvailable() {
 #endif
 
 bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string& audioPath,
-                     int width, int height, std::string* error) {
-  *w = VideoWriter{nullptr, 0, width, height, EndsWith(path, ".y4m")};
+                     int width, int height, int framesPerSecond, std::string* error) {
+  const bool toStandardOutput = path == "-";
+  *w = VideoWriter{nullptr, 0, width, height, toStandardOutput || EndsWith(path, ".y4m"),
+                   toStandardOutput};
   if (w->y4m) {
-    w->stream = std::fopen(path.c_str(), "wb");
+#ifdef _WIN32
+    if (toStandardOutput) _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    w->stream = toStandardOutput ? stdout : std::fopen(path.c_str(), "wb");
     if (w->stream == nullptr) {
       *error = "cannot write \"" + path + "\": " + std::strerror(errno);
       return false;
     }
-    std::fprintf(w->stream, "YUV4MPEG2 W%d H%d F120:1 Ip A1:1 C444 XCOLORRANGE=FULL\n", width,
-                 height);
+    std::fprintf(w->stream, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444 XCOLORRANGE=FULL\n", width,
+                 height, framesPerSecond);
     return true;
   }
   if (!FfmpegAvailable()) {
@@ -101,7 +110,8 @@ bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string&
   // The arguments go straight to ffmpeg, never through a shell.
   std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
                                    "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size,
-                                   "-framerate", "120", "-i", "pipe:0"};
+                                   "-framerate", std::to_string(framesPerSecond), "-i",
+                                   "pipe:0"};
   if (!audioPath.empty()) {
     args.emplace_back("-i");
     args.push_back(AsFileArgument(audioPath));
@@ -122,9 +132,19 @@ bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string&
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
   posix_spawn_file_actions_addclose(&actions, fds[1]);
+  // The capture ignores SIGPIPE (an early end of ffmpeg is its error to
+  // report); ffmpeg gets the default back.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+  int rc = posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   close(fds[0]);
   if (rc != 0) {
     close(fds[1]);
@@ -144,16 +164,31 @@ bool WriteVideoFrame(VideoWriter* w, const uint32_t* pixels) {
   return std::fwrite(pixels, 4, count, w->stream) == count;
 }
 
-bool CloseVideoWriter(VideoWriter* w) {
+bool CloseVideoWriter(VideoWriter* w, std::string* error) {
   bool ok = true;
-  if (w->stream != nullptr) ok = std::fclose(w->stream) == 0;
+  if (w->stream != nullptr) {
+    errno = 0;
+    bool earlier = std::ferror(w->stream) != 0;
+    bool flushed = std::fflush(w->stream) == 0;
+    int why = errno;
+    bool closed = w->toStandardOutput || std::fclose(w->stream) == 0;
+    ok = !earlier && flushed && closed;
+    if (!ok) *error = std::string("writing the video failed: ") + std::strerror(why ? why : EIO);
+  }
   w->stream = nullptr;
 #ifndef _WIN32
   if (w->encoder != 0) {
     int status = 0;
-    waitpid(w->encoder, &status, 0);
-    ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    while (waitpid(w->encoder, &status, 0) < 0 && errno == EINTR) {
+    }
     w->encoder = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      // Its own message, if any, went to stderr before this one.
+      *error = WIFEXITED(status)
+                   ? "ffmpeg stopped with exit status " + std::to_string(WEXITSTATUS(status))
+                   : "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));
+      return false;
+    }
   }
 #endif
   return ok;

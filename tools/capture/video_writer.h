@@ -1,5 +1,6 @@
-// Writes captured frames as a video: MP4 through ffmpeg (with an optional
-// WAV muxed in) or a Y4M stream (no external program).
+// Writes captured frames as a video: MP4 (or any container ffmpeg knows)
+// through ffmpeg with an optional WAV muxed in, or a Y4M stream (no
+// external program), also to standard output ("-").
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -7,21 +8,25 @@
 #include <sys/types.h>
 
 struct VideoWriter {
-  FILE* stream;  // ffmpeg's standard input, or the .y4m file
+  FILE* stream;   // ffmpeg's standard input, the .y4m file or stdout
   pid_t encoder;  // ffmpeg's process, or 0
   int width;
   int height;
   bool y4m;
+  bool toStandardOutput;
 };
 
 // True when ffmpeg can be started from PATH.
 bool FfmpegAvailable();
-// A ".y4m" path is written directly; anything else is encoded by ffmpeg
-// (H.264, 120 frames per second) with `audioPath` (if not empty) as sound.
-// False with *error set when the file or the encoder cannot be started.
+// A ".y4m" path or "-" is written directly; anything else is encoded by
+// ffmpeg (H.264 at `framesPerSecond`) with `audioPath` (if not empty) as
+// sound. False with *error set when the file or the encoder cannot be
+// started.
 bool OpenVideoWriter(VideoWriter* writer, const std::string& path, const std::string& audioPath,
-                     int width, int height, std::string* error);
-// One bottom-up 0xAARRGGBB frame.
+                     int width, int height, int framesPerSecond, std::string* error);
+// One bottom-up 0xAARRGGBB frame; false when it could not be written (the
+// encoder ended early, the disk is full, the reader went away).
 bool WriteVideoFrame(VideoWriter* writer, const uint32_t* pixels);
-// Finishes the file; false when the encoder failed.
-bool CloseVideoWriter(VideoWriter* writer);
+// Finishes the file; false with *error set when a write or the encoder
+// failed.
+bool CloseVideoWriter(VideoWriter* writer, std::string* error);

@@ -2,7 +2,19 @@
 
 #include <stb/stb_image_write.h>
 
+#include <cstdio>
 #include <vector>
+
+#include "tools/common/output_file.h"
+
+namespace {
+
+void WriteToFile(void* context, void* data, int size) {
+  auto* file = static_cast<FILE*>(context);
+  std::fwrite(data, 1, static_cast<size_t>(size), file);
+}
+
+}  // namespace
 
 bool WriteFramePng(const std::string& path, const uint32_t* pixels, int width, int height) {
   if (pixels == nullptr || width <= 0 || height <= 0) return false;
@@ -18,7 +30,19 @@ bool WriteFramePng(const std::string& path, const uint32_t* pixels, int width, i
       dst[4 * x + 3] = 0xFF;
     }
   }
-  return stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) != 0;
+  return WriteRgbaPng(path, rgba.data(), width, height);
+}
+
+bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int height) {
+  // stb's own file writer ignores write errors: a full disk gave empty
+  // pictures and success.
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool encoded =
+      stbi_write_png_to_func(WriteToFile, file, width, height, 4, rgba, width * 4) != 0;
+  if (CloseChecked(file) && encoded) return true;
+  RemoveFailedOutput(path);
+  return false;
 }
 
 uint64_t HashFrame(const uint32_t* pixels, int width, int height) {

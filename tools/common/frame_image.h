@@ -4,8 +4,12 @@
 #include <string>
 
 // Writes a bottom-up 0xAARRGGBB frame as an RGBA PNG, top row first, alpha
-// forced opaque (the frame's alpha bytes carry no meaning). False on error.
+// forced opaque (the frame's alpha bytes carry no meaning). False (errno
+// set, nothing left behind) when it cannot be written whole.
 bool WriteFramePng(const std::string& path, const uint32_t* pixels, int width, int height);
+
+// Writes top-down RGBA bytes as a PNG the same checked way.
+bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int height);
 
 // 64-bit FNV-1a over the frame's words in memory order (bytes B, G, R, A).
 uint64_t HashFrame(const uint32_t* pixels, int width, int height);

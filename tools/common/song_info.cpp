@@ -4,6 +4,7 @@
 
 #include "music/loader.h"
 #include "music/song.h"
+#include "tools/common/xm_header.h"
 
 namespace {
 
@@ -32,9 +33,11 @@ void PrintEnvelope(const char* name, uint8_t type, uint8_t points, uint8_t susta
 
 }  // namespace
 
-void PrintSongInfo() {
+void PrintSongInfo(const XmTexts* texts, const char* length) {
   const Song& s = gSong;
   std::printf("title: \"%s\"\n", gSongTitle);
+  if (texts != nullptr) std::printf("tracker: \"%s\"\n", texts->trackerName.c_str());
+  if (length != nullptr) std::printf("length: %s\n", length);
   std::printf("channels: %d\n", s.numChannels);
   std::printf("frequency table: %s\n", (s.flags & 1) ? "linear" : "Amiga");
   std::printf("tempo: %d ticks per row, %d BPM\n", s.defaultTempo, s.defaultBpm);
@@ -52,17 +55,25 @@ void PrintSongInfo() {
     std::printf("\n");
   }
   const int instruments = s.numInstruments & 0xFF;
-  std::printf("instruments: %d\n", instruments);
+  auto sampleCount = [](const Instrument& in) {
+    int n = 0;
+    while (n < 16 && in.samples[n] != nullptr) ++n;
+    return n;
+  };
+  int empty = 0;
+  for (int i = 0; i < instruments; ++i) empty += sampleCount(s.instruments[i]) == 0;
+  std::printf("instruments: %d", instruments);
+  if (empty != 0) std::printf(" (%d without samples, not listed)", empty);
+  std::printf("\n");
   for (int i = 0; i < instruments; ++i) {
     const Instrument& in = s.instruments[i];
-    int samples = 0;
-    while (samples < 16 && in.samples[samples] != nullptr) ++samples;
-    if (samples == 0) {
-      std::printf("  instrument %d: no samples\n", i + 1);
-      continue;
+    int samples = sampleCount(in);
+    if (samples == 0) continue;
+    std::printf("  instrument %d", i + 1);
+    if (texts != nullptr && static_cast<size_t>(i) < texts->instrumentNames.size()) {
+      std::printf(" \"%s\"", texts->instrumentNames[i].c_str());
     }
-    std::printf("  instrument %d: %d sample%s, fade-out %d\n", i + 1, samples,
-                samples == 1 ? "" : "s", in.fadeout);
+    std::printf(": %d sample%s, fade-out %d\n", samples, samples == 1 ? "" : "s", in.fadeout);
     PrintEnvelope("volume", in.volType, in.numVolPoints, in.volSustain, in.volLoopStart,
                   in.volLoopEnd);
     PrintEnvelope("panning", in.panType, in.numPanPoints, in.panSustain, in.panLoopStart,

@@ -1,6 +1,7 @@
 #include "tools/compose/compose.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -16,6 +17,9 @@ bool WriteFile(const std::string& path, const void* data, size_t size, std::stri
   out.close();
   if (!out) {
     *error = "cannot write " + path;
+    // Never leave a half-written asset behind (only ever a regular file).
+    std::error_code ignored;
+    if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
     return false;
   }
   return true;

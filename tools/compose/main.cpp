@@ -2,17 +2,22 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/common/command_line.h"
 #include "tools/compose/compose.h"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: compose SCORE OUTDIR   (e.g. compose assets/music.score assets)\n");
-    return 2;
-  }
+  CLI::App app{"Writes the presentation's music from its score: OUTDIR/music.xm, its LZ4 block "
+               "music.xm.lz4 and music_size.h (e.g. compose assets/music.score assets).",
+               "compose"};
+  SetUpToolArguments(&app);
+  std::string score, outDir;
+  app.add_option("SCORE", score, "the score text, e.g. assets/music.score")->required();
+  app.add_option("OUTDIR", outDir, "the folder the three files go to, e.g. assets")->required();
+  if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
   std::string error;
-  if (!ComposeAssets(argv[1], argv[2], &error)) {
+  if (!ComposeAssets(score, outDir, &error)) {
     std::fprintf(stderr, "compose: %s\n", error.c_str());
-    return 1;
+    return kExitFailure;
   }
   return 0;
 }

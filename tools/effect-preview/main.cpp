@@ -2,8 +2,6 @@
 // Screen with the frame loop's clocks, and writes chosen frames as PNG.
 //
 //   effect-preview EFFECT --seed N --frames 0,100,200-210 --out DIR
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -18,7 +16,9 @@
 #include "shell/frame_loop.h"
 #include "shell/screen.h"
 #include "tools/capture/frame_selection.h"
+#include "tools/common/command_line.h"
 #include "tools/common/frame_image.h"
+#include "tools/common/output_file.h"
 
 namespace {
 
@@ -138,84 +138,46 @@ void DestroyStates(PreviewState* s) {
   DestroyFireworks(s->fireworks);
 }
 
-void Usage() {
-  std::fprintf(stderr, "usage: effect-preview EFFECT --seed N --frames LIST --out DIR\n"
-                       "  LIST: frame numbers and ranges, e.g. 0,100,200-210\n  EFFECT:\n");
-  for (const PreviewEffect& e : kEffects) std::fprintf(stderr, "    %-24s %s\n", e.name, e.about);
-}
-
-bool ParseSeed(const char* text, uint32_t* seed) {
-  char* end = nullptr;
-  errno = 0;
-  unsigned long long v = std::strtoull(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || v > 0xFFFFFFFFull || text[0] == '-') {
-    return false;
-  }
-  *seed = static_cast<uint32_t>(v);
-  return true;
-}
-
-bool MakeFolder(const std::string& dir) {
-#ifdef _WIN32
-  int made = mkdir(dir.c_str());
-#else
-  int made = mkdir(dir.c_str(), 0777);
-#endif
-  struct stat info {};
-  return (made == 0 || errno == EEXIST) && stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argv[1][0] == '-') {
-    Usage();
-    return 2;
+  std::string effects = "EFFECT, one of:";
+  std::vector<std::string> names;
+  for (const PreviewEffect& e : kEffects) {
+    effects += std::string("\n  ") + e.name + std::string(26 - std::strlen(e.name), ' ') + e.about;
+    names.emplace_back(e.name);
   }
+  CLI::App app{"Draws one effect alone, frame after frame as in the show, and writes chosen "
+               "frames as PNG files DIR/EFFECT-NNNNNN.png.",
+               "effect-preview"};
+  SetUpToolArguments(&app);
+  app.footer(effects + "\n\n" + app.get_footer());
+  std::string name, frameList, outDir;
+  uint32_t seed = 0;
+  app.add_option("EFFECT", name, "the effect to draw (listed below)")
+      ->required()
+      ->check(CLI::IsMember(names));
+  app.add_option("--seed", seed, "the random seed, 0 ... 4294967295")
+      ->required()
+      ->type_name("N")
+      ->check(WholeNumberIn(0, 0xFFFFFFFFll));
+  app.add_option("--frames", frameList, "frame numbers and ranges, e.g. 0,100,200-210")
+      ->required()
+      ->type_name("LIST");
+  app.add_option("--out", outDir, "the folder for the pictures (created when missing)")
+      ->required()
+      ->type_name("DIR");
+  if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
   const PreviewEffect* effect = nullptr;
   for (const PreviewEffect& e : kEffects) {
-    if (std::strcmp(e.name, argv[1]) == 0) effect = &e;
+    if (name == e.name) effect = &e;
   }
-  if (effect == nullptr) {
-    std::fprintf(stderr, "effect-preview: unknown effect \"%s\"\n", argv[1]);
-    Usage();
-    return 2;
-  }
-  uint32_t seed = 0;
-  bool seedGiven = false;
   std::vector<FrameRange> frames;
-  std::string outDir;
-  for (int i = 2; i < argc; ++i) {
-    std::string arg = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (arg == "--seed" && hasValue) {
-      if (!ParseSeed(argv[++i], &seed)) {
-        std::fprintf(stderr, "effect-preview: bad seed \"%s\"\n", argv[i]);
-        return 2;
-      }
-      seedGiven = true;
-    } else if (arg == "--frames" && hasValue) {
-      std::string error;
-      if (!ParseFrameSelection(argv[++i], &frames, &error)) {
-        std::fprintf(stderr, "effect-preview: %s\n", error.c_str());
-        return 2;
-      }
-    } else if (arg == "--out" && hasValue) {
-      outDir = argv[++i];
-    } else {
-      std::fprintf(stderr, "effect-preview: unknown or incomplete option \"%s\"\n", arg.c_str());
-      Usage();
-      return 2;
-    }
-  }
-  if (!seedGiven || frames.empty() || outDir.empty()) {
-    std::fprintf(stderr, "effect-preview: --seed, --frames and --out are needed\n");
-    Usage();
-    return 2;
-  }
-  if (!MakeFolder(outDir)) {
-    std::fprintf(stderr, "effect-preview: cannot use the folder \"%s\"\n", outDir.c_str());
-    return 1;
+  std::string error;
+  if (!ParseFrameSelection(frameList, &frames, &error)) return UsageError(app, "--frames: " + error);
+  if (!MakeOutputFolder(outDir, &error)) {
+    std::fprintf(stderr, "effect-preview: %s\n", error.c_str());
+    return kExitFailure;
   }
 
   HeadlessReset();
@@ -242,8 +204,10 @@ int main(int argc, char** argv) {
       char name[48];
       std::snprintf(name, sizeof name, "/%s-%06" PRIu64 ".png", effect->name, frame);
       std::string path = outDir + name;
+      errno = 0;
       if (!WriteFramePng(path, gScreen->pixels, gScreen->width, gScreen->height)) {
-        std::fprintf(stderr, "effect-preview: cannot write \"%s\"\n", path.c_str());
+        std::fprintf(stderr, "effect-preview: cannot write \"%s\": %s\n", path.c_str(),
+                     errno ? std::strerror(errno) : "write error");
         exitCode = 1;
       }
     }

@@ -5,13 +5,16 @@
 // 127 (top row of the picture 32-47), every white shape given a one-pixel
 // black outline on transparency. Only three pixel values occur: transparent
 // (0,0,0,0), opaque black and opaque white.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include <stb/stb_image_write.h>
+#include "tools/common/command_line.h"
+#include "tools/common/frame_image.h"
 
 namespace {
 
@@ -113,16 +116,23 @@ std::vector<uint8_t> DrawAtlas(const std::vector<Shape>& shapes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: font-gen SOURCE.txt OUTPUT.png\n");
-    return 2;
-  }
+  CLI::App app{"Draws the font atlas the presentation embeds from its hand-drawn glyph shapes "
+               "(white shapes; the one-pixel black outline is derived), e.g. font-gen "
+               "assets/font.txt assets/font.png.",
+               "font-gen"};
+  SetUpToolArguments(&app);
+  std::string source, output;
+  app.add_option("SOURCE", source, "the glyph shapes, e.g. assets/font.txt")->required();
+  app.add_option("OUTPUT", output, "the atlas PNG to write, e.g. assets/font.png")->required();
+  if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
   std::vector<Shape> shapes;
-  if (!ReadShapes(argv[1], shapes)) return 1;
+  if (!ReadShapes(source, shapes)) return kExitFailure;
   std::vector<uint8_t> rgba = DrawAtlas(shapes);
-  if (!stbi_write_png(argv[2], kWidth, kHeight, 4, rgba.data(), kWidth * 4)) {
-    std::fprintf(stderr, "font-gen: cannot write %s\n", argv[2]);
-    return 1;
+  errno = 0;
+  if (!WriteRgbaPng(output, rgba.data(), kWidth, kHeight)) {
+    std::fprintf(stderr, "font-gen: cannot write %s: %s\n", output.c_str(),
+                 errno ? std::strerror(errno) : "write error");
+    return kExitFailure;
   }
   return 0;
 }

@@ -6,8 +6,10 @@
 // glyphs blended at several opacities) and OUTDIR/closing-ring.png (the
 // closing text set on its circle at two turns of the ring).
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,9 @@
 #include "gfx/text.h"
 #include "platform/headless/headless.h"
 #include "shell/screen.h"
+#include "tools/common/command_line.h"
 #include "tools/common/frame_image.h"
+#include "tools/common/output_file.h"
 
 namespace {
 
@@ -58,11 +62,18 @@ bool WriteAtlas(const Font* font, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: text-preview OUTDIR\n");
-    return 2;
+  CLI::App app{"Draws the font atlas, typewriter lines, the scroller strips and the closing "
+               "text as PNG files: OUTDIR/font-atlas.png, text-preview.png and closing-ring.png.",
+               "text-preview"};
+  SetUpToolArguments(&app);
+  std::string dir;
+  app.add_option("OUTDIR", dir, "the folder for the pictures (created when missing)")->required();
+  if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
+  std::string error;
+  if (!MakeOutputFolder(dir, &error)) {
+    std::fprintf(stderr, "text-preview: %s\n", error.c_str());
+    return kExitFailure;
   }
-  std::string dir = argv[1];
   HeadlessReset();
   Screen* screen = CreateScreen(nullptr);
   Font* font = screen != nullptr ? LoadFont() : nullptr;
@@ -107,6 +118,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  errno = 0;
   bool ok = WriteFramePng(dir + "/text-preview.png", screen->pixels, screen->width,
                           screen->height) &&
             WriteAtlas(font, dir + "/font-atlas.png");
@@ -132,8 +144,9 @@ int main(int argc, char** argv) {
   gScreen = nullptr;
   DestroyScreen(screen);
   if (!ok) {
-    std::fprintf(stderr, "text-preview: cannot write into %s\n", dir.c_str());
-    return 1;
+    std::fprintf(stderr, "text-preview: cannot write into %s: %s\n", dir.c_str(),
+                 errno ? std::strerror(errno) : "write error");
+    return kExitFailure;
   }
   return 0;
 }

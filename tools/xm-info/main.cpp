@@ -1,31 +1,67 @@
 // xm-info FILE.xm: prints what the loader makes of a module (title,
-// channels, orders, patterns, instruments and samples), or why it refused
-// it (exit code 1).
+// tracker, length, channels, orders, patterns, instruments and samples),
+// or why it refused it (exit code 1).
+#include <cinttypes>
 #include <cstdio>
+#include <string>
 
 #include "music/loader.h"
+#include "music/player.h"
+#include "music/player_state.h"
 #include "music/song.h"
-#include "music/source.h"
-#include "platform/memory.h"
+#include "tools/common/command_line.h"
+#include "tools/common/output_file.h"
 #include "tools/common/song_info.h"
+#include "tools/common/song_length.h"
+#include "tools/common/xm_header.h"
+
+namespace {
+
+constexpr uint64_t kRate = 48000;
+constexpr uint64_t kLengthLimit = 30 * 60 * kRate;
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: xm-info FILE.xm\n");
-    return 2;
+  CLI::App app{"Prints what the player's loader makes of a module: title, tracker, length, "
+               "channels, orders, patterns, and the instruments with samples (names, "
+               "envelopes, sample lengths, loops and kinds), or why it refused it (exit 1).",
+               "xm-info"};
+  SetUpToolArguments(&app);
+  std::string path;
+  app.add_option("FILE", path, "the module (.xm)")->required();
+  if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
+
+  FILE* probe = std::fopen(path.c_str(), "rb");
+  if (probe == nullptr) {
+    std::perror(("xm-info: " + path).c_str());
+    return kExitFailure;
   }
-  SongHeap* heap = CreateSongHeap();
-  if (heap == nullptr) {
-    std::fprintf(stderr, "xm-info: out of memory\n");
-    return 1;
+  std::fclose(probe);
+  if (!LoadMusic(path.c_str(), 0, MUSIC_FROM_FILE)) {
+    const char* why = LoadModuleError();
+    std::fprintf(stderr, "xm-info: %s: %s\n", path.c_str(), why && *why ? why : "out of memory");
+    return kExitFailure;
   }
-  PrepareSource(argv[1], 0, MUSIC_FROM_FILE);
-  const int loaded = LoadModule(heap);
-  CloseSource();
-  if (loaded)
-    PrintSongInfo();
-  else
-    std::fprintf(stderr, "xm-info: %s: %s\n", argv[1], LoadModuleError());
-  DestroySongHeap(heap);
-  return loaded ? 0 : 1;
+  const XmTexts texts = ReadXmTexts(path);
+  if (!texts.hasIdText) {
+    std::fprintf(stderr,
+                 "xm-info: warning: %s does not start with the ID text \"%s\"; it may not be "
+                 "a module at all\n",
+                 path.c_str(), kXmIdText);
+  }
+  // The song's course is used up by measuring; what is printed stays.
+  const uint64_t frames = MeasureSongFrames(kLengthLimit);
+  const uint64_t centis = (frames * 100 + kRate / 2) / kRate;
+  char length[96];
+  if (frames >= kLengthLimit) {
+    std::snprintf(length, sizeof length, "more than 30:00 (the song never wraps to its restart)");
+  } else {
+    std::snprintf(length, sizeof length,
+                  "%" PRIu64 ":%02" PRIu64 ".%02" PRIu64 " (%" PRIu64 " frames at 48000 Hz, once)",
+                  centis / 6000, centis / 100 % 60, centis % 100, frames);
+  }
+  PrintSongInfo(&texts, length);
+  StopMusic();
+  return FinishStandardOutput("xm-info") ? 0 : kExitFailure;
 }

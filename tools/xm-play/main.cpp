@@ -1,110 +1,198 @@
-// xm-play FILE.xm [--once] [--volume 0-25]
+// xm-play FILE.xm [--once] [--volume 0-25] [--start-order N] [-q]
 //
 // Plays a module through the audio device and shows, on one refreshing
-// line, the title, order and row, time and a level meter per channel.
-// Keys: space pause/resume, + and - volume, left and right arrows previous
-// and next order, q quits. --once ends by itself at the song's end.
+// line that fits the terminal, the title (or the file name), order and
+// row, time and total time, and a level meter per channel. Keys: space
+// pause/resume, + and - volume, left and right arrows previous and next
+// order, q quits. --once ends by itself at the song's end. When standard
+// output is no terminal it prints a plain line per order instead.
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "music/loader.h"
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/song.h"
+#include "tools/common/command_line.h"
+#include "tools/common/song_length.h"
 #include "tools/xm-play/terminal.h"
 
 namespace {
 
-int Usage() {
-  std::fprintf(stderr, "usage: xm-play FILE.xm [--once] [--volume 0-25]\n");
-  return 2;
+constexpr uint64_t kRate = 48000;
+// Measuring the total time renders the song once; a song that never wraps
+// is given up on here.
+constexpr uint64_t kMeasureLimit = 10 * 60 * kRate;
+
+std::string Clock(uint32_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%u:%02u.%01u", ms / 60000, ms / 1000 % 60, ms / 100 % 10);
+  return text;
 }
 
-void Meter(char* out, uint32_t level) {
-  // 0 ... 32767 over 20 cells, on a square-root scale so quiet parts show.
-  int cells = 0;
-  while (cells < 20 && (cells + 1) * (cells + 1) * 32767u <= level * 400u) ++cells;
-  for (int i = 0; i < 20; ++i) out[i] = i < cells ? '#' : ' ';
-  out[20] = '\0';
+// One character per channel: how loud its voices are set right now (the
+// applied volumes of its two voices, 0 ... 254), from ' ' to '#'.
+std::string ChannelMeter() {
+  static const char kSteps[] = " .:-=+*#";
+  std::string meter;
+  // The render thread frees the song only well after songEnded is set
+  // (the ring drains first), so reading the voices is safe before it.
+  if (gPlayer.songEnded.load() != 0 || gPlayer.heap.load() == nullptr) return meter;
+  for (int c = 0; c < gSong.numChannels; ++c) {
+    int level = 0;
+    for (int k = 0; k < 2; ++k) {
+      Voice& v = gSong.voices[2 * c + k];
+      if (std::atomic_ref<const Sample*>(v.sample).load(std::memory_order_relaxed) == nullptr)
+        continue;
+      int sum = std::atomic_ref<int32_t>(v.currentLeft).load(std::memory_order_relaxed) +
+                std::atomic_ref<int32_t>(v.currentRight).load(std::memory_order_relaxed);
+      level = std::max(level, sum);
+    }
+    int step = level <= 0 ? 0 : 1 + std::min(6, level * 7 / 255);
+    meter += kSteps[step];
+  }
+  return meter;
 }
 
-void ShowStatus(const char* title, uint32_t volume, bool paused) {
+struct Status {
+  std::string name;  // title, or the file name when the title is empty
+  std::string total;
+  uint32_t volume;
+  bool paused;
+};
+
+// The status line cut to `columns`: the meter is dropped first, then the
+// name shortened.
+std::string StatusLine(const Status& s, int columns) {
   uint32_t position = GetMusicPosition();
-  uint32_t ms = GetMusicTime();
-  uint32_t levels = GetMusicLevels();
-  char left[21], right[21];
-  Meter(left, levels >> 16);
-  Meter(right, levels & 0xFFFF);
-  std::printf("\r\x1b[2K%.20s  order %3u/%-3u row %3u  %02u:%02u.%01u  L[%s] R[%s] vol %2u%s", title,
-              position >> 16, gSong.songLength, position & 0xFFFF, ms / 60000, ms / 1000 % 60,
-              ms / 100 % 10, left, right, volume, paused ? "  paused" : "");
-  std::fflush(stdout);
+  char middle[128];
+  std::snprintf(middle, sizeof middle, "  order %u/%u row %2u  %s / %s  vol %u%s", position >> 16,
+                gSong.songLength, position & 0xFFFF, Clock(GetMusicTime()).c_str(),
+                s.total.c_str(), s.volume, s.paused ? "  paused" : "");
+  std::string meter = "  [" + ChannelMeter() + "]";
+  int room = columns - 1;  // the last column would wrap on some terminals
+  std::string line = s.name + middle;
+  if (static_cast<int>(line.size() + meter.size()) <= room) return line + meter;
+  if (static_cast<int>(line.size()) <= room) return line;
+  int nameRoom = room - static_cast<int>(std::strlen(middle));
+  if (nameRoom >= 4) return s.name.substr(0, nameRoom) + middle;
+  return line.substr(0, room > 0 ? room : 0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* path = nullptr;
-  bool once = false;
-  long volume = 25;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--once") == 0) {
-      once = true;
-    } else if (std::strcmp(argv[i], "--volume") == 0 && i + 1 < argc) {
-      char* end = nullptr;
-      volume = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || volume < 0 || volume > 25) return Usage();
-    } else if (argv[i][0] == '-' || path != nullptr) {
-      return Usage();
-    } else {
-      path = argv[i];
-    }
-  }
-  if (path == nullptr) return Usage();
+  CLI::App app{"Plays a module through the sound card (SDL) with one status line: title, "
+               "order and row, time and total time, a level meter per channel. Keys: space "
+               "pauses, + and - volume, left and right arrows previous and next order, q "
+               "quits. Without a sound card: SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw.",
+               "xm-play"};
+  SetUpToolArguments(&app);
+  std::string path;
+  bool once = false, quiet = false;
+  long volume = 25, startOrder = 0;
+  app.add_option("FILE", path, "the module (.xm)")->required();
+  app.add_flag("--once", once, "end at the song's end instead of looping");
+  app.add_option("--volume", volume, "output level in 2 dB steps, 25 is unity (default)")
+      ->type_name("0-25")
+      ->check(WholeNumberIn(0, 25));
+  app.add_option("--start-order", startOrder, "start at this order (position in the song, from 0)")
+      ->type_name("N")
+      ->check(WholeNumberIn(0, 255));
+  app.add_flag("-q,--quiet", quiet, "no status line");
+  if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
 
-  FILE* probe = std::fopen(path, "rb");
+  FILE* probe = std::fopen(path.c_str(), "rb");
   if (probe == nullptr) {
-    std::fprintf(stderr, "xm-play: cannot read %s: %s\n", path, std::strerror(errno));
-    return 1;
+    std::fprintf(stderr, "xm-play: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+    return kExitFailure;
   }
   std::fclose(probe);
 
+  // Loaded once offline for the total time (and to check the order).
+  if (!LoadMusic(path.c_str(), 0, MUSIC_FROM_FILE)) {
+    const char* why = LoadModuleError();
+    std::fprintf(stderr, "xm-play: %s: module rejected: %s\n", path.c_str(),
+                 why && *why ? why : "out of memory");
+    return kExitFailure;
+  }
+  if (startOrder >= gSong.songLength) {
+    std::fprintf(stderr, "xm-play: --start-order: %ld, but the song has orders 0 ... %d\n",
+                 startOrder, gSong.songLength - 1);
+    StopMusic();
+    return kExitUsage;
+  }
+  JumpToOrder(static_cast<uint32_t>(startOrder));
+  uint64_t frames = MeasureSongFrames(kMeasureLimit);
+  StopMusic();
+  std::string total = frames >= kMeasureLimit
+                          ? "?"
+                          : Clock(static_cast<uint32_t>(frames * 1000 / kRate));
+
   SetMusicVolume(static_cast<uint32_t>(volume));
-  uint32_t flags = MUSIC_FROM_FILE | (once ? MUSIC_PLAY_ONCE : 0);
-  if (!StartMusic(path, 0, flags)) {
+  // Paused until the start order is set: StartMusic renders a whole ring
+  // ahead, which would otherwise hold order 0.
+  uint32_t flags = MUSIC_FROM_FILE | MUSIC_START_PAUSED | (once ? MUSIC_PLAY_ONCE : 0);
+  if (!StartMusic(path.c_str(), 0, flags)) {
     const char* why = LoadModuleError();
     if (why != nullptr && *why != '\0') {
-      std::fprintf(stderr, "xm-play: %s: module rejected: %s\n", path, why);
+      std::fprintf(stderr, "xm-play: %s: module rejected: %s\n", path.c_str(), why);
     } else {
-      std::fprintf(stderr, "xm-play: %s: no audio device could be opened\n", path);
+      std::fprintf(stderr, "xm-play: %s: no audio device could be opened\n", path.c_str());
     }
-    return 1;
+    return kExitFailure;
   }
-  char title[24];
-  std::snprintf(title, sizeof title, "%s", *GetMusicTitle() ? GetMusicTitle() : "(untitled)");
+  if (startOrder > 0) JumpToOrder(static_cast<uint32_t>(startOrder));
+  ResumeMusic();
+
+  std::string name = GetMusicTitle();
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) {
+    size_t slash = path.find_last_of('/');
+    name = slash == std::string::npos ? path : path.substr(slash + 1);
+  }
+  Status status{name, total, static_cast<uint32_t>(volume), false};
+  const bool terminal = OutputIsTerminal();
+  int32_t lastOrder = -1;
 
   EnterKeyMode();
-  bool paused = false;
   for (;;) {
     // Without a song the player has stopped by itself (the end with --once).
     if (gPlayer.heap.load() == nullptr || StopWasRequested()) break;
-    ShowStatus(title, static_cast<uint32_t>(volume), paused);
+    if (!quiet && terminal) {
+      std::printf("\r\x1b[2K%s", StatusLine(status, TerminalColumns()).c_str());
+      std::fflush(stdout);
+    } else if (!quiet) {
+      // A log, not a display: one plain line whenever the order changes.
+      uint32_t position = GetMusicPosition();
+      int32_t order = static_cast<int32_t>(position >> 16);
+      // With a start order, the first ring of silence still reports order 0.
+      if (lastOrder < 0 && startOrder > 0 && order != startOrder) order = lastOrder;
+      if (order != lastOrder) {
+        lastOrder = order;
+        std::printf("%s: order %d/%u at %s of %s\n", name.c_str(), order, gSong.songLength,
+                    Clock(GetMusicTime()).c_str(), total.c_str());
+        std::fflush(stdout);
+      }
+    }
     Key key = ReadKey(50);
     if (key == KEY_QUIT) break;
     if (key == KEY_SPACE) {
-      paused = !paused;
-      if (paused) {
+      status.paused = !status.paused;
+      if (status.paused) {
         PauseMusic();
       } else {
         ResumeMusic();
       }
     } else if (key == KEY_PLUS || key == KEY_MINUS) {
       volume += key == KEY_PLUS ? 1 : -1;
-      if (volume < 0) volume = 0;
-      if (volume > 25) volume = 25;
-      SetMusicVolume(static_cast<uint32_t>(volume));
+      volume = std::clamp(volume, 0L, 25L);
+      status.volume = static_cast<uint32_t>(volume);
+      SetMusicVolume(status.volume);
     } else if (key == KEY_LEFT || key == KEY_RIGHT) {
       int32_t order = static_cast<int32_t>(GetMusicPosition() >> 16);
       int32_t length = gSong.songLength;
@@ -116,6 +204,6 @@ int main(int argc, char** argv) {
   }
   StopMusic();
   LeaveKeyMode();
-  std::printf("\n");
+  if (!quiet && terminal) std::printf("\n");
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,14 +13,30 @@ namespace {
 termios gSaved;
 bool gKeyMode = false;
 volatile sig_atomic_t gStop = 0;
+// Standard input ended (end of file, hang-up, /dev/null): from then on
+// waiting for a key only waits. Reading on would return at once, forever.
+bool gInputEnded = false;
 
 void OnSignal(int) { gStop = 1; }
 
 int ReadByte(int ms) {
+  if (gInputEnded) {
+    if (ms > 0) poll(nullptr, 0, ms);
+    return -1;
+  }
   pollfd p{0, POLLIN, 0};
-  if (poll(&p, 1, ms) <= 0) return -1;
+  int ready = poll(&p, 1, ms);
+  if (ready <= 0) return -1;
   unsigned char c;
-  return read(0, &c, 1) == 1 ? c : -1;
+  ssize_t n = read(0, &c, 1);
+  if (n == 1) return c;
+  // A terminal in key mode returns 0 only when nothing is waiting; anything
+  // else that reads 0 or fails has ended.
+  if ((n == 0 && !gKeyMode) || n < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    gInputEnded = true;
+    if (ms > 0) poll(nullptr, 0, ms);
+  }
+  return -1;
 }
 
 }  // namespace
@@ -68,3 +85,13 @@ Key ReadKey(int ms) {
     default: return KEY_NONE;
   }
 }
+
+bool InputEnded() { return gInputEnded; }
+
+int TerminalColumns() {
+  winsize size{};
+  if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+bool OutputIsTerminal() { return isatty(1) != 0; }

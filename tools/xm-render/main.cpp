@@ -1,4 +1,4 @@
-// xm-render IN.xm OUT.wav [--loops N] [--seconds S] [--volume 0-25] [--info]
+// xm-render IN.xm OUT.wav [--loops N] [--seconds S] [--volume 0-25] [--info] ...
 //
 // Renders a module offline through the player's own block renderer
 // (RenderBlock called in a loop, no device and no thread) into a 48000 Hz
@@ -6,20 +6,27 @@
 // where it wraps back to its restart position; --loops N plays N passes,
 // --seconds S stops after S seconds (looping as needed). Never more than
 // 30 minutes.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "music/loader.h"
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/song.h"
+#include "tools/capture/frame_selection.h"
+#include "tools/common/channel_mask.h"
+#include "tools/common/command_line.h"
+#include "tools/common/output_file.h"
+#include "tools/common/progress.h"
 #include "tools/common/song_info.h"
+#include "tools/common/xm_header.h"
 #include "tools/xm-render/wav_file.h"
 
 namespace {
@@ -28,108 +35,139 @@ constexpr uint32_t kRate = 48000;
 constexpr uint64_t kCapFrames = uint64_t{30} * 60 * kRate;
 
 struct Options {
-  const char* input = nullptr;
-  const char* output = nullptr;
-  long loops = -1;       // -1: not given
-  double seconds = -1;   // < 0: not given
+  std::string input;
+  std::string output;
+  long loops = -1;      // -1: not given
+  double seconds = -1;  // < 0: not given
   long volume = 25;
   bool info = false;
+  std::string mute;
+  std::string solo;
+  long startOrder = 0;
+  bool quiet = false;
 };
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: xm-render IN.xm OUT.wav [--loops N] [--seconds S] [--volume 0-25] "
-               "[--info]\n");
-  return 2;
-}
-
-bool ParseLong(const char* text, long low, long high, long* value) {
-  char* end = nullptr;
-  errno = 0;
-  long v = std::strtol(text, &end, 10);
-  if (errno != 0 || end == text || *end != '\0' || v < low || v > high) return false;
-  *value = v;
-  return true;
-}
-
-bool ParseOptions(int argc, char** argv, Options* o) {
-  for (int i = 1; i < argc; ++i) {
-    const char* a = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (std::strcmp(a, "--info") == 0) {
-      o->info = true;
-    } else if (std::strcmp(a, "--loops") == 0 && hasValue) {
-      if (!ParseLong(argv[++i], 1, 1000, &o->loops)) {
-        std::fprintf(stderr, "xm-render: --loops wants a whole number 1 ... 1000\n");
-        return false;
-      }
-    } else if (std::strcmp(a, "--seconds") == 0 && hasValue) {
-      char* end = nullptr;
-      o->seconds = std::strtod(argv[++i], &end);
-      if (end == argv[i] || *end != '\0' || !(o->seconds > 0) || o->seconds > 1800) {
-        std::fprintf(stderr, "xm-render: --seconds wants a number above 0, at most 1800\n");
-        return false;
-      }
-    } else if (std::strcmp(a, "--volume") == 0 && hasValue) {
-      if (!ParseLong(argv[++i], 0, 25, &o->volume)) {
-        std::fprintf(stderr, "xm-render: --volume wants a whole number 0 ... 25\n");
-        return false;
-      }
-    } else if (a[0] == '-' && a[1] == '-') {
-      std::fprintf(stderr, "xm-render: unknown option %s\n", a);
-      return false;
-    } else if (o->input == nullptr) {
-      o->input = a;
-    } else if (o->output == nullptr) {
-      o->output = a;
-    } else {
-      return false;
+int ParseOptions(int argc, char** argv, Options* o) {
+  CLI::App app{"Renders a module offline through the player's own block renderer into a "
+               "48000 Hz 16-bit stereo WAV file: once by default (up to where the song wraps "
+               "to its restart position), N passes, or S seconds; at most 30 minutes.",
+               "xm-render"};
+  SetUpToolArguments(&app);
+  app.add_option("IN", o->input, "the module (.xm)")->required();
+  app.add_option("OUT", o->output, "the WAV file to write; \"-\" writes it to standard output");
+  app.add_option("--loops", o->loops, "play N passes of the song (1 ... 1000)")
+      ->type_name("N")
+      ->check(WholeNumberIn(1, 1000));
+  app.add_option("--seconds", o->seconds, "stop after S seconds, looping as needed (at most 1800)")
+      ->type_name("S");
+  app.add_option("--volume", o->volume, "output level in 2 dB steps, 25 is unity (default)")
+      ->type_name("0-25")
+      ->check(WholeNumberIn(0, 25));
+  app.add_option("--mute", o->mute, "silence these channels, e.g. 1,3-4 (counted from 1)")
+      ->type_name("LIST");
+  app.add_option("--solo", o->solo, "play only these channels")->type_name("LIST");
+  app.add_option("--start-order", o->startOrder, "start at this order (position in the song, from 0)")
+      ->type_name("N")
+      ->check(WholeNumberIn(0, 255));
+  app.add_flag("--info", o->info, "also print what xm-info prints (before rendering)");
+  app.add_flag("-q,--quiet", o->quiet, "no progress line and no summary");
+  if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
+  if (o->output.empty() && !o->info) return UsageError(app, "OUT is required (or --info)");
+  if (app.count("--seconds")) {
+    // At least one whole frame: 1e-9 s used to give an empty WAV and success.
+    if (!(o->seconds * kRate >= 1) || o->seconds > 1800) {
+      char text[64];
+      std::snprintf(text, sizeof text, "%g", o->seconds);
+      return UsageError(app, std::string("--seconds: ") + text +
+                                 " is not above 0 (one frame at least) and at most 1800");
     }
   }
-  return o->input != nullptr && (o->output != nullptr || o->info);
+  if (!o->mute.empty() && !o->solo.empty()) {
+    return UsageError(app, "--mute and --solo cannot be combined");
+  }
+  if (o->output == "-" && o->info) {
+    return UsageError(app, "--info cannot share standard output with the WAV");
+  }
+  if (!o->output.empty() && o->output != "-" && SameFile(o->input, o->output)) {
+    return UsageError(app, "OUT is the module itself (\"" + o->output + "\"); it stays as it is");
+  }
+  return -1;
 }
 
-void ShowProgress(double seconds, uint32_t pass) {
-  const Song& s = gSong;
-  int width = 30;
-  int filled = s.songLength ? static_cast<int>((s.order + 1) * width / s.songLength) : 0;
-  if (filled > width) filled = width;
-  char bar[64];
-  for (int i = 0; i < width; ++i) bar[i] = i < filled ? '#' : '.';
-  bar[width] = '\0';
-  std::fprintf(stderr, "\r  pass %u [%s] order %3d/%-3u %7.1f s", pass + 1, bar, s.order,
-               s.songLength, seconds);
-  std::fflush(stderr);
+void WarnWithoutIdText(const std::string& path, const XmTexts& texts) {
+  if (texts.readable && !texts.hasIdText) {
+    std::fprintf(stderr,
+                 "xm-render: warning: %s does not start with the ID text \"%s\"; it may not be "
+                 "a module at all\n",
+                 path.c_str(), kXmIdText);
+  }
+}
+
+// Applies --mute or --solo to the loaded song; false with a message when a
+// channel is not in the song.
+bool ApplyChannelChoice(const Options& o) {
+  if (o.mute.empty() && o.solo.empty()) return true;
+  const std::string& list = o.mute.empty() ? o.solo : o.mute;
+  std::string error;
+  std::vector<bool> chosen;
+  if (!ParseChannelList(list, gSong.numChannels, &chosen, &error)) {
+    std::fprintf(stderr, "xm-render: %s: %s\n", o.mute.empty() ? "--solo" : "--mute",
+                 error.c_str());
+    return false;
+  }
+  std::vector<bool> silent(chosen.size());
+  for (size_t c = 0; c < chosen.size(); ++c) silent[c] = o.mute.empty() ? !chosen[c] : chosen[c];
+  SilenceChannels(silent);
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);  // a reader of "-" that goes away is an error to report
+#endif
   Options o;
-  if (!ParseOptions(argc, argv, &o)) return Usage();
+  if (int code = ParseOptions(argc, argv, &o); code >= 0) return code;
 
-  FILE* probe = std::fopen(o.input, "rb");
+  FILE* probe = std::fopen(o.input.c_str(), "rb");
   if (probe == nullptr) {
-    std::fprintf(stderr, "xm-render: cannot read %s: %s\n", o.input, std::strerror(errno));
-    return 1;
+    std::fprintf(stderr, "xm-render: cannot read %s: %s\n", o.input.c_str(), std::strerror(errno));
+    return kExitFailure;
   }
   std::fclose(probe);
 
-  if (!LoadMusic(o.input, 0, MUSIC_FROM_FILE)) {
+  if (!LoadMusic(o.input.c_str(), 0, MUSIC_FROM_FILE)) {
     const char* why = LoadModuleError();
-    std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", o.input,
+    std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", o.input.c_str(),
                  why && *why ? why : "out of memory");
-    return 1;
+    return kExitFailure;
+  }
+  const XmTexts texts = ReadXmTexts(o.input);
+  WarnWithoutIdText(o.input, texts);
+  if (o.startOrder >= gSong.songLength) {
+    std::fprintf(stderr, "xm-render: --start-order: %ld, but the song has orders 0 ... %d\n",
+                 o.startOrder, gSong.songLength - 1);
+    StopMusic();
+    return kExitUsage;
+  }
+  if (!ApplyChannelChoice(o)) {
+    StopMusic();
+    return kExitUsage;
   }
   if (o.info) {
-    std::printf("%s\n", o.input);
-    PrintSongInfo();
-    std::fflush(stdout);
+    std::printf("%s\n", o.input.c_str());
+    PrintSongInfo(&texts);
+    if (!FinishStandardOutput("xm-render")) {
+      StopMusic();
+      return kExitFailure;
+    }
   }
-  if (o.output == nullptr) {
+  if (o.output.empty()) {
     StopMusic();
     return 0;
   }
+  if (o.startOrder > 0) JumpToOrder(static_cast<uint32_t>(o.startOrder));
 
   // Whole passes unless only a duration was asked for.
   gPlayer.passLimit = o.loops > 0 ? static_cast<uint32_t>(o.loops) : (o.seconds > 0 ? 0 : 1);
@@ -141,18 +179,18 @@ int main(int argc, char** argv) {
   }
 
   WavFile wav{};
-  if (!CreateWavFile(&wav, o.output, kRate)) {
-    std::fprintf(stderr, "xm-render: cannot write %s: %s\n", o.output, std::strerror(errno));
+  if (!CreateWavFile(&wav, o.output.c_str(), kRate)) {
+    std::fprintf(stderr, "xm-render: cannot write %s: %s\n", o.output.c_str(),
+                 std::strerror(errno));
     StopMusic();
-    return 1;
+    return kExitFailure;
   }
 
-  const bool progress = isatty(2);
+  Progress progress = StartProgress(o.quiet, "s", static_cast<double>(maxFrames) / kRate);
   const std::clock_t start = std::clock();
   uint64_t frames = 0;
   uint64_t peak = 0;
-  int blocks = 0;
-  while (frames < maxFrames) {
+  while (frames < maxFrames && !wav.failed) {
     const int32_t block = gPlayer.writeBlock.load();
     RenderBlock();
     const bool ended = gPlayer.songEnded.load() != 0;
@@ -166,23 +204,26 @@ int main(int argc, char** argv) {
     WriteWavFrames(&wav, samples, static_cast<uint32_t>(n));
     frames += n;
     if (ended) break;
-    if (progress && ++blocks % 64 == 0) {
-      ShowProgress(static_cast<double>(frames) / kRate, gPlayer.passesDone);
-    }
+    ShowProgress(&progress, static_cast<double>(frames) / kRate);
   }
   const double cpu = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   const bool capped = frames >= kCapFrames && !gPlayer.songEnded.load();
   StopMusic();
-  if (progress) std::fprintf(stderr, "\r%70s\r", "");
+  EndProgress(&progress);
 
   if (!CloseWavFile(&wav)) {
-    std::fprintf(stderr, "xm-render: writing %s failed: %s\n", o.output, std::strerror(errno));
-    return 1;
+    std::fprintf(stderr, "xm-render: writing %s failed: %s\n", o.output.c_str(),
+                 std::strerror(errno));
+    RemoveFailedOutput(o.output);
+    return kExitFailure;
   }
   const double seconds = static_cast<double>(frames) / kRate;
-  std::fprintf(stderr, "xm-render: %s: %.2f s, peak %llu, rendered in %.2f s CPU (%.0fx real time)\n",
-               o.output, seconds, static_cast<unsigned long long>(peak), cpu,
-               cpu > 0 ? seconds / cpu : 0.0);
+  if (!o.quiet) {
+    std::fprintf(stderr,
+                 "xm-render: %s: %.2f s, peak %llu, rendered in %.2f s CPU (%.0fx real time)\n",
+                 o.output.c_str(), seconds, static_cast<unsigned long long>(peak), cpu,
+                 cpu > 0 ? seconds / cpu : 0.0);
+  }
   if (capped) {
     std::fprintf(stderr, "xm-render: the song did not wrap within 30 minutes; cut there\n");
   }

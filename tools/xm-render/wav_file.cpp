@@ -1,8 +1,17 @@
 #include "tools/xm-render/wav_file.h"
 
+#include <cerrno>
 #include <cstring>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
+
+// Sizes of a stream whose length is not known when its header is written.
+constexpr uint32_t kStreamFrames = (0xFFFFFFFFu - 36) / 4;
 
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -30,41 +39,67 @@ void FillHeader(uint8_t* h, uint32_t rate, uint32_t frames) {
   Put32(h + 40, dataBytes);
 }
 
+void NoteFailure(WavFile* wav) {
+  if (!wav->failed) wav->error = errno != 0 ? errno : EIO;
+  wav->failed = true;
+}
+
 }  // namespace
 
 bool CreateWavFile(WavFile* wav, const char* path, uint32_t rate) {
-  wav->rate = rate;
-  wav->frames = 0;
-  wav->failed = false;
-  wav->file = std::fopen(path, "wb");
+  *wav = WavFile{nullptr, rate, 0, false, std::strcmp(path, "-") == 0, 0};
+  if (wav->toStandardOutput) {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    wav->file = stdout;
+  } else {
+    wav->file = std::fopen(path, "wb");
+  }
   if (wav->file == nullptr) return false;
   uint8_t header[44];
-  FillHeader(header, rate, 0);
-  wav->failed = std::fwrite(header, 1, sizeof header, wav->file) != sizeof header;
+  FillHeader(header, rate, wav->toStandardOutput ? kStreamFrames : 0);
+  errno = 0;
+  if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) NoteFailure(wav);
   return true;
 }
 
-void WriteWavFrames(WavFile* wav, const int16_t* interleaved, uint32_t frames) {
+bool WriteWavFrames(WavFile* wav, const int16_t* interleaved, uint32_t frames) {
   uint8_t bytes[4096];
-  for (uint32_t done = 0; done < frames;) {
+  for (uint32_t done = 0; done < frames && !wav->failed;) {
     uint32_t n = frames - done < 1024 ? frames - done : 1024;
     for (uint32_t i = 0; i < 2 * n; ++i) {
       Put16(bytes + 2 * i, static_cast<uint16_t>(interleaved[2 * done + i]));
     }
-    if (std::fwrite(bytes, 4, n, wav->file) != n) wav->failed = true;
+    errno = 0;
+    if (std::fwrite(bytes, 4, n, wav->file) != n) NoteFailure(wav);
     done += n;
+    wav->frames += n;
   }
-  wav->frames += frames;
+  return !wav->failed;
 }
 
 bool CloseWavFile(WavFile* wav) {
-  uint8_t header[44];
-  FillHeader(header, wav->rate, wav->frames);
-  if (std::fseek(wav->file, 0, SEEK_SET) != 0 ||
-      std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) {
-    wav->failed = true;
+  errno = 0;
+  if (!wav->failed && std::fflush(wav->file) != 0) NoteFailure(wav);
+  // A file (or a standard output redirected to the start of a file) gets
+  // its true sizes.
+  bool fromStart = !wav->toStandardOutput ||
+                   std::ftell(wav->file) == static_cast<long>(44 + uint64_t{wav->frames} * 4);
+  if (!wav->failed && fromStart && std::fseek(wav->file, 0, SEEK_SET) == 0) {
+    uint8_t header[44];
+    FillHeader(header, wav->rate, wav->frames);
+    errno = 0;
+    if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header ||
+        std::fflush(wav->file) != 0) {
+      NoteFailure(wav);
+    }
+  } else if (!wav->toStandardOutput && !wav->failed) {
+    NoteFailure(wav);
   }
-  if (std::fclose(wav->file) != 0) wav->failed = true;
+  errno = 0;
+  if (!wav->toStandardOutput && std::fclose(wav->file) != 0) NoteFailure(wav);
   wav->file = nullptr;
+  if (wav->failed) errno = wav->error;
   return !wav->failed;
 }

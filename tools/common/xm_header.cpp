@@ -1,0 +1,76 @@
+#include "tools/common/xm_header.h"
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::string Text(const std::vector<uint8_t>& f, size_t at, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n && at + i < f.size() && f[at + i] != 0; ++i) {
+    uint8_t c = f[at + i];
+    s += c >= 32 && c < 127 ? static_cast<char>(c) : '?';
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool Word16(const std::vector<uint8_t>& f, size_t at, uint32_t* v) {
+  if (at + 2 > f.size()) return false;
+  *v = f[at] | f[at + 1] << 8;
+  return true;
+}
+
+bool Word32(const std::vector<uint8_t>& f, size_t at, uint32_t* v) {
+  if (at + 4 > f.size()) return false;
+  *v = f[at] | f[at + 1] << 8 | f[at + 2] << 16 | static_cast<uint32_t>(f[at + 3]) << 24;
+  return true;
+}
+
+}  // namespace
+
+XmTexts ReadXmTexts(const std::string& path) {
+  XmTexts texts{};
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return texts;
+  std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  texts.readable = true;
+  const size_t idLength = std::strlen(kXmIdText);
+  texts.hasIdText = f.size() >= idLength && std::memcmp(f.data(), kXmIdText, idLength) == 0;
+  texts.trackerName = Text(f, 38, 20);
+
+  // Header, then patterns (header length, packing, rows, packed size) and
+  // instruments (header size, name, type, sample count, sample header
+  // size; sample headers with their lengths; the sample data).
+  uint32_t headerSize = 0, patterns = 0, instruments = 0;
+  if (!Word32(f, 60, &headerSize) || !Word16(f, 70, &patterns) || !Word16(f, 72, &instruments)) {
+    return texts;
+  }
+  uint64_t at = 60 + uint64_t{headerSize};
+  for (uint32_t p = 0; p < patterns; ++p) {
+    uint32_t length = 0, packed = 0;
+    if (!Word32(f, at, &length) || !Word16(f, at + 7, &packed)) return texts;
+    at += uint64_t{length} + packed;
+  }
+  // No more than an XM holds (128 instruments of at most 16 samples), so a
+  // hostile header cannot make this walk long.
+  for (uint32_t i = 0; i < instruments && i < 256 && at < f.size(); ++i) {
+    uint32_t size = 0, samples = 0, sampleHeader = 0;
+    if (!Word32(f, at, &size) || size < 29) return texts;
+    texts.instrumentNames.push_back(Text(f, at + 4, 22));
+    if (!Word16(f, at + 27, &samples)) return texts;
+    if (samples > 16 || (samples > 0 && !Word32(f, at + 29, &sampleHeader))) return texts;
+    at += size;
+    uint64_t data = 0;
+    for (uint32_t s = 0; s < samples; ++s) {
+      uint32_t length = 0;
+      if (!Word32(f, at, &length)) return texts;
+      data += length;
+      at += sampleHeader;
+    }
+    at += data;
+  }
+  return texts;
+}
