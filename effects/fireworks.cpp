@@ -183,6 +183,9 @@ void DrawFireworks(Fireworks* state) {
   }
   DrawSparks(state);
   if (tickElapsed) MoveSparks(state);
-  OverlayLayer(&state->layer, gScreen);
-  if (tickElapsed) FadeLayer(&state->layer, 0.9f);
+  if (tickElapsed) {
+    OverlayAndFadeLayer(&state->layer, gScreen, 0.9f);
+  } else {
+    OverlayLayer(&state->layer, gScreen);
+  }
 }

@@ -124,6 +124,9 @@ void DrawShootingStars(Screen* screen, ShootingStars* state, float tickTime, int
     }
   }
   if (tickElapsed != 0 && TruncateToInt32(tickTime) % 2 != 0) UpdateSparks(state);
-  OverlayLayer(&state->layer, screen);
-  if (tickElapsed != 0) FadeLayer(&state->layer, 0.5f);
+  if (tickElapsed != 0) {
+    OverlayAndFadeLayer(&state->layer, screen, 0.5f);
+  } else {
+    OverlayLayer(&state->layer, screen);
+  }
 }

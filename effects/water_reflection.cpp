@@ -13,6 +13,9 @@ constexpr int32_t kWaterRows = 150;
 // Ripples of this many columns are computed once per call, the rest per
 // pixel (the frame buffer is 640 wide).
 constexpr int32_t kCachedColumns = 2048;
+// Source rows whose placement is worked out before any is moved (the frame
+// buffer has 330).
+constexpr int32_t kPlannedRows = 2048;
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -43,27 +46,72 @@ void DrawWaterReflection(uint32_t t) {
 
   if (height > kWaterRows && width > 0) {
     int32_t ripple[kCachedColumns];
+    // Where no limit applies, column x of a row lands ripple * width + x
+    // words after the row's base: one add per pixel.
+    int32_t offset[kCachedColumns];
     const int32_t cached = width < kCachedColumns ? width : kCachedColumns;
-    for (int32_t x = 0; x < cached; ++x) ripple[x] = WaterRipple(t, x);
+    int32_t lowest = 0, highest = 0;
+    for (int32_t x = 0; x < cached; ++x) {
+      ripple[x] = WaterRipple(t, x);
+      offset[x] = ripple[x] * width + x;
+      if (ripple[x] < lowest) lowest = ripple[x];
+      if (ripple[x] > highest) highest = ripple[x];
+    }
 
     const int32_t lastInWater = kWaterRows * width - 1;
-    const float step = 150.0f / static_cast<float>(height - kWaterRows);
+    auto move = [&](const uint32_t* source, int32_t base, int32_t sway, int32_t x) {
+      const int32_t wave = x < cached ? ripple[x] : WaterRipple(t, x);
+      const int32_t row = Clamp(base + wave, 0, kWaterRows);
+      const int32_t column = Clamp(sway + x, 0, width - 1);
+      int32_t i = row * width + column;
+      // A pixel sent to row 150 ends on the last pixel of row 149.
+      if (i > lastInWater) i = lastInWater;
+      pixels[i] = source[x];
+    };
+    // Source row y into the water, column by column in order.
+    auto moveRow = [&](int32_t base, int32_t sway, int32_t y) {
+      const uint32_t* source = pixels + static_cast<int64_t>(y) * width;
+      // The columns whose row and column need no limit, in the same order.
+      int32_t free = sway < 0 ? -sway : 0;
+      int32_t freeEnd = sway > 0 ? width - sway : width;
+      if (freeEnd > cached) freeEnd = cached;
+      if (base + lowest < 0 || base + highest > kWaterRows - 1 || free > freeEnd) {
+        free = freeEnd = width;
+      }
+      int32_t x = 0;
+      for (; x < free; ++x) move(source, base, sway, x);
+      const int64_t rowBase = static_cast<int64_t>(base) * width + sway;
+      for (; x < freeEnd; ++x) pixels[rowBase + offset[x]] = source[x];
+      for (; x < width; ++x) move(source, base, sway, x);
+    };
+    // Each source row lands by its base row and sway alone. A row is moved
+    // over entirely by a later one with the same base and sway (the same
+    // destinations, written after it), so such a row is not moved at all.
+    // The rows of one base follow each other, as the base only falls.
+    const int32_t rows = height - kWaterRows;
+    const bool planned = rows <= kPlannedRows;
+    int32_t bases[kPlannedRows];
+    int32_t sways[kPlannedRows];
+    const float step = 150.0f / static_cast<float>(rows);
     float a = 1.0f;
-    for (int32_t y = kWaterRows; y < height; ++y) {
+    for (int32_t k = 0; k < rows; ++k) {
       const int32_t base =
           kWaterRows - static_cast<int32_t>(std::floor(static_cast<double>(a)));
-      const int32_t sway = WaterSway(t, y);
-      const uint32_t* source = pixels + static_cast<int64_t>(y) * width;
-      for (int32_t x = 0; x < width; ++x) {
-        const int32_t wave = x < cached ? ripple[x] : WaterRipple(t, x);
-        const int32_t row = Clamp(base + wave, 0, kWaterRows);
-        const int32_t column = Clamp(sway + x, 0, width - 1);
-        int32_t i = row * width + column;
-        // A pixel sent to row 150 ends on the last pixel of row 149.
-        if (i > lastInWater) i = lastInWater;
-        pixels[i] = source[x];
-      }
+      const int32_t sway = WaterSway(t, kWaterRows + k);
       a += step;
+      if (planned) {
+        bases[k] = base;
+        sways[k] = sway;
+        continue;
+      }
+      moveRow(base, sway, kWaterRows + k);
+    }
+    for (int32_t k = 0; planned && k < rows; ++k) {
+      bool overwritten = false;
+      for (int32_t j = k + 1; j < rows && bases[j] == bases[k] && !overwritten; ++j) {
+        overwritten = sways[j] == sways[k];
+      }
+      if (!overwritten) moveRow(bases[k], sways[k], kWaterRows + k);
     }
   }
 

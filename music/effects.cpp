@@ -8,6 +8,7 @@
 #include "music/envelopes.h"
 #include "music/sequencer.h"
 #include "music/song.h"
+#include "music/song_passes.h"
 
 namespace {
 
@@ -125,7 +126,10 @@ void PatternLoop(uint32_t y, Channel* channel) {
     channel->loopCount = static_cast<uint8_t>(channel->loopCount - 1);
     jump = channel->loopCount != 0;
   }
-  if (jump) gSong.nextRow.store(channel->loopRow, std::memory_order_relaxed);
+  if (jump) {
+    gSong.nextRow.store(channel->loopRow, std::memory_order_relaxed);
+    ForgetLoopedRows(channel->loopRow, gSong.row);  // a repeat is no end of the song
+  }
 }
 
 // --- extended commands (effect 14, by x) -------------------------------------

@@ -9,6 +9,7 @@
 
 #include "music/sequencer.h"
 #include "music/song.h"
+#include "music/song_passes.h"
 #include "music/source.h"
 #include "platform/memory.h"
 
@@ -46,6 +47,7 @@ int Reject(const char* format, long a = 0, long b = 0, long c = 0) {
   gSong.voices = nullptr;
   gSong.channels = nullptr;
   gSong.numChannels = 0;
+  AttachSongPasses(nullptr);
   return 0;
 }
 
@@ -104,11 +106,13 @@ void UnpackCells(Cell* cells, std::size_t count, uint8_t instruments) {
 
 // Envelope fields that would make stepping read past the 12 stored points
 // are made harmless: the count is capped, and a sustain or loop naming a
-// point that does not exist is switched off.
+// point that does not exist is switched off. An envelope without points is
+// off; one of a single point stays on, a constant level (as in the
+// trackers: a key-off then releases the note instead of cutting it).
 void SanitiseEnvelope(uint8_t& points, uint8_t& type, uint8_t sustain, uint8_t loopStart,
                       uint8_t loopEnd) {
   if (points > 12) points = 12;
-  if (points < 2) {
+  if (points == 0) {
     type = 0;
     return;
   }
@@ -320,6 +324,7 @@ int LoadModule(SongHeap* heap) {
   gSong.voices = nullptr;
   gSong.channels = nullptr;
   gSong.numChannels = 0;
+  AttachSongPasses(nullptr);
 
   OpenSource();
   if (!IsSourceOpen()) return Reject("the module cannot be opened");
@@ -354,6 +359,9 @@ int LoadModule(SongHeap* heap) {
   gSong.channels = reinterpret_cast<Channel*>(block + channelsAt);
   gSong.patterns = reinterpret_cast<Pattern*>(block + patternsAt);
   gSong.instruments = reinterpret_cast<Instrument*>(block + instrumentsAt);
+  void* passes = Allocate(SongPassBytes(gSong.songLength));
+  if (passes == nullptr) return Reject("out of memory");
+  AttachSongPasses(passes);
   for (int c = 0; c < channels; ++c) {
     gSong.voices[2 * c].step = uint64_t(1) << 32;
     gSong.channels[c].voice = &gSong.voices[2 * c];

@@ -8,6 +8,7 @@
 #include "music/player_state.h"
 #include "music/sequencer.h"
 #include "music/song.h"
+#include "music/song_passes.h"
 #include "music/source.h"
 #include "platform/audio.h"
 #include "platform/lock.h"
@@ -70,6 +71,7 @@ void ReleaseSong() {
     gSong.patterns = nullptr;
     gSong.instruments = nullptr;
     gSong.numChannels = 0;
+    AttachSongPasses(nullptr);
     DestroySongHeap(heap);
     gPlayer.statsIndex.store(0, kRelaxed);
     gPlayer.timeMs.store(0, kRelaxed);
@@ -129,8 +131,6 @@ bool PrepareStart(const void* source, uint32_t sizeOrModule, uint32_t flags) {
   gPlayer.renderedBytes = 0;
   gPlayer.musicEndBytes = 0;
   gPlayer.endBlockFrames = 0;
-  gPlayer.passesDone = 0;
-  gPlayer.wrapPending = false;
   return true;
 }
 
@@ -146,28 +146,12 @@ bool LoadSong() {
   return loaded != 0;
 }
 
-// True after a row start that took the natural way back to the restart
-// position (the song's last row of its last order).
-bool SongWrapped() {
-  const Song& s = gSong;
-  if (s.order < 0 || s.order >= 256 || s.patterns == nullptr) return false;
-  uint8_t pattern = s.orderTable[s.order];
-  if (pattern >= s.numPatterns) return false;
-  int32_t restart = s.restartPosition < s.songLength ? s.restartPosition : 0;
-  return s.order + 1 >= s.songLength && s.row + 1 >= s.patterns[pattern].rows &&
-         s.nextOrder.load(kRelaxed) == restart && s.nextRow.load(kRelaxed) == 0;
-}
-
-// The tick boundary before mixing on; true when the song ends here.
+// The tick boundary before mixing on; true when the song ends here: after
+// passLimit passes when set (offline rendering), else after one in
+// play-once mode.
 bool StartTick() {
-  if (gPlayer.passLimit != 0 && gPlayer.wrapPending && gSong.tick == 0) {
-    gPlayer.wrapPending = false;
-    if (++gPlayer.passesDone >= gPlayer.passLimit) return true;
-  }
-  bool rowStart = gSong.tick == 0;
-  if (PlayTick(gPlayer.playOnce.load(kRelaxed) != 0)) return true;
-  if (gPlayer.passLimit != 0 && rowStart && SongWrapped()) gPlayer.wrapPending = true;
-  return false;
+  uint32_t passes = gPlayer.passLimit != 0 ? gPlayer.passLimit : gPlayer.playOnce.load(kRelaxed) != 0 ? 1 : 0;
+  return PlayTick(passes);
 }
 
 // Mixes one block of the song; returns the frames mixed (fewer than a
@@ -327,8 +311,11 @@ void SetMusicVolume(uint32_t level) {
 void JumpToOrder(uint32_t order) {
   HostSection section;
   uint32_t o = order & 0xFFFF;
+  // Released after the restart flag: the row start that takes the jump sees
+  // the flag too, so a jump back does not end the song.
+  gSong.passRestart.store(1, kRelaxed);
   gSong.nextRow.store(0, kRelaxed);
-  gSong.nextOrder.store(o < gSong.songLength ? static_cast<int32_t>(o) : 0, kRelaxed);
+  gSong.nextOrder.store(o < gSong.songLength ? static_cast<int32_t>(o) : 0, std::memory_order_release);
 }
 
 uint32_t GetMusicLevels(void) {

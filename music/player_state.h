@@ -48,10 +48,8 @@ struct Player {
   std::atomic<uint8_t> threadRunning;
 
   // Offline rendering: end the song after this many whole passes (0: as
-  // playOnce says). A pass ends when the song wraps to its restart position.
+  // playOnce says); song_passes.h says where a pass ends.
   uint32_t passLimit;
-  uint32_t passesDone;
-  bool wrapPending;
 };
 
 extern Player gPlayer;

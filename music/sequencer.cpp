@@ -10,13 +10,14 @@
 #include "music/effects.h"
 #include "music/envelopes.h"
 #include "music/song.h"
+#include "music/song_passes.h"
 
 namespace {
 
 constexpr int64_t kOutputRate = 48000;
-// Pending order meaning "the last row has played" (play-once mode); taken at
-// the next row start, which then ends the song instead of wrapping.
-constexpr int32_t kSongEnded = -2;
+// Pending order meaning "past the last order": the restart position, which
+// ends the pass. A jump asked for on the last row replaces it.
+constexpr int32_t kWrapToRestart = -2;
 
 // Stands in for a missing instrument (a song without instruments, or an
 // index beyond the song's): no samples, no envelopes, no vibrato.
@@ -205,27 +206,44 @@ void ProcessTickChannel(Channel* channel, const Cell& cell) {
   UpdateVoice(channel, sample, instrument);
 }
 
-// Takes the pending position at a row start. False when the song has ended.
-bool TakePendingPosition(bool playOnce) {
-  int32_t nextOrder = gSong.nextOrder.load(std::memory_order_relaxed);
+// Takes the pending position at a row start. False when the song has ended:
+// this row would end its last pass; the position then stays pending.
+bool TakePendingPosition(uint32_t passLimit) {
+  int32_t nextOrder = gSong.nextOrder.load(std::memory_order_acquire);
   int32_t nextRow = gSong.nextRow.load(std::memory_order_relaxed);
-  if (nextOrder == kSongEnded) {
-    if (playOnce) return false;
-    nextOrder = RestartOrder();  // play-once was switched off meanwhile
-  }
-  if (nextOrder >= 0) gSong.order = nextOrder < gSong.songLength ? nextOrder : 0;
-  if (nextRow >= 0) gSong.row = nextRow;
-  gSong.nextOrder.store(-1, std::memory_order_relaxed);
-  gSong.nextRow.store(-1, std::memory_order_relaxed);
+  const bool wrapped = nextOrder == kWrapToRestart;
+  int32_t order = gSong.order;
+  int32_t row = gSong.row;
+  if (wrapped) nextOrder = RestartOrder();
+  if (nextOrder >= 0) order = nextOrder < gSong.songLength ? nextOrder : 0;
+  if (nextRow >= 0) row = nextRow;
   // A row beyond the pattern (a break or loop into a shorter pattern) starts
   // the pattern from its top: no cell is addressed past a pattern's end.
-  const Pattern* pattern = PatternAt(gSong.order);
-  if (pattern == nullptr || gSong.row < 0 || gSong.row >= pattern->rows) gSong.row = 0;
+  const Pattern* pattern = PatternAt(order);
+  if (pattern == nullptr || row < 0 || row >= pattern->rows) row = 0;
+
+  // A jump from outside starts the record afresh: it never ends the song.
+  if (gSong.passRestart.exchange(0, std::memory_order_relaxed) != 0) BeginPass();
+  if (PassEndsAt(order, row, wrapped)) {
+    // Counted once, also when asked again after the song has ended here.
+    if (!gSong.passEndCounted) ++gSong.passesDone;
+    if (passLimit != 0 && gSong.passesDone >= passLimit) {
+      gSong.passEndCounted = 1;
+      return false;
+    }
+    BeginPass();
+  }
+  gSong.passEndCounted = 0;
+  MarkRowPlayed(order, row);
+  gSong.order = order;
+  gSong.row = row;
+  gSong.nextOrder.store(-1, std::memory_order_relaxed);
+  gSong.nextRow.store(-1, std::memory_order_relaxed);
   return true;
 }
 
 // The position of the following row when no effect asked for one.
-void SetNaturalNextPosition(bool playOnce) {
+void SetNaturalNextPosition() {
   if (gSong.nextRow.load(std::memory_order_relaxed) != -1) return;
   const Pattern* pattern = PatternAt(gSong.order);
   int32_t rows = pattern != nullptr ? pattern->rows : 0;
@@ -233,9 +251,7 @@ void SetNaturalNextPosition(bool playOnce) {
     gSong.nextRow.store(gSong.row + 1, std::memory_order_relaxed);
     return;
   }
-  int32_t order = gSong.order + 1 < gSong.songLength ? gSong.order + 1
-                  : playOnce                         ? kSongEnded
-                                                     : RestartOrder();
+  int32_t order = gSong.order + 1 < gSong.songLength ? gSong.order + 1 : kWrapToRestart;
   gSong.nextOrder.store(order, std::memory_order_relaxed);
   gSong.nextRow.store(0, std::memory_order_relaxed);
 }
@@ -247,11 +263,11 @@ void SetTickFrames(uint32_t bpm) {
   gSong.tickFrames = static_cast<int32_t>(frames > 0 ? frames : 1);
 }
 
-bool PlayTick(bool playOnce) {
+bool PlayTick(uint32_t passLimit) {
   if (gSong.tick == 0) {
-    if (!TakePendingPosition(playOnce)) return true;
+    if (!TakePendingPosition(passLimit)) return true;
     ProcessRow();
-    SetNaturalNextPosition(playOnce);
+    SetNaturalNextPosition();
   } else {
     ProcessTick();
   }

@@ -8,8 +8,10 @@ struct Sample;
 
 // tickFrames = 120000 / bpm (120000 for 0).
 void SetTickFrames(uint32_t bpm);
-// One tick; true when the song has ended in play-once mode.
-bool PlayTick(bool playOnce);
+// One tick; true when the song has ended: at the row start that would end
+// pass number `passLimit` (song_passes.h; 0 plays on for ever, 1 is the
+// play-once mode). gSong.passesDone counts the passes completed.
+bool PlayTick(uint32_t passLimit);
 void ProcessRow();
 void ProcessTick();
 void UpdateVoice(Channel* channel, const Sample* sample, const Instrument* instrument);

@@ -177,6 +177,17 @@ struct Song {
   uint16_t defaultTempo;
   uint16_t defaultBpm;
   uint8_t orderTable[256];
+  // The current pass (song_passes.h): the rows it played, eight words of
+  // bits per order position, and the pattern-loop repeats it let play
+  // again, one count per order position; both in the song heap (null for
+  // a song without them: then only a wrap ends a pass).
+  uint32_t* playedRows;
+  uint16_t* loopRepeats;
+  uint32_t passesDone;  // passes completed since the start
+  uint8_t passEndCounted;  // the pending position ended the last of them
+  // Set with a jump from outside (JumpToOrder): the next row start begins
+  // a new pass instead of ending one.
+  std::atomic<uint8_t> passRestart;
 };
 
 // The one song, its title (at most 20 characters) and the empty sample that

@@ -1,12 +1,14 @@
 #include "shell/startup.h"
 
 #include "effects/effects.h"
+#include "gfx/draw.h"
 #include "gfx/font.h"
 #include "gfx/text.h"
 #include "music/player.h"
 #include "platform/memory.h"
 #include "shell/embedded_music.h"
 #include "shell/frame_loop.h"
+#include "shell/page_touch.h"
 #include "shell/screen.h"
 #include "shell/timeline.h"
 #include "shell/window.h"
@@ -26,6 +28,29 @@ void StartEmbeddedMusic() {
   if (gMusicBuffer == nullptr) return;
   if (!DecodeEmbeddedMusic(gMusicBuffer)) return;
   StartMusic(gMusicBuffer, size, MUSIC_FROM_MEMORY);
+}
+
+size_t SurfaceBytes(const Surface& surface) {
+  if (surface.pixels == nullptr || surface.width <= 0 || surface.height <= 0) return 0;
+  return static_cast<size_t>(surface.width) * static_cast<size_t>(surface.height) * 4;
+}
+
+// Everything the frames draw into or read is made resident now: the tables
+// filled, the blur's buffer reserved, every layer's pages touched. The
+// frames then take no page faults.
+void PrepareFrameMemory(const Timeline* t) {
+  PrepareDrawing();
+  ReserveBlurBuffer(&kStarfieldBand);
+  TouchPages(gScreen->pixels, SurfaceBytes(*gScreen));
+  if (t->starfield != nullptr) {
+    TouchPages(t->starfield->layer.pixels, SurfaceBytes(t->starfield->layer));
+  }
+  if (t->fireworks != nullptr) {
+    TouchPages(t->fireworks->layer.pixels, SurfaceBytes(t->fireworks->layer));
+  }
+  if (t->shootingStars != nullptr) {
+    TouchPages(t->shootingStars->layer.pixels, SurfaceBytes(t->shootingStars->layer));
+  }
 }
 
 // A second run in one process (tests, tools) first drops the last run's
@@ -64,6 +89,7 @@ int RunPresentation() {
   t->greetingsStrip = CreateTextStrip(kGreetingsText, t->font);
   t->starfieldStrip = CreateTextStrip(kStarfieldText, t->font);
   InitTimeline(t);
+  PrepareFrameMemory(t);
   return RunFrameLoop(t);
 }
 

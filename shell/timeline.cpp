@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "effects/effects.h"
+#include "effects/truncate.h"
 #include "gfx/draw.h"
 #include "gfx/font.h"
 #include "gfx/text.h"
@@ -132,10 +133,9 @@ void RunCube(Timeline* t, int32_t f) {
 
 void RunStarfield(Timeline* t, int32_t f) {
   if (t->starfield != nullptr) {
-    DrawStarfield3D(static_cast<uint32_t>(gScreen->tickTime), t->starfield);
+    DrawStarfield3D(TruncateToUint32(gScreen->tickTime), t->starfield);
   }
-  Rect band{0, 180, 640, 280};
-  BoxBlurRect(&band);
+  BoxBlurRect(&kStarfieldBand);
   if (t->starfieldStrip != nullptr) {
     DrawWavyText(t->starfieldStrip, t->scrollX, 225, 16.0f);
     if (f % 2 == 1) {
@@ -196,7 +196,7 @@ void RunFinale(Timeline* t, int32_t f) {
   DrawBallTorus(gScreen->width, t->focalLength, gScreen->height - t->torusRise + 100, 3.0f,
                 t->torusMajor, t->torusMinor);
   if (t->torusRise > 0) t->torusRise = t->torusRise - 1;
-  DrawWaterReflection(static_cast<uint32_t>(gScreen->tickTime));
+  DrawWaterReflection(TruncateToUint32(gScreen->tickTime));
   for (int32_t row = 0; row < gScreen->height; row += 2) {
     std::memset(gScreen->pixels + static_cast<size_t>(row) * gScreen->width, 0,
                 static_cast<size_t>(gScreen->width) * 4);

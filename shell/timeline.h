@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/draw.h"
+
 struct Font;
 struct TextStrip;
 struct ShootingStars;
@@ -42,6 +44,9 @@ struct Timeline {
   Starfield3D* starfield;
   Fireworks* fireworks;
 };
+
+// The band of the starfield scene that is blurred.
+constexpr Rect kStarfieldBand{0, 180, 640, 280};
 
 // The texts of the script.
 extern const char* const kTypewriterLines[7];

@@ -5,14 +5,19 @@
 #include <cstring>
 #include <deque>
 
+#include "platform/frame_stretch.h"
+#include "platform/sdl/present_choice.h"
+#include "platform/sdl/present_stats.h"
 #include "platform/sdl/window_mode.h"
 
 struct PlatformWindow {
   SDL_Window* window;
+  // Null when frames go through the window surface (no GPU to scale).
   SDL_Renderer* renderer;
   SDL_Texture* texture;
   int textureWidth;
   int textureHeight;
+  StretchPlan stretch;
   WindowProcedure procedure;
 };
 
@@ -71,6 +76,36 @@ bool TranslateEvent(const SDL_Event& event, WindowMessage* message) {
 }
 }  // namespace
 
+namespace {
+// The window is created at once in its final form, borderless over the
+// whole first display (as the Win32 window ends up), so the start waits for
+// no mode or state change; when the display's bounds are unknown it opens
+// at the client size and MakeWindowBorderless turns it fullscreen. A
+// windowed presentation keeps the client size.
+SDL_Window* CreateFinalWindow(const char* title, int clientWidth, int clientHeight) {
+  SDL_Rect bounds{};
+  if (!gPresentationWindowed && SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 &&
+      bounds.h > 0) {
+    return SDL_CreateWindow(title, bounds.x, bounds.y, bounds.w, bounds.h,
+                            SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_BORDERLESS);
+  }
+  return SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, clientWidth,
+                          clientHeight, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+}
+
+// Borderless and exactly over the display that holds it.
+bool CoversItsDisplay(SDL_Window* window) {
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_BORDERLESS) == 0) return false;
+  const int display = SDL_GetWindowDisplayIndex(window);
+  SDL_Rect bounds{};
+  if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return false;
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window, &x, &y);
+  SDL_GetWindowSize(window, &w, &h);
+  return x == bounds.x && y == bounds.y && w == bounds.w && h == bounds.h;
+}
+}  // namespace
+
 PlatformWindow* OpenPresentationWindow(const char* title, int clientWidth, int clientHeight,
                                        WindowProcedure procedure) {
   if (procedure == nullptr) return nullptr;
@@ -78,21 +113,18 @@ PlatformWindow* OpenPresentationWindow(const char* title, int clientWidth, int c
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
-  SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                        clientWidth, clientHeight,
-                                        SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  SDL_Window* window = CreateFinalWindow(title, clientWidth, clientHeight);
   if (window == nullptr) return nullptr;
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer == nullptr) {
+  SDL_Renderer* renderer = nullptr;
+  if (!ChooseRendererOrSurface(window, &renderer)) {
     SDL_DestroyWindow(window);
     return nullptr;
   }
-  gWindow = PlatformWindow{window, renderer, nullptr, 0, 0, procedure};
+  gWindow = PlatformWindow{window, renderer, nullptr, 0, 0, StretchPlan{}, procedure};
   gWindowOpen = true;
   if (procedure(&gWindow, MSG_CREATE, 0, 0) == -1) {
     gWindowOpen = false;
-    SDL_DestroyRenderer(renderer);
+    if (renderer != nullptr) SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     return nullptr;
   }
@@ -111,8 +143,12 @@ void MakeWindowBorderless(PlatformWindow* window, WindowPlacement* placement) {
     placement->normalPosition[2] = x + w;
     placement->normalPosition[3] = y + h;
   }
-  // Borderless over the whole monitor that holds the window; no mode change.
-  if (SDL_SetWindowFullscreen(window->window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+  // Borderless over the whole monitor that holds the window; no mode change
+  // (nothing to do when the window was created so).
+  if (!CoversItsDisplay(window->window) &&
+      SDL_SetWindowFullscreen(window->window, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+    return;
+  }
   SendSize(window);
 }
 
@@ -151,13 +187,11 @@ void PostQuit(int exitCode) {
 
 intptr_t DefaultWindowProcedure(PlatformWindow*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
-void PresentFrame(PlatformDrawContext* context, int clientWidth, int clientHeight,
-                  const uint32_t* pixels, const BitmapInfo* bitmapInfo) {
-  auto* window = reinterpret_cast<PlatformWindow*>(context);
-  if (window == nullptr || pixels == nullptr || bitmapInfo == nullptr) return;
-  int width = bitmapInfo->bmiHeader.biWidth;
-  int height = bitmapInfo->bmiHeader.biHeight;
-  if (width <= 0 || height <= 0) return;
+namespace {
+
+// The frame scaled by the renderer (a GPU), through a streaming texture.
+void PresentThroughRenderer(PlatformWindow* window, int clientWidth, int clientHeight,
+                            const uint32_t* pixels, int width, int height) {
   if (window->texture == nullptr || window->textureWidth != width ||
       window->textureHeight != height) {
     if (window->texture != nullptr) SDL_DestroyTexture(window->texture);
@@ -183,4 +217,45 @@ void PresentFrame(PlatformDrawContext* context, int clientWidth, int clientHeigh
   SDL_Rect target{0, 0, clientWidth, clientHeight};
   SDL_RenderCopy(window->renderer, window->texture, nullptr, &target);
   SDL_RenderPresent(window->renderer);
+}
+
+// Words whose bytes are B, G, R and one more, as the frame's are.
+bool IsXrgbSurface(const SDL_Surface* surface) {
+  const SDL_PixelFormat* f = surface->format;
+  return f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000u && f->Gmask == 0x0000FF00u &&
+         f->Bmask == 0x000000FFu;
+}
+
+// The frame stretched by us into the window's own surface: no GPU, or one
+// emulated on the CPU, which would cost far more for the same picture.
+void PresentThroughSurface(PlatformWindow* window, const uint32_t* pixels, int width,
+                           int height) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window->window);
+  if (surface == nullptr || !IsXrgbSurface(surface)) return;
+  StretchPlan& plan = window->stretch;
+  if (plan.frameWidth != width || plan.frameHeight != height || plan.targetWidth != surface->w ||
+      plan.targetHeight != surface->h) {
+    if (!PlanStretch(&plan, width, height, surface->w, surface->h)) return;
+  }
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+  StretchFrame(plan, pixels, surface->pixels, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window->window);
+}
+
+}  // namespace
+
+void PresentFrame(PlatformDrawContext* context, int clientWidth, int clientHeight,
+                  const uint32_t* pixels, const BitmapInfo* bitmapInfo) {
+  auto* window = reinterpret_cast<PlatformWindow*>(context);
+  if (window == nullptr || pixels == nullptr || bitmapInfo == nullptr) return;
+  int width = bitmapInfo->bmiHeader.biWidth;
+  int height = bitmapInfo->bmiHeader.biHeight;
+  if (width <= 0 || height <= 0) return;
+  if (window->renderer != nullptr) {
+    PresentThroughRenderer(window, clientWidth, clientHeight, pixels, width, height);
+  } else {
+    PresentThroughSurface(window, pixels, width, height);
+  }
+  CountPresentedFrame(window->renderer);
 }

@@ -58,3 +58,55 @@ TEST(Shutters, CloseByRowsAndEndAtMinusOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The steps as first written: every pass fills rows 0 ... progress + 1 in
+// turn with black and the two lip rows after each.
+void ReferenceShutters(Surface* s, uint32_t steps, int32_t* progress) {
+  auto fill = [s](int32_t row, uint32_t colour) {
+    for (int32_t x = 0; x < s->width; ++x) s->pixels[row * s->width + x] = colour;
+  };
+  const int32_t limit = s->height / 2 - 3;
+  if (*progress >= limit) {
+    *progress = -1;
+    return;
+  }
+  for (;;) {
+    for (int32_t i = 0; i <= *progress + 1; ++i) {
+      fill(i, 0x00000000u);
+      fill(i + 1, 0x99999999u);
+      fill(i + 2, 0xCCCCCCCCu);
+      fill(s->height - 1 - i, 0x00000000u);
+      fill(s->height - 2 - i, 0x99999999u);
+      fill(s->height - 3 - i, 0xCCCCCCCCu);
+    }
+    *progress += 1;
+    if (steps <= 1) return;
+    steps -= 1;
+    if (*progress >= limit) {
+      *progress = -1;
+      return;
+    }
+  }
+}
+
+TEST(Shutters, EveryHeightProgressAndStepCountDrawsAsTheRowByRowSteps) {
+  for (int32_t height : {5, 6, 7, 8, 9, 21, 480, 481}) {
+    for (int32_t progress = -3; progress <= height / 2; ++progress) {
+      for (uint32_t steps : {0u, 1u, 2u, 3u, 7u}) {
+        std::vector<uint32_t> fast(static_cast<size_t>(3 * height), kUntouched);
+        std::vector<uint32_t> reference = fast;
+        Surface a{fast.data(), 3, height, 4}, b{reference.data(), 3, height, 4};
+        int32_t p = progress, q = progress;
+        DrawShutters(&a, steps, &p);
+        ReferenceShutters(&b, steps, &q);
+        ASSERT_EQ(p, q) << "height " << height << " progress " << progress << " steps " << steps;
+        ASSERT_EQ(fast, reference)
+            << "height " << height << " progress " << progress << " steps " << steps;
+      }
+    }
+  }
+}
+
+}  // namespace

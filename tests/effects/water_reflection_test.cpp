@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -117,6 +118,60 @@ TEST_F(WaterReflection, RowsFromThe150thUpNeverChange) {
         std::equal(before.begin() + kWidth * 150, before.end(), after.begin() + kWidth * 150))
         << "t " << t;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The reflection's steps word by word, as first written: every source row
+// in order, every column in order, each with its limits.
+void ReferenceWaterReflection(Screen* screen, uint32_t t) {
+  const int32_t width = screen->width, height = screen->height;
+  if (height > 150) {
+    const float step = 150.0f / static_cast<float>(height - 150);
+    float a = 1.0f;
+    for (int32_t y = 150; y < height; ++y) {
+      const int32_t base = 150 - static_cast<int32_t>(std::floor(static_cast<double>(a)));
+      const int32_t sway = WaterSway(t, y);
+      for (int32_t x = 0; x < width; ++x) {
+        const int32_t row = std::clamp(base + WaterRipple(t, x), 0, 150);
+        const int32_t column = std::clamp(sway + x, 0, width - 1);
+        int32_t i = row * width + column;
+        if (i >= 150 * width) i = 150 * width - 1;
+        screen->pixels[i] = screen->pixels[y * width + x];
+      }
+      a += step;
+    }
+  }
+  FillRectBlend(screen, 0, 0, static_cast<uint32_t>(width), 150, 0x990000FFu, 0x000000FFu, 0, 0);
+}
+
+TEST(WaterReflectionSteps, EveryWordAsTheColumnByColumnSteps) {
+  // The frame buffer's size, a narrow and a short picture, one row of
+  // source, and a width past the cached ripples.
+  struct Size {
+    int32_t width, height;
+  };
+  const Size sizes[] = {{640, 480}, {37, 400}, {640, 151}, {200, 1200}, {2100, 170}, {8, 2300}};
+  Screen* saved = gScreen;
+  uint32_t seed = 12345;
+  for (const Size& size : sizes) {
+    for (uint32_t t : {0u, 1u, 77u, 1000u, 123457u}) {
+      std::vector<uint32_t> fast(static_cast<size_t>(size.width) * size.height);
+      for (uint32_t& word : fast) word = seed = seed * 1664525u + 1013904223u;
+      std::vector<uint32_t> reference = fast;
+      Screen fastScreen{}, referenceScreen{};
+      static_cast<Surface&>(fastScreen) = Surface{fast.data(), size.width, size.height, 4};
+      static_cast<Surface&>(referenceScreen) =
+          Surface{reference.data(), size.width, size.height, 4};
+      gScreen = &fastScreen;
+      DrawWaterReflection(t);
+      ReferenceWaterReflection(&referenceScreen, t);
+      ASSERT_EQ(fast, reference) << size.width << "x" << size.height << " t " << t;
+    }
+  }
+  gScreen = saved;
 }
 
 }  // namespace

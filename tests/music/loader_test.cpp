@@ -305,7 +305,7 @@ TEST_F(LoaderTest, InstrumentFieldsFadeoutAndEnvelopes) {
   in.keymap[95] = 7;
   in.vol = {.points = {{0, 64}, {10, 32}, {20, 0}}, .sustain = 1, .loopStart = 0, .loopEnd = 2,
             .type = 7};
-  in.pan = {.points = {{0, 32}}, .type = 1};  // one point: switched off
+  in.pan = {.points = {{0, 32}}, .type = 1};  // one point: a constant level, still on
   in.vibType = 1;
   in.vibSweep = 2;
   in.vibDepth = 3;
@@ -323,7 +323,7 @@ TEST_F(LoaderTest, InstrumentFieldsFadeoutAndEnvelopes) {
   EXPECT_EQ(got.volType, 7);
   EXPECT_EQ(got.numPanPoints, 1);
   EXPECT_EQ(got.panEnvelope[0].y, 32);
-  EXPECT_EQ(got.panType, 0);
+  EXPECT_EQ(got.panType, 1);
   EXPECT_EQ(got.vibType, 1);
   EXPECT_EQ(got.vibSweep, 2);
   EXPECT_EQ(got.vibDepth, 3);
@@ -354,7 +354,9 @@ TEST_F(LoaderTest, EnvelopeNumbersThatNameMissingPointsAreSwitchedOff) {
   const Case cases[] = {
       {"valid", 3, 1, 0, 2, 7, 3, 7},
       {"two points", 2, 1, 0, 1, 7, 2, 7},
-      {"one point", 1, 0, 0, 0, 7, 1, 0},
+      {"one point: on, a constant level", 1, 0, 0, 0, 7, 1, 7},
+      {"one point, sustain and loop beyond it", 1, 1, 0, 1, 7, 1, 1},
+      {"no points: off", 0, 0, 0, 0, 7, 0, 0},
       {"sustain at the count", 3, 3, 0, 2, 7, 3, 5},
       {"loop end at the count", 3, 1, 0, 3, 7, 3, 3},
       {"loop start beyond", 3, 1, 200, 2, 7, 3, 3},

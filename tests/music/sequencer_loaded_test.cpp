@@ -93,6 +93,31 @@ TEST_F(LoadedSong, NotesEnvelopesAndReleaseOnALoadedSong) {
   }
 }
 
+TEST_F(LoadedSong, KeyOffReleasesANoteWhoseEnvelopeHasOnePoint) {
+  // Channel 0: a one-point envelope at 16, no fade-out; channel 1: no
+  // envelope. Both keyed off on row 1: the envelope's level holds, the
+  // note without one is cut.
+  XmModule m;
+  m.channels = 2;
+  m.patterns = {XmPattern{.rows = 4,
+                          .events = {{0, 0, {49, 1}}, {0, 1, {49, 2}}, {1, 0, {97}}, {1, 1, {97}}}}};
+  XmInstrument held;
+  held.samples = {Sample8({0, 50, 0, -50}, 1, 0, 4)};
+  held.vol = {.points = {{0, 16}}, .type = 1};
+  XmInstrument plain = held;
+  plain.vol = {};
+  m.instruments = {held, plain};
+  ASSERT_TRUE(Load(BuildXm(m)));
+  EXPECT_EQ(gSong.instruments[0].volType, 1);
+  for (int tick = 0; tick < 6; ++tick) ASSERT_FALSE(PlayTick(1));
+  EXPECT_EQ(gSong.channels[0].voice->volume, 31);  // 127 x 16 / 64
+  EXPECT_EQ(gSong.channels[1].voice->volume, 127);
+  for (int tick = 0; tick < 12; ++tick) ASSERT_FALSE(PlayTick(1));
+  EXPECT_EQ(gSong.channels[0].keyOff, 1);
+  EXPECT_EQ(gSong.channels[0].voice->volume, 31);
+  EXPECT_EQ(gSong.channels[1].voice->volume, 0);
+}
+
 TEST_F(LoadedSong, SongWithoutInstrumentsPlaysTheEmptySample) {
   XmModule m;
   m.channels = 2;
@@ -112,7 +137,8 @@ TEST_F(LoadedSong, SongWithoutInstrumentsPlaysTheEmptySample) {
 
 TEST_F(LoadedSong, RealModulesPlayThroughWithinRange) {
   const std::string folder = MG_SOURCE_DIR "/../shared/testdata/modules/";
-  const char* names[] = {"ballz-data__finalman-quickie.xm", "njam-data__dali.xm", "vodovod__walk.xm",
+  const char* names[] = {"ballz-data__finalman-quickie.xm", "ceferino-data__menu.xm",
+                         "heroes-sound-tracks__heroes01.xm", "njam-data__dali.xm", "vodovod__walk.xm",
                          "vor__mph.xm"};
   int played = 0;
   for (const char* name : names) {
@@ -121,7 +147,7 @@ TEST_F(LoadedSong, RealModulesPlayThroughWithinRange) {
     std::vector<int32_t> mix(2 * 1024);
     int ticks = 0;
     bool ended = false;
-    // A song that jumps back never ends: at most about six minutes of ticks.
+    // Each ends within about six minutes of ticks (heroes01 by a jump back).
     for (; ticks < 20000 && !ended; ++ticks) {
       ended = PlayTick(true);
       if (ended) break;
@@ -137,6 +163,7 @@ TEST_F(LoadedSong, RealModulesPlayThroughWithinRange) {
       MixVoices(mix.data(), frames);
     }
     EXPECT_GT(ticks, 100) << name;
+    EXPECT_TRUE(ended) << name;
   }
   if (played == 0) GTEST_SKIP() << "no modules in " << folder;
 }

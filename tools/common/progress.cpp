@@ -11,7 +11,7 @@
 
 Progress StartProgress(bool quiet, const char* unit, double total) {
   auto now = std::chrono::steady_clock::now();
-  return Progress{!quiet && isatty(2) != 0, unit, total, now, now - std::chrono::seconds(1), 0};
+  return Progress{!quiet && isatty(2) != 0, unit, total, now, now - std::chrono::seconds(1), 0, nullptr};
 }
 
 int FormatProgress(char* out, int size, const char* unit, double done, double total,
@@ -35,6 +35,10 @@ void ShowProgress(Progress* p, double done) {
   char line[160];
   double seconds = std::chrono::duration<double>(now - p->start).count();
   int n = FormatProgress(line, sizeof line, p->unit, done, p->total, seconds);
+  if (p->note != nullptr && *p->note != '\0' && n < static_cast<int>(sizeof line)) {
+    int more = std::snprintf(line + n, sizeof line - n, "; %s", p->note);
+    n = n + more < static_cast<int>(sizeof line) ? n + more : static_cast<int>(sizeof line) - 1;
+  }
   std::fprintf(stderr, "\r%s%*s", line, p->width > n ? p->width - n : 0, "");
   std::fflush(stderr);
   p->width = n;

@@ -11,6 +11,7 @@ struct Progress {
   std::chrono::steady_clock::time_point start;
   std::chrono::steady_clock::time_point lastShown;
   int width;  // of the last line, for clearing it
+  const char* note;  // null, or a text the caller keeps up to date, shown after the figures
 };
 
 // enabled is false when quiet or when stderr is not a terminal.

@@ -1,6 +1,7 @@
 // xm-info FILE.xm: prints what the loader makes of a module (title,
 // tracker, length, channels, orders, patterns, instruments and samples),
-// or why it refused it (exit code 1).
+// or why it refused it (exit code 1). The length is one pass of the song,
+// found by running the sequencer without mixing.
 #include <cinttypes>
 #include <cstdio>
 #include <string>
@@ -9,10 +10,10 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/song.h"
+#include "music/song_length.h"
 #include "tools/common/command_line.h"
 #include "tools/common/output_file.h"
 #include "tools/common/song_info.h"
-#include "tools/common/song_length.h"
 #include "tools/common/xm_header.h"
 
 namespace {
@@ -23,7 +24,8 @@ constexpr uint64_t kLengthLimit = 30 * 60 * kRate;
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Prints what the player's loader makes of a module: title, tracker, length, "
+  CLI::App app{"Prints what the player's loader makes of a module: title, tracker, length "
+               "(one pass, found by running the sequencer without mixing), "
                "channels, orders, patterns, and the instruments with samples (names, "
                "envelopes, sample lengths, loops and kinds), or why it refused it (exit 1).",
                "xm-info"};
@@ -51,11 +53,11 @@ int main(int argc, char** argv) {
                  path.c_str(), kXmIdText);
   }
   // The song's course is used up by measuring; what is printed stays.
-  const uint64_t frames = MeasureSongFrames(kLengthLimit);
+  const uint64_t frames = MeasureSongFrames(1, kLengthLimit);
   const uint64_t centis = (frames * 100 + kRate / 2) / kRate;
   char length[96];
   if (frames >= kLengthLimit) {
-    std::snprintf(length, sizeof length, "more than 30:00 (the song never wraps to its restart)");
+    std::snprintf(length, sizeof length, "more than 30:00 (one pass does not end by then)");
   } else {
     std::snprintf(length, sizeof length,
                   "%" PRIu64 ":%02" PRIu64 ".%02" PRIu64 " (%" PRIu64 " frames at 48000 Hz, once)",

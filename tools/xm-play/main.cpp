@@ -17,8 +17,8 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/song.h"
+#include "music/song_length.h"
 #include "tools/common/command_line.h"
-#include "tools/common/song_length.h"
 #include "tools/xm-play/terminal.h"
 
 namespace {
@@ -127,7 +127,8 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
   JumpToOrder(static_cast<uint32_t>(startOrder));
-  uint64_t frames = MeasureSongFrames(kMeasureLimit);
+  // One pass, by the sequencer alone (the course, not the sound).
+  uint64_t frames = MeasureSongFrames(1, kMeasureLimit);
   StopMusic();
   std::string total = frames >= kMeasureLimit
                           ? "?"

@@ -2,10 +2,10 @@
 //
 // Renders a module offline through the player's own block renderer
 // (RenderBlock called in a loop, no device and no thread) into a 48000 Hz
-// 16-bit stereo WAV file. By default the song plays once, up to the point
-// where it wraps back to its restart position; --loops N plays N passes,
-// --seconds S stops after S seconds (looping as needed). Never more than
-// 30 minutes.
+// 16-bit stereo WAV file. By default the song plays once: up to the row
+// start that goes past its last order or back to a row already played
+// (music/song_passes.h); --loops N plays N such passes, --seconds S stops
+// after S seconds (looping as needed). Never more than 30 minutes.
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -20,6 +20,7 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/song.h"
+#include "music/song_length.h"
 #include "tools/capture/frame_selection.h"
 #include "tools/common/channel_mask.h"
 #include "tools/common/command_line.h"
@@ -49,8 +50,9 @@ struct Options {
 
 int ParseOptions(int argc, char** argv, Options* o) {
   CLI::App app{"Renders a module offline through the player's own block renderer into a "
-               "48000 Hz 16-bit stereo WAV file: once by default (up to where the song wraps "
-               "to its restart position), N passes, or S seconds; at most 30 minutes.",
+               "48000 Hz 16-bit stereo WAV file: once by default (up to where the song goes "
+               "past its last order or back to a row it played), N passes, or S seconds; at "
+               "most 30 minutes.",
                "xm-render"};
   SetUpToolArguments(&app);
   app.add_option("IN", o->input, "the module (.xm)")->required();
@@ -186,7 +188,24 @@ int main(int argc, char** argv) {
     return kExitFailure;
   }
 
-  Progress progress = StartProgress(o.quiet, "s", static_cast<double>(maxFrames) / kRate);
+  // The length the passes will have, for the progress line: the sequencer
+  // alone (nothing mixed, so quick) uses up the song's course, which a
+  // second load restores.
+  uint64_t expected = maxFrames;
+  if (gPlayer.passLimit != 0) {
+    expected = MeasureSongFrames(gPlayer.passLimit, maxFrames);
+    if (!LoadMusic(o.input.c_str(), 0, MUSIC_FROM_FILE) || !ApplyChannelChoice(o)) {
+      std::fprintf(stderr, "xm-render: %s: cannot be loaded again\n", o.input.c_str());
+      StopMusic();
+      CloseWavFile(&wav);
+      RemoveFailedOutput(o.output);
+      return kExitFailure;
+    }
+    if (o.startOrder > 0) JumpToOrder(static_cast<uint32_t>(o.startOrder));
+  }
+  Progress progress = StartProgress(o.quiet, "s", static_cast<double>(expected) / kRate);
+  char passNote[48] = "";
+  progress.note = passNote;
   const std::clock_t start = std::clock();
   uint64_t frames = 0;
   uint64_t peak = 0;
@@ -204,10 +223,18 @@ int main(int argc, char** argv) {
     WriteWavFrames(&wav, samples, static_cast<uint32_t>(n));
     frames += n;
     if (ended) break;
+    if (gPlayer.passLimit != 0) {
+      std::snprintf(passNote, sizeof passNote, "pass %u of %u", gSong.passesDone + 1, gPlayer.passLimit);
+    } else {
+      std::snprintf(passNote, sizeof passNote, "pass %u", gSong.passesDone + 1);
+    }
     ShowProgress(&progress, static_cast<double>(frames) / kRate);
   }
   const double cpu = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
-  const bool capped = frames >= kCapFrames && !gPlayer.songEnded.load();
+  // Cut by the 30-minute cap before the passes asked for were done (a
+  // duration asked for is no cut).
+  const bool capped = o.seconds <= 0 && frames >= kCapFrames && !gPlayer.songEnded.load();
+  const uint32_t passesDone = gSong.passesDone;
   StopMusic();
   EndProgress(&progress);
 
@@ -225,7 +252,8 @@ int main(int argc, char** argv) {
                  cpu > 0 ? seconds / cpu : 0.0);
   }
   if (capped) {
-    std::fprintf(stderr, "xm-render: the song did not wrap within 30 minutes; cut there\n");
+    std::fprintf(stderr, "xm-render: %u of %u passes played within 30 minutes; cut there\n", passesDone,
+                 gPlayer.passLimit);
   }
   return 0;
 }

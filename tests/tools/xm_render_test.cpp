@@ -1,0 +1,120 @@
+// xm-render from the outside: how many passes and seconds it writes, and
+// what it warns about.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/support/module_builder.h"
+#include "tests/support/song_end_modules.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kRowFrames = 6 * 960;  // speed 6 at 125 BPM
+
+class XmRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("mg-xm-render-" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Write(const SongEndCase& c) {
+    const std::vector<uint8_t> image = BuildXm(c.module);
+    const fs::path path = dir_ / (c.name + ".xm");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+    return path.string();
+  }
+
+  // Runs xm-render with these arguments; its exit status, stderr in *err.
+  int Run(std::vector<std::string> arguments, std::string* err) {
+    const std::string errPath = (dir_ / "stderr.txt").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    arguments.insert(arguments.begin(), MG_XM_RENDER);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, MG_XM_RENDER, &actions, nullptr, argv.data(), environ) == 0) {
+      waitpid(pid, &status, 0);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(errPath);
+    err->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // Frames in the WAV file at `path` (44-byte header, 4 bytes a frame).
+  static uint64_t WavFrames(const fs::path& path) { return (fs::file_size(path) - 44) / 4; }
+
+  fs::path dir_;
+};
+
+TEST_F(XmRender, LoopsCountPassesThatEndAtARowPlayedBefore) {
+  // Orders 0, 1, 2, then B01 back to order 1: the first pass is 48 rows,
+  // every further one 32 (orders 1 and 2).
+  const SongEndCase c = SongEndCases()[2];
+  ASSERT_EQ(c.name, "song-end-jump-back");
+  const std::string module = Write(c);
+  const std::string wav = (dir_ / "out.wav").string();
+  struct Case {
+    std::vector<std::string> options;
+    uint64_t rows;
+  };
+  for (const Case& k : {Case{{}, 48}, Case{{"--loops", "1"}, 48}, Case{{"--loops", "2"}, 80},
+                        Case{{"--loops", "3"}, 112}}) {
+    std::vector<std::string> arguments = {module, wav};
+    arguments.insert(arguments.end(), k.options.begin(), k.options.end());
+    std::string err;
+    ASSERT_EQ(Run(arguments, &err), 0) << err;
+    EXPECT_EQ(WavFrames(wav), k.rows * kRowFrames) << k.rows << " rows";
+    EXPECT_EQ(err.find("cut"), std::string::npos) << err;
+  }
+}
+
+TEST_F(XmRender, AskedDurationsAreNoCutAndLoopAsNeeded) {
+  const std::string module = Write(SongEndCases()[0]);  // a 3.84 s pass
+  const std::string wav = (dir_ / "out.wav").string();
+  struct Case {
+    std::vector<std::string> options;
+    uint64_t frames;
+  };
+  for (const Case& k : {Case{{"--seconds", "10"}, 480000}, Case{{"--loops", "5", "--seconds", "5"}, 240000},
+                        Case{{"--loops", "2", "--seconds", "60"}, 2 * 32 * kRowFrames}}) {
+    std::vector<std::string> arguments = {module, wav};
+    arguments.insert(arguments.end(), k.options.begin(), k.options.end());
+    std::string err;
+    ASSERT_EQ(Run(arguments, &err), 0) << err;
+    EXPECT_EQ(WavFrames(wav), k.frames) << k.options[1];
+    EXPECT_EQ(err.find("cut"), std::string::npos) << err;
+  }
+}
+
+TEST_F(XmRender, WarnsWhenThirtyMinutesCutThePassesAskedFor) {
+  const std::string module = Write(SongEndCases()[0]);  // 468.75 passes in 30 minutes
+  const std::string wav = (dir_ / "out.wav").string();
+  std::string err;
+  ASSERT_EQ(Run({module, wav, "--loops", "1000"}, &err), 0) << err;
+  EXPECT_EQ(WavFrames(wav), 30u * 60 * 48000);
+  EXPECT_NE(err.find("468 of 1000 passes played within 30 minutes; cut there"), std::string::npos) << err;
+}
+
+}  // namespace
