@@ -4,24 +4,13 @@
 
 #include <cstdint>
 
+#include "music/mix_stretch.h"
 #include "music/song.h"
 
 namespace {
 
 constexpr uint64_t kMinimumStepFraction = 3579136;  // 40 Hz, low five bits clear
 constexpr int64_t kOne = int64_t{1} << 32;
-
-// Adds one contribution, holding the sum at the 32-bit limits instead of
-// letting it wrap (many loud voices in phase).
-inline int32_t AddSaturated(int32_t sum, int64_t value) {
-  int64_t t = int64_t{sum} + value;
-  if (t > INT32_MAX) t = INT32_MAX;
-  if (t < INT32_MIN) t = INT32_MIN;
-  return static_cast<int32_t>(t);
-}
-
-// P / 128 with negative values rounded like positive ones.
-inline int64_t ScaleVolume(int64_t p) { return ((p >> 6) + (p < 0 ? 1 : 0)) >> 1; }
 
 inline uint64_t PositionOf(const Voice& v) {
   return (uint64_t{v.position} << 32) | v.positionFraction;
@@ -39,32 +28,26 @@ void StopVoice(Voice& v) {
 }
 
 // The frames of one stretch without events: no loop boundary, no ramp end.
-template <bool kBackward>
-void MixStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames) {
-  uint64_t p = PositionOf(v);
-  const uint64_t step = v.step;
-  int32_t left = v.currentLeft, right = v.currentRight;
-  const int32_t stepLeft = v.rampStepLeft, stepRight = v.rampStepRight;
-  for (uint32_t i = 0; i < frames; ++i) {
-    uint32_t index = static_cast<uint32_t>(p >> 32);
-    int64_t s0 = data[index];
-    int64_t s1 = data[index + 1];
-    int64_t fraction = static_cast<uint32_t>(p) >> 1;
-    int64_t s = 64 * s0 + (((s1 - s0) * fraction) >> 25);
-    out[0] = AddSaturated(out[0], ScaleVolume(s * left));
-    out[1] = AddSaturated(out[1], ScaleVolume(s * right));
-    right += stepRight;
-    left += stepLeft;
-    if constexpr (kBackward) {
-      p -= step;
-    } else {
-      p += step;
-    }
-    out += 2;
+// The reference states every step frame by frame; the fast kernel gives
+// the same sums and the same voice afterwards.
+template <bool kFast>
+void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames,
+                     bool cannotWrap) {
+  MixStretch st{data,
+                PositionOf(v),
+                v.backward ? 0 - v.step : v.step,
+                v.currentLeft,
+                v.currentRight,
+                v.rampStepLeft,
+                v.rampStepRight};
+  if constexpr (kFast) {
+    MixStretchFast(st, out, frames, cannotWrap);
+  } else {
+    MixStretchStepByStep(st, out, frames);
   }
-  v.currentLeft = left;
-  v.currentRight = right;
-  SetPosition(v, p);
+  v.currentLeft = st.left;
+  v.currentRight = st.right;
+  SetPosition(v, st.position);
 }
 
 // Folds a ping-pong position that has run `over` (32.32) past the boundary
@@ -117,7 +100,8 @@ bool SampleIsPlayable(const Sample& s) {
   return true;
 }
 
-void MixVoice(Voice& v, int32_t* out, uint32_t n) {
+template <bool kFast>
+void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap) {
   const Sample& sample = *v.sample;
   if (!SampleIsPlayable(sample)) {
     StopVoice(v);
@@ -177,11 +161,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n) {
     if (v.rampFrames > 0 && v.rampFrames < m) m = v.rampFrames;
 
     // 5. Mix.
-    if (v.backward) {
-      MixStretch<true>(v, sample.data, out, m);
-    } else {
-      MixStretch<false>(v, sample.data, out, m);
-    }
+    MixVoiceStretch<kFast>(v, sample.data, out, m, cannotWrap);
     out += 2 * m;
     n -= m;
 
@@ -204,14 +184,36 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n) {
   }
 }
 
-}  // namespace
+// True when no sum of this run can leave the 32-bit range: what the buffer
+// holds (bounded by the OR of its magnitudes) plus every voice's largest
+// contribution stays within it. The usual case: a cleared buffer and
+// voices of moderate volume.
+bool SumsCannotWrap(const int32_t* mix, uint32_t frames, int32_t count) {
+  int64_t bound = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const Voice& v = gSong.voices[i];
+    if (v.sample == nullptr) continue;
+    bound += ContributionBound({v.currentLeft, v.currentRight, v.rampStepLeft, v.rampStepRight,
+                                v.rampFrames, v.targetLeft, v.targetRight});
+    if (bound > INT32_MAX) return false;
+  }
+  return bound + MagnitudeBound(mix, 2 * frames) <= INT32_MAX;
+}
 
-void MixVoices(int32_t* mix, uint32_t frames) {
+template <bool kFast>
+void MixAllVoices(int32_t* mix, uint32_t frames) {
   if (mix == nullptr || frames == 0 || gSong.voices == nullptr) return;
   const int32_t count = 2 * gSong.numChannels;
+  const bool cannotWrap = kFast && SumsCannotWrap(mix, frames, count);
   for (int32_t i = 0; i < count; ++i) {
     Voice& v = gSong.voices[i];
     if (v.sample == nullptr) continue;
-    MixVoice(v, mix, frames);
+    MixVoice<kFast>(v, mix, frames, cannotWrap);
   }
 }
+
+}  // namespace
+
+void MixVoices(int32_t* mix, uint32_t frames) { MixAllVoices<true>(mix, frames); }
+
+void MixVoicesStepByStep(int32_t* mix, uint32_t frames) { MixAllVoices<false>(mix, frames); }

@@ -4,3 +4,7 @@
 
 // mix: interleaved left, right pairs; frames >= 1.
 void MixVoices(int32_t* mix, uint32_t frames);
+
+// The same mix with every frame computed step by step as the mixer states
+// it: the reference MixVoices is held to, sum for sum and voice for voice.
+void MixVoicesStepByStep(int32_t* mix, uint32_t frames);

@@ -172,29 +172,7 @@ uint32_t MixSong() {
   return kBlockFrames - left;
 }
 
-// One 32-bit mix value as a 16-bit magnitude: rounded, clipped, scaled.
-inline uint32_t ConvertMagnitude(int32_t s, uint32_t volume) {
-  uint32_t m = s < 0 ? 0u - static_cast<uint32_t>(s) : static_cast<uint32_t>(s);
-  uint32_t q = m / 16320;
-  if (m % 16320 >= 8160) ++q;
-  if (q >= 32768) q = 32767;
-  uint64_t v = (uint64_t{q} * volume) >> 15;
-  return v > 32767 ? 32767 : static_cast<uint32_t>(v);
-}
-
 }  // namespace
-
-uint32_t ConvertMixBuffer(int16_t* out) {
-  const uint32_t volume = gPlayer.outputVolume.load(kRelaxed);
-  uint32_t sums[2] = {0, 0};  // even values left, odd right
-  for (int i = 0; i < 2 * kBlockFrames; ++i) {
-    int32_t s = gPlayer.mixBuffer[i];
-    uint32_t v = ConvertMagnitude(s, volume);
-    sums[i & 1] += v;
-    out[i] = static_cast<int16_t>(s >= 0 ? static_cast<int32_t>(v) : -static_cast<int32_t>(v));
-  }
-  return ((sums[0] >> 10) << 16) | (sums[1] >> 10);
-}
 
 void RenderBlock() {
   std::memset(gPlayer.mixBuffer, 0, sizeof gPlayer.mixBuffer);

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "music/loader.h"
 #include "music/player.h"
 #include "music/player_state.h"
@@ -123,6 +127,33 @@ bool ApplyChannelChoice(const Options& o) {
   return true;
 }
 
+// The largest magnitude among `count` samples, eight at a time.
+uint64_t PeakOf(const int16_t* samples, uint32_t count) {
+  int16_t high = 0, low = 0;
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  __m128i highs = _mm_setzero_si128(), lows = _mm_setzero_si128();
+  for (; i + 8 <= count; i += 8) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(samples + i));
+    highs = _mm_max_epi16(highs, x);
+    lows = _mm_min_epi16(lows, x);
+  }
+  alignas(16) int16_t h[8], l[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(h), highs);
+  _mm_store_si128(reinterpret_cast<__m128i*>(l), lows);
+  for (int k = 0; k < 8; ++k) {
+    high = h[k] > high ? h[k] : high;
+    low = l[k] < low ? l[k] : low;
+  }
+#endif
+  for (; i < count; ++i) {
+    high = samples[i] > high ? samples[i] : high;
+    low = samples[i] < low ? samples[i] : low;
+  }
+  const int32_t magnitude = -int32_t{low} > int32_t{high} ? -int32_t{low} : int32_t{high};
+  return static_cast<uint64_t>(magnitude);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,10 +247,8 @@ int main(int argc, char** argv) {
     uint64_t n = ended ? gPlayer.endBlockFrames : kBlockFrames;
     if (n > maxFrames - frames) n = maxFrames - frames;
     const int16_t* samples = gPlayer.ring + block * kBlockFrames * 2;
-    for (uint64_t i = 0; i < 2 * n; ++i) {
-      uint64_t m = static_cast<uint64_t>(std::abs(int{samples[i]}));
-      if (m > peak) peak = m;
-    }
+    const uint64_t blockPeak = PeakOf(samples, static_cast<uint32_t>(2 * n));
+    if (blockPeak > peak) peak = blockPeak;
     WriteWavFrames(&wav, samples, static_cast<uint32_t>(n));
     frames += n;
     if (ended) break;

@@ -1,5 +1,6 @@
 #include "tools/xm-render/wav_file.h"
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -65,6 +66,14 @@ bool CreateWavFile(WavFile* wav, const char* path, uint32_t rate) {
 }
 
 bool WriteWavFrames(WavFile* wav, const int16_t* interleaved, uint32_t frames) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // The samples are already laid out as the file wants them.
+    if (wav->failed || frames == 0) return !wav->failed;
+    errno = 0;
+    if (std::fwrite(interleaved, 4, frames, wav->file) != frames) NoteFailure(wav);
+    wav->frames += frames;
+    return !wav->failed;
+  }
   uint8_t bytes[4096];
   for (uint32_t done = 0; done < frames && !wav->failed;) {
     uint32_t n = frames - done < 1024 ? frames - done : 1024;

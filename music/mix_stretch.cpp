@@ -1,0 +1,252 @@
+#include "music/mix_stretch.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// Adds one contribution, holding the sum at the 32-bit limits instead of
+// letting it wrap (many loud voices in phase).
+inline int32_t AddSaturated(int32_t sum, int64_t value) {
+  int64_t t = int64_t{sum} + value;
+  if (t > INT32_MAX) t = INT32_MAX;
+  if (t < INT32_MIN) t = INT32_MIN;
+  return static_cast<int32_t>(t);
+}
+
+// P / 128 with negative values rounded like positive ones.
+inline int64_t ScaleVolume(int64_t p) { return ((p >> 6) + (p < 0 ? 1 : 0)) >> 1; }
+
+#if defined(__SSE2__)
+
+// Volumes whose magnitude stays within this keep every lane product below
+// 2^31: |s| < 6.3 x 2^20, so |s >> 15| <= 192 and 192 x 16384 x 256 < 2^31.
+constexpr int32_t kLaneVolumeLimit = 16384;
+
+// s for four frames: `pairs` holds s0 (low half) and s1 (high half) of each,
+// `fractions` the positions' fractions. The product (s1 - s0) x (f >> 1),
+// up to 48 bits, is taken as (s1 - s0 + 2^16) x (f >> 1) - (f >> 1) x 2^16
+// in 64-bit lanes (unsigned 32 x 32 products, two frames at a time); the
+// shift by 25 of that leaves a value that fits in 32 bits, so its low word
+// is the arithmetic shift's.
+inline __m128i Interpolate(__m128i pairs, __m128i fractions) {
+  const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
+  const __m128i s1 = _mm_srai_epi32(pairs, 16);
+  const __m128i d = _mm_add_epi32(_mm_sub_epi32(s1, s0), _mm_set1_epi32(65536));
+  const __m128i f = _mm_srli_epi32(fractions, 1);
+  const __m128i low32 = _mm_set1_epi64x(0xFFFFFFFF);
+  const __m128i fOdd = _mm_srli_epi64(f, 32);
+  const __m128i even = _mm_sub_epi64(_mm_mul_epu32(d, f), _mm_slli_epi64(_mm_and_si128(f, low32), 16));
+  const __m128i odd = _mm_sub_epi64(_mm_mul_epu32(_mm_srli_epi64(d, 32), fOdd), _mm_slli_epi64(fOdd, 16));
+  const __m128i w = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(even, 25), low32),
+                                 _mm_andnot_si128(low32, _mm_slli_epi64(odd, 7)));
+  return _mm_add_epi32(_mm_slli_epi32(s0, 6), w);
+}
+
+// ScaleVolume(s x v) for four lanes, |v| <= kLaneVolumeLimit: with
+// s = sh x 2^15 + sl (0 <= sl < 2^15), P = sh v 2^15 + sl v, and
+// ((P >> 6) + (P < 0)) >> 1 = sh v 2^8 + (((sl v) >> 6) + (P < 0)) >> 1.
+// `split` holds sl in the low and sh in the high half of each lane;
+// `negative` is 1 where s and v differ in sign (where P is 0, sl x v is 0
+// too and that 1 is shifted out again, so the case needs no test).
+inline __m128i ScaleVolumes(__m128i split, __m128i v, __m128i negative) {
+  const __m128i mask16 = _mm_set1_epi32(0xFFFF);
+  const __m128i low = _mm_madd_epi16(split, _mm_and_si128(v, mask16));  // sl x v
+  const __m128i high = _mm_madd_epi16(split, _mm_slli_epi32(v, 16));    // sh x v
+  const __m128i rounded = _mm_srai_epi32(_mm_add_epi32(_mm_srai_epi32(low, 6), negative), 1);
+  return _mm_add_epi32(_mm_slli_epi32(high, 8), rounded);
+}
+
+// a + b held at the 32-bit limits, four lanes. A sum wraps only when both
+// are large and alike in sign (loud voices in phase): the plain sum stands
+// unless one did, tested once for the four. kPlain: none can.
+template <bool kPlain>
+inline void AddSaturated4(__m128i* o, __m128i b) {
+  const __m128i a = _mm_loadu_si128(o);
+  const __m128i sum = _mm_add_epi32(a, b);
+  if constexpr (kPlain) {
+    _mm_storeu_si128(o, sum);
+    return;
+  }
+  const __m128i overflow = _mm_and_si128(_mm_xor_si128(sum, a), _mm_xor_si128(sum, b));
+  if (_mm_movemask_ps(_mm_castsi128_ps(overflow)) == 0) {
+    _mm_storeu_si128(o, sum);
+    return;
+  }
+  const __m128i wrapped = _mm_srai_epi32(overflow, 31);
+  const __m128i limit = _mm_xor_si128(_mm_srai_epi32(a, 31), _mm_set1_epi32(INT32_MAX));
+  _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(wrapped, limit), _mm_andnot_si128(wrapped, sum)));
+}
+
+inline uint32_t PairAt(const int16_t* data, uint64_t p) {
+  uint32_t pair;
+  std::memcpy(&pair, data + static_cast<uint32_t>(p >> 32), sizeof pair);
+  return pair;
+}
+
+// Four frames at a time; `frames` a multiple of 4. kRamp: the volumes move;
+// kNonNegative: both stay at 0 or above; kPlain: no sum can wrap.
+template <bool kRamp, bool kNonNegative, bool kPlain>
+void MixFours(MixStretch& st, int32_t* out, uint32_t frames) {
+  uint64_t p = st.position;
+  const uint64_t delta = st.delta;
+  const int16_t* data = st.data;
+  __m128i left = _mm_set1_epi32(st.left);
+  __m128i right = _mm_set1_epi32(st.right);
+  __m128i leftStep4 = _mm_setzero_si128(), rightStep4 = _mm_setzero_si128();
+  if constexpr (kRamp) {
+    const int32_t sl = st.stepLeft, sr = st.stepRight;
+    left = _mm_setr_epi32(st.left, st.left + sl, st.left + 2 * sl, st.left + 3 * sl);
+    right = _mm_setr_epi32(st.right, st.right + sr, st.right + 2 * sr, st.right + 3 * sr);
+    leftStep4 = _mm_set1_epi32(4 * sl);
+    rightStep4 = _mm_set1_epi32(4 * sr);
+  }
+  // The fractions are the positions' low words: they move by the delta's
+  // low word, carries dropped, as the 64-bit sums do.
+  const uint32_t d = static_cast<uint32_t>(delta);
+  __m128i fractions = _mm_setr_epi32(static_cast<int32_t>(p), static_cast<int32_t>(p + d),
+                                     static_cast<int32_t>(p + 2 * d),
+                                     static_cast<int32_t>(p + 3 * d));
+  const __m128i fractionStep4 = _mm_set1_epi32(static_cast<int32_t>(4 * d));
+  for (uint32_t i = 0; i < frames; i += 4) {
+    const uint64_t p1 = p + delta, p2 = p1 + delta, p3 = p2 + delta;
+    const __m128i pairs = _mm_setr_epi32(static_cast<int32_t>(PairAt(data, p)),
+                                         static_cast<int32_t>(PairAt(data, p1)),
+                                         static_cast<int32_t>(PairAt(data, p2)),
+                                         static_cast<int32_t>(PairAt(data, p3)));
+    p = p3 + delta;
+    const __m128i s = Interpolate(pairs, fractions);
+    fractions = _mm_add_epi32(fractions, fractionStep4);
+    const __m128i split = _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(s, 15), 16),
+                                       _mm_and_si128(s, _mm_set1_epi32(0x7FFF)));
+    __m128i l, r;
+    if constexpr (kNonNegative) {
+      const __m128i negative = _mm_srli_epi32(s, 31);
+      l = ScaleVolumes(split, left, negative);
+      r = ScaleVolumes(split, right, negative);
+    } else {
+      l = ScaleVolumes(split, left, _mm_srli_epi32(_mm_xor_si128(s, left), 31));
+      r = ScaleVolumes(split, right, _mm_srli_epi32(_mm_xor_si128(s, right), 31));
+    }
+    __m128i* o = reinterpret_cast<__m128i*>(out + 2 * i);
+    AddSaturated4<kPlain>(o, _mm_unpacklo_epi32(l, r));
+    AddSaturated4<kPlain>(o + 1, _mm_unpackhi_epi32(l, r));
+    if constexpr (kRamp) {
+      left = _mm_add_epi32(left, leftStep4);
+      right = _mm_add_epi32(right, rightStep4);
+    }
+  }
+  st.position = p;
+  if constexpr (kRamp) {
+    st.left = static_cast<int32_t>(st.left + int64_t{frames} * st.stepLeft);
+    st.right = static_cast<int32_t>(st.right + int64_t{frames} * st.stepRight);
+  }
+}
+
+// A volume going from `from` by `step` for `frames` frames moves in a
+// straight line: its ends decide its range.
+inline bool FitsLanes(int32_t from, int32_t step, uint32_t frames) {
+  const int64_t to = int64_t{from} + int64_t{step} * (frames > 0 ? frames - 1 : 0);
+  return from >= -kLaneVolumeLimit && from <= kLaneVolumeLimit && to >= -kLaneVolumeLimit &&
+         to <= kLaneVolumeLimit;
+}
+inline bool StaysNonNegative(int32_t from, int32_t step, uint32_t frames) {
+  return from >= 0 && int64_t{from} + int64_t{step} * (frames > 0 ? frames - 1 : 0) >= 0;
+}
+
+using MixFoursKernel = void (*)(MixStretch&, int32_t*, uint32_t);
+
+// The kernel for a stretch's case.
+MixFoursKernel MixFoursFor(bool ramp, bool nonNegative, bool plain) {
+  static constexpr MixFoursKernel kKernels[8] = {
+      MixFours<false, false, false>, MixFours<false, false, true>, MixFours<false, true, false>,
+      MixFours<false, true, true>,   MixFours<true, false, false>, MixFours<true, false, true>,
+      MixFours<true, true, false>,   MixFours<true, true, true>,
+  };
+  return kKernels[(ramp ? 4 : 0) + (nonNegative ? 2 : 0) + (plain ? 1 : 0)];
+}
+
+#endif  // __SSE2__
+
+}  // namespace
+
+int64_t ContributionBound(const VolumeCourse& c) {
+  int64_t volume = 0;
+  for (int64_t v : {int64_t{c.left}, int64_t{c.right},
+                    int64_t{c.left} + int64_t{c.stepLeft} * c.rampFrames,
+                    int64_t{c.right} + int64_t{c.stepRight} * c.rampFrames,
+                    int64_t{c.targetLeft} * 128, int64_t{c.targetRight} * 128}) {
+    volume = std::max(volume, v < 0 ? -v : v);
+  }
+  return ((int64_t{64} * 32768) * (volume + 127)) / 128 + 1;
+}
+
+void MixStretchStepByStep(MixStretch& st, int32_t* out, uint32_t frames) {
+  uint64_t p = st.position;
+  const uint64_t delta = st.delta;
+  const int16_t* data = st.data;
+  int32_t left = st.left, right = st.right;
+  const int32_t stepLeft = st.stepLeft, stepRight = st.stepRight;
+  for (uint32_t i = 0; i < frames; ++i) {
+    uint32_t index = static_cast<uint32_t>(p >> 32);
+    int64_t s0 = data[index];
+    int64_t s1 = data[index + 1];
+    int64_t fraction = static_cast<uint32_t>(p) >> 1;
+    int64_t s = 64 * s0 + (((s1 - s0) * fraction) >> 25);
+    out[0] = AddSaturated(out[0], ScaleVolume(s * left));
+    out[1] = AddSaturated(out[1], ScaleVolume(s * right));
+    right += stepRight;
+    left += stepLeft;
+    p += delta;
+    out += 2;
+  }
+  st.left = left;
+  st.right = right;
+  st.position = p;
+}
+
+void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames, bool cannotWrap) {
+  const bool ramp = st.stepLeft != 0 || st.stepRight != 0;
+  if (!ramp && st.left == 0 && st.right == 0) {
+    // Every contribution is 0: only the position moves.
+    st.position += st.delta * frames;
+    return;
+  }
+#if defined(__SSE2__)
+  const uint32_t fours = frames & ~3u;
+  if (fours > 0 && FitsLanes(st.left, st.stepLeft, fours) &&
+      FitsLanes(st.right, st.stepRight, fours)) {
+    const bool nonNegative = StaysNonNegative(st.left, st.stepLeft, fours) &&
+                             StaysNonNegative(st.right, st.stepRight, fours);
+    MixFoursFor(ramp, nonNegative, cannotWrap)(st, out, fours);
+    out += 2 * fours;
+    frames -= fours;
+  }
+#endif
+  MixStretchStepByStep(st, out, frames);
+}
+
+uint32_t MagnitudeBound(const int32_t* mix, uint32_t count) {
+  uint32_t held = 0;
+  uint32_t i = 0;
+#if defined(__SSE2__)
+  __m128i any = _mm_setzero_si128();
+  for (; i + 4 <= count; i += 4) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
+    const __m128i sign = _mm_srai_epi32(x, 31);
+    any = _mm_or_si128(any, _mm_sub_epi32(_mm_xor_si128(x, sign), sign));
+  }
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), any);
+  held = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+#endif
+  for (; i < count; ++i) {
+    held |= mix[i] < 0 ? 0u - static_cast<uint32_t>(mix[i]) : static_cast<uint32_t>(mix[i]);
+  }
+  return held;
+}

@@ -1,0 +1,189 @@
+// The fast mixer against the mixer's steps frame by frame: random stretches
+// straight into the kernels, and random voices through MixVoices and
+// MixVoicesStepByStep, compared sum for sum and field for field.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "music/mix_stretch.h"
+#include "music/mixer.h"
+#include "music/song.h"
+
+namespace {
+
+struct Random {
+  uint64_t state;
+  uint32_t Next() {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<uint32_t>(state >> 32);
+  }
+  uint32_t Below(uint32_t n) { return Next() % n; }
+  int32_t Between(int32_t low, int32_t high) {
+    return low + static_cast<int32_t>(Below(static_cast<uint32_t>(high - low + 1)));
+  }
+  // Sample values: extremes, steps between neighbours of any size.
+  int16_t Value() {
+    switch (Below(4)) {
+      case 0: return Below(2) ? INT16_MAX : INT16_MIN;
+      case 1: return static_cast<int16_t>(Between(-3, 3));
+      default: return static_cast<int16_t>(Next());
+    }
+  }
+  int32_t Volume() {
+    switch (Below(5)) {
+      case 0: return 0;
+      case 1: return 127 * 128;
+      case 2: return Between(-127, 127);
+      case 3: return Between(-40000, 40000);  // beyond what the sequencer sets
+      default: return Between(0, 16256);
+    }
+  }
+  uint64_t Step() {
+    switch (Below(4)) {
+      case 0: return uint64_t{1} << 32;
+      case 1: return Next() % 64 + 32;
+      case 2: return (uint64_t{Below(8)} << 32) | Next();
+      default: return Next();
+    }
+  }
+};
+
+TEST(FastMixer, StretchesEqualTheSteps) {
+  Random r{1};
+  std::vector<int16_t> data(4096 + 2);
+  for (int round = 0; round < 20000; ++round) {
+    for (int16_t& x : data) x = r.Value();
+    const uint32_t frames = 1 + r.Below(64);
+    const uint64_t step = r.Step() % (uint64_t{60} << 32);
+    const bool backward = r.Below(2) != 0;
+    const uint64_t room = (uint64_t{4096} << 32) - step * frames;
+    MixStretch a{};
+    a.data = data.data();
+    a.delta = backward ? 0 - step : step;
+    a.position = backward ? (uint64_t{4096} << 32) - 1 - (uint64_t{r.Next()} % (room >> 8)) * 256
+                          : (uint64_t{r.Next()} << 16 | r.Next()) % room;
+    a.left = r.Volume();
+    a.right = r.Volume();
+    if (r.Below(2)) {
+      a.stepLeft = r.Between(-130, 130);
+      a.stepRight = r.Between(-130, 130);
+    }
+    MixStretch b = a;
+    std::vector<int32_t> outA(2 * frames), outB;
+    for (int32_t& x : outA) {
+      x = r.Below(4) == 0 ? (r.Below(2) ? INT32_MAX - r.Between(0, 1 << 20)
+                                        : INT32_MIN + r.Between(0, 1 << 20))
+                          : static_cast<int32_t>(r.Next()) / 4;
+    }
+    outB = outA;
+    MixStretchFast(a, outA.data(), frames, false);
+    MixStretchStepByStep(b, outB.data(), frames);
+    ASSERT_EQ(outA, outB) << "round " << round;
+    ASSERT_EQ(a.position, b.position) << "round " << round;
+    ASSERT_EQ(a.left, b.left) << "round " << round;
+    ASSERT_EQ(a.right, b.right) << "round " << round;
+  }
+}
+
+struct FreeSample {
+  void operator()(Sample* s) const { std::free(s); }
+};
+
+// Random songs' worth of voices: every loop kind, short and long loops,
+// ramps set up, running or about to restart, either direction, many voices
+// at once so that the sums reach the 32-bit limits.
+TEST(FastMixer, VoicesEqualTheSteps) {
+  Random r{2};
+  Voice* savedVoices = gSong.voices;
+  const int32_t savedChannels = gSong.numChannels;
+  for (int round = 0; round < 400; ++round) {
+    std::vector<std::unique_ptr<Sample, FreeSample>> samples;
+    for (int i = 0; i < 6; ++i) {
+      const int32_t length = 1 + static_cast<int32_t>(r.Below(i < 3 ? 6 : 3000));
+      auto* s = static_cast<Sample*>(std::calloc(1, sizeof(Sample) + (length + 3) * sizeof(int16_t)));
+      s->length = length;
+      s->loopType = static_cast<uint8_t>(r.Below(4));
+      s->loopStart = static_cast<int32_t>(r.Below(static_cast<uint32_t>(length)));
+      s->loopLength = 1 + static_cast<int32_t>(r.Below(static_cast<uint32_t>(length - s->loopStart)));
+      if (s->loopType == 0) {
+        s->loopStart = 0;
+        s->loopLength = length;
+      }
+      for (int32_t k = 0; k < length + 3; ++k) s->data[k] = r.Value();
+      samples.emplace_back(s);
+    }
+    const int channels = 1 + static_cast<int>(r.Below(32));
+    std::vector<Voice> a(2 * channels);
+    for (Voice& v : a) {
+      if (r.Below(8) == 0) continue;  // idle
+      const Sample* s = samples[r.Below(6)].get();
+      v.sample = s;
+      v.step = r.Step();
+      v.position = r.Below(static_cast<uint32_t>(s->length));
+      v.positionFraction = r.Next();
+      v.backward = s->loopType == 2 && v.position >= static_cast<uint32_t>(s->loopStart) &&
+                   v.position < static_cast<uint32_t>(s->loopStart + s->loopLength) && r.Below(2);
+      v.targetLeft = r.Below(3) == 0 ? 0 : r.Between(0, 127);
+      v.targetRight = r.Below(3) == 0 ? 0 : r.Between(0, 127);
+      switch (r.Below(3)) {
+        case 0:  // settled, or silent
+          v.currentLeft = v.targetLeft * 128;
+          v.currentRight = v.targetRight * 128;
+          break;
+        case 1:  // a ramp under way
+          v.currentLeft = r.Volume();
+          v.currentRight = r.Volume();
+          v.rampFrames = static_cast<uint16_t>(1 + r.Below(128));
+          v.rampKey = static_cast<uint32_t>(v.targetLeft) * 65536u + static_cast<uint32_t>(v.targetRight);
+          v.rampStepLeft = (v.targetLeft * 128 - v.currentLeft) >> 7;
+          v.rampStepRight = (v.targetRight * 128 - v.currentRight) >> 7;
+          break;
+        default:  // targets changed: a ramp starts
+          v.currentLeft = r.Volume();
+          v.currentRight = r.Volume();
+          break;
+      }
+    }
+    std::vector<Voice> b = a;
+    const uint32_t frames = 1 + r.Below(2048);
+    // A cleared buffer (where the plain adds may stand in for the
+    // saturating ones when the voices allow), or one near the limits.
+    std::vector<int32_t> mixA(2 * frames);
+    if (r.Below(2)) {
+      for (int32_t& x : mixA) x = r.Below(8) == 0 ? INT32_MAX - r.Between(0, 1000) : 0;
+    }
+    std::vector<int32_t> mixB = mixA;
+    gSong.numChannels = channels;
+    for (uint32_t done = 0; done < frames;) {
+      const uint32_t run = 1 + r.Below(frames - done);
+      gSong.voices = a.data();
+      MixVoices(mixA.data() + 2 * done, run);
+      gSong.voices = b.data();
+      MixVoicesStepByStep(mixB.data() + 2 * done, run);
+      done += run;
+    }
+    ASSERT_EQ(mixA, mixB) << "round " << round;
+    for (size_t i = 0; i < a.size(); ++i) {
+      const Voice &x = a[i], &y = b[i];
+      ASSERT_EQ(x.sample, y.sample) << "round " << round << " voice " << i;
+      ASSERT_EQ(x.position, y.position) << "round " << round << " voice " << i;
+      ASSERT_EQ(x.positionFraction, y.positionFraction) << "round " << round << " voice " << i;
+      ASSERT_EQ(x.step, y.step) << "round " << round << " voice " << i;
+      ASSERT_EQ(x.backward, y.backward) << "round " << round << " voice " << i;
+      ASSERT_EQ(x.currentLeft, y.currentLeft) << "round " << round << " voice " << i;
+      ASSERT_EQ(x.currentRight, y.currentRight) << "round " << round << " voice " << i;
+      ASSERT_EQ(x.rampFrames, y.rampFrames) << "round " << round << " voice " << i;
+      ASSERT_EQ(x.rampStepLeft, y.rampStepLeft) << "round " << round << " voice " << i;
+      ASSERT_EQ(x.rampStepRight, y.rampStepRight) << "round " << round << " voice " << i;
+      ASSERT_EQ(x.rampKey, y.rampKey) << "round " << round << " voice " << i;
+    }
+  }
+  gSong.voices = savedVoices;
+  gSong.numChannels = savedChannels;
+}
+
+}  // namespace
