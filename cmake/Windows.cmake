@@ -6,7 +6,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
 # An intro is small: no exceptions or RTTI in the presentation's own code,
 # unused functions dropped at link time (not -fdata-sections: on PE it puts
 # zero-filled variables into .data, which costs their whole size in the file).
-add_compile_options(-ffunction-sections -fno-asynchronous-unwind-tables
+# No errno from sqrt: the square roots are the bare SSE instruction, without
+# a branch to MinGW's sqrt for negative arguments (the same NaN as on Linux).
+# Functions and jump targets unaligned: on Linux the effects and the mixer
+# ran as fast either way, within the benchmarks' noise (loops stay aligned).
+add_compile_options(-ffunction-sections -fno-asynchronous-unwind-tables -fno-ident -fno-math-errno
+                    -falign-functions=1 -falign-jumps=1 -falign-labels=1
                     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
 add_link_options(-Wl,--gc-sections)
 
@@ -30,21 +35,44 @@ add_library(lz4 STATIC "${mg_lz4_dir}/lib/lz4.c" "${mg_lz4_dir}/lib/lz4hc.c")
 target_include_directories(lz4 SYSTEM PUBLIC "${mg_lz4_dir}/lib")
 target_compile_options(lz4 PRIVATE -w)
 
-# Size before speed where speed does not matter: the startup, window and
-# frame-loop code, the platform layer, the embedded assets and what runs
-# once at startup (PNG decoding, module loading). The drawing, the effects
-# and the player keep the build type's optimisation (frame and audio time).
+# Size before speed where speed does not matter (-Oz): the startup, window
+# and frame-loop code, the platform layer, the embedded assets, what runs
+# once at startup (PNG decoding, module loading), the music's tick-rate code
+# (sequencer, effect commands, envelopes: some fifty calls a second) and the
+# player's block handling (once per 1024 frames), and of the portable math
+# pow and exp (the music's pitch, once a tick) and the reduction of huge
+# sin and cos arguments. The drawing, the effects, the mixer, sin, cos and
+# floor keep the build type's optimisation (frame and audio time).
 function(mg_optimise_windows_size)
+  set(cold -Oz)
   foreach(target shell shell_screen platform_win32 assets lz4)
     if(TARGET ${target})
-      target_compile_options(${target} PRIVATE -Os)
+      target_compile_options(${target} PRIVATE ${cold})
     endif()
   endforeach()
-  foreach(file gfx/png_decoder.cpp gfx/font.cpp music/loader.cpp music/source.cpp)
+  foreach(file gfx/png_decoder.cpp gfx/font.cpp music/loader.cpp music/source.cpp
+               music/sequencer.cpp music/effects.cpp music/envelopes.cpp music/player.cpp)
     get_filename_component(dir "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY)
     if(EXISTS "${PROJECT_SOURCE_DIR}/${file}")
-      set_source_files_properties("${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${dir}"
-                                  PROPERTIES COMPILE_OPTIONS -Os)
+      set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${dir}"
+                   APPEND PROPERTY COMPILE_OPTIONS ${cold})
     endif()
   endforeach()
+  # (Appended after the -O2 the math sources carry.)
+  mg_debian_source(musl "" musl_dir)
+  foreach(name pow exp exp2 __rem_pio2_large scalbn __math_oflow __math_uflow __math_xflow
+               __math_invalid __math_divzero)
+    set_property(SOURCE "${musl_dir}/src/math/${name}.c" DIRECTORY "${PROJECT_SOURCE_DIR}/platform"
+                 APPEND PROPERTY COMPILE_OPTIONS ${cold})
+  endforeach()
+
+  # The presentation loads at its preferred address (no base relocations, so
+  # no address randomisation) and carries no link-time stamp (the same
+  # sources give the same file). The map beside it says what the file holds
+  # (scripts/windows-size).
+  target_link_options(molten-glass PRIVATE -s
+    -Wl,--disable-dynamicbase,--disable-reloc-section,--no-insert-timestamp
+    -nostartfiles -Wl,--entry=_PresentationEntry,--disable-auto-import
+    "-Wl,-T,${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows-discard.ld"
+    "-Wl,-Map=$<TARGET_FILE_DIR:molten-glass>/molten-glass.map")
 endfunction()

@@ -4,7 +4,6 @@
 #include "music/loader.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 
 #include "music/sequencer.h"
@@ -40,8 +39,34 @@ void ReadZeroed(void* destination, int32_t count) {
   ReadSource(destination, count);
 }
 
-int Reject(const char* format, long a = 0, long b = 0, long c = 0) {
-  std::snprintf(gError, sizeof gError, format, a, b, c);
+// The reason, with each "%ld" of the format replaced by the next number. Built
+// by hand: the printf family costs the Windows presentation some 30 KB.
+void FormatReason(const char* format, const long long (&numbers)[3]) {
+  std::size_t n = 0;
+  int next = 0;
+  const std::size_t last = sizeof gError - 1;
+  for (const char* p = format; *p != 0 && n < last; ++p) {
+    if (std::strncmp(p, "%ld", 3) != 0 || next == 3) {
+      gError[n++] = *p;
+      continue;
+    }
+    const long long number = numbers[next++];
+    unsigned long long magnitude = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                                              : static_cast<unsigned long long>(number);
+    char digits[24];
+    int count = 0;
+    do digits[count++] = char('0' + magnitude % 10);
+    while ((magnitude /= 10) != 0);
+    if (number < 0) digits[count++] = '-';
+    while (count > 0 && n < last) gError[n++] = digits[--count];
+    p += 2;
+  }
+  gError[n] = 0;
+}
+
+// The numbers are 64-bit so that every platform prints the same ones.
+int Reject(const char* format, long long a = 0, long long b = 0, long long c = 0) {
+  FormatReason(format, {a, b, c});
   gSong.patterns = nullptr;
   gSong.instruments = nullptr;
   gSong.voices = nullptr;
@@ -242,7 +267,7 @@ int LoadSamples(Instrument& in, int index, int count, uint32_t headerBytes, Data
     SampleHeader n = NormaliseSampleHeader(h);
     if (n.length >= uint32_t(kMaxSampleLength))
       return Reject("instrument %ld, sample %ld: %ld samples is too long (at most 4194303)",
-                    index + 1, k + 1, long(n.length));
+                    index + 1, k + 1, n.length);
     Sample probe{};
     probe.length = int32_t(n.length);
     probe.is16Bit = n.is16Bit;
@@ -293,7 +318,7 @@ int LoadInstruments(int count) {
         return Reject("instrument %ld has %ld samples (at most 16)", i + 1, samples);
       if (sampleHeaderBytes > 40)
         return Reject("instrument %ld: sample header size %ld is above 40", i + 1,
-                      long(sampleHeaderBytes));
+                      sampleHeaderBytes);
       uint8_t fields[208];
       ReadZeroed(fields, sizeof fields);
       FillInstrument(in, fields);

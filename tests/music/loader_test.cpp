@@ -15,6 +15,7 @@ struct HeaderCase {
   const char* name;
   std::function<void(XmModule&)> change;
   bool accepted;
+  const char* reason = nullptr;  // the whole reason, where it names numbers
 };
 
 class HeaderLimits : public LoaderTest, public ::testing::WithParamInterface<HeaderCase> {};
@@ -28,6 +29,9 @@ TEST_P(HeaderLimits, AcceptsOrRejects) {
   EXPECT_EQ(result != 0, GetParam().accepted);
   if (result == 0) {
     EXPECT_STRNE(LoadModuleError(), "");
+    if (GetParam().reason != nullptr) {
+      EXPECT_STREQ(LoadModuleError(), GetParam().reason);
+    }
     EXPECT_EQ(gSong.patterns, nullptr);
   } else {
     EXPECT_STREQ(LoadModuleError(), "");
@@ -53,14 +57,17 @@ const HeaderCase kHeaderCases[] = {
     {"NoPatterns", [](XmModule& m) { m.numPatternsField = 0; }, false},
     {"SongLength0", [](XmModule& m) { m.songLengthField = 0; }, false},
     {"SongLength256", [](XmModule& m) { m.songLengthField = 256; }, true},
-    {"SongLength257", [](XmModule& m) { m.songLengthField = 257; }, false},
+    {"SongLength257", [](XmModule& m) { m.songLengthField = 257; }, false,
+     "song length 257 is outside 1 ... 256"},
     {"Channels0", [](XmModule& m) { m.channels = 0; }, false},
     {"Channels1", [](XmModule& m) { m.channels = 1; }, true},
     {"Channels64", [](XmModule& m) { m.channels = 64; }, true},
-    {"Channels65", [](XmModule& m) { m.channels = 65; }, false},
+    {"Channels65", [](XmModule& m) { m.channels = 65; }, false,
+     "channel count 65 is outside 1 ... 64"},
     {"Channels256ReadAs0", [](XmModule& m) { m.channels = 256; }, false},
     {"Rows256", [](XmModule& m) { m.patterns = {EmptyPattern(256)}; }, true},
-    {"Rows257", [](XmModule& m) { m.patterns = {EmptyPattern(257)}; }, false},
+    {"Rows257", [](XmModule& m) { m.patterns = {EmptyPattern(257)}; }, false,
+     "pattern 0 has 257 rows (1 ... 256 allowed)"},
     {"Rows0", [](XmModule& m) { m.patterns = {EmptyPattern(0)}; m.patterns[0].raw = {0x80}; },
      false},
     {"Rows0Unstored",
@@ -76,7 +83,8 @@ const HeaderCase kHeaderCases[] = {
      },
      true},
     {"Samples16", [](XmModule& m) { m.instruments = {WithSamples(16)}; }, true},
-    {"Samples17", [](XmModule& m) { m.instruments = {WithSamples(17)}; }, false},
+    {"Samples17", [](XmModule& m) { m.instruments = {WithSamples(17)}; }, false,
+     "instrument 1 has 17 samples (at most 16)"},
     {"SampleCountHighByteIgnored",
      [](XmModule& m) {
        m.instruments = {WithSamples(0)};
@@ -84,7 +92,8 @@ const HeaderCase kHeaderCases[] = {
      },
      true},
     {"SampleHeader40", [](XmModule& m) { m.instruments = {WithSamples(2, 40)}; }, true},
-    {"SampleHeader41", [](XmModule& m) { m.instruments = {WithSamples(2, 41)}; }, false},
+    {"SampleHeader41", [](XmModule& m) { m.instruments = {WithSamples(2, 41)}; }, false,
+     "instrument 1: sample header size 41 is above 40"},
     {"SampleHeader41WithoutSamples", [](XmModule& m) { m.instruments = {WithSamples(0, 41)}; },
      true},
     {"Length8Bit4194303",
@@ -94,11 +103,11 @@ const HeaderCase kHeaderCases[] = {
     {"Length8Bit4194304",
      [](XmModule& m) { m.instruments = {WithSamples(0)};
        m.instruments[0].samples = {LongSample(XmSampleKind::Bits8, 4194304)}; },
-     false},
+     false, "instrument 1, sample 1: 4194304 samples is too long (at most 4194303)"},
     {"Length8BitTopBitSet",
      [](XmModule& m) { m.instruments = {WithSamples(0)};
        m.instruments[0].samples = {LongSample(XmSampleKind::Bits8, 0x80000010u)}; },
-     false},
+     false, "instrument 1, sample 1: 2147483664 samples is too long (at most 4194303)"},
     {"Length16Bit8388607Halved",
      [](XmModule& m) { m.instruments = {WithSamples(0)};
        m.instruments[0].samples = {LongSample(XmSampleKind::Bits16, 8388607)}; },

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "small_png.h"
 #include "tools/common/command_line.h"
-#include "tools/common/frame_image.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   if (!ReadShapes(source, shapes)) return kExitFailure;
   std::vector<uint8_t> rgba = DrawAtlas(shapes);
   errno = 0;
-  if (!WriteRgbaPng(output, rgba.data(), kWidth, kHeight)) {
+  if (!WriteSmallPng(output, rgba.data(), kWidth, kHeight)) {
     std::fprintf(stderr, "font-gen: cannot write %s: %s\n", output.c_str(),
                  errno ? std::strerror(errno) : "write error");
     return kExitFailure;
