@@ -212,21 +212,8 @@ void MixStretchStepByStep(MixStretch& st, int32_t* out, uint32_t frames) {
   st.position = p;
 }
 
-#if defined(MG_MIX_AVX2)
-namespace {
-
-// Every sample index the stretch reads is below 2^31 (the gather's indices
-// are signed): the position moves in a straight line.
-bool IndicesFitGather(const MixStretch& st, uint32_t frames) {
-  const uint64_t last = st.position + st.delta * (frames - 1);
-  return (st.position >> 32) < 0x7FFFFFFFu && (last >> 32) < 0x7FFFFFFFu;
-}
-
-}  // namespace
-#endif
-
-void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames, bool cannotWrap,
-                    MixKernels kernels) {
+void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames,
+                    [[maybe_unused]] bool cannotWrap, [[maybe_unused]] MixKernels kernels) {
   const bool ramp = st.stepLeft != 0 || st.stepRight != 0;
   if (!ramp && st.left == 0 && st.right == 0) {
     // Every contribution is 0: only the position moves.
@@ -236,16 +223,13 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames, bool cannotWr
 #if defined(MG_MIX_AVX2)
   const uint32_t eights = frames & ~7u;
   if (kernels == MixKernels::kWidest && eights > 0 && MixAvx2Available() &&
-      FitsLanes(st.left, st.stepLeft, eights) && FitsLanes(st.right, st.stepRight, eights) &&
-      IndicesFitGather(st, eights)) {
+      FitsLanes(st.left, st.stepLeft, eights) && FitsLanes(st.right, st.stepRight, eights)) {
     const bool nonNegative = StaysNonNegative(st.left, st.stepLeft, eights) &&
                              StaysNonNegative(st.right, st.stepRight, eights);
     MixEightsAvx2(st, out, eights, ramp, nonNegative, cannotWrap);
     out += 2 * eights;
     frames -= eights;
   }
-#else
-  (void)kernels;
 #endif
 #if defined(__SSE2__)
   const uint32_t fours = frames & ~3u;

@@ -1,6 +1,15 @@
 /* The music player's host operations: start a module from memory, a file or
    a resource, stop, pause, volume, jumps, and what is playing. A plain C
-   interface, usable from C and C++ programs alike. */
+   interface, usable from C and C++ programs alike.
+
+   Threads: every operation here may be called from any thread at any time,
+   also while another thread is inside one. They are serialized by one lock
+   (a critical section on Windows), which the render thread also takes when
+   it releases a song that ended by itself; so a query never sees a song
+   half loaded or half released, and StartMusic and StopMusic from two
+   threads each run whole. An operation waits for the one in progress: at
+   most a StartMusic (loading and the first sixteen blocks) or a StopMusic
+   (the render thread's next 5 ms poll). */
 #pragma once
 #include <stdint.h>
 
@@ -51,7 +60,9 @@ uint32_t GetMusicLevels(void);
 uint32_t GetMusicPosition(void);
 /* Milliseconds of music mixed since StartMusic. */
 uint32_t GetMusicTime(void);
-/* The song's title (at most 20 characters), or "" when none is loaded. */
+/* The song's title (at most 20 characters), or "" when none is loaded, in
+   the calling thread's own copy: unchanged until that thread calls
+   GetMusicTitle again, whatever other threads start or stop meanwhile. */
 const char* GetMusicTitle(void);
 
 #ifdef __cplusplus
