@@ -9,7 +9,16 @@
    half loaded or half released, and StartMusic and StopMusic from two
    threads each run whole. An operation waits for the one in progress: at
    most a StartMusic (loading and the first sixteen blocks) or a StopMusic
-   (the render thread's next 5 ms poll). */
+   (the render thread's next 5 ms poll).
+
+   Sound output: the installed library (libmolten-glass-music, shared or
+   static) plays through SDL2's audio subsystem only (SDL_INIT_AUDIO, no
+   video), 48000 Hz 16-bit stereo, on SDL's chosen device (SDL_AUDIODRIVER
+   picks another, e.g. "disk"). Link it with
+   `pkg-config --cflags --libs molten-glass-music` or CMake's
+   find_package(MoltenGlassMusic) and MoltenGlassMusic::music; the static
+   library also needs SDL2 and the C++ runtime (pkg-config --static). Inside
+   this tree, link the `music` library and one platform backend instead. */
 #pragma once
 #include <stdint.h>
 
