@@ -58,6 +58,24 @@ function(mg_optimise_windows_size)
                    APPEND PROPERTY COMPILE_OPTIONS ${cold})
     endif()
   endforeach()
+  # The mixer at -Os: the presentation mixes eight channels, a small part of
+  # its time (xm-render, which shares it, renders the same bytes slower).
+  # The SSE2 drawing primitives at -O2 (-O3's unrolling and inlining cost
+  # them 3 KB), the effects' own code, the text and the reference steps
+  # (linked only as the blur's fallback) at -Os.
+  foreach(file music/mixer.cpp music/mix_stretch.cpp music/mix_conversion.cpp)
+    set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${PROJECT_SOURCE_DIR}/music"
+                 APPEND PROPERTY COMPILE_OPTIONS -Os)
+  endforeach()
+  foreach(file gfx/draw.cpp gfx/box_blur.cpp)
+    set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${PROJECT_SOURCE_DIR}/gfx"
+                 APPEND PROPERTY COMPILE_OPTIONS -O2)
+  endforeach()
+  foreach(file gfx/draw_reference.cpp gfx/text.cpp)
+    set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${PROJECT_SOURCE_DIR}/gfx"
+                 APPEND PROPERTY COMPILE_OPTIONS -Os)
+  endforeach()
+  target_compile_options(effects PRIVATE -Os)
   # (Appended after the -O2 the math sources carry.)
   mg_debian_source(musl "" musl_dir)
   foreach(name pow exp exp2 __rem_pio2_large scalbn __math_oflow __math_uflow __math_xflow
