@@ -61,11 +61,24 @@ void TremoloStep(Channel* channel) {
   SetFlags(channel, UPDATE_VOLUME);
 }
 
-void TremorStep(Channel* channel) {
+// The tremor's phase lives in tremorCount: bit 7 set while sounding, the low
+// bits the ticks left in the phase. It steps on ticks >= 1 only; tick 0
+// keeps the phase the last tick left, silent or sounding.
+void TremorSilence(Channel* channel) {
   SetFlags(channel, UPDATE_VOLUME);
-  if (channel->tremorCount > channel->tremorOn) channel->volumeDelta = AddSaturated(0, -int64_t{channel->volume});
-  uint32_t cycle = static_cast<uint32_t>(channel->tremorOn) + channel->tremorOff;
-  channel->tremorCount = channel->tremorCount > cycle ? 0 : static_cast<uint8_t>(channel->tremorCount + 1);
+  if (channel->tremorMuted) channel->volumeDelta = AddSaturated(0, -int64_t{channel->volume});
+}
+
+void TremorStep(Channel* channel) {
+  uint32_t sounding = channel->tremorCount & 0x80u;
+  int32_t left = static_cast<int32_t>(channel->tremorCount & 0x7Fu) - 1;
+  if (left < 0) {
+    sounding = sounding != 0 ? 0 : 0x80u;
+    left = sounding != 0 ? channel->tremorOn : channel->tremorOff;
+  }
+  channel->tremorCount = static_cast<uint8_t>(sounding | (static_cast<uint32_t>(left) & 0x7Fu));
+  channel->tremorMuted = sounding == 0 ? 1 : 0;
+  TremorSilence(channel);
 }
 
 void ArpeggioStep(EffectContext& context, uint32_t x, uint32_t y) {
@@ -83,34 +96,54 @@ void ArpeggioStep(EffectContext& context, uint32_t x, uint32_t y) {
   SetFlags(channel, UPDATE_PITCH);
 }
 
-// The start of a note held back by the note delay.
+// The start of a note held back by the note delay, as a row would start it:
+// an instrument number in the cell resets the volume and panning, the
+// envelopes start from their first point on this very tick (so an envelope
+// that starts low is heard low), and a key-off in the cell releases the
+// note, after which the envelopes still restart.
 void StartDelayedNote(EffectContext& context) {
   Channel* channel = context.channel;
+  const Cell* cell = context.cell;
+  channel->noteInstrument = channel->instrument;
+  context.instrument = NoteInstrument(channel);
+  context.sample = NoteSample(channel, context.instrument);
+  if (cell->note >= 97) {
+    ReleaseNote(channel, context.instrument, true);
+  } else {
+    channel->period = channel->notePeriod;
+    SetFlags(channel, UPDATE_TRIGGER | UPDATE_PITCH);
+  }
+  if (cell->instrument != 0) {
+    channel->volume = context.sample->volume;
+    channel->panning = context.sample->panning;
+    SetFlags(channel, UPDATE_PANNING);
+  }
   channel->fadeoutVolume = 65536;
-  channel->volume = context.sample->volume;
-  channel->volEnvLevel = channel->volEnvLevel > 9 ? 64 : 0;
+  channel->volEnvLevel = 64;
+  channel->panEnvLevel = 32;
   RestartEnvelopes(channel);
   ResetOscillatorPositions(channel);
-  channel->period = channel->notePeriod;
-  SetFlags(channel, UPDATE_TRIGGER | UPDATE_VOLUME | UPDATE_PITCH);
-  RunVolumeColumnRow(channel, context.cell->volume);
+  if (context.instrument->volType & 1) StepEnvelope(channel, context.instrument, VOLUME_ENVELOPE);
+  if (context.instrument->panType & 1) StepEnvelope(channel, context.instrument, PANNING_ENVELOPE);
+  SetFlags(channel, UPDATE_VOLUME);
+  RunVolumeColumnRow(channel, cell->volume);
 }
 
 void SampleOffset(EffectContext& context, uint32_t param) {
   Channel* channel = context.channel;
   if (param != 0) channel->sampleOffsetMemory = static_cast<int32_t>(param * 256);
+  // The offset belongs to this row's note: without one (no note, or a tone
+  // portamento) it does nothing, and later notes start from 0.
+  if ((channel->flags & UPDATE_TRIGGER) == 0) return;
   int64_t end = static_cast<int64_t>(context.sample->loopStart) + context.sample->loopLength;
   Voice* voice = channel->voice;
   if (channel->sampleOffsetMemory < end) {
     if (voice != nullptr) voice->startOffset = static_cast<uint32_t>(channel->sampleOffsetMemory);
     return;
   }
-  ClearFlags(channel, UPDATE_TRIGGER);
-  if (voice != nullptr) {
-    voice->position = 0;
-    voice->positionFraction = 0;
-    voice->startOffset = 0;
-  }
+  // At or beyond the end the note sounds nothing: it starts on the empty
+  // sample, and the note before it fades out as at any new note.
+  context.sample = gEmptySample;
 }
 
 void PatternLoop(uint32_t y, Channel* channel) {
@@ -165,11 +198,18 @@ void FineVolumeDown(EffectContext& c, uint32_t, uint32_t y) {
   if (y != 0) c.channel->fineVolSlideMemory = static_cast<int8_t>(y);
   c.channel->volume = AddSaturated(c.channel->volume, -int64_t{c.channel->fineVolSlideMemory});
 }
-void NoteDelayRow(EffectContext& c, uint32_t, uint32_t) {
+// Until the delay's tick the note that plays goes on: its pitch, volume and
+// panning as before the row, its envelopes and fade-out running.
+void NoteDelayRow(EffectContext& c, uint32_t, uint32_t y) {
+  if (y == 0) return;
   c.channel->period = c.savedPeriod;
   c.channel->volume = c.savedVolume;
   c.channel->panning = c.savedPanning;
-  c.channel->flags = 0;
+  ClearFlags(c.channel, UPDATE_TRIGGER);
+}
+// EC0 cuts on the row's first tick; later ticks are the tick action's.
+void NoteCutRow(EffectContext& c, uint32_t, uint32_t y) {
+  if (y == 0) c.channel->volume = 0;
 }
 void PatternDelay(EffectContext&, uint32_t, uint32_t y) {
   gSong.patternDelayTicks = static_cast<int32_t>(y) * gSong.speed;
@@ -187,17 +227,13 @@ void NoteCut(EffectContext& c, uint32_t, uint32_t y) {
   }
 }
 void NoteDelayTick(EffectContext& c, uint32_t, uint32_t y) {
-  if (static_cast<uint32_t>(gSong.tick) == y) {
-    StartDelayedNote(c);
-  } else {
-    c.channel->flags = 0;
-  }
+  if (y != 0 && static_cast<uint32_t>(gSong.tick) == y) StartDelayedNote(c);
 }
 
 constexpr Action kExtendedRowActions[16] = {
     nullptr,        FinePortaUp,      FinePortaDown, nullptr,       VibratoControl, SetFinetune,
     PatternLoopRow, TremoloControl,   SetCoarsePanning, nullptr,    FineVolumeUp,   FineVolumeDown,
-    nullptr,        NoteDelayRow,     PatternDelay,  nullptr,
+    NoteCutRow,     NoteDelayRow,     PatternDelay,  nullptr,
 };
 constexpr Action kExtendedTickActions[16] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
@@ -289,7 +325,7 @@ void TremorRow(EffectContext& c, uint32_t x, uint32_t y) {
     c.channel->tremorOn = static_cast<uint8_t>(x);
     c.channel->tremorOff = static_cast<uint8_t>(y);
   }
-  TremorStep(c.channel);
+  TremorSilence(c.channel);
 }
 void ExtraFinePortamentoRow(EffectContext& c, uint32_t x, uint32_t y) {
   Channel* channel = c.channel;
@@ -322,7 +358,7 @@ constexpr Action kRowActions[34] = {
     GlobalVolumeRow,         // G
     GlobalVolumeSlideRow,    // H
     nullptr, nullptr,        // I, J
-    nullptr,                 // K: the release is done by the row itself
+    nullptr,                 // K: K00 is done by the row itself
     EnvelopePositionRow,     // L
     nullptr, nullptr, nullptr,  // M, N, O
     PanningSlideRow,         // P
@@ -388,6 +424,9 @@ void MultiRetriggerTick(EffectContext& c, uint32_t, uint32_t) {
   }
 }
 void TremorTick(EffectContext& c, uint32_t, uint32_t) { TremorStep(c.channel); }
+void KeyOffTick(EffectContext& c, uint32_t x, uint32_t y) {
+  if (static_cast<uint32_t>(gSong.tick) == Param(x, y)) ReleaseNote(c.channel, c.instrument, true);
+}
 
 constexpr Action kTickActions[30] = {
     ArpeggioTick,                   // 0
@@ -405,7 +444,9 @@ constexpr Action kTickActions[30] = {
     ExtendedTick,                   // E
     nullptr, nullptr,               // F, G
     GlobalVolumeSlideTick,          // H
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,  // I ... O
+    nullptr, nullptr,               // I, J
+    KeyOffTick,                     // K
+    nullptr, nullptr, nullptr, nullptr,  // L ... O
     PanningSlideTick,               // P
     nullptr,                        // Q
     MultiRetriggerTick,             // R
@@ -444,16 +485,43 @@ int32_t AddSaturated(int32_t a, int64_t b) {
   return static_cast<int32_t>(sum);
 }
 
+namespace {
+
+// Whether the cell sets the channel's volume (an instrument number, a
+// volume-column volume or effect C), which ends a silence that a tremor left
+// behind; slides do not.
+bool CellSetsVolume(const Cell& cell) {
+  return cell.instrument != 0 || (cell.volume >= 0x10 && cell.volume <= 0x50) || cell.effect == 12;
+}
+
+// A tremor that stopped in its silent phase keeps the note silent on the
+// rows after it, until a volume is set.
+void KeepTremorSilence(EffectContext& context, bool rowStart) {
+  Channel* channel = context.channel;
+  if (!channel->tremorMuted || context.cell->effect == 29) return;
+  if (CellSetsVolume(*context.cell)) {
+    if (rowStart) channel->tremorMuted = 0;
+    return;
+  }
+  TremorSilence(channel);
+}
+
+}  // namespace
+
 void RunRowEffect(EffectContext& context) {
   uint32_t effect = context.cell->effect;
-  if (effect >= 34 || kRowActions[effect] == nullptr) return;
-  kRowActions[effect](context, context.cell->param >> 4, context.cell->param & 15);
+  if (effect < 34 && kRowActions[effect] != nullptr) {
+    kRowActions[effect](context, context.cell->param >> 4, context.cell->param & 15);
+  }
+  KeepTremorSilence(context, true);
 }
 
 void RunTickEffect(EffectContext& context) {
   uint32_t effect = context.cell->effect;
-  if (effect >= 30 || kTickActions[effect] == nullptr) return;
-  kTickActions[effect](context, context.cell->param >> 4, context.cell->param & 15);
+  if (effect < 30 && kTickActions[effect] != nullptr) {
+    kTickActions[effect](context, context.cell->param >> 4, context.cell->param & 15);
+  }
+  KeepTremorSilence(context, false);
 }
 
 void RunVolumeColumnRow(Channel* channel, uint8_t volume) {
@@ -557,4 +625,6 @@ int32_t Oscillate(uint8_t* position, uint32_t speed, uint32_t depth, uint32_t wa
 void ResetOscillatorPositions(Channel* channel) {
   if ((channel->waveControl & 0x0F) < 4) channel->vibratoPos = 0;
   if ((channel->waveControl >> 4) < 4) channel->tremoloPos = 0;
+  channel->tremorCount = 0;
+  channel->tremorMuted = 0;
 }

@@ -11,8 +11,10 @@ struct Sample;
 // What an action works on besides its channel.
 struct EffectContext {
   Channel* channel;
-  Sample* sample;  // the channel's sample of this tick (never null)
-  const Instrument* instrument;  // never null
+  // The channel's sample and instrument of this tick (never null); a delayed
+  // note's start and a sample offset beyond the end change them.
+  Sample* sample;
+  const Instrument* instrument;
   const Cell* cell;
   // The channel's values at the row start, put back by the note delay.
   int32_t savedPeriod;
@@ -40,7 +42,7 @@ int32_t RetriggerVolume(uint32_t x, int32_t volume);
 int32_t Oscillate(uint8_t* position, uint32_t speed, uint32_t depth, uint32_t waveform);
 
 // Vibrato and tremolo positions back to 0, unless their control nibble
-// asks to keep them (4 or more).
+// asks to keep them (4 or more); the tremor starts a new cycle.
 void ResetOscillatorPositions(Channel* channel);
 
 // a + b kept within the int32 range (stored volumes, periods and panning are

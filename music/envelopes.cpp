@@ -120,6 +120,14 @@ void StepEnvelope(Channel* channel, const Instrument* instrument, EnvelopeKind k
   AdvanceTick(e.tick);
 }
 
+void ReleaseNote(Channel* channel, const Instrument* instrument, bool cutWithoutEnvelope) {
+  channel->keyOff = 1;
+  if ((instrument->volType & 1) == 0 && cutWithoutEnvelope) {
+    channel->volume = 0;
+    channel->flags |= UPDATE_VOLUME;
+  }
+}
+
 void StepFadeout(Channel* channel, const Instrument* instrument, bool afterFirstTick) {
   int32_t volume = channel->fadeoutVolume - instrument->fadeout;
   channel->fadeoutVolume = volume > 0 ? volume : 0;

@@ -13,6 +13,11 @@ enum EnvelopeKind : uint8_t {
 
 // One tick of the chosen envelope; sets its update flag on every call.
 void StepEnvelope(Channel* channel, const Instrument* instrument, EnvelopeKind kind);
+// Releases the channel's note (key-off): sustain points no longer hold and
+// the fade-out begins. Without a volume envelope the note is also silenced by
+// setting the channel's volume to 0 (unless cutWithoutEnvelope is false), so
+// a later volume command brings it back, fading.
+void ReleaseNote(Channel* channel, const Instrument* instrument, bool cutWithoutEnvelope);
 // fadeoutVolume -= the instrument's fade-out, not below 0; after tick 0 it
 // also asks for a volume update.
 void StepFadeout(Channel* channel, const Instrument* instrument, bool afterFirstTick);

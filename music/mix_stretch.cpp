@@ -210,7 +210,8 @@ void MixStretchStepByStep(MixStretch& st, int32_t* out, uint32_t frames) {
   st.position = p;
 }
 
-void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames, bool cannotWrap) {
+void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames,
+                    [[maybe_unused]] bool cannotWrap) {
   const bool ramp = st.stepLeft != 0 || st.stepRight != 0;
   if (!ramp && st.left == 0 && st.right == 0) {
     // Every contribution is 0: only the position moves.

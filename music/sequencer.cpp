@@ -55,11 +55,13 @@ const Cell* CurrentRowCells() {
   return pattern->cells + static_cast<int64_t>(gSong.row) * gSong.numChannels;
 }
 
-const Instrument* ChannelInstrument(const Channel* channel) {
+const Instrument* InstrumentAt(uint32_t index) {
   uint32_t count = gSong.numInstruments & 0xFF;
-  if (gSong.instruments == nullptr || channel->instrument >= count) return &kNoInstrument;
-  return &gSong.instruments[channel->instrument];
+  if (gSong.instruments == nullptr || index >= count) return &kNoInstrument;
+  return &gSong.instruments[index];
 }
+
+const Instrument* ChannelInstrument(const Channel* channel) { return InstrumentAt(channel->noteInstrument); }
 
 Sample* ChannelSample(const Channel* channel, const Instrument* instrument) {
   if (channel->note >= 96) return gEmptySample;
@@ -135,9 +137,14 @@ void SetVoiceTargets(Voice* voice) {
   voice->targetLeft = voice->volume * (255 - voice->panning) / 255;
 }
 
-void ResetForInstrumentNumber(Channel* channel, const Sample* sample) {
+void ResetVolumes(Channel* channel, const Sample* sample) {
   channel->volume = sample->volume;
   channel->panning = sample->panning;
+  channel->flags |= UPDATE_VOLUME | UPDATE_PANNING;
+}
+
+void ResetForInstrumentNumber(Channel* channel, const Sample* sample) {
+  ResetVolumes(channel, sample);
   channel->volEnvLevel = 64;
   channel->panEnvLevel = 32;
   channel->fadeoutVolume = 65536;
@@ -149,9 +156,15 @@ void ResetForInstrumentNumber(Channel* channel, const Sample* sample) {
 void ProcessRowChannel(Channel* channel, const Cell& cell, bool* rowJumped) {
   bool tonePortamento = cell.effect == 3 || cell.effect == 5 || cell.volume >= 0xF0;
   bool hasNote = cell.note >= 1 && cell.note <= 96;
+  // ED1 ... EDF: the cell's note and instrument number act on the delay's
+  // tick; until then the note that plays goes on (ED0 delays nothing).
+  bool delayed = cell.effect == 14 && (cell.param >> 4) == 0xD && (cell.param & 15) != 0;
   if (!tonePortamento) {
     if (cell.instrument >= 1 && cell.instrument <= 128) channel->instrument = cell.instrument - 1;
-    if (hasNote) channel->note = cell.note - 1;
+    if (hasNote) {
+      channel->note = cell.note - 1;
+      if (!delayed) channel->noteInstrument = channel->instrument;
+    }
   }
   const Instrument* instrument = ChannelInstrument(channel);
   Sample* sample = ChannelSample(channel, instrument);
@@ -167,27 +180,38 @@ void ProcessRowChannel(Channel* channel, const Cell& cell, bool* rowJumped) {
   channel->flags = UPDATE_PITCH | UPDATE_VOLUME;
 
   if (hasNote) {
-    int32_t note = (cell.note - 1) + sample->relativeNote;
+    // A delayed note's pitch comes from the sample it will start.
+    const Sample* noteSample = delayed ? ChannelSample(channel, InstrumentAt(channel->instrument)) : sample;
+    int32_t note = (cell.note - 1) + noteSample->relativeNote;
     channel->effectiveNote = static_cast<uint8_t>(note);
-    channel->notePeriod = NotePeriod(note, sample);
+    channel->notePeriod = NotePeriod(note, noteSample);
     if (!tonePortamento) channel->period = channel->notePeriod;
     channel->flags |= UPDATE_TRIGGER;
   }
-  if (cell.instrument != 0) ResetForInstrumentNumber(channel, sample);
+  // K00 releases on tick 0; Kxx waits for tick xx (its tick action).
+  bool keyOffNow = cell.effect == 20 && cell.param == 0;
+  if (cell.instrument != 0 && !delayed) {
+    // Beside K00 an instrument number only resets the volumes: the
+    // envelopes run on and the note is released.
+    if (keyOffNow && !hasNote) {
+      ResetVolumes(channel, sample);
+    } else {
+      ResetForInstrumentNumber(channel, sample);
+    }
+  }
 
   RunVolumeColumnRow(channel, cell.volume);
-  if (cell.note >= 97 || cell.effect == 20) channel->keyOff = 1;
+  // The release comes before the instrument number's volume reset, so a
+  // note-off with an instrument number keeps the sample's volume.
+  if ((cell.note >= 97 && !delayed) || keyOffNow) ReleaseNote(channel, instrument, cell.instrument == 0);
 
-  if (instrument->volType & 1) {
-    StepEnvelope(channel, instrument, VOLUME_ENVELOPE);
-  } else if (channel->keyOff) {
-    channel->volEnvLevel = 0;
-  }
+  if (instrument->volType & 1) StepEnvelope(channel, instrument, VOLUME_ENVELOPE);
   if (instrument->panType & 1) StepEnvelope(channel, instrument, PANNING_ENVELOPE);
   if (channel->keyOff) StepFadeout(channel, instrument, false);
 
   RunRowEffect(context);
-  UpdateVoice(channel, sample, instrument);
+  // A sample offset beyond the end replaces the sample with the empty one.
+  UpdateVoice(channel, context.sample, context.instrument);
 }
 
 void ProcessTickChannel(Channel* channel, const Cell& cell) {
@@ -203,7 +227,8 @@ void ProcessTickChannel(Channel* channel, const Cell& cell) {
   if (channel->keyOff) StepFadeout(channel, instrument, true);
   RunVolumeColumnTick(channel, cell.volume);
   RunTickEffect(context);
-  UpdateVoice(channel, sample, instrument);
+  // A delayed note may have started with its own instrument and sample.
+  UpdateVoice(channel, context.sample, context.instrument);
 }
 
 // Takes the pending position at a row start. False when the song has ended:
@@ -257,6 +282,12 @@ void SetNaturalNextPosition() {
 }
 
 }  // namespace
+
+const Instrument* NoteInstrument(const Channel* channel) { return ChannelInstrument(channel); }
+
+Sample* NoteSample(const Channel* channel, const Instrument* instrument) {
+  return ChannelSample(channel, instrument);
+}
 
 void SetTickFrames(uint32_t bpm) {
   uint32_t frames = bpm == 0 ? 120000u : 120000u / bpm;

@@ -14,5 +14,9 @@ void SetTickFrames(uint32_t bpm);
 bool PlayTick(uint32_t passLimit);
 void ProcessRow();
 void ProcessTick();
+// The instrument of the channel's sounding note (never null), and the
+// sample that the latched note plays on it (the empty sample for none).
+const Instrument* NoteInstrument(const Channel* channel);
+Sample* NoteSample(const Channel* channel, const Instrument* instrument);
 void UpdateVoice(Channel* channel, const Sample* sample, const Instrument* instrument);
 int32_t AmigaPeriod(int32_t note, const Sample* sample);

@@ -95,6 +95,10 @@ struct Channel {
   uint8_t note;  // latched note 0 ... 95
   uint8_t flags;
   uint8_t instrument;  // latched instrument index from 0
+  // The instrument of the note that plays (its envelopes, fade-out and
+  // vibrato): the latched one as of the last note; an instrument number
+  // alone only chooses the next note's instrument.
+  uint8_t noteInstrument;
   Voice* voice;
   int32_t period;
   int32_t volume;
@@ -138,9 +142,10 @@ struct Channel {
   uint8_t tremoloPos;
   uint8_t tremoloSpeed;
   uint8_t tremoloDepth;
-  uint8_t tremorCount;
+  uint8_t tremorCount;  // bit 7: sounding; low bits: ticks left in the phase
   uint8_t tremorOn;
   uint8_t tremorOff;
+  uint8_t tremorMuted;  // the last tremor tick was silent
   uint8_t waveControl;  // low nibble vibrato, high nibble tremolo
   int8_t fineVolSlideMemory;
   uint8_t finePortaUpMemory;

@@ -25,6 +25,9 @@ extern "C" [[noreturn]] void PresentationEntry() {
   ExitProcess(static_cast<UINT>(
       WinMain(GetModuleHandleA(nullptr), nullptr, noCommandLine, SW_SHOWDEFAULT)));
 }
+#elif defined(__EMSCRIPTEN__)
+// The browser program has no command line: its page starts it.
+int main() { return RunPresentation(); }
 #else
 #include <cstdio>
 #include <string>

@@ -117,14 +117,16 @@ TEST_F(EffectRows, MultiRetriggerStartsAnewAndChangesTheVolume) {
   EXPECT_EQ(Ch(0).volume, 48);
 }
 
-TEST_F(EffectRows, TremorSoundsOnPlusOneTicksAndRestsOffPlusOneAcrossRows) {
+TEST_F(EffectRows, TremorCountsTicksAfterTheFirstAndRowStartsKeepItsPhase) {
+  // T31: x + 1 = 4 ticks sounding, y + 1 = 2 silent, counted on ticks 1 ... 5
+  // only; each row's tick 0 keeps what the last tick left.
   Build(Cell{0, 0, 0, 29, 0x31}, {Fx(29, 0), Fx(29, 0)});
   std::vector<int> sounding;
   for (int tick = 0; tick < 14; ++tick) {
     Tick();
     sounding.push_back(VoiceOf(0).volume > 0 ? 1 : 0);
   }
-  EXPECT_EQ(sounding, (std::vector<int>{1, 1, 1, 1, 0, 0, 1, 1, 1, 1, 0, 0, 1, 1}));
+  EXPECT_EQ(sounding, (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 0}));
 }
 
 TEST_F(EffectRows, ArpeggioCyclesBaseXY) {
@@ -146,37 +148,60 @@ TEST_F(Effects, AmigaArpeggioUsesThePeriodDifference) {
   EXPECT_EQ(Ch(0).periodDelta, 1616 - 1712);
 }
 
-TEST_F(EffectRows, SampleOffsetBeyondTheLoopEndRestartsTheCurrentVoice) {
-  SampleSpec spec;
-  spec.length = 1000;
-  spec.loopLength = 1000;
-  Build(Cell{}, {Cell{kC4, 1, 0, 9, 0xFF}}, 6, spec);
-  Ticks(6);
-  Voice* voice = Ch(0).voice;
-  voice->position = 500;
-  voice->positionFraction = 77;
-  Tick();
-  EXPECT_EQ(Ch(0).voice, voice);  // the row's note did not start
-  EXPECT_EQ(voice->position, 0u);
-  EXPECT_EQ(voice->positionFraction, 0u);
-  EXPECT_EQ(voice->startOffset, 0u);
+TEST_F(EffectRows, SampleOffsetAtOrBeyondTheEndSoundsNothing) {
+  // 9FF (65280) and 904 (1024) on a sample whose loop ends at 1000: the
+  // note starts on the empty sample, and the note before it fades out.
+  for (uint8_t param : {0xFF, 0x04}) {
+    SetUp();
+    SampleSpec spec;
+    spec.length = 1000;
+    spec.loopLength = 1000;
+    Build(Cell{}, {Cell{kC4, 1, 0, 9, param}}, 6, spec);
+    Ticks(6);
+    Voice* before = Ch(0).voice;
+    Tick();
+    EXPECT_NE(Ch(0).voice, before) << int(param);
+    EXPECT_EQ(before->volume, 0) << int(param);  // fading out
+    EXPECT_EQ(Ch(0).voice->sample, gEmptySample) << int(param);
+    EXPECT_EQ(Ch(0).voice->startOffset, 0u) << int(param);
+  }
 }
 
-TEST_F(EffectRows, SampleOffsetOnARowWithoutNoteWaitsForTheNextNote) {
+TEST_F(EffectRows, SampleOffsetMovesOnlyTheRowsOwnNote) {
+  // 910 on a row without a note, and 920 beside a volume-column portamento,
+  // store the offset in the memory but move no note; the later notes start
+  // at 0, and 900 with a note takes the memory.
   SampleSpec spec;
   spec.length = 10000;
   spec.loopLength = 10000;
-  Build(Cell{}, {Fx(9, 0x10), Note(kC4, 1)}, 6, spec);
+  Build(Cell{}, {Fx(9, 0x10), Note(kC4, 1), Note(kC4 + 2, 0, 0xF8, 9, 0x20), Note(kC4, 1), Note(kC4, 0, 0, 9, 0)},
+        6, spec);
   Ticks(7);
-  EXPECT_EQ(Ch(0).voice->startOffset, 4096u);
-  Ticks(6);
-  EXPECT_EQ(Ch(0).voice->position, 4096u);
   EXPECT_EQ(Ch(0).voice->startOffset, 0u);
   EXPECT_EQ(Ch(0).sampleOffsetMemory, 4096);
+  Ticks(6);
+  EXPECT_LT(Ch(0).voice->position, 100u);  // row 2 started at 0
+  Ticks(6);
+  EXPECT_EQ(Ch(0).sampleOffsetMemory, 8192);
+  EXPECT_EQ(Ch(0).voice->startOffset, 0u);
+  Ticks(6);
+  EXPECT_LT(Ch(0).voice->position, 100u);  // row 4 started at 0
+  Ticks(6);
+  EXPECT_EQ(Ch(0).voice->position, 8192u);  // row 5: 900 with its note
+}
+
+TEST_F(Effects, NoteDelayZeroDelaysNothing) {
+  MakeSong(1, {4});
+  int instrument = AddInstrument();
+  Put(0, 0, 0, Note(kC4, instrument, 0x30, 0xE, 0xD0));
+  Start();
+  Tick();
+  EXPECT_EQ(VoiceOf(0).sample, SampleOf(instrument));
+  EXPECT_EQ(VoiceOf(0).volume, 32 * 255 * 64 / 8192);
 }
 
 TEST_F(Effects, NoteDelayBeyondTheRowNeverStarts) {
-  for (uint8_t param : {0xD0, 0xD6}) {
+  for (uint8_t param : {0xD6, 0xDF}) {
     SetUp();
     MakeSong(1, {4});
     int instrument = AddInstrument();

@@ -216,7 +216,9 @@ TEST_F(Sequencer, SpeedZeroMakesEveryTickARow) {
   }
 }
 
-TEST_F(Sequencer, KeyOffNoteWithInstrumentResetsTheInstrumentThenReleases) {
+TEST_F(Sequencer, KeyOffNoteWithInstrumentKeepsTheSampleVolumeAndFades) {
+  // The release comes before the instrument number's reset: without a
+  // volume envelope the note is not cut but fades from the sample's volume.
   MakeSong(1, {4});
   SampleSpec spec;
   spec.volume = 40;
@@ -230,22 +232,33 @@ TEST_F(Sequencer, KeyOffNoteWithInstrumentResetsTheInstrumentThenReleases) {
   Tick();
   EXPECT_EQ(Ch(0).volume, 40);
   EXPECT_EQ(Ch(0).keyOff, 1);
-  EXPECT_EQ(Ch(0).volEnvLevel, 0);  // no volume envelope: cut
+  EXPECT_EQ(Ch(0).volEnvLevel, 64);
   EXPECT_EQ(Ch(0).fadeoutVolume, 65536 - 0x100);
-  EXPECT_EQ(VoiceOf(0).volume, 0);
+  // 40 x 255 x 64 x 64 x 65280 / 2^35
+  EXPECT_EQ(VoiceOf(0).volume, 79);
 }
 
-TEST_F(Sequencer, KeyOffEffectReleasesWhateverItsParameter) {
-  MakeSong(1, {4});
-  int instrument = AddInstrument();
-  Put(0, 0, 0, Note(kC4, instrument));
-  Put(0, 1, 0, Fx(20, 0x37));
-  Start();
-  Ticks(6);
-  EXPECT_EQ(Ch(0).keyOff, 0);
-  Tick();
-  EXPECT_EQ(Ch(0).keyOff, 1);
-  EXPECT_EQ(VoiceOf(0).volume, 0);
+TEST_F(Sequencer, KeyOffEffectReleasesOnTheTickOfItsParameter) {
+  struct Case {
+    uint8_t param;
+    int releaseTick;  // -1: never within the row
+  };
+  for (Case c : {Case{0x00, 0}, Case{0x01, 1}, Case{0x03, 3}, Case{0x05, 5}, Case{0x06, -1}, Case{0x37, -1}}) {
+    SetUp();
+    MakeSong(1, {4});
+    int instrument = AddInstrument();
+    Put(0, 0, 0, Note(kC4, instrument));
+    Put(0, 1, 0, Fx(20, c.param));
+    Start();
+    Ticks(6);
+    for (int tick = 0; tick < 6; ++tick) {
+      Tick();
+      bool released = c.releaseTick >= 0 && tick >= c.releaseTick;
+      EXPECT_EQ(Ch(0).keyOff, released ? 1 : 0) << "K" << int(c.param) << " tick " << tick;
+      // No volume envelope: the release silences the note.
+      EXPECT_EQ(VoiceOf(0).volume == 0, released) << "K" << int(c.param) << " tick " << tick;
+    }
+  }
 }
 
 TEST_F(Sequencer, ToneportamentoKeepsThePreviousSampleAndSlidesToTheNote) {

@@ -1,0 +1,148 @@
+// The presentation window as a canvas scaled over the page: key, resize and
+// page-hide events become window messages; frames are flipped to top-down
+// RGBA and put on the canvas, which CSS stretches with nearest-neighbour
+// pixels (image-rendering: pixelated).
+#include "platform/window.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdint>
+#include <deque>
+
+#include "platform/web/web_state.h"
+
+struct PlatformWindow {
+  WindowProcedure procedure;
+};
+
+namespace {
+PlatformWindow gWindow;
+bool gWindowOpen = false;
+std::deque<WindowMessage> gPosted;
+bool gQuitPosted = false;
+int gQuitCode = 0;
+// The canvas's RGBA copy of the frame, top row first.
+uint32_t* gRgba = nullptr;
+int gRgbaPixels = 0;
+}  // namespace
+
+EM_JS(void, mg_open_window, (const char* title), { MG.openWindow(UTF8ToString(title)); });
+EM_JS(int, mg_size_param, (), { return MG.sizeParam(); });
+// Takes the oldest browser event into out[0..2]; 0 when none waits.
+EM_JS(int, mg_next_event, (int32_t* out), {
+  const e = MG.events.shift();
+  if (!e) return 0;
+  HEAP32[out >> 2] = e[0];
+  HEAP32[(out >> 2) + 1] = e[1];
+  HEAP32[(out >> 2) + 2] = e[2];
+  return 1;
+});
+EM_JS(void, mg_push_event, (uint32_t message, uint32_t wParam, int32_t lParam), {
+  MG.events.push([message, wParam, lParam]);
+});
+EM_JS(void, mg_present, (const uint32_t* rgba, int width, int height), {
+  MG.present(rgba, width, height);
+});
+
+PlatformWindow* OpenPresentationWindow(const char* title, int, int, WindowProcedure procedure) {
+  if (procedure == nullptr) return nullptr;
+  mg_open_window(title);
+  gWindow = PlatformWindow{procedure};
+  gWindowOpen = true;
+  if (procedure(&gWindow, MSG_CREATE, 0, 0) == -1) {
+    gWindowOpen = false;
+    return nullptr;
+  }
+  procedure(&gWindow, MSG_SIZE, 0, mg_size_param());
+  return &gWindow;
+}
+
+// The canvas already covers the page; fullscreen needs a user gesture, so
+// the page asks for it on its start click.
+void MakeWindowBorderless(PlatformWindow* window, WindowPlacement* placement) {
+  if (window == nullptr) return;
+  if (placement != nullptr) {
+    placement->normalPosition[0] = 0;
+    placement->normalPosition[1] = 0;
+    placement->normalPosition[2] = 640;
+    placement->normalPosition[3] = 480;
+  }
+  window->procedure(window, MSG_SIZE, 0, mg_size_param());
+}
+
+PlatformDrawContext* GetDrawContext(PlatformWindow* window) {
+  return reinterpret_cast<PlatformDrawContext*>(window);
+}
+
+void PostWebMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  mg_push_event(message, static_cast<uint32_t>(wParam), static_cast<int32_t>(lParam));
+}
+
+bool PeekWindowMessage(WindowMessage* message) {
+  if (!gPosted.empty()) {
+    *message = gPosted.front();
+    gPosted.pop_front();
+    return true;
+  }
+  int32_t event[3];
+  if (gWindowOpen && mg_next_event(event)) {
+    *message = WindowMessage{&gWindow, static_cast<uint32_t>(event[0]),
+                             static_cast<uintptr_t>(static_cast<uint32_t>(event[1])),
+                             static_cast<intptr_t>(event[2])};
+    return true;
+  }
+  if (gQuitPosted) {
+    gQuitPosted = false;
+    *message = WindowMessage{nullptr, MSG_QUIT, static_cast<uintptr_t>(gQuitCode), 0};
+    return true;
+  }
+  return false;
+}
+
+void DispatchWindowMessage(const WindowMessage* message) {
+  if (message->window == nullptr || message->window->procedure == nullptr) return;
+  message->window->procedure(message->window, message->message, message->wParam,
+                             message->lParam);
+}
+
+void PostQuit(int exitCode) {
+  gQuitPosted = true;
+  gQuitCode = exitCode;
+}
+
+intptr_t DefaultWindowProcedure(PlatformWindow*, uint32_t, uintptr_t, intptr_t) { return 0; }
+
+void PresentFrame(PlatformDrawContext*, int, int, const uint32_t* pixels,
+                  const BitmapInfo* bitmapInfo) {
+  if (pixels == nullptr || bitmapInfo == nullptr) return;
+  int width = bitmapInfo->bmiHeader.biWidth;
+  int height = bitmapInfo->bmiHeader.biHeight;
+  if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return;
+  if (WebTestMode()) {
+    WebTestFrame(pixels, width, height);
+    return;
+  }
+  PresentOnCanvas(pixels, width, height);
+  // The browser shows the canvas only when it gets a turn, and a frame that
+  // takes longer than the pacing target never sleeps: every presented frame
+  // gives the browser (and a render thread that is due) its turn.
+  SleepOnMainContext(0);
+}
+
+void PresentOnCanvas(const uint32_t* pixels, int width, int height) {
+  if (gRgbaPixels != width * height) {
+    delete[] gRgba;
+    gRgba = new uint32_t[static_cast<size_t>(width) * static_cast<size_t>(height)];
+    gRgbaPixels = width * height;
+  }
+  // Bottom-up 0xAARRGGBB (bytes B, G, R, A) to top-down bytes R, G, B, 255.
+  for (int row = 0; row < height; ++row) {
+    const uint32_t* from = pixels + static_cast<size_t>(height - 1 - row) * width;
+    uint32_t* to = gRgba + static_cast<size_t>(row) * width;
+    for (int x = 0; x < width; ++x) {
+      uint32_t p = from[x];
+      to[x] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+    }
+  }
+  mg_present(gRgba, width, height);
+}
