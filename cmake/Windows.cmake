@@ -14,6 +14,15 @@ add_compile_options(-ffunction-sections -fno-asynchronous-unwind-tables -fno-ide
                     -falign-functions=1 -falign-jumps=1 -falign-labels=1
                     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
 add_link_options(-Wl,--gc-sections)
+# Link-time optimisation of every Windows program: across files the
+# compiler inlines what is called once, drops what a constant argument rules
+# out and merges the startup's steps. Each function keeps the options of its
+# own file (-Oz, -Os, -O2, -ffp-contract=off, SSE2 arithmetic); the link
+# gives the ones that do not travel with the functions. The objects also
+# hold ordinary code, so that the archives' indices list their symbols.
+add_compile_options(-flto -ffat-lto-objects)
+add_link_options(-flto=4 -ffunction-sections -fno-asynchronous-unwind-tables
+                 -falign-functions=1 -falign-jumps=1 -falign-labels=1)
 
 # stb is header-only: a folder holding nothing but a link to the host's stb
 # headers, so that <stb/...> resolves and no other host header is seen.
