@@ -85,6 +85,10 @@ function(mg_optimise_windows_size)
                  APPEND PROPERTY COMPILE_OPTIONS -Os)
   endforeach()
   target_compile_options(effects PRIVATE -Os)
+  # Except the water reflection, most of the finale's time: with it at -Os
+  # the finale's frames took twice as long in the frame benchmark.
+  set_property(SOURCE "${PROJECT_SOURCE_DIR}/effects/water_reflection.cpp"
+               DIRECTORY "${PROJECT_SOURCE_DIR}/effects" APPEND PROPERTY COMPILE_OPTIONS -O2)
   # (Appended after the -O2 the math sources carry.)
   mg_debian_source(musl "" musl_dir)
   foreach(name pow exp exp2 __rem_pio2_large scalbn __math_oflow __math_uflow __math_xflow
