@@ -11,6 +11,7 @@
 #include "music/song_passes.h"
 #include "music/source.h"
 #include "platform/audio.h"
+#include "platform/lock.h"
 #include "platform/memory.h"
 #include "platform/thread.h"
 
@@ -25,6 +26,35 @@ const uint16_t gVolumeTable[26] = {
 namespace {
 
 constexpr auto kRelaxed = std::memory_order_relaxed;
+
+// Serializes the host operations, whatever thread they come from, and the
+// render thread's release at the song's end. Created at first use and kept
+// for the life of the process; when two threads create it at once, the
+// first one's is kept. (Not a local static: its guard would bring the C++
+// runtime's exception support into the Windows executable.)
+std::atomic<PlatformLock*> gHostLock{nullptr};
+
+PlatformLock* HostLock() {
+  PlatformLock* lock = gHostLock.load(std::memory_order_acquire);
+  if (lock != nullptr) return lock;
+  PlatformLock* created = CreateLock();
+  if (gHostLock.compare_exchange_strong(lock, created, std::memory_order_acq_rel,
+                                        std::memory_order_acquire)) {
+    return created;
+  }
+  DestroyLock(created);
+  return lock;
+}
+
+// Holds the host lock for one scope (the very lock it entered, even if the
+// lock was created meanwhile after a failed first attempt).
+struct HostSection {
+  HostSection() : lock(HostLock()) { EnterLock(lock); }
+  ~HostSection() { LeaveLock(lock); }
+  PlatformLock* const lock;
+  HostSection(const HostSection&) = delete;
+  HostSection& operator=(const HostSection&) = delete;
+};
 
 // Frees the song and clears what the queries report.
 void ReleaseSong() {
@@ -50,14 +80,8 @@ void ReleaseSong() {
       stats.position.store(0, kRelaxed);
     }
     gSongTitle[0] = '\0';
+    gPlayer.title[0] = '\0';
   }
-}
-
-// On the render thread, once the end of the song has been heard.
-void StopAtSongEnd() {
-  gPlayer.stopRequested.store(1, kRelaxed);
-  if (PlatformThread* thread = gPlayer.thread.exchange(nullptr)) CloseThread(thread);
-  ReleaseSong();
 }
 
 int LeaveRenderThread() {
@@ -65,9 +89,39 @@ int LeaveRenderThread() {
   return 0;
 }
 
+// On the render thread, once the end of the song has been heard: releases
+// the song under the host lock. A StopMusic that holds the lock meanwhile
+// has asked this thread to end and waits for it, so the thread never waits
+// for the lock itself; it leaves the release to that StopMusic.
+int StopAtSongEnd() {
+  PlatformLock* const lock = HostLock();
+  while (!TryEnterLock(lock)) {
+    if (gPlayer.stopRequested.load(kRelaxed)) return LeaveRenderThread();
+    SleepThread(1);
+  }
+  gPlayer.stopRequested.store(1, kRelaxed);
+  if (PlatformThread* thread = gPlayer.thread.exchange(nullptr)) CloseThread(thread);
+  ReleaseSong();
+  // Cleared before the lock is left: once a host operation holds it again,
+  // nothing of the player belongs to this thread any more.
+  LeaveRenderThread();
+  LeaveLock(lock);
+  return 0;
+}
+
+// StopMusic's steps, with the host lock held.
+void StopLocked() {
+  if (PlatformThread* thread = gPlayer.thread.exchange(nullptr)) {
+    gPlayer.stopRequested.store(1, kRelaxed);
+    WaitForThread(thread);
+    CloseThread(thread);
+  }
+  ReleaseSong();
+}
+
 // Steps shared by StartMusic and LoadMusic up to opening the device.
 bool PrepareStart(const void* source, uint32_t sizeOrModule, uint32_t flags) {
-  StopMusic();
+  StopLocked();
   if (source == nullptr) return false;
   PrepareSource(source, sizeOrModule, flags);
   gPlayer.playOnce.store((flags & MUSIC_PLAY_ONCE) ? 1 : 0, kRelaxed);
@@ -86,6 +140,9 @@ bool LoadSong() {
   if (heap == nullptr) return false;
   int loaded = LoadModule(heap);
   CloseSource();
+  // The queries read the player's own copy, which outlives the song's heap.
+  std::memcpy(gPlayer.title, gSongTitle, sizeof gPlayer.title);
+  gPlayer.title[sizeof gPlayer.title - 1] = '\0';
   return loaded != 0;
 }
 
@@ -136,6 +193,7 @@ void RenderBlock() {
   }
 
   const uint32_t levels = ConvertMixBuffer(gPlayer.ring + block * kBlockFrames * 2);
+  PublishAudioRing(gPlayer.waveOut.load());
   const int32_t next = (block + 1) % kRingBlocks;
   // Released: whoever sees the block counted has its samples too.
   gPlayer.writeBlock.store(next, std::memory_order_release);
@@ -148,8 +206,7 @@ int RenderThread() {
     uint32_t bytes = GetAudioPosition(gPlayer.waveOut.load());
     if (gPlayer.songEnded.load(kRelaxed) &&
         static_cast<int32_t>(bytes - gPlayer.musicEndBytes) >= 0) {
-      StopAtSongEnd();
-      return LeaveRenderThread();
+      return StopAtSongEnd();
     }
     const int32_t playBlock = static_cast<int32_t>((bytes / kBlockBytes) % kRingBlocks);
     for (;;) {
@@ -165,6 +222,7 @@ int RenderThread() {
 }
 
 int LoadMusic(const void* source, uint32_t sizeOrModule, uint32_t flags) {
+  HostSection section;
   if (!PrepareStart(source, sizeOrModule, flags)) return 0;
   if (!LoadSong()) {
     ReleaseSong();
@@ -176,6 +234,7 @@ int LoadMusic(const void* source, uint32_t sizeOrModule, uint32_t flags) {
 extern "C" {
 
 int StartMusic(const void* source, uint32_t sizeOrModule, uint32_t flags) {
+  HostSection section;
   if (!PrepareStart(source, sizeOrModule, flags)) return 0;
   gPlayer.waveOut.store(OpenAudioDevice());
   if (!LoadSong()) {
@@ -199,35 +258,36 @@ int StartMusic(const void* source, uint32_t sizeOrModule, uint32_t flags) {
     ReleaseSong();
     return 0;
   }
-  // Raised before the handle is shared: from then on the render thread may
-  // release it by itself at the song's end.
+  // Raised before the handle is shared: once the lock is left the render
+  // thread may release it by itself at the song's end.
   RaiseThreadPriority(thread);
   gPlayer.thread.store(thread);
   return 1;
 }
 
 void StopMusic(void) {
-  if (PlatformThread* thread = gPlayer.thread.exchange(nullptr)) {
-    gPlayer.stopRequested.store(1, kRelaxed);
-    WaitForThread(thread);
-    CloseThread(thread);
-  }
-  // A render thread that reached the song's end releases by itself; let it
-  // finish before anything is touched.
-  while (gPlayer.threadRunning.load(std::memory_order_acquire)) SleepThread(1);
-  ReleaseSong();
+  HostSection section;
+  StopLocked();
 }
 
-void PauseMusic(void) { gPlayer.paused.store(1, kRelaxed); }
+void PauseMusic(void) {
+  HostSection section;
+  gPlayer.paused.store(1, kRelaxed);
+}
 
-void ResumeMusic(void) { gPlayer.paused.store(0, kRelaxed); }
+void ResumeMusic(void) {
+  HostSection section;
+  gPlayer.paused.store(0, kRelaxed);
+}
 
 void SetMusicVolume(uint32_t level) {
+  HostSection section;
   if (level > 25) level = 25;
   gPlayer.outputVolume.store(gVolumeTable[level], kRelaxed);
 }
 
 void JumpToOrder(uint32_t order) {
+  HostSection section;
   uint32_t o = order & 0xFFFF;
   // Released after the restart flag: the row start that takes the jump sees
   // the flag too, so a jump back does not end the song.
@@ -237,15 +297,26 @@ void JumpToOrder(uint32_t order) {
 }
 
 uint32_t GetMusicLevels(void) {
+  HostSection section;
   return gPlayer.blockStats[gPlayer.statsIndex.load(kRelaxed) % kRingBlocks].levels.load(kRelaxed);
 }
 
 uint32_t GetMusicPosition(void) {
+  HostSection section;
   return gPlayer.blockStats[gPlayer.statsIndex.load(kRelaxed) % kRingBlocks].position.load(kRelaxed);
 }
 
-uint32_t GetMusicTime(void) { return gPlayer.timeMs.load(kRelaxed); }
+uint32_t GetMusicTime(void) {
+  HostSection section;
+  return gPlayer.timeMs.load(kRelaxed);
+}
 
-const char* GetMusicTitle(void) { return gSongTitle; }
+const char* GetMusicTitle(void) {
+  // Each thread reads its own copy: no later start or stop changes it.
+  static thread_local char title[sizeof gPlayer.title];
+  HostSection section;
+  std::memcpy(title, gPlayer.title, sizeof title);
+  return title;
+}
 
 }  // extern "C"

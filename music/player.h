@@ -1,6 +1,24 @@
 /* The music player's host operations: start a module from memory, a file or
    a resource, stop, pause, volume, jumps, and what is playing. A plain C
-   interface, usable from C and C++ programs alike. */
+   interface, usable from C and C++ programs alike.
+
+   Threads: every operation here may be called from any thread at any time,
+   also while another thread is inside one. They are serialized by one lock
+   (a critical section on Windows), which the render thread also takes when
+   it releases a song that ended by itself; so a query never sees a song
+   half loaded or half released, and StartMusic and StopMusic from two
+   threads each run whole. An operation waits for the one in progress: at
+   most a StartMusic (loading and the first sixteen blocks) or a StopMusic
+   (the render thread's next 5 ms poll).
+
+   Sound output: the installed library (libmolten-glass-music, shared or
+   static) plays through SDL2's audio subsystem only (SDL_INIT_AUDIO, no
+   video), 48000 Hz 16-bit stereo, on SDL's chosen device (SDL_AUDIODRIVER
+   picks another, e.g. "disk"). Link it with
+   `pkg-config --cflags --libs molten-glass-music` or CMake's
+   find_package(MoltenGlassMusic) and MoltenGlassMusic::music; the static
+   library also needs SDL2 and the C++ runtime (pkg-config --static). Inside
+   this tree, link the `music` library and one platform backend instead. */
 #pragma once
 #include <stdint.h>
 
@@ -51,7 +69,9 @@ uint32_t GetMusicLevels(void);
 uint32_t GetMusicPosition(void);
 /* Milliseconds of music mixed since StartMusic. */
 uint32_t GetMusicTime(void);
-/* The song's title (at most 20 characters), or "" when none is loaded. */
+/* The song's title (at most 20 characters), or "" when none is loaded, in
+   the calling thread's own copy: unchanged until that thread calls
+   GetMusicTitle again, whatever other threads start or stop meanwhile. */
 const char* GetMusicTitle(void);
 
 #ifdef __cplusplus

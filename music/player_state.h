@@ -33,6 +33,9 @@ struct Player {
   std::atomic<uint8_t> statsIndex;
   std::atomic<uint32_t> timeMs;
   BlockStats blockStats[kRingBlocks];
+  // The song's title, copied from the loader's buffer (the queries read
+  // this one, which no release of the song frees).
+  char title[24];
 
   // The song's end stays audible: after it, silence is rendered and the
   // device stops once its position has passed the last block of music.
@@ -40,7 +43,8 @@ struct Player {
   uint32_t renderedBytes;   // ring bytes rendered since the start
   uint32_t musicEndBytes;   // device position where the music ends
   uint32_t endBlockFrames;  // frames of music in the song's last block
-  // Set while a render thread exists, cleared as its very last action.
+  // Set while a render thread exists; cleared when it ends on a stop
+  // request, or under the host lock when it released the song itself.
   std::atomic<uint8_t> threadRunning;
 
   // Offline rendering: end the song after this many whole passes (0: as

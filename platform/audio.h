@@ -20,6 +20,11 @@ bool StartAudioRing(AudioDevice* device);
 // waveOutGetPosition with TIME_BYTES: bytes played since the start
 // (0 for a null device).
 uint32_t GetAudioPosition(AudioDevice* device);
+// Hands what the ring holds so far to the device's reader: a release that
+// the reader acquires before it copies from the ring (the SDL callback, the
+// headless driver), so that it sees every sample written before the call.
+// Nothing to do for waveOut, which reads the ring inside the system.
+void PublishAudioRing(AudioDevice* device);
 // waveOutReset: stops at once.
 void ResetAudioDevice(AudioDevice* device);
 // waveOutUnprepareHeader.

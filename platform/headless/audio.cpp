@@ -12,6 +12,7 @@ struct AudioDevice {
   const uint8_t* ring;
   uint32_t ringBytes;
   std::atomic<uint32_t> position;
+  std::atomic<uint32_t> published;  // PublishAudioRing calls, released
 };
 
 namespace {
@@ -60,6 +61,11 @@ bool StartAudioRing(AudioDevice* device) {
 uint32_t GetAudioPosition(AudioDevice* device) {
   if (device == nullptr) return 0;
   return device->position.load(std::memory_order_acquire);
+}
+
+void PublishAudioRing(AudioDevice* device) {
+  if (device == nullptr) return;
+  device->published.fetch_add(1, std::memory_order_release);
 }
 
 void ResetAudioDevice(AudioDevice* device) {
@@ -113,6 +119,9 @@ bool HeadlessAudioPlaying() {
 uint32_t HeadlessAdvanceAudio(uint32_t bytes, void* destination) {
   Locked lock;
   if (!gDevice.playing) return 0;
+  // Acquired: every sample written before the last PublishAudioRing is
+  // visible to the copy below.
+  (void)gDevice.published.load(std::memory_order_acquire);
   uint32_t position = gDevice.position.load(std::memory_order_relaxed);
   auto* out = static_cast<uint8_t*>(destination);
   for (uint32_t done = 0; done < bytes;) {

@@ -13,6 +13,7 @@ struct AudioDevice {
   uint32_t ringBytes;
   uint32_t bufferBytes;             // SDL's own buffer, still to be heard
   std::atomic<uint64_t> handedOut;  // bytes given to SDL since the start
+  std::atomic<uint32_t> published;  // PublishAudioRing calls, released
 };
 
 namespace {
@@ -28,6 +29,9 @@ void SDLCALL FillAudio(void* user, Uint8* stream, int length) {
     if (length > 0) std::memset(stream, 0, static_cast<size_t>(length));
     return;
   }
+  // Acquired: every sample the render thread wrote before its last
+  // PublishAudioRing is visible to the copy below.
+  (void)device->published.load(std::memory_order_acquire);
   uint64_t cursor = device->handedOut.load(std::memory_order_relaxed);
   uint32_t bytes = static_cast<uint32_t>(length);
   for (uint32_t done = 0; done < bytes;) {
@@ -72,6 +76,11 @@ void PrepareAudioRing(AudioDevice* device, uint8_t* ring, uint32_t bytes) {
   device->ring = ring;
   device->ringBytes = ring == nullptr ? 0 : bytes;
   SDL_UnlockAudioDevice(device->id);
+}
+
+void PublishAudioRing(AudioDevice* device) {
+  if (device == nullptr) return;
+  device->published.fetch_add(1, std::memory_order_release);
 }
 
 bool StartAudioRing(AudioDevice* device) {

@@ -75,6 +75,10 @@ uint32_t GetAudioPosition(AudioDevice* device) {
   return mg_audio_position();
 }
 
+// One thread of memory: the page copies from the ring only between the
+// render fiber's turns, so every sample written is already visible.
+void PublishAudioRing(AudioDevice*) {}
+
 void ResetAudioDevice(AudioDevice* device) {
   if (device == nullptr) return;
   mg_audio_stop();

@@ -56,6 +56,9 @@ uint32_t GetAudioPosition(AudioDevice* device) {
   return time.u.cb;
 }
 
+// waveOut reads the ring inside the system, which orders its own reads.
+void PublishAudioRing(AudioDevice*) {}
+
 void ResetAudioDevice(AudioDevice* device) {
   if (device != nullptr) waveOutReset(device->waveOut);
 }

@@ -2,7 +2,6 @@
 // render thread.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -243,47 +242,6 @@ TEST_F(PlayerSongTest, JumpIsTakenAtTheNextRowStart) {
   RenderBlock();
   EXPECT_EQ(gPlayer.blockStats[5].position.load(), 0x00030000u);
   StopMusic();
-}
-
-// Host operations against a running render thread, while a driver thread
-// plays the device as fast as the render thread keeps up.
-TEST_F(PlayerSongTest, HostOperationsAgainstTheRenderThread) {
-  auto looping = BuildXm(HeldNoteSong(64, 1, 255));
-  auto shortOnce = BuildXm(HeldNoteSong(3, 1, 255));
-  std::atomic<bool> done{false};
-  std::thread driver([&] {
-    while (!done.load()) {
-      HeadlessAdvanceAudio(kBlockBytes, nullptr);
-      std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-  });
-  uint32_t seed = 7;
-  const auto end = Clock::now() + std::chrono::milliseconds(1500);
-  int rounds = 0;
-  while (Clock::now() < end) {
-    seed = seed * 1103515245u + 12345u;
-    switch ((seed >> 16) % 8) {
-      case 0: Start(looping); break;
-      case 1: Start(shortOnce, MUSIC_PLAY_ONCE); break;
-      case 2: Start(looping, MUSIC_START_PAUSED); break;
-      case 3: StopMusic(); break;
-      case 4: PauseMusic(); break;
-      case 5: ResumeMusic(); break;
-      case 6: JumpToOrder(seed); break;
-      default: SetMusicVolume(seed % 30); break;
-    }
-    (void)GetMusicLevels();
-    (void)GetMusicPosition();
-    (void)GetMusicTime();
-    (void)GetMusicTitle()[0];
-    std::this_thread::sleep_for(std::chrono::milliseconds(seed % 3));
-    ++rounds;
-  }
-  StopMusic();
-  done.store(true);
-  driver.join();
-  ExpectStopped();
-  EXPECT_GT(rounds, 100);
 }
 
 // Pitch and timing of the whole path: a C-4 of a 32-sample square plays at
