@@ -14,6 +14,15 @@ add_compile_options(-ffunction-sections -fno-asynchronous-unwind-tables -fno-ide
                     -falign-functions=1 -falign-jumps=1 -falign-labels=1
                     $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> $<$<COMPILE_LANGUAGE:CXX>:-fno-rtti>)
 add_link_options(-Wl,--gc-sections)
+# Link-time optimisation of every Windows program: across files the
+# compiler inlines what is called once, drops what a constant argument rules
+# out and merges the startup's steps. Each function keeps the options of its
+# own file (-Oz, -Os, -O2, -ffp-contract=off, SSE2 arithmetic); the link
+# gives the ones that do not travel with the functions. The objects also
+# hold ordinary code, so that the archives' indices list their symbols.
+add_compile_options(-flto -ffat-lto-objects)
+add_link_options(-flto=4 -ffunction-sections -fno-asynchronous-unwind-tables
+                 -falign-functions=1 -falign-jumps=1 -falign-labels=1)
 
 # stb is header-only: a folder holding nothing but a link to the host's stb
 # headers, so that <stb/...> resolves and no other host header is seen.
@@ -58,6 +67,28 @@ function(mg_optimise_windows_size)
                    APPEND PROPERTY COMPILE_OPTIONS ${cold})
     endif()
   endforeach()
+  # The mixer at -Os: the presentation mixes eight channels, a small part of
+  # its time (xm-render, which shares it, renders the same bytes slower).
+  # The SSE2 drawing primitives at -O2 (-O3's unrolling and inlining cost
+  # them 3 KB), the effects' own code, the text and the reference steps
+  # (linked only as the blur's fallback) at -Os.
+  foreach(file music/mixer.cpp music/mix_stretch.cpp music/mix_conversion.cpp)
+    set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${PROJECT_SOURCE_DIR}/music"
+                 APPEND PROPERTY COMPILE_OPTIONS -Os)
+  endforeach()
+  foreach(file gfx/draw.cpp gfx/box_blur.cpp)
+    set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${PROJECT_SOURCE_DIR}/gfx"
+                 APPEND PROPERTY COMPILE_OPTIONS -O2)
+  endforeach()
+  foreach(file gfx/draw_reference.cpp gfx/text.cpp)
+    set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${PROJECT_SOURCE_DIR}/gfx"
+                 APPEND PROPERTY COMPILE_OPTIONS -Os)
+  endforeach()
+  target_compile_options(effects PRIVATE -Os)
+  # Except the water reflection, most of the finale's time: with it at -Os
+  # the finale's frames took twice as long in the frame benchmark.
+  set_property(SOURCE "${PROJECT_SOURCE_DIR}/effects/water_reflection.cpp"
+               DIRECTORY "${PROJECT_SOURCE_DIR}/effects" APPEND PROPERTY COMPILE_OPTIONS -O2)
   # (Appended after the -O2 the math sources carry.)
   mg_debian_source(musl "" musl_dir)
   foreach(name pow exp exp2 __rem_pio2_large scalbn __math_oflow __math_uflow __math_xflow

@@ -30,8 +30,10 @@ void DrawBallTorus(int32_t width, float focalLength, int32_t height, float camer
   const float cy = static_cast<float>(height / 2);
 
   // One index for all three axes, so the orientation repeats every 720 frames.
-  const int64_t frame = static_cast<int64_t>(screen->frameCount);
-  const int32_t k = static_cast<int32_t>(((frame % 720) + 720) % 720);
+  // (The count stops growing at 2^24, where adding 1 no longer changes the
+  // float: 32 bits hold every frame number.)
+  const int32_t frame = TruncateToInt32(screen->frameCount);
+  const int32_t k = ((frame % 720) + 720) % 720;
   const float sA = screen->rotSinA[k], cA = screen->rotCosA[k];
   const float sB = screen->rotSinB[k], cB = screen->rotCosB[k];
   const float sC = screen->rotSinC[k], cC = screen->rotCosC[k];

@@ -3,6 +3,9 @@
 // (one row in, one row out; one word in, one word out). The sums are
 // integers, so every average is exactly the one of adding the 21 taps anew.
 // Rectangles that do not lie inside the surface take the reference steps.
+// Indices are of the machine's width (every one lies on the surface; 64-bit
+// arithmetic would cost 32-bit x86 size and time).
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,7 +21,7 @@
 
 namespace {
 
-constexpr int64_t kReach = 10;  // taps on each side of the centre
+constexpr ptrdiff_t kReach = 10;  // taps on each side of the centre
 constexpr uint32_t kMaxTaps = 2 * kReach + 1;
 
 // x / n for x <= 255 n as (x * multiplier) >> (16 + shift), with a
@@ -90,36 +93,36 @@ uint32_t* BlurBuffer(size_t words) {
 // y0 ... y0 + rows - 1, all on the surface.
 struct BlurArea {
   uint32_t* pixels;
-  int64_t width;
-  int64_t height;
-  int64_t x0;
-  int64_t y0;
-  int64_t cols;
-  int64_t rows;
+  ptrdiff_t width;
+  ptrdiff_t height;
+  ptrdiff_t x0;
+  ptrdiff_t y0;
+  ptrdiff_t cols;
+  ptrdiff_t rows;
 };
 
 // Rows y - 10 ... y + 10 that exist.
-uint32_t RowTaps(const BlurArea& a, int64_t y) {
-  const int64_t first = y - kReach < 0 ? 0 : y - kReach;
-  const int64_t end = y + kReach + 1 > a.height ? a.height : y + kReach + 1;
+uint32_t RowTaps(const BlurArea& a, ptrdiff_t y) {
+  const ptrdiff_t first = y - kReach < 0 ? 0 : y - kReach;
+  const ptrdiff_t end = y + kReach + 1 > a.height ? a.height : y + kReach + 1;
   return static_cast<uint32_t>(end - first);
 }
 
 // Vertical pass of one column, into out (stride cols).
-void BlurColumn(const BlurArea& a, int64_t column, uint32_t* out) {
+void BlurColumn(const BlurArea& a, ptrdiff_t column, uint32_t* out) {
   uint32_t r = 0, g = 0, b = 0;
-  auto add = [&](int64_t row, int sign) {
+  auto add = [&](ptrdiff_t row, int sign) {
     const uint32_t word = a.pixels[row * a.width + column];
     const uint32_t s = static_cast<uint32_t>(sign);
     r += s * ((word >> 16) & 0xFFu);
     g += s * ((word >> 8) & 0xFFu);
     b += s * (word & 0xFFu);
   };
-  for (int64_t row = a.y0 - kReach; row <= a.y0 + kReach; ++row) {
+  for (ptrdiff_t row = a.y0 - kReach; row <= a.y0 + kReach; ++row) {
     if (row >= 0 && row < a.height) add(row, 1);
   }
-  for (int64_t k = 0; k < a.rows; ++k) {
-    const int64_t y = a.y0 + k;
+  for (ptrdiff_t k = 0; k < a.rows; ++k) {
+    const ptrdiff_t y = a.y0 + k;
     out[k * a.cols] = AverageWord(r, g, b, RowTaps(a, y));
     if (y + kReach + 1 < a.height) add(y + kReach + 1, 1);
     if (y - kReach >= 0) add(y - kReach, -1);
@@ -164,25 +167,25 @@ void StoreAverages8(const Channels8& sums, uint32_t taps, uint32_t* out) {
 
 // Vertical pass of the eight columns from column (sums of at most 21 bytes
 // fit 16-bit lanes).
-void BlurColumns8(const BlurArea& a, int64_t column, uint32_t* out) {
+void BlurColumns8(const BlurArea& a, ptrdiff_t column, uint32_t* out) {
   Channels8 sums{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
-  auto add = [&](int64_t row) {
+  auto add = [&](ptrdiff_t row) {
     const Channels8 c = LoadChannels8(a.pixels + row * a.width + column);
     sums.r = _mm_add_epi16(sums.r, c.r);
     sums.g = _mm_add_epi16(sums.g, c.g);
     sums.b = _mm_add_epi16(sums.b, c.b);
   };
-  auto subtract = [&](int64_t row) {
+  auto subtract = [&](ptrdiff_t row) {
     const Channels8 c = LoadChannels8(a.pixels + row * a.width + column);
     sums.r = _mm_sub_epi16(sums.r, c.r);
     sums.g = _mm_sub_epi16(sums.g, c.g);
     sums.b = _mm_sub_epi16(sums.b, c.b);
   };
-  for (int64_t row = a.y0 - kReach; row <= a.y0 + kReach; ++row) {
+  for (ptrdiff_t row = a.y0 - kReach; row <= a.y0 + kReach; ++row) {
     if (row >= 0 && row < a.height) add(row);
   }
-  for (int64_t k = 0; k < a.rows; ++k) {
-    const int64_t y = a.y0 + k;
+  for (ptrdiff_t k = 0; k < a.rows; ++k) {
+    const ptrdiff_t y = a.y0 + k;
     StoreAverages8(sums, RowTaps(a, y), out + k * a.cols);
     if (y + kReach + 1 < a.height) add(y + kReach + 1);
     if (y - kReach >= 0) subtract(y - kReach);
@@ -192,7 +195,7 @@ void BlurColumns8(const BlurArea& a, int64_t column, uint32_t* out) {
 
 // Vertical pass: every pixel of the area, from the 21 rows around it.
 void BlurVertically(const BlurArea& a, uint32_t* out) {
-  int64_t c = 0;
+  ptrdiff_t c = 0;
 #if defined(MG_BLUR_SSE2)
   // Eight columns at a time; the last group may overlap the one before
   // (it computes the same words again).
@@ -227,16 +230,16 @@ __m128i RunningTotal8(__m128i v) {
 // and word i - 11 out, so eight sums at a time are the last sum plus the
 // running total of eight such differences (exact in 16 bits: every sum is
 // a true window sum of at most 21 x 255).
-void BlurRowAllTaps8(const uint32_t* p, int64_t start, int64_t cols, uint32_t* to) {
+void BlurRowAllTaps8(const uint32_t* p, ptrdiff_t start, ptrdiff_t cols, uint32_t* to) {
   uint32_t r = 0, g = 0, b = 0;  // the window of start - 1
-  for (int64_t i = start - kReach - 1; i < start + kReach; ++i) {
+  for (ptrdiff_t i = start - kReach - 1; i < start + kReach; ++i) {
     r += (p[i] >> 16) & 0xFFu;
     g += (p[i] >> 8) & 0xFFu;
     b += p[i] & 0xFFu;
   }
   Channels8 sums{_mm_set1_epi16(static_cast<int16_t>(r)), _mm_set1_epi16(static_cast<int16_t>(g)),
                  _mm_set1_epi16(static_cast<int16_t>(b))};
-  int64_t c = 0;
+  ptrdiff_t c = 0;
   for (; c + 8 <= cols; c += 8) {
     const Channels8 in = LoadChannels8(p + start + c + kReach);
     const Channels8 gone = LoadChannels8(p + start + c - kReach - 1);
@@ -265,10 +268,10 @@ void BlurRowAllTaps8(const uint32_t* p, int64_t start, int64_t cols, uint32_t* t
 // Horizontal pass: every pixel of the area from the words i - 10 ... i + 10
 // around its index i, which run on into the rows before and after.
 void BlurAlongRows(const BlurArea& a, uint32_t* out) {
-  const int64_t words = a.width * a.height;
+  const ptrdiff_t words = a.width * a.height;
   const uint32_t* p = a.pixels;
-  for (int64_t k = 0; k < a.rows; ++k) {
-    const int64_t start = (a.y0 + k) * a.width + a.x0;
+  for (ptrdiff_t k = 0; k < a.rows; ++k) {
+    const ptrdiff_t start = (a.y0 + k) * a.width + a.x0;
 #if defined(MG_BLUR_SSE2)
     if (start - kReach - 1 >= 0 && start + a.cols + kReach <= words) {
       BlurRowAllTaps8(p, start, a.cols, out + k * a.cols);
@@ -276,16 +279,16 @@ void BlurAlongRows(const BlurArea& a, uint32_t* out) {
     }
 #endif
     uint32_t r = 0, g = 0, b = 0;
-    for (int64_t i = start - kReach; i <= start + kReach; ++i) {
+    for (ptrdiff_t i = start - kReach; i <= start + kReach; ++i) {
       if (i < 0 || i >= words) continue;
       r += (p[i] >> 16) & 0xFFu;
       g += (p[i] >> 8) & 0xFFu;
       b += p[i] & 0xFFu;
     }
     uint32_t* to = out + k * a.cols;
-    for (int64_t i = start; i < start + a.cols; ++i) {
-      const int64_t first = i - kReach < 0 ? 0 : i - kReach;
-      const int64_t end = i + kReach + 1 > words ? words : i + kReach + 1;
+    for (ptrdiff_t i = start; i < start + a.cols; ++i) {
+      const ptrdiff_t first = i - kReach < 0 ? 0 : i - kReach;
+      const ptrdiff_t end = i + kReach + 1 > words ? words : i + kReach + 1;
       *to++ = AverageWord(r, g, b, static_cast<uint32_t>(end - first));
       if (i + kReach + 1 < words) {
         const uint32_t in = p[i + kReach + 1];
@@ -304,7 +307,7 @@ void BlurAlongRows(const BlurArea& a, uint32_t* out) {
 }
 
 void CopyBack(const BlurArea& a, const uint32_t* from) {
-  for (int64_t k = 0; k < a.rows; ++k) {
+  for (ptrdiff_t k = 0; k < a.rows; ++k) {
     std::memcpy(a.pixels + (a.y0 + k) * a.width + a.x0, from + k * a.cols,
                 static_cast<size_t>(a.cols) * sizeof(uint32_t));
   }
@@ -313,8 +316,8 @@ void CopyBack(const BlurArea& a, const uint32_t* from) {
 }  // namespace
 
 bool ReserveBlurBuffer(const Rect* rect) {
-  const int64_t cols = static_cast<int64_t>(rect->x1) - rect->x0;
-  const int64_t rows = static_cast<int64_t>(rect->y1) - rect->y0;
+  const ptrdiff_t cols = static_cast<ptrdiff_t>(rect->x1) - rect->x0;
+  const ptrdiff_t rows = static_cast<ptrdiff_t>(rect->y1) - rect->y0;
   if (cols <= 0 || rows <= 0) return true;
   const size_t words = static_cast<size_t>(cols) * static_cast<size_t>(rows);
   uint32_t* buffer = BlurBuffer(words);
@@ -329,12 +332,12 @@ void BoxBlurRect(const Rect* rect) {
   if (screen == nullptr || screen->pixels == nullptr || screen->width <= 0 || screen->height <= 0) {
     return;
   }
-  const int64_t width = screen->width;
-  const int64_t height = screen->height;
-  const int64_t x0 = rect->x0;
-  const int64_t y0 = rect->y0;
-  const int64_t x1 = rect->x1 < width ? rect->x1 : width;
-  const int64_t y1 = rect->y1 < height ? rect->y1 : height;
+  const ptrdiff_t width = screen->width;
+  const ptrdiff_t height = screen->height;
+  const ptrdiff_t x0 = rect->x0;
+  const ptrdiff_t y0 = rect->y0;
+  const ptrdiff_t x1 = rect->x1 < width ? rect->x1 : width;
+  const ptrdiff_t y1 = rect->y1 < height ? rect->y1 : height;
   if (x0 < 0 || y0 < 0 || x0 >= x1 || y0 >= y1) {
     // Empty, reversed or partly outside to the left or below: the steps as
     // written say what happens.

@@ -7,6 +7,7 @@
 #include "gfx/draw.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,10 +20,13 @@
 
 namespace {
 
-// Words of a surface; 0 when its size is not positive.
-int64_t WordCount(const Surface* surface) {
+// Words of a surface; 0 when its size is not positive. Word counts and
+// indices are of the machine's width: every one lies on a surface, which
+// the address space holds (64-bit arithmetic would cost 32-bit x86 both
+// size and time).
+ptrdiff_t WordCount(const Surface* surface) {
   if (surface->width <= 0 || surface->height <= 0) return 0;
-  return static_cast<int64_t>(surface->width) * surface->height;
+  return static_cast<ptrdiff_t>(surface->width) * surface->height;
 }
 
 uint32_t Channel(uint32_t word, int shift) { return (word >> shift) & 0xFFu; }
@@ -35,6 +39,22 @@ __m128 ChannelFloats(__m128i words, int shift) {
 // Truncates (the values are 0 ... 255.5) and keeps the low byte in place.
 __m128i ChannelBits(__m128 value, int shift) {
   return _mm_slli_epi32(_mm_and_si128(_mm_cvttps_epi32(value), _mm_set1_epi32(0xFF)), shift);
+}
+
+// The last n = 1 ... 3 words of a run in four lanes (the others 0), and
+// back: the lanes work on each word alone, so a run's last words take the
+// same four-lane steps as the others (one copy of the arithmetic in the
+// program), never touching the words beyond the run.
+__m128i LoadTail(const uint32_t* words, ptrdiff_t n) {
+  alignas(16) uint32_t lanes[4] = {0, 0, 0, 0};
+  for (ptrdiff_t i = 0; i < n; ++i) lanes[i] = words[i];
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+}
+
+void StoreTail(uint32_t* words, ptrdiff_t n, __m128i value) {
+  alignas(16) uint32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), value);
+  for (ptrdiff_t i = 0; i < n; ++i) words[i] = lanes[i];
 }
 #endif
 
@@ -107,11 +127,11 @@ void FillBallWeights() {
 }
 
 // Row dy's weights of radius r, indexed by dx + r; null when not tabled.
-const float* BallWeightRow(int32_t r, int64_t dy) {
+const float* BallWeightRow(int32_t r, ptrdiff_t dy) {
   if (r > kTabledRadius) return nullptr;
   if (!gBallWeightsReady) FillBallWeights();
-  const int64_t up = dy < 0 ? -dy : dy;
-  return gBallWeights + BallTableStart(r) + up * static_cast<int64_t>(BallTableStride(r));
+  const ptrdiff_t up = dy < 0 ? -dy : dy;
+  return gBallWeights + BallTableStart(r) + up * static_cast<ptrdiff_t>(BallTableStride(r));
 }
 
 #if defined(MG_DRAW_SSE2)
@@ -179,16 +199,16 @@ __m128 BallWeights4(float radius, int32_t dx, float dySquared) {
 // Pixels dx = first ... end - 1 of row dy, at row[x + dx].
 // wordsFromRow: the surface's words from the row's start to its end.
 void ShadeBallRun(const BallShade& ball, [[maybe_unused]] const void* lanes, int32_t r,
-                  uint32_t* row, [[maybe_unused]] int64_t wordsFromRow, int64_t x, int64_t first,
-                  int64_t end, int64_t dy) {
+                  uint32_t* row, [[maybe_unused]] ptrdiff_t wordsFromRow, ptrdiff_t x,
+                  ptrdiff_t first, ptrdiff_t end, ptrdiff_t dy) {
   const float* weights = BallWeightRow(r, dy);
   if (weights != nullptr) weights += r;  // indexed by dx
-  int64_t dx = first;
+  ptrdiff_t dx = first;
 #if defined(MG_DRAW_SSE2)
   if (weights != nullptr || ball.radius <= kBallLaneLimit) {
     const BallLanes& shade = *static_cast<const BallLanes*>(lanes);
-    const float dySquared = static_cast<float>(dy * dy);
-    auto weights4 = [&](int64_t at) {
+    const float dySquared = static_cast<float>(static_cast<int64_t>(dy) * dy);
+    auto weights4 = [&](ptrdiff_t at) {
       return weights != nullptr ? _mm_loadu_ps(weights + at)
                                 : BallWeights4(ball.radius, static_cast<int32_t>(at), dySquared);
     };
@@ -209,12 +229,12 @@ void ShadeBallRun(const BallShade& ball, [[maybe_unused]] const void* lanes, int
       // At the end of the surface: through a copy, never touching words
       // beyond the run.
       alignas(16) uint32_t words[4] = {0, 0, 0, 0};
-      const int64_t n = end - dx;  // 1 ... 3: a plain loop, no call
-      for (int64_t i = 0; i < n; ++i) words[i] = row[x + dx + i];
+      const ptrdiff_t n = end - dx;  // 1 ... 3: a plain loop, no call
+      for (ptrdiff_t i = 0; i < n; ++i) words[i] = row[x + dx + i];
       const __m128i shaded = ShadeBallPixels4(shade, weights4(dx),
                                               _mm_load_si128(reinterpret_cast<__m128i*>(words)));
       _mm_store_si128(reinterpret_cast<__m128i*>(words), shaded);
-      for (int64_t i = 0; i < n; ++i) row[x + dx + i] = words[i];
+      for (ptrdiff_t i = 0; i < n; ++i) row[x + dx + i] = words[i];
     }
     return;
   }
@@ -241,7 +261,7 @@ struct RowBlend {
   float keep;
 };
 
-uint32_t BlendPixel(const RowBlend& blend, uint32_t old) {
+[[maybe_unused]] uint32_t BlendPixel(const RowBlend& blend, uint32_t old) {
   uint32_t result = 0;
   for (int c = 0; c < 3; ++c) {
     const int shift = 16 - 8 * c;
@@ -253,16 +273,14 @@ uint32_t BlendPixel(const RowBlend& blend, uint32_t old) {
   return result;
 }
 
-void BlendRun(const RowBlend& blend, uint32_t* pixels, int64_t count) {
-  int64_t i = 0;
+void BlendRun(const RowBlend& blend, uint32_t* pixels, ptrdiff_t count) {
+  ptrdiff_t i = 0;
 #if defined(MG_DRAW_SSE2)
   const __m128 keep = _mm_set1_ps(blend.keep);
   const __m128 half = _mm_set1_ps(0.5f);
   const __m128 weighted[3] = {_mm_set1_ps(blend.weighted[0]), _mm_set1_ps(blend.weighted[1]),
                               _mm_set1_ps(blend.weighted[2])};
-  for (; i + 4 <= count; i += 4) {
-    __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
-    const __m128i old = _mm_loadu_si128(at);
+  auto blend4 = [&](__m128i old) {
     __m128i result = _mm_setzero_si128();
     for (int c = 0; c < 3; ++c) {
       const int shift = 16 - 8 * c;
@@ -270,19 +288,25 @@ void BlendRun(const RowBlend& blend, uint32_t* pixels, int64_t count) {
           _mm_add_ps(_mm_add_ps(weighted[c], _mm_mul_ps(ChannelFloats(old, shift), keep)), half);
       result = _mm_or_si128(result, ChannelBits(value, shift));
     }
-    _mm_storeu_si128(at, result);
+    return result;
+  };
+  for (; i + 4 <= count; i += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(pixels + i);
+    _mm_storeu_si128(at, blend4(_mm_loadu_si128(at)));
   }
-#endif
+  if (i < count) StoreTail(pixels + i, count - i, blend4(LoadTail(pixels + i, count - i)));
+#else
   for (; i < count; ++i) pixels[i] = BlendPixel(blend, pixels[i]);
+#endif
 }
 
-void FillRun(uint32_t* pixels, int64_t count, uint32_t word) {
-  for (int64_t i = 0; i < count; ++i) pixels[i] = word;
+void FillRun(uint32_t* pixels, ptrdiff_t count, uint32_t word) {
+  for (ptrdiff_t i = 0; i < count; ++i) pixels[i] = word;
 }
 
 // ---- FadeLayer --------------------------------------------------------------
 
-uint32_t FadeWord(uint32_t word, float factor) {
+[[maybe_unused]] uint32_t FadeWord(uint32_t word, float factor) {
   if (word == 0) return 0;
   uint32_t result = 0;
   for (int shift = 24; shift >= 0; shift -= 8) {
@@ -302,7 +326,7 @@ void PrepareDrawing() {
 }
 
 void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour) {
-  const int64_t words = WordCount(target);
+  const ptrdiff_t words = WordCount(target);
   if (r <= 0 || words == 0) return;
   const int64_t radius = r;
   // Only the offsets that land on the surface are visited.
@@ -312,7 +336,7 @@ void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour)
   int64_t dxFirst = -radius, dxEnd = radius;
   if (x + dxFirst < 0) dxFirst = -static_cast<int64_t>(x);
   if (x + dxEnd > target->width) dxEnd = static_cast<int64_t>(target->width) - x;
-  if (dxFirst >= dxEnd) return;
+  if (dxFirst >= dxEnd || dyFirst >= dyEnd) return;
 
   const BallShade ball{
       static_cast<float>(r),
@@ -325,15 +349,20 @@ void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour)
   const void* ballLanes = nullptr;
 #endif
   if (r <= kTabledRadius && !gBallWeightsReady) FillBallWeights();
-  for (int64_t dy = dyFirst; dy < dyEnd; ++dy) {
+  // The clipped offsets are below r in size and land on the surface: from
+  // here on they fit the machine's width.
+  const ptrdiff_t dxStart = static_cast<ptrdiff_t>(dxFirst);
+  const ptrdiff_t dxStop = static_cast<ptrdiff_t>(dxEnd);
+  const ptrdiff_t dyStop = static_cast<ptrdiff_t>(dyEnd);
+  for (ptrdiff_t dy = static_cast<ptrdiff_t>(dyFirst); dy < dyStop; ++dy) {
     // The disc's run of this row: dx*dx < r*r - dy*dy.
-    const int64_t half =
-        r <= kTabledRadius ? gBallRuns[r][dy < 0 ? -dy : dy] : BallRunHalf(radius, dy);
+    const ptrdiff_t half = static_cast<ptrdiff_t>(
+        r <= kTabledRadius ? gBallRuns[r][dy < 0 ? -dy : dy] : BallRunHalf(radius, dy));
     if (half < 0) continue;
-    const int64_t first = dxFirst > -half ? dxFirst : -half;
-    const int64_t end = dxEnd < half + 1 ? dxEnd : half + 1;
+    const ptrdiff_t first = dxStart > -half ? dxStart : -half;
+    const ptrdiff_t end = dxStop < half + 1 ? dxStop : half + 1;
     if (first >= end) continue;
-    const int64_t rowStart = (y + dy) * target->width;
+    const ptrdiff_t rowStart = (y + dy) * static_cast<ptrdiff_t>(target->width);
     ShadeBallRun(ball, ballLanes, r, target->pixels + rowStart, words - rowStart, x, first, end,
                  dy);
   }
@@ -342,7 +371,7 @@ void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour)
 void FillRectBlend(Surface* target, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
                    uint32_t colourStart, uint32_t colourEnd, int drawBorder,
                    uint32_t borderColour) {
-  const int64_t words = WordCount(target);
+  const ptrdiff_t words = WordCount(target);
   if (words == 0) return;
   const uint32_t rowEnd = y + h;  // unsigned, as the loop bounds are
   const uint32_t columnEnd = x + w;
@@ -355,7 +384,8 @@ void FillRectBlend(Surface* target, uint32_t x, uint32_t y, uint32_t w, uint32_t
     // stop at the end of the buffer, and so does every later row.
     const int64_t first = static_cast<int64_t>(row) * target->width + x;
     if (first >= words) break;
-    const int64_t count = first + columns <= words ? columns : words - first;
+    const bool wholeRow = first + columns <= words;  // the last column is on the buffer
+    const ptrdiff_t count = static_cast<ptrdiff_t>(wholeRow ? columns : words - first);
     uint32_t* pixels = target->pixels + first;
     const bool borderRow = row == y || row == rowEnd - 1;
     if (drawBorder != 0 && borderRow) {
@@ -375,11 +405,11 @@ void FillRectBlend(Surface* target, uint32_t x, uint32_t y, uint32_t w, uint32_t
                           0xFFu;
       blend.weighted[c] = static_cast<float>(cI) * a;
     }
-    int64_t inner = 0, innerEnd = count;
+    ptrdiff_t inner = 0, innerEnd = count;
     if (drawBorder != 0) {
       pixels[0] = borderColour;
       inner = 1;
-      if (count == columns && count > 1) {  // the last column is on the buffer
+      if (wholeRow && count > 1) {
         innerEnd = count - 1;
         pixels[innerEnd] = borderColour;
       }
@@ -406,8 +436,8 @@ __m128i FadeWords4(__m128i word, __m128 factor) {
 }
 #endif
 
-void FadeWords(uint32_t* pixels, int64_t words, float factor) {
-  int64_t i = 0;
+void FadeWords(uint32_t* pixels, ptrdiff_t words, float factor) {
+  ptrdiff_t i = 0;
 #if defined(MG_DRAW_SSE2)
   const __m128 f = _mm_set1_ps(factor);
   for (; i + 4 <= words; i += 4) {
@@ -416,8 +446,10 @@ void FadeWords(uint32_t* pixels, int64_t words, float factor) {
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(word, _mm_setzero_si128())) == 0xFFFF) continue;
     _mm_storeu_si128(at, FadeWords4(word, f));
   }
-#endif
+  if (i < words) StoreTail(pixels + i, words - i, FadeWords4(LoadTail(pixels + i, words - i), f));
+#else
   for (; i < words; ++i) pixels[i] = FadeWord(pixels[i], factor);
+#endif
 }
 
 }  // namespace
@@ -427,12 +459,12 @@ void FadeLayer(Surface* target, float factor) {
 }
 
 void OverlayAndFadeLayer(Surface* layer, Screen* screen, float factor) {
-  const int64_t words = WordCount(layer);
-  int64_t shared = WordCount(screen);
+  const ptrdiff_t words = WordCount(layer);
+  ptrdiff_t shared = WordCount(screen);
   if (shared > words) shared = words;
   uint32_t* from = layer->pixels;
   uint32_t* to = screen->pixels;
-  int64_t i = 0;
+  ptrdiff_t i = 0;
 #if defined(MG_DRAW_SSE2)
   const __m128 f = _mm_set1_ps(factor);
   for (; i + 4 <= shared; i += 4) {
@@ -445,23 +477,33 @@ void OverlayAndFadeLayer(Surface* layer, Screen* screen, float factor) {
     _mm_storeu_si128(at, _mm_or_si128(kept, _mm_andnot_si128(empty, word)));
     _mm_storeu_si128(source, FadeWords4(word, f));
   }
-#endif
+  // The last words: an empty word keeps the screen's and fades to itself.
+  if (i < shared) {
+    const ptrdiff_t n = shared - i;
+    const __m128i word = LoadTail(from + i, n);
+    const __m128i empty = _mm_cmpeq_epi32(word, _mm_setzero_si128());
+    const __m128i kept = _mm_and_si128(empty, LoadTail(to + i, n));
+    StoreTail(to + i, n, _mm_or_si128(kept, _mm_andnot_si128(empty, word)));
+    StoreTail(from + i, n, FadeWords4(word, f));
+  }
+#else
   for (; i < shared; ++i) {
     if (from[i] == 0) continue;
     to[i] = from[i];
     from[i] = FadeWord(from[i], factor);
   }
+#endif
   // Layer words beyond the screen are only faded.
   FadeWords(from + shared, words - shared, factor);
 }
 
 void OverlayLayer(const Surface* layer, Screen* screen) {
-  int64_t words = WordCount(layer);
-  const int64_t screenWords = WordCount(screen);
+  ptrdiff_t words = WordCount(layer);
+  const ptrdiff_t screenWords = WordCount(screen);
   if (words > screenWords) words = screenWords;
   const uint32_t* from = layer->pixels;
   uint32_t* to = screen->pixels;
-  int64_t i = 0;
+  ptrdiff_t i = 0;
 #if defined(MG_DRAW_SSE2)
   for (; i + 4 <= words; i += 4) {
     const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
