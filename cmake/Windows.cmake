@@ -1,7 +1,7 @@
 # What the Windows cross build needs besides the compiler: the libraries
 # that Linux takes from the system, built from the same Debian sources, and
 # the header-only stb without the rest of the host's /usr/include.
-include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/CrossBuild.cmake)
 
 # An intro is small: no exceptions or RTTI in the presentation's own code,
 # unused functions dropped at link time (not -fdata-sections: on PE it puts
@@ -24,25 +24,12 @@ add_compile_options(-flto -ffat-lto-objects)
 add_link_options(-flto=4 -ffunction-sections -fno-asynchronous-unwind-tables
                  -falign-functions=1 -falign-jumps=1 -falign-labels=1)
 
-# stb is header-only: a folder holding nothing but a link to the host's stb
-# headers, so that <stb/...> resolves and no other host header is seen.
-set(mg_stb_root "${PROJECT_BINARY_DIR}/stb-include")
-if(NOT EXISTS "${mg_stb_root}/stb/stb_image.h")
-  if(NOT EXISTS /usr/include/stb/stb_image.h)
-    message(FATAL_ERROR "stb headers missing (libstb-dev; run scripts/setup)")
-  endif()
-  file(MAKE_DIRECTORY "${mg_stb_root}")
-  file(CREATE_LINK /usr/include/stb "${mg_stb_root}/stb" SYMBOLIC)
-endif()
+# stb (header-only) through a folder of its own; LZ4 from Debian's source
+# of the version the Linux build links (the block functions are all the
+# program uses).
+mg_host_header_folder(stb stb stb_image.h libstb-dev mg_stb_root)
 include_directories(SYSTEM "${mg_stb_root}")
-
-# LZ4: the version the Linux build links (liblz4-dev), compiled from
-# Debian's source package; the block functions are all the program uses.
-mg_debian_installed_version(liblz4-dev mg_lz4_version)
-mg_debian_source(lz4 "${mg_lz4_version}" mg_lz4_dir)
-add_library(lz4 STATIC "${mg_lz4_dir}/lib/lz4.c" "${mg_lz4_dir}/lib/lz4hc.c")
-target_include_directories(lz4 SYSTEM PUBLIC "${mg_lz4_dir}/lib")
-target_compile_options(lz4 PRIVATE -w)
+mg_lz4_from_debian_source(lz4.c lz4hc.c)
 
 # Size before speed where speed does not matter (-Oz): the startup, window
 # and frame-loop code, the platform layer, the embedded assets, what runs

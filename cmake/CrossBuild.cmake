@@ -1,0 +1,29 @@
+# What the cross builds (Windows, web) share: they see no host headers, so a
+# header-only library comes through a folder holding nothing but a link to
+# the host's headers; LZ4 is compiled from Debian's source of the version
+# the Linux build links.
+include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
+
+# Sets OUT to BINARY_DIR/NAME-include, which holds only a link to /usr/include/SUBDIR
+# (PROBE a file in it, PACKAGE the Debian package that has it).
+function(mg_host_header_folder name subdir probe package out)
+  if(NOT EXISTS /usr/include/${subdir}/${probe})
+    message(FATAL_ERROR "${name} headers missing (${package}; run scripts/setup)")
+  endif()
+  set(root "${PROJECT_BINARY_DIR}/${name}-include")
+  if(NOT EXISTS "${root}/${subdir}/${probe}")
+    file(MAKE_DIRECTORY "${root}")
+    file(CREATE_LINK /usr/include/${subdir} "${root}/${subdir}" SYMBOLIC)
+  endif()
+  set(${out} "${root}" PARENT_SCOPE)
+endfunction()
+
+# The static library `lz4` from the given files of LZ4's lib/ folder.
+function(mg_lz4_from_debian_source)
+  mg_debian_installed_version(liblz4-dev version)
+  mg_debian_source(lz4 "${version}" dir)
+  list(TRANSFORM ARGN PREPEND "${dir}/lib/")
+  add_library(lz4 STATIC ${ARGN})
+  target_include_directories(lz4 SYSTEM PUBLIC "${dir}/lib")
+  target_compile_options(lz4 PRIVATE -w)
+endfunction()
