@@ -14,7 +14,7 @@ set(mg_music_include_dir "${CMAKE_INSTALL_INCLUDEDIR}/molten-glass-music")
 if(TARGET platform_sdl)
   find_package(Threads REQUIRED)
   pkg_check_modules(MG_SDL2 REQUIRED IMPORTED_TARGET sdl2)
-  file(GLOB mg_music_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/music/*.cpp)
+  file(GLOB mg_music_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/music/*.cpp ${PROJECT_SOURCE_DIR}/music/mix/*.cpp)
   file(GLOB mg_music_posix_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/posix/*.cpp)
   set(mg_music_library_sources ${mg_music_sources} ${mg_music_posix_sources}
       ${PROJECT_SOURCE_DIR}/platform/sdl/audio.cpp ${PROJECT_SOURCE_DIR}/platform/sdl/clock.cpp

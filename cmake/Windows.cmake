@@ -47,7 +47,7 @@ function(mg_optimise_windows_size)
     endif()
   endforeach()
   foreach(file gfx/png_decoder.cpp gfx/font.cpp music/loader.cpp music/source.cpp
-               music/sequencer.cpp music/effects.cpp music/envelopes.cpp music/player.cpp)
+               music/sequencer.cpp music/effect_commands.cpp music/envelopes.cpp music/player.cpp)
     get_filename_component(dir "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY)
     if(EXISTS "${PROJECT_SOURCE_DIR}/${file}")
       set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${dir}"
@@ -59,7 +59,7 @@ function(mg_optimise_windows_size)
   # The SSE2 drawing primitives at -O2 (-O3's unrolling and inlining cost
   # them 3 KB), the effects' own code, the text and the reference steps
   # (linked only as the blur's fallback) at -Os.
-  foreach(file music/mixer.cpp music/mix_stretch.cpp music/mix_conversion.cpp)
+  foreach(file music/mix/mixer.cpp music/mix/mix_stretch.cpp music/mix/mix_conversion.cpp)
     set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${PROJECT_SOURCE_DIR}/music"
                  APPEND PROPERTY COMPILE_OPTIONS -Os)
   endforeach()

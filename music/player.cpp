@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "music/loader.h"
-#include "music/mixer.h"
+#include "music/mix/mixer.h"
 #include "music/player_state.h"
 #include "music/sequencer.h"
 #include "music/song.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "music/effects.h"
+#include "music/effect_commands.h"
 #include "music/envelopes.h"
 #include "music/song.h"
 #include "music/song_passes.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "music/mix_conversion.h"
+#include "music/mix/mix_conversion.h"
 #include "music/player_state.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "music/mix_stretch.h"
-#include "music/mixer.h"
+#include "music/mix/mix_stretch.h"
+#include "music/mix/mixer.h"
 #include "music/song.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "music/mixer.h"
+#include "music/mix/mixer.h"
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/song.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "music/mixer.h"
+#include "music/mix/mixer.h"
 #include "music/song.h"
 
 namespace {

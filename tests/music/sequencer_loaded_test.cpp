@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "music/loader.h"
-#include "music/mixer.h"
+#include "music/mix/mixer.h"
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "music/source.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "music/mixer.h"
+#include "music/mix/mixer.h"
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "tests/music/song_fixture.h"

@@ -1,8 +1,8 @@
-#include "music/mix_conversion.h"
+#include "music/mix/mix_conversion.h"
 
 #include <cstdint>
 
-#include "music/mix_conversion_avx2.h"
+#include "music/mix/mix_conversion_avx2.h"
 #include "music/player_state.h"
 
 #if defined(__SSE2__)

@@ -1,5 +1,5 @@
 // Effect commands and the volume column, tick by tick.
-#include "music/effects.h"
+#include "music/effect_commands.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "music/mix_conversion.h"
-#include "music/mix_kernels.h"
+#include "music/mix/mix_conversion.h"
+#include "music/mix/mix_kernels.h"
 
 #if defined(MG_MIX_AVX2)
 // `count` a multiple of 16, `volume` at most 0xFFFF.

@@ -1,4 +1,4 @@
-#include "music/mix_conversion_avx2.h"
+#include "music/mix/mix_conversion_avx2.h"
 
 #if defined(MG_MIX_AVX2)
 #include <immintrin.h>

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "music/mix_kernels.h"
+#include "music/mix/mix_kernels.h"
 
 struct ConvertedLevels {
   uint32_t left;   // sum of the left (even) magnitudes

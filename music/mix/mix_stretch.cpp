@@ -1,10 +1,10 @@
-#include "music/mix_stretch.h"
+#include "music/mix/mix_stretch.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "music/mix_stretch_avx2.h"
+#include "music/mix/mix_stretch_avx2.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,4 +1,4 @@
-#include "music/mix_kernels.h"
+#include "music/mix/mix_kernels.h"
 
 #if defined(MG_MIX_AVX2)
 bool MixAvx2Available() {

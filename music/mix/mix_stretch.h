@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "music/mix_kernels.h"
+#include "music/mix/mix_kernels.h"
 
 struct MixStretch {
   const int16_t* data;  // the sample's values

@@ -1,10 +1,10 @@
 // Resamples every voice into the 32-bit stereo mix: linear interpolation,
 // forward and ping-pong loops, 128-frame volume ramps.
-#include "music/mixer.h"
+#include "music/mix/mixer.h"
 
 #include <cstdint>
 
-#include "music/mix_stretch.h"
+#include "music/mix/mix_stretch.h"
 #include "music/song.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "music/mix_kernels.h"
-#include "music/mix_stretch.h"
+#include "music/mix/mix_kernels.h"
+#include "music/mix/mix_stretch.h"
 
 #if defined(MG_MIX_AVX2)
 

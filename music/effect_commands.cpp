@@ -1,6 +1,6 @@
 // Effect commands and the volume column, found through tables indexed by
 // the effect number (and by x for the extended commands).
-#include "music/effects.h"
+#include "music/effect_commands.h"
 
 #include <atomic>
 #include <cstdint>
