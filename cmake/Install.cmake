@@ -15,18 +15,19 @@ if(TARGET platform_sdl)
   find_package(Threads REQUIRED)
   pkg_check_modules(MG_SDL2 REQUIRED IMPORTED_TARGET sdl2)
   file(GLOB mg_music_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/music/*.cpp ${PROJECT_SOURCE_DIR}/music/mix/*.cpp)
-  file(GLOB mg_music_posix_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/posix/*.cpp)
-  set(mg_music_library_sources ${mg_music_sources} ${mg_music_posix_sources}
-      ${PROJECT_SOURCE_DIR}/platform/sdl/audio.cpp ${PROJECT_SOURCE_DIR}/platform/sdl/clock.cpp
-      ${portable_math_sources})
+  set(mg_music_library_sources ${mg_music_sources}
+      ${PROJECT_SOURCE_DIR}/platform/sdl/audio.cpp ${PROJECT_SOURCE_DIR}/platform/sdl/clock.cpp)
 
-  # Compiled once, position-independent, for both libraries.
+  # Compiled once, position-independent, for both libraries; the POSIX
+  # sources and the portable math are the platform layer's own objects.
   add_library(molten_glass_music_objects OBJECT ${mg_music_library_sources})
   target_include_directories(molten_glass_music_objects PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(molten_glass_music_objects PRIVATE PkgConfig::MG_SDL2)
   set_target_properties(molten_glass_music_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  add_library(molten_glass_music SHARED $<TARGET_OBJECTS:molten_glass_music_objects>)
-  add_library(molten_glass_music_static STATIC $<TARGET_OBJECTS:molten_glass_music_objects>)
+  set(mg_music_objects $<TARGET_OBJECTS:molten_glass_music_objects> $<TARGET_OBJECTS:platform_posix>
+                       $<TARGET_OBJECTS:portable_math>)
+  add_library(molten_glass_music SHARED ${mg_music_objects})
+  add_library(molten_glass_music_static STATIC ${mg_music_objects})
   foreach(target molten_glass_music molten_glass_music_static)
     target_include_directories(${target} PUBLIC
       $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>

@@ -338,6 +338,11 @@ def main():
     parser.add_argument("--parts", default="test-mode,running,player",
                         help="comma-separated: test-mode, running, player")
     args = parser.parse_args()
+    for path, what in ((os.path.join(args.pages, "index.html"), "the pages (scripts/build-web)"),
+                       (args.capture, "the Linux capture tool")):
+        if not os.path.isfile(path):
+            print("browser tests: %s missing: no %s" % (what, path))
+            return 1
     out = args.out or tempfile.mkdtemp(prefix="mg-web-test-")
     os.makedirs(out, exist_ok=True)
     server, base = devtools.serve([("/testdata/", os.path.abspath(args.testdata)),
