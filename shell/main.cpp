@@ -33,7 +33,7 @@ int main() { return RunPresentation(); }
 #include <string>
 
 #include "platform/display.h"
-#include "tools/common/command_line.h"
+#include "base/command_line.h"
 
 // The desktop program: the presentation, plus the few options a Linux user
 // expects of a program started from a terminal.

@@ -12,7 +12,7 @@
 
 #include "platform/web/web_state.h"
 #include "platform/window.h"
-#include "tools/capture/frame_selection.h"
+#include "base/frame_selection.h"
 #include "tools/common/frame_image.h"
 
 namespace {

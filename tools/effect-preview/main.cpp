@@ -15,8 +15,8 @@
 #include "platform/random.h"
 #include "shell/frame_loop.h"
 #include "shell/screen.h"
-#include "tools/capture/frame_selection.h"
-#include "tools/common/command_line.h"
+#include "base/frame_selection.h"
+#include "base/command_line.h"
 #include "tools/common/frame_image.h"
 #include "tools/common/output_file.h"
 

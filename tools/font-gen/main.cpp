@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "small_png.h"
-#include "tools/common/command_line.h"
+#include "base/command_line.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "music/player_state.h"
 #include "music/song.h"
 #include "music/song_length.h"
-#include "tools/common/command_line.h"
+#include "base/command_line.h"
 #include "tools/xm-play/terminal.h"
 
 namespace {
