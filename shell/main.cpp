@@ -14,8 +14,8 @@ int main() { return RunPresentation(); }
 #include <cstdio>
 #include <string>
 
-#include "platform/display.h"
 #include "base/command_line.h"
+#include "platform/display.h"
 
 // The desktop program: the presentation, plus the few options a Linux user
 // expects of a program started from a terminal.

@@ -18,6 +18,7 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
+#include "base/frame_hash.h"
 #include "base/frame_selection.h"
 #include "tools/common/frame_image.h"
 #include "tools/common/frame_scale.h"

@@ -1,7 +1,7 @@
 #include "tools/common/channel_mask.h"
 
-#include "music/song.h"
 #include "base/frame_selection.h"
+#include "music/song.h"
 
 bool ParseChannelList(const std::string& text, int channels, std::vector<bool>* chosen,
                       std::string* error) {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "small_png.h"
 #include "base/command_line.h"
+#include "small_png.h"
 
 namespace {
 
