@@ -12,6 +12,7 @@
 
 #include "base/frame_hash.h"
 #include "base/frame_selection.h"
+#include "platform/web/browser.h"
 #include "platform/web/web_state.h"
 #include "platform/window.h"
 
