@@ -199,9 +199,9 @@ void ProcessRowChannel(Channel* channel, const Cell& cell, bool* rowJumped) {
     channel->flags |= UPDATE_TRIGGER;
   }
   if (cell.instrument != 0 && !delayed) {
-    // Beside K00 an instrument number only resets the volumes: the
-    // envelopes run on and the note is released.
-    if (keyOffNow) {
+    // Beside a note-off (or K00) an instrument number only resets the
+    // volumes: the envelopes and the fade-out run on, released.
+    if (keyOffNow || cell.note >= 97) {
       ResetVolumes(channel, sample);
     } else {
       ResetForInstrumentNumber(channel, sample);
