@@ -3,8 +3,10 @@
 // retriggers of fading notes and instrument numbers without a note. Each
 // plays its cases on a channel panned left and, with another kind of
 // instrument, on one panned right, and holds only cases on which xmp and
-// openmpt123 agree. ft2-selfcheck plays each case on the left and its plain
-// equivalent on the right.
+// openmpt123 agree. ft2-selfcheck and the self-checking modules after it
+// (note-off beside a volume, K00 beside a note, envelope positions,
+// instrument numbers that name nothing, delays, memories, E90) play each
+// case on the left and its plain equivalent on the right.
 #include <cstdint>
 #include <utility>
 #include <vector>
