@@ -231,9 +231,8 @@ void NoteCut(EffectContext& c, uint32_t, uint32_t y) {
 // The delay counts within each repeat of a delayed row (EEx): a delay
 // at or beyond the speed never starts, a shorter one starts in every repeat.
 void NoteDelayTick(EffectContext& c, uint32_t, uint32_t y) {
-  uint32_t tick = static_cast<uint32_t>(gSong.tick);
-  if (gSong.speed > 0) tick %= static_cast<uint32_t>(gSong.speed);
-  if (y != 0 && tick == y) StartDelayedNote(c);
+  uint32_t speed = static_cast<uint32_t>(gSong.speed);
+  if (y != 0 && speed != 0 && static_cast<uint32_t>(gSong.tick) % speed == y) StartDelayedNote(c);
 }
 
 constexpr Action kExtendedRowActions[16] = {

@@ -83,7 +83,7 @@ void AdvanceTick(int32_t* tick) {
 // first at or after t, the value that of tick t - 1 on the segment before
 // it. The step that follows then arrives at t as the envelope would have:
 // exactly on a sustain point it holds there while the key is down.
-void MoveEnvelope(const Envelope& e, int64_t t) {
+void MoveEnvelope(const Envelope& e, int32_t t) {
   if (e.count == 0) return;
   uint32_t k = 0;
   while (k < e.count && t > PointX(e, k)) ++k;
@@ -94,10 +94,11 @@ void MoveEnvelope(const Envelope& e, int64_t t) {
     return;
   }
   uint32_t from = k > 0 ? k - 1 : 0;
-  *e.tick = static_cast<int32_t>(t);
+  *e.tick = t;
   *e.slope = k > 0 ? SegmentSlope(e, from) : 0;
-  // Between the two points, so within their levels.
-  *e.value = static_cast<int32_t>(static_cast<int64_t>(PointY(e, from)) * 65536 + (t - 1 - PointX(e, from)) * *e.slope);
+  // Between the two points (t - 1 - x is 0 ... 254), so within their levels
+  // and in 32 bits.
+  *e.value = PointY(e, from) * 65536 + (t - 1 - PointX(e, from)) * *e.slope;
 }
 
 }  // namespace
@@ -187,11 +188,12 @@ void StepAutoVibrato(Channel* channel, const Instrument* instrument) {
 void SetEnvelopePosition(Channel* channel, const Instrument* instrument, uint32_t position) {
   // As FT2 does, the panning envelope moves along when the volume
   // envelope's sustain flag is set (not the panning envelope's own).
-  bool moves[2] = {(instrument->volType & 1) != 0, (instrument->volType & 2) != 0 && (instrument->panType & 1) != 0};
+  uint32_t volType = instrument->volType;
   for (uint32_t k = VOLUME_ENVELOPE; k <= PANNING_ENVELOPE; ++k) {
-    if (!moves[k]) continue;
+    if (k == PANNING_ENVELOPE && (instrument->panType & 1) == 0) break;
+    if ((volType & (k + 1)) == 0) continue;
     EnvelopeKind kind = static_cast<EnvelopeKind>(k);
-    MoveEnvelope(ViewEnvelope(channel, instrument, kind), position);
+    MoveEnvelope(ViewEnvelope(channel, instrument, kind), static_cast<int32_t>(position & 0xFF));
     StepEnvelope(channel, instrument, kind);
   }
 }
