@@ -51,20 +51,18 @@ ConvertedLevels ConvertMixStepByStep(const int32_t* mix, int16_t* out, uint32_t 
 }
 
 ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume,
-                               MixKernels kernels) {
+                               [[maybe_unused]] MixKernels kernels) {
 #if defined(MG_MIX_AVX2)
   const uint32_t sixteens = count & ~15u;
-  if (kernels == MixKernels::kWidest && volume <= 0xFFFF && sixteens > 0 && MixAvx2Available()) {
+  if (kernels == MixKernels::kAvx2 && volume <= 0xFFFF && sixteens > 0) {
     const ConvertedLevels wide = ConvertSixteensAvx2(mix, out, sixteens, volume);
     const ConvertedLevels rest = ConvertMixFast(mix + sixteens, out + sixteens, count - sixteens,
-                                                volume, MixKernels::kBaseline);
+                                                volume, MixKernels::kSse2);
     return {wide.left + rest.left, wide.right + rest.right};
   }
-#else
-  (void)kernels;
 #endif
 #if defined(__SSE2__)
-  if (volume <= 0xFFFF) {
+  if (kernels != MixKernels::kScalar && volume <= 0xFFFF) {
     const uint32_t eights = count & ~7u;
     const __m128i vol = _mm_set1_epi16(static_cast<int16_t>(volume));
     const __m128i low8 = _mm_set1_epi32(255);
@@ -105,6 +103,7 @@ ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count,
 
 uint32_t ConvertMixBuffer(int16_t* out) {
   const uint32_t volume = gPlayer.outputVolume.load(std::memory_order_relaxed);
-  const ConvertedLevels sums = ConvertMixFast(gPlayer.mixBuffer, out, 2 * kBlockFrames, volume);
+  const ConvertedLevels sums =
+      ConvertMixFast(gPlayer.mixBuffer, out, 2 * kBlockFrames, volume, ActiveMixKernels());
   return ((sums.left >> 10) << 16) | (sums.right >> 10);
 }

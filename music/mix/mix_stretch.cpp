@@ -222,7 +222,7 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames,
   }
 #if defined(MG_MIX_AVX2)
   const uint32_t eights = frames & ~7u;
-  if (kernels == MixKernels::kWidest && eights > 0 && MixAvx2Available() &&
+  if (kernels == MixKernels::kAvx2 && eights > 0 &&
       FitsLanes(st.left, st.stepLeft, eights) && FitsLanes(st.right, st.stepRight, eights)) {
     const bool nonNegative = StaysNonNegative(st.left, st.stepLeft, eights) &&
                              StaysNonNegative(st.right, st.stepRight, eights);
@@ -233,7 +233,7 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames,
 #endif
 #if defined(__SSE2__)
   const uint32_t fours = frames & ~3u;
-  if (fours > 0 && FitsLanes(st.left, st.stepLeft, fours) &&
+  if (kernels != MixKernels::kScalar && fours > 0 && FitsLanes(st.left, st.stepLeft, fours) &&
       FitsLanes(st.right, st.stepRight, fours)) {
     const bool nonNegative = StaysNonNegative(st.left, st.stepLeft, fours) &&
                              StaysNonNegative(st.right, st.stepRight, fours);
@@ -245,20 +245,18 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames,
   MixStretchStepByStep(st, out, frames);
 }
 
-uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, MixKernels kernels) {
+uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, [[maybe_unused]] MixKernels kernels) {
   uint32_t held = 0;
   uint32_t i = 0;
 #if defined(MG_MIX_AVX2)
-  if (kernels == MixKernels::kWidest && count >= 16 && MixAvx2Available()) {
+  if (kernels == MixKernels::kAvx2 && count >= 16) {
     i = count & ~15u;
     held = MagnitudeBoundAvx2(mix, i);
   }
-#else
-  (void)kernels;
 #endif
 #if defined(__SSE2__)
   __m128i any = _mm_setzero_si128();
-  for (; i + 4 <= count; i += 4) {
+  for (; kernels != MixKernels::kScalar && i + 4 <= count; i += 4) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
     const __m128i sign = _mm_srai_epi32(x, 31);
     any = _mm_or_si128(any, _mm_sub_epi32(_mm_xor_si128(x, sign), sign));

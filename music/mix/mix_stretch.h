@@ -22,10 +22,10 @@ void MixStretchStepByStep(MixStretch& s, int32_t* out, uint32_t frames);
 // advances; otherwise four frames at a time with SSE2 where the 32-bit
 // lanes hold every intermediate value exactly, and frame by frame elsewhere.
 // `cannotWrap`: the caller knows no sum can leave the 32-bit range, so the
-// saturating adds may be plain ones. kWidest: eight frames at a time with
-// AVX2 where the processor has it.
+// saturating adds may be plain ones. kAvx2: eight frames at a time (the
+// kernels must be available); kScalar: the steps after the silent case.
 void MixStretchFast(MixStretch& s, int32_t* out, uint32_t frames, bool cannotWrap,
-                    MixKernels kernels = MixKernels::kWidest);
+                    MixKernels kernels);
 
 // An upper bound of the magnitude of any one contribution of a voice with
 // these volumes (1/128 units), ramp under way and targets (0 ... 127):
@@ -40,5 +40,4 @@ struct VolumeCourse {
 int64_t ContributionBound(const VolumeCourse& c);
 
 // The OR of the magnitudes of `count` mix values: at least the largest.
-uint32_t MagnitudeBound(const int32_t* mix, uint32_t count,
-                        MixKernels kernels = MixKernels::kWidest);
+uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, MixKernels kernels);

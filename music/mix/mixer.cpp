@@ -32,7 +32,7 @@ void StopVoice(Voice& v) {
 // the same sums and the same voice afterwards.
 template <bool kFast>
 void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames,
-                     bool cannotWrap) {
+                     bool cannotWrap, MixKernels kernels) {
   MixStretch st{data,
                 PositionOf(v),
                 v.backward ? 0 - v.step : v.step,
@@ -41,8 +41,10 @@ void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frame
                 v.rampStepLeft,
                 v.rampStepRight};
   if constexpr (kFast) {
-    MixStretchFast(st, out, frames, cannotWrap);
+    MixStretchFast(st, out, frames, cannotWrap, kernels);
   } else {
+    (void)cannotWrap;
+    (void)kernels;
     MixStretchStepByStep(st, out, frames);
   }
   v.currentLeft = st.left;
@@ -101,7 +103,7 @@ bool SampleIsPlayable(const Sample& s) {
 }
 
 template <bool kFast>
-void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap) {
+void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels kernels) {
   const Sample& sample = *v.sample;
   if (!SampleIsPlayable(sample)) {
     StopVoice(v);
@@ -172,7 +174,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap) {
     if (v.rampFrames > 0 && v.rampFrames < m) m = v.rampFrames;
 
     // 5. Mix.
-    MixVoiceStretch<kFast>(v, sample.data, out, m, cannotWrap);
+    MixVoiceStretch<kFast>(v, sample.data, out, m, cannotWrap, kernels);
     out += 2 * m;
     n -= m;
 
@@ -199,7 +201,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap) {
 // holds (bounded by the OR of its magnitudes) plus every voice's largest
 // contribution stays within it. The usual case: a cleared buffer and
 // voices of moderate volume.
-bool SumsCannotWrap(const int32_t* mix, uint32_t frames, int32_t count) {
+bool SumsCannotWrap(const int32_t* mix, uint32_t frames, int32_t count, MixKernels kernels) {
   int64_t bound = 0;
   for (int32_t i = 0; i < count; ++i) {
     const Voice& v = gSong.voices[i];
@@ -208,18 +210,21 @@ bool SumsCannotWrap(const int32_t* mix, uint32_t frames, int32_t count) {
                                 v.rampFrames, v.targetLeft, v.targetRight});
     if (bound > INT32_MAX) return false;
   }
-  return bound + MagnitudeBound(mix, 2 * frames) <= INT32_MAX;
+  return bound + MagnitudeBound(mix, 2 * frames, kernels) <= INT32_MAX;
 }
 
 template <bool kFast>
 void MixAllVoices(int32_t* mix, uint32_t frames) {
   if (mix == nullptr || frames == 0 || gSong.voices == nullptr) return;
   const int32_t count = 2 * gSong.numChannels;
-  const bool cannotWrap = kFast && SumsCannotWrap(mix, frames, count);
+  const MixKernels kernels = kFast ? ActiveMixKernels() : MixKernels::kScalar;
+  // The steps saturate every add; so do the scalar kernels.
+  const bool cannotWrap = kFast && kernels != MixKernels::kScalar &&
+                          SumsCannotWrap(mix, frames, count, kernels);
   for (int32_t i = 0; i < count; ++i) {
     Voice& v = gSong.voices[i];
     if (v.sample == nullptr) continue;
-    MixVoice<kFast>(v, mix, frames, cannotWrap);
+    MixVoice<kFast>(v, mix, frames, cannotWrap, kernels);
   }
 }
 
