@@ -53,7 +53,8 @@ const char* MixKernelsName(MixKernels kernels) {
 bool ParseMixKernels(const char* value, MixKernels* chosen) {
   *chosen = WidestMixKernels();
   if (value == nullptr || *value == 0 || std::strcmp(value, "auto") == 0) return true;
-  for (MixKernels k : {MixKernels::kScalar, MixKernels::kSse2, MixKernels::kAvx2}) {
+  static constexpr MixKernels kAll[] = {MixKernels::kScalar, MixKernels::kSse2, MixKernels::kAvx2};
+  for (MixKernels k : kAll) {
     if (std::strcmp(value, MixKernelsName(k)) == 0) {
       if (!MixKernelsAvailable(k)) return false;
       *chosen = k;

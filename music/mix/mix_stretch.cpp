@@ -150,6 +150,43 @@ void MixFours(MixStretch& st, int32_t* out, uint32_t frames) {
   }
 }
 
+// Steady volumes that are both whole multiples of 128, k x 128: then
+// ScaleVolume(s x 128 k) = s k exactly (P >> 6 = 2 s k, and the 1 added for
+// P < 0 is shifted out again). With `split` = s & 0x7F low and s >> 7 high
+// (|s| <= 2^21, so |s >> 7| <= 2^14) and a volume lane of k low and 128 k
+// high (|128 k| <= 16384), one multiply-add gives s k for each lane: each
+// frame's s twice, beside its left and right volume.
+template <bool kPlain>
+void MixFoursWhole(MixStretch& st, int32_t* out, uint32_t frames) {
+  uint64_t p = st.position;
+  const uint64_t delta = st.delta;
+  const int16_t* data = st.data;
+  const int32_t kl = st.left / 128, kr = st.right / 128;
+  const auto lane = [](int32_t k) { return static_cast<int32_t>((static_cast<uint32_t>(k) << 23) | (static_cast<uint32_t>(k) & 0xFFFF)); };
+  const __m128i volumes = _mm_setr_epi32(lane(kl), lane(kr), lane(kl), lane(kr));
+  const uint32_t d = static_cast<uint32_t>(delta);
+  __m128i fractions = _mm_setr_epi32(static_cast<int32_t>(p), static_cast<int32_t>(p + d),
+                                     static_cast<int32_t>(p + 2 * d),
+                                     static_cast<int32_t>(p + 3 * d));
+  const __m128i fractionStep4 = _mm_set1_epi32(static_cast<int32_t>(4 * d));
+  const __m128i low7 = _mm_set1_epi32(0x7F);
+  for (uint32_t i = 0; i < frames; i += 4) {
+    const uint64_t p1 = p + delta, p2 = p1 + delta, p3 = p2 + delta;
+    const __m128i pairs = _mm_setr_epi32(static_cast<int32_t>(PairAt(data, p)),
+                                         static_cast<int32_t>(PairAt(data, p1)),
+                                         static_cast<int32_t>(PairAt(data, p2)),
+                                         static_cast<int32_t>(PairAt(data, p3)));
+    p = p3 + delta;
+    const __m128i s = Interpolate(pairs, fractions);
+    fractions = _mm_add_epi32(fractions, fractionStep4);
+    const __m128i split = _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(s, 7), 16), _mm_and_si128(s, low7));
+    __m128i* o = reinterpret_cast<__m128i*>(out + 2 * i);
+    AddSaturated4<kPlain>(o, _mm_madd_epi16(_mm_unpacklo_epi32(split, split), volumes));
+    AddSaturated4<kPlain>(o + 1, _mm_madd_epi16(_mm_unpackhi_epi32(split, split), volumes));
+  }
+  st.position = p;
+}
+
 // A volume going from `from` by `step` for `frames` frames moves in a
 // straight line: its ends decide its range.
 inline bool FitsLanes(int32_t from, int32_t step, uint32_t frames) {
@@ -164,7 +201,10 @@ inline bool StaysNonNegative(int32_t from, int32_t step, uint32_t frames) {
 using MixFoursKernel = void (*)(MixStretch&, int32_t*, uint32_t);
 
 // The kernel for a stretch's case.
-MixFoursKernel MixFoursFor(bool ramp, bool nonNegative, bool plain) {
+MixFoursKernel MixFoursFor(const MixStretch& st, bool ramp, bool nonNegative, bool plain) {
+  if (!ramp && st.left % 128 == 0 && st.right % 128 == 0) {
+    return plain ? MixFoursWhole<true> : MixFoursWhole<false>;
+  }
   static constexpr MixFoursKernel kKernels[8] = {
       MixFours<false, false, false>, MixFours<false, false, true>, MixFours<false, true, false>,
       MixFours<false, true, true>,   MixFours<true, false, false>, MixFours<true, false, true>,
@@ -237,7 +277,7 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames,
       FitsLanes(st.right, st.stepRight, fours)) {
     const bool nonNegative = StaysNonNegative(st.left, st.stepLeft, fours) &&
                              StaysNonNegative(st.right, st.stepRight, fours);
-    MixFoursFor(ramp, nonNegative, cannotWrap)(st, out, fours);
+    MixFoursFor(st, ramp, nonNegative, cannotWrap)(st, out, fours);
     out += 2 * fours;
     frames -= fours;
   }

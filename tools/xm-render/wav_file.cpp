@@ -13,6 +13,7 @@ namespace {
 
 // Sizes of a stream whose length is not known when its header is written.
 constexpr uint32_t kStreamFrames = (0xFFFFFFFFu - 36) / 4;
+constexpr size_t kWriteBuffer = size_t{1} << 18;
 
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -58,6 +59,9 @@ bool CreateWavFile(WavFile* wav, const char* path, uint32_t rate) {
     wav->file = std::fopen(path, "wb");
   }
   if (wav->file == nullptr) return false;
+  // Large writes: with the C library's 4 KB ones the system's share of
+  // writing a file was as large as all of the rendering.
+  std::setvbuf(wav->file, nullptr, _IOFBF, kWriteBuffer);
   uint8_t header[44];
   FillHeader(header, rate, wav->toStandardOutput ? kStreamFrames : 0);
   errno = 0;
