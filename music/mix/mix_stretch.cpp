@@ -217,15 +217,13 @@ MixFoursKernel MixFoursFor(const MixStretch& st, bool ramp, bool nonNegative, bo
 
 }  // namespace
 
-int64_t ContributionBound(const VolumeCourse& c) {
-  int64_t volume = 0;
-  for (int64_t v : {int64_t{c.left}, int64_t{c.right},
-                    int64_t{c.left} + int64_t{c.stepLeft} * c.rampFrames,
-                    int64_t{c.right} + int64_t{c.stepRight} * c.rampFrames,
-                    int64_t{c.targetLeft} * 128, int64_t{c.targetRight} * 128}) {
-    volume = std::max(volume, v < 0 ? -v : v);
+int64_t ContributionBound(int32_t volume, int32_t rampStep, uint32_t rampFrames, int32_t target) {
+  int64_t largest = 0;
+  for (int64_t v : {int64_t{volume}, int64_t{volume} + int64_t{rampStep} * rampFrames,
+                    int64_t{target} * 128}) {
+    largest = std::max(largest, v < 0 ? -v : v);
   }
-  return ((int64_t{64} * 32768) * (volume + 127)) / 128 + 1;
+  return ((int64_t{64} * 32768) * (largest + 127)) / 128 + 1;
 }
 
 void MixStretchStepByStep(MixStretch& st, int32_t* out, uint32_t frames) {

@@ -27,17 +27,11 @@ void MixStretchStepByStep(MixStretch& s, int32_t* out, uint32_t frames);
 void MixStretchFast(MixStretch& s, int32_t* out, uint32_t frames, bool cannotWrap,
                     MixKernels kernels);
 
-// An upper bound of the magnitude of any one contribution of a voice with
-// these volumes (1/128 units), ramp under way and targets (0 ... 127):
-// |s| <= 64 x 32768; a ramp runs in a straight line to its end, and one set
-// up towards the targets ends within 127 of them.
-struct VolumeCourse {
-  int32_t left, right;
-  int32_t stepLeft, stepRight;
-  uint32_t rampFrames;
-  int32_t targetLeft, targetRight;
-};
-int64_t ContributionBound(const VolumeCourse& c);
+// An upper bound of the magnitude of any one contribution of a voice to
+// one channel with this volume (1/128 units), ramp under way and target
+// (0 ... 127): |s| <= 64 x 32768; a ramp runs in a straight line to its end,
+// and one set up towards the target ends within 127 of it.
+int64_t ContributionBound(int32_t volume, int32_t rampStep, uint32_t rampFrames, int32_t target);
 
 // The OR of the magnitudes of `count` mix values: at least the largest.
 uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, MixKernels kernels);

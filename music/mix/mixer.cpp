@@ -197,34 +197,30 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
   }
 }
 
-// True when no sum of this run can leave the 32-bit range: what the buffer
-// holds (bounded by the OR of its magnitudes) plus every voice's largest
-// contribution stays within it. The usual case: a cleared buffer and
-// voices of moderate volume.
-bool SumsCannotWrap(const int32_t* mix, uint32_t frames, int32_t count, MixKernels kernels) {
-  int64_t bound = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const Voice& v = gSong.voices[i];
-    if (v.sample == nullptr) continue;
-    bound += ContributionBound({v.currentLeft, v.currentRight, v.rampStepLeft, v.rampStepRight,
-                                v.rampFrames, v.targetLeft, v.targetRight});
-    if (bound > INT32_MAX) return false;
-  }
-  return bound + MagnitudeBound(mix, 2 * frames, kernels) <= INT32_MAX;
-}
-
 template <bool kFast>
 void MixAllVoices(int32_t* mix, uint32_t frames) {
   if (mix == nullptr || frames == 0 || gSong.voices == nullptr) return;
   const int32_t count = 2 * gSong.numChannels;
   const MixKernels kernels = kFast ? ActiveMixKernels() : MixKernels::kScalar;
-  // The steps saturate every add; so do the scalar kernels.
-  const bool cannotWrap = kFast && kernels != MixKernels::kScalar &&
-                          SumsCannotWrap(mix, frames, count, kernels);
+  // A voice's sums cannot leave the 32-bit range when what the buffer holds
+  // (bounded by the OR of its magnitudes) plus the largest contributions of
+  // this voice and of every one before it stays within it, for each channel
+  // apart: then its adds may be plain ones. The usual case: a cleared
+  // buffer and voices of moderate volume. The steps saturate every add; so
+  // do the scalar kernels.
+  bool plain = kFast && kernels != MixKernels::kScalar;
+  int64_t left = 0, right = 0;
+  if (plain) left = right = MagnitudeBound(mix, 2 * frames, kernels);
   for (int32_t i = 0; i < count; ++i) {
     Voice& v = gSong.voices[i];
     if (v.sample == nullptr) continue;
-    MixVoice<kFast>(v, mix, frames, cannotWrap, kernels);
+    if (plain) {
+      left += ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft);
+      right += ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight);
+      // The bounds only grow: once past the limit, every later voice saturates.
+      plain = left <= INT32_MAX && right <= INT32_MAX;
+    }
+    MixVoice<kFast>(v, mix, frames, plain, kernels);
   }
 }
 
