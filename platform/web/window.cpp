@@ -5,6 +5,9 @@
 #include "platform/window.h"
 
 #include <emscripten/emscripten.h>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include <cstdint>
 #include <deque>
@@ -139,7 +142,18 @@ void PresentOnCanvas(const uint32_t* pixels, int width, int height) {
   for (int row = 0; row < height; ++row) {
     const uint32_t* from = pixels + static_cast<size_t>(height - 1 - row) * width;
     uint32_t* to = gRgba + static_cast<size_t>(row) * width;
-    for (int x = 0; x < width; ++x) {
+    int x = 0;
+#if defined(__wasm_simd128__)
+    // Four pixels at a time: one byte shuffle, the alpha bytes set.
+    const v128_t opaque = wasm_i32x4_splat(static_cast<int32_t>(0xFF000000u));
+    for (; x + 4 <= width; x += 4) {
+      const v128_t p = wasm_v128_load(from + x);
+      wasm_v128_store(to + x, wasm_v128_or(wasm_i8x16_shuffle(p, p, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9,
+                                                              8, 11, 14, 13, 12, 15),
+                                           opaque));
+    }
+#endif
+    for (; x < width; ++x) {
       uint32_t p = from[x];
       to[x] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
     }
