@@ -205,6 +205,15 @@ MixFoursKernel MixFoursFor(const MixStretch& st, bool ramp, bool nonNegative, bo
   if (!ramp && st.left % 128 == 0 && st.right % 128 == 0) {
     return plain ? MixFoursWhole<true> : MixFoursWhole<false>;
   }
+#if defined(MG_MIX_FEWER_KERNELS)
+  // Size before speed: the general kernels give the same sums for volumes
+  // that stay non-negative.
+  (void)nonNegative;
+  static constexpr MixFoursKernel kGeneral[4] = {
+      MixFours<false, false, false>, MixFours<false, false, true>,
+      MixFours<true, false, false>, MixFours<true, false, true>};
+  return kGeneral[(ramp ? 2 : 0) + (plain ? 1 : 0)];
+#endif
   static constexpr MixFoursKernel kKernels[8] = {
       MixFours<false, false, false>, MixFours<false, false, true>, MixFours<false, true, false>,
       MixFours<false, true, true>,   MixFours<true, false, false>, MixFours<true, false, true>,
