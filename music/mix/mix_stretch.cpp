@@ -1,6 +1,5 @@
 #include "music/mix/mix_stretch.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -225,15 +224,6 @@ MixFoursKernel MixFoursFor(const MixStretch& st, bool ramp, bool nonNegative, bo
 #endif  // __SSE2__
 
 }  // namespace
-
-int64_t ContributionBound(int32_t volume, int32_t rampStep, uint32_t rampFrames, int32_t target) {
-  int64_t largest = 0;
-  for (int64_t v : {int64_t{volume}, int64_t{volume} + int64_t{rampStep} * rampFrames,
-                    int64_t{target} * 128}) {
-    largest = std::max(largest, v < 0 ? -v : v);
-  }
-  return ((int64_t{64} * 32768) * (largest + 127)) / 128 + 1;
-}
 
 void MixStretchStepByStep(MixStretch& st, int32_t* out, uint32_t frames) {
   uint64_t p = st.position;

@@ -31,7 +31,16 @@ void MixStretchFast(MixStretch& s, int32_t* out, uint32_t frames, bool cannotWra
 // one channel with this volume (1/128 units), ramp under way and target
 // (0 ... 127): |s| <= 64 x 32768; a ramp runs in a straight line to its end,
 // and one set up towards the target ends within 127 of it.
-int64_t ContributionBound(int32_t volume, int32_t rampStep, uint32_t rampFrames, int32_t target);
+inline int64_t ContributionBound(int32_t volume, int32_t rampStep, uint32_t rampFrames,
+                                 int32_t target) {
+  const auto magnitude = [](int64_t v) { return v < 0 ? -v : v; };
+  int64_t largest = magnitude(volume);
+  const int64_t end = magnitude(int64_t{volume} + int64_t{rampStep} * rampFrames);
+  const int64_t settled = magnitude(int64_t{target} * 128);
+  if (end > largest) largest = end;
+  if (settled > largest) largest = settled;
+  return ((int64_t{64} * 32768) * (largest + 127)) / 128 + 1;
+}
 
 // The OR of the magnitudes of `count` mix values: at least the largest.
 uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, MixKernels kernels);
