@@ -112,16 +112,14 @@ void PresentFrame(PlatformDrawContext*, int, int, const uint32_t* pixels,
   SleepOnMainContext(0);
 }
 
-void PresentOnCanvas(const uint32_t* pixels, int width, int height) {
-  if (gRgbaPixels != width * height) {
-    delete[] gRgba;
-    gRgba = new uint32_t[static_cast<size_t>(width) * static_cast<size_t>(height)];
-    gRgbaPixels = width * height;
-  }
-  // Bottom-up 0xAARRGGBB (bytes B, G, R, A) to top-down bytes R, G, B, 255.
+// Bottom-up 0xAARRGGBB (bytes B, G, R, A) to top-down bytes R, G, B, 255.
+// A function of its own, calling nothing: the stack switching that sleeps
+// need leaves it as the compiler made it.
+__attribute__((noinline)) void ToCanvasOrder(const uint32_t* pixels, uint32_t* rgba, int width,
+                                             int height) {
   for (int row = 0; row < height; ++row) {
     const uint32_t* from = pixels + static_cast<size_t>(height - 1 - row) * width;
-    uint32_t* to = gRgba + static_cast<size_t>(row) * width;
+    uint32_t* to = rgba + static_cast<size_t>(row) * width;
     int x = 0;
 #if defined(__wasm_simd128__)
     // Four pixels at a time: one byte shuffle, the alpha bytes set.
@@ -138,5 +136,14 @@ void PresentOnCanvas(const uint32_t* pixels, int width, int height) {
       to[x] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
     }
   }
+}
+
+void PresentOnCanvas(const uint32_t* pixels, int width, int height) {
+  if (gRgbaPixels != width * height) {
+    delete[] gRgba;
+    gRgba = new uint32_t[static_cast<size_t>(width) * static_cast<size_t>(height)];
+    gRgbaPixels = width * height;
+  }
+  ToCanvasOrder(pixels, gRgba, width, height);
   mg_present(gRgba, width, height);
 }
