@@ -35,7 +35,7 @@ def module(channels, seconds):
     rest = [b"\x80"] * (64 * channels)
 
     length = 2048
-    values = [int(12000 * math.sin(2 * math.pi * i / 256) + 4000 * math.sin(2 * math.pi * i * 3 / 256))
+    values = [int(12000 * math.sin(2 * math.pi * i / 32) + 4000 * math.sin(2 * math.pi * i * 3 / 32))
               for i in range(length)]
     deltas, previous = [], 0
     for v in values:
