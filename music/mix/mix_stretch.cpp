@@ -35,10 +35,10 @@ constexpr int32_t kLaneVolumeLimit = 16384;
 // in 64-bit lanes (unsigned 32 x 32 products, two frames at a time); the
 // shift by 25 of that leaves a value that fits in 32 bits, so its low word
 // is the arithmetic shift's.
+// The pairs' multiply-adds give s1 - s0 (with weights -1, 1) and 64 s0
+// (64, 0) at once.
 inline __m128i Interpolate(__m128i pairs, __m128i fractions) {
-  const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
-  const __m128i s1 = _mm_srai_epi32(pairs, 16);
-  const __m128i d = _mm_add_epi32(_mm_sub_epi32(s1, s0), _mm_set1_epi32(65536));
+  const __m128i d = _mm_add_epi32(_mm_madd_epi16(pairs, _mm_set1_epi32(0x1FFFF)), _mm_set1_epi32(65536));
   const __m128i f = _mm_srli_epi32(fractions, 1);
   const __m128i low32 = _mm_set1_epi64x(0xFFFFFFFF);
   const __m128i fOdd = _mm_srli_epi64(f, 32);
@@ -46,7 +46,7 @@ inline __m128i Interpolate(__m128i pairs, __m128i fractions) {
   const __m128i odd = _mm_sub_epi64(_mm_mul_epu32(_mm_srli_epi64(d, 32), fOdd), _mm_slli_epi64(fOdd, 16));
   const __m128i w = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(even, 25), low32),
                                  _mm_andnot_si128(low32, _mm_slli_epi64(odd, 7)));
-  return _mm_add_epi32(_mm_slli_epi32(s0, 6), w);
+  return _mm_add_epi32(_mm_madd_epi16(pairs, _mm_set1_epi32(64)), w);
 }
 
 // ScaleVolume(s x v) for four lanes, |v| <= kLaneVolumeLimit: with
