@@ -1,5 +1,5 @@
 // The frame hash against the drawing it checks: one 640x480 frame of the
-// show hashed on its own, and the show run as `molten-glass-capture --hash`
+// show hashed on its own (by HashFrame and by the baseline build), and the show run as `molten-glass-capture --hash`
 // runs it (every frame drawn, then hashed, or not hashed at all), with the
 // hash's share measured inside the same run: hashed_vs_drawn is the CPU
 // time of drawing and hashing over that of the drawing alone.
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/frame_hash.h"
+#include "base/frame_hash_kernels.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/window.h"
@@ -50,17 +51,36 @@ void Grab(const uint32_t* pixels, int width, int height, void* user) {
   HeadlessPostMessage(MSG_CLOSE, 0, 0);
 }
 
+const FrameGrab& CubeFrame() {
+  static const FrameGrab grab = [] {
+    FrameGrab g{3000, 0, {}, 0, 0};
+    StartShow(Grab, &g);
+    RunPresentation();
+    HeadlessSetFrameSink(nullptr, nullptr);
+    return g;
+  }();
+  return grab;
+}
+
+// As HashFrame hashes it (the widest build the processor runs).
 void BM_HashFrame(benchmark::State& state) {
-  FrameGrab grab{3000, 0, {}, 0, 0};  // the cube scene
-  StartShow(Grab, &grab);
-  RunPresentation();
-  HeadlessSetFrameSink(nullptr, nullptr);
+  const FrameGrab& grab = CubeFrame();
   for (auto _ : state) {
     benchmark::DoNotOptimize(HashFrame(grab.pixels.data(), grab.width, grab.height));
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(grab.pixels.size() * 4));
 }
 BENCHMARK(BM_HashFrame)->Unit(benchmark::kMicrosecond);
+
+// The baseline build (SSE2 on x86: the Windows build, x86-64 without AVX2).
+void BM_HashFrameBaseline(benchmark::State& state) {
+  const FrameGrab& grab = CubeFrame();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(HashBytesBaseline(grab.pixels.data(), grab.pixels.size() * 4));
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(grab.pixels.size() * 4));
+}
+BENCHMARK(BM_HashFrameBaseline)->Unit(benchmark::kMicrosecond);
 
 struct HashedShow {
   bool hash;
