@@ -13,6 +13,12 @@ void SleepMilliseconds(uint32_t ms) {
   Headless().counter += ms == 0 ? kHeadlessCountsPerMs / 3 : uint64_t{ms} * kHeadlessCountsPerMs;
 }
 
+// The virtual clock jumps to the due time: every paced frame measures
+// exactly the schedule's counts.
+void WaitForCounter(uint64_t deadline) {
+  if (Headless().counter < deadline) Headless().counter = deadline;
+}
+
 bool RequestMillisecondTimer() { return true; }
 
 uint32_t CalendarSeconds() { return Headless().calendarSeconds; }
