@@ -64,8 +64,9 @@ int RunFrameLoop(Timeline* timeline) {
   // The quit's wParam: input that arrives after it in the same pump (the
   // release of Alt after Alt+F4, say) must not become the exit code.
   uintptr_t exitCode = 0;
-  FrameSchedule schedule{};
-  bool firstFrame = true;
+  // The show starts now: frame 0 is due at once.
+  FrameSchedule schedule =
+      StartFrameSchedule(ReadPerformanceCounter(), static_cast<uint32_t>(gScreen->targetFps));
   while (gScreen->running) {
     while (PeekWindowMessage(&msg)) {
       if (msg.message == MSG_QUIT || msg.message == MSG_CLOSE) gScreen->running = 0;
@@ -73,10 +74,6 @@ int RunFrameLoop(Timeline* timeline) {
       DispatchWindowMessage(&msg);
     }
     gScreen->frameStart = ReadPerformanceCounter();
-    if (firstFrame) {
-      schedule = StartFrameSchedule(gScreen->frameStart, static_cast<uint32_t>(gScreen->targetFps));
-      firstFrame = false;
-    }
     std::memset(gScreen->pixels, 0,
                 static_cast<size_t>(gScreen->width) * static_cast<size_t>(gScreen->height) * 4);
     RunTimeline(timeline);

@@ -10,11 +10,7 @@ uint64_t ReadPerformanceFrequency() { return kVirtualCountsPerSecond; }
 
 void SleepMilliseconds(uint32_t ms) { SleepOnVirtualClock(ms); }
 
-// The virtual clock jumps to the due time: every paced frame measures
-// exactly the schedule's counts.
-void WaitForCounter(uint64_t deadline) {
-  if (Headless().counter < deadline) Headless().counter = deadline;
-}
+void WaitForCounter(uint64_t deadline) { WaitOnVirtualClock(deadline); }
 
 bool RequestMillisecondTimer() { return true; }
 

@@ -32,7 +32,7 @@ void SleepMilliseconds(uint32_t ms) {
 
 void WaitForCounter(uint64_t deadline) {
   if (WebTestMode()) {
-    if (WebVirtualCounter() < deadline) WebVirtualCounter() = deadline;
+    WaitOnVirtualClock(deadline);
     return;
   }
   // Counts are whole microseconds of performance.now().

@@ -32,7 +32,7 @@ HANDLE gTimer = nullptr;
 HANDLE CreateHighResolutionTimer() {
   using Create = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, LPCWSTR, DWORD, DWORD);
   auto create = reinterpret_cast<Create>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateWaitableTimerExW")));
+      GetProcAddress(GetModuleHandleA("kernel32"), "CreateWaitableTimerExW")));
   return create != nullptr
              ? create(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS)
              : nullptr;
@@ -53,8 +53,8 @@ void WaitForCounter(uint64_t deadline) {
     if (gTimer != nullptr) {
       LARGE_INTEGER due;
       due.QuadPart = -static_cast<LONGLONG>(left);
-      if (SetWaitableTimer(gTimer, &due, 0, nullptr, nullptr, FALSE) &&
-          WaitForSingleObject(gTimer, INFINITE) == WAIT_OBJECT_0) {
+      if (SetWaitableTimer(gTimer, &due, 0, nullptr, nullptr, FALSE)) {
+        WaitForSingleObject(gTimer, INFINITE);
         continue;
       }
     }
