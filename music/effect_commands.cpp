@@ -295,6 +295,8 @@ void ExtendedRow(EffectContext& c, uint32_t x, uint32_t y) {
 }
 void SpeedRow(EffectContext&, uint32_t x, uint32_t y) {
   uint32_t param = Param(x, y);
+  // F00 is ignored, as FT2 does: the song plays on at its speed.
+  if (param == 0) return;
   if (param < 32) {
     gSong.speed = static_cast<int32_t>(param);
   } else {
