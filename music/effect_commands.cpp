@@ -161,7 +161,8 @@ void PatternLoop(uint32_t y, Channel* channel) {
   }
   if (jump) {
     gSong.nextRow.store(channel->loopRow, std::memory_order_relaxed);
-    ForgetLoopedRows(channel->loopRow, gSong.row);  // a repeat is no end of the song
+    // Kept for the pattern's end: the next pattern starts at this row.
+    gSong.breakRow = channel->loopRow;
   }
 }
 

@@ -8,8 +8,9 @@
 //   memory and from a file alike.
 // - A pattern header states its own length: the cells follow after it (a
 //   length under 9 counts as 9, the fields every header holds).
-// - A BPM above 255 is taken as 255, the most FT2 stores (OpenMPT does the
-//   same); it also bounds the ticks a second.
+// - A header BPM above 1000 is taken as 1000, as OpenMPT does (FT2 stores at
+//   most 255; xmp refuses more): it bounds the ticks a second, so no file
+//   costs more than a few times a song of the same channels at 125 BPM.
 // - A sample header shorter than 40 bytes gives its missing fields as 0.
 #include "music/loader.h"
 
@@ -36,6 +37,7 @@ struct alignas(Sample) EmptySampleStorage {
 EmptySampleStorage gEmptySampleStorage{};
 
 constexpr int32_t kMaxSampleLength = 1 << 22;
+constexpr uint16_t kMaxBpm = 1000;
 
 char gError[160];
 LoadFailure gFailure = LoadFailure::None;
@@ -394,7 +396,7 @@ int LoadModule(SongHeap* heap) {
     return Reject(LoadFailure::Truncated, "the file ends inside its header");
   gHasIdText = idBytes == 17 && gHasIdText;
   FillSongFields(header);
-  if (gSong.defaultBpm > 255) gSong.defaultBpm = 255;
+  if (gSong.defaultBpm > kMaxBpm) gSong.defaultBpm = kMaxBpm;
   SeekSource(int32_t(60 + Read32(header + 60)), false);
   FillTitle(header + 17);
 
@@ -467,6 +469,7 @@ int LoadModule(SongHeap* heap) {
   gSong.tickFramesLeft = 0;
   gSong.tick = 0;
   gSong.patternDelayTicks = 0;
+  gSong.breakRow = 0;
   gSong.nextOrder.store(0, std::memory_order_relaxed);
   gSong.nextRow.store(0, std::memory_order_relaxed);
 

@@ -252,13 +252,19 @@ TEST_F(LoaderTest, PatternCellsFollowTheStatedHeaderLength) {
   }
 }
 
-TEST_F(LoaderTest, HeaderBpmAbove255IsTaken255) {
-  for (uint16_t bpm : {uint16_t(255), uint16_t(256), uint16_t(65535)}) {
+TEST_F(LoaderTest, HeaderBpmAbove1000IsTaken1000) {
+  struct Case {
+    uint16_t bpm;
+    uint16_t taken;
+    int32_t tickFrames;
+  };
+  for (const Case& c : {Case{255, 255, 470}, Case{300, 300, 400}, Case{1000, 1000, 120},
+                        Case{1001, 1000, 120}, Case{65535, 1000, 120}}) {
     XmModule m;
-    m.bpm = bpm;
+    m.bpm = c.bpm;
     ASSERT_NE(Load(m), 0);
-    EXPECT_EQ(gSong.defaultBpm, 255) << bpm;
-    EXPECT_EQ(gSong.tickFrames, 470) << bpm;
+    EXPECT_EQ(gSong.defaultBpm, c.taken) << c.bpm;
+    EXPECT_EQ(gSong.tickFrames, c.tickFrames) << c.bpm;
   }
 }
 

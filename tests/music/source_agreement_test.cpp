@@ -142,7 +142,9 @@ class SourceAgreement : public ::testing::Test {
     EXPECT_GT(refused, 0);
   }
 
-  std::string path_ = ::testing::TempDir() + "source_agreement.xm";
+  // One file per test: ctest runs the tests side by side.
+  std::string path_ = ::testing::TempDir() + "source_agreement_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xm";
 };
 
 std::vector<uint8_t> ReadAll(const char* file) {

@@ -14,7 +14,10 @@ struct SongEndCase {
   std::string name;
   XmModule module;
   int rowsOnce;  // rows a single pass plays
-  int rowsTwice;  // rows two passes play
+  // Rows two passes play. As in FT2 (and openmpt123 --repeat 1) the second
+  // pass starts at the row where the last pattern loop of the first one
+  // jumped to: the row a pattern that runs out hands to the next.
+  int rowsTwice;
 };
 
 namespace song_end_detail {
@@ -88,12 +91,12 @@ inline std::vector<SongEndCase> SongEndCases() {
       {"song-end-loop-nested",
        Module({0}, {Notes(0, {Effect(0, 1, E, 0x60), Effect(7, 1, E, 0x62), Effect(2, 2, E, 0x60),
                               Effect(4, 2, E, 0x63)})}),
-       59, 118},
+       59, 116},
       // Two loops one after the other on one channel.
       {"song-end-loop-sequential",
        Module({0}, {Notes(0, {Effect(0, 1, E, 0x60), Effect(3, 1, E, 0x62), Effect(4, 1, E, 0x60),
                               Effect(7, 1, E, 0x63)})}),
-       36, 72},
+       36, 60},
       // Loops of two channels overlapping: rows 0 ... 5 and 3 ... 9.
       {"song-end-loop-interleaved",
        Module({0}, {Notes(0, {Effect(0, 1, E, 0x60), Effect(5, 1, E, 0x61), Effect(3, 2, E, 0x60),
@@ -105,7 +108,7 @@ inline std::vector<SongEndCase> SongEndCases() {
       // The loop's start row set in order 0 (row 10) serves the loop in
       // order 1: rows 10 ... 12 of order 1 three times.
       {"song-end-loop-start-carried",
-       Module({0, 1}, {Notes(0, {Effect(10, 1, E, 0x60)}), Notes(20, {Effect(12, 1, E, 0x62)})}), 38, 76},
+       Module({0, 1}, {Notes(0, {Effect(10, 1, E, 0x60)}), Notes(20, {Effect(12, 1, E, 0x62)})}), 38, 66},
       // A loop in order 0 (from row 0, never set), then B00 back to it.
       {"song-end-loop-then-jump-back",
        Module({0, 1}, {Notes(0, {Effect(5, 1, E, 0x62)}), Notes(20, {Effect(15, 1, B, 0)})}), 44, 88},
