@@ -290,7 +290,7 @@ int LoadSamples(Instrument& in, int index, int count, uint32_t headerBytes, Data
     SampleHeader n = NormaliseSampleHeader(h);
     if (n.length >= uint32_t(kMaxSampleLength))
       return Reject(LoadFailure::BeyondLimits,
-                    "instrument %ld, sample %ld: %ld samples is too long (at most 4194303)",
+                    "instrument %ld, sample %ld: %ld samples (at most 4194303)",
                     index + 1, k + 1, n.length);
     Sample probe{};
     probe.length = int32_t(n.length);
@@ -299,7 +299,7 @@ int LoadSamples(Instrument& in, int index, int count, uint32_t headerBytes, Data
     const uint64_t stored = StoredBytes(probe);
     if (n.length > 0 && (dataStart >= budget.image || budget.claimed >= budget.image))
       return Reject(LoadFailure::Truncated,
-                    "instrument %ld, sample %ld: its data would start beyond the module's end",
+                    "instrument %ld, sample %ld: the file ends before its data",
                     index + 1, k + 1);
     dataStart += stored;
     budget.claimed += stored;
@@ -382,16 +382,17 @@ int LoadModule(SongHeap* heap) {
   OpenSource();
   if (!IsSourceOpen()) {
     return Reject(LoadFailure::CannotRead,
-                  LastOpenWasDirectory() ? "is a directory" : "the module cannot be opened");
+                  LastOpenWasDirectory() ? "is a directory" : "cannot be opened");
   }
   uint8_t header[336];
   ReadZeroed(header, sizeof header);
   const uint64_t imageBytes = MeasureSourceImage();
-  if (SourceReadFailed()) return Reject(LoadFailure::CannotRead, "the module cannot be read");
+  if (SourceReadFailed()) return Reject(LoadFailure::CannotRead, "cannot be read");
   // The ID text, or as much of it as a short image holds.
   static const char kIdText[] = "Extended Module: ";
   const std::size_t idBytes = imageBytes < 17 ? std::size_t(imageBytes) : 17;
-  gHasIdText = imageBytes > 0 && std::memcmp(header, kIdText, idBytes) == 0;
+  gHasIdText = imageBytes > 0;
+  for (std::size_t i = 0; i < idBytes; ++i) gHasIdText = gHasIdText && header[i] == uint8_t(kIdText[i]);
   if (imageBytes < sizeof header || imageBytes < 60 + uint64_t(Read32(header + 60)))
     return Reject(LoadFailure::Truncated, "the file ends inside its header");
   gHasIdText = idBytes == 17 && gHasIdText;
@@ -401,7 +402,7 @@ int LoadModule(SongHeap* heap) {
   FillTitle(header + 17);
 
   const uint32_t storedPatterns = gSong.numPatterns;
-  if (storedPatterns == 0) return Reject(LoadFailure::NotModule, "the module has no patterns");
+  if (storedPatterns == 0) return Reject(LoadFailure::NotModule, "no patterns");
   if (gSong.songLength == 0 || gSong.songLength > 256)
     return Reject(gSong.songLength == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,
                   "song length %ld is outside 1 ... 256", gSong.songLength);
@@ -411,7 +412,7 @@ int LoadModule(SongHeap* heap) {
   if (highest + 1 > gSong.numPatterns) gSong.numPatterns = uint16_t(highest + 1);
   const int channels = gSong.fileChannels;
   if (channels == 0 || channels > 64) {
-    return Reject(LoadFailure::BeyondLimits, "channel count %ld is outside 1 ... 64",
+    return Reject(LoadFailure::BeyondLimits, "%ld channels (1 ... 64 allowed)",
                   Read16(header + 68));
   }
   gSong.numChannels = channels;
@@ -474,7 +475,7 @@ int LoadModule(SongHeap* heap) {
   gSong.nextRow.store(0, std::memory_order_relaxed);
 
   if (instruments != 0 && !LoadInstruments(instruments)) return 0;
-  if (SourceReadFailed()) return Reject(LoadFailure::CannotRead, "the module cannot be read");
+  if (SourceReadFailed()) return Reject(LoadFailure::CannotRead, "cannot be read");
   return 1;
 }
 

@@ -193,7 +193,7 @@ struct Song {
   uint32_t loopRepeats;
   uint32_t loopStepsTaken;
   uint32_t loopStepsLimit;
-  uint64_t loopStateKept;
+  uint32_t loopStateKept;
   uint32_t passesDone;  // passes completed since the start
   uint8_t passEndCounted;  // the pending position ended the last of them
   // Set with a jump from outside (JumpToOrder): the next row start begins

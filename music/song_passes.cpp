@@ -31,25 +31,26 @@ bool LoopRunning() {
   return false;
 }
 
-// What decides the rows to come: the position and every channel's loop.
-uint64_t LoopState(int32_t order, int32_t row) {
-  uint64_t h = 1469598103934665603ull;
-  auto add = [&h](uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-  add(uint64_t(uint32_t(order)) << 32 | uint32_t(row));
+// What decides the rows to come: the position and every channel's loop,
+// hashed (32-bit FNV-1a).
+uint32_t LoopState(int32_t order, int32_t row) {
+  uint32_t h = 2166136261u;
+  auto add = [&h](uint32_t v) { h = (h ^ v) * 16777619u; };
+  add(uint32_t(order) << 16 ^ uint32_t(row));
   add(uint32_t(gSong.breakRow));
   for (int32_t c = 0; c < gSong.numChannels; ++c)
-    add(uint64_t(gSong.channels[c].loopCount) << 32 | uint32_t(gSong.channels[c].loopRow));
+    add(uint32_t(gSong.channels[c].loopCount) << 16 ^ uint32_t(gSong.channels[c].loopRow));
   return h;
 }
 
 // Brent's cycle finding over the loop states of the rows played again: a
 // state seen before means the loops go round for ever.
 bool LoopStateCameRound(int32_t order, int32_t row) {
-  const uint64_t state = LoopState(order, row);
+  const uint32_t state = LoopState(order, row);
   if (gSong.loopStepsTaken != 0 && state == gSong.loopStateKept) return true;
   if (++gSong.loopStepsTaken >= gSong.loopStepsLimit) {
     gSong.loopStateKept = state;
-    gSong.loopStepsLimit = gSong.loopStepsLimit < 0x40000000u ? 2 * gSong.loopStepsLimit : gSong.loopStepsLimit;
+    gSong.loopStepsLimit *= 2;
     gSong.loopStepsTaken = 1;
   }
   return false;

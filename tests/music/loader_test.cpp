@@ -67,13 +67,13 @@ const HeaderCase kHeaderCases[] = {
     {"SongLength256", [](XmModule& m) { m.songLengthField = 256; }, true},
     {"SongLength257", [](XmModule& m) { m.songLengthField = 257; }, false,
      "song length 257 is outside 1 ... 256", LoadFailure::BeyondLimits},
-    {"Channels0", [](XmModule& m) { m.channels = 0; }, false, "channel count 0 is outside 1 ... 64", LoadFailure::BeyondLimits},
+    {"Channels0", [](XmModule& m) { m.channels = 0; }, false, "0 channels (1 ... 64 allowed)", LoadFailure::BeyondLimits},
     {"Channels1", [](XmModule& m) { m.channels = 1; }, true},
     {"Channels64", [](XmModule& m) { m.channels = 64; }, true},
     {"Channels65", [](XmModule& m) { m.channels = 65; }, false,
-     "channel count 65 is outside 1 ... 64", LoadFailure::BeyondLimits},
+     "65 channels (1 ... 64 allowed)", LoadFailure::BeyondLimits},
     {"Channels256ReadAs0", [](XmModule& m) { m.channels = 256; }, false,
-     "channel count 256 is outside 1 ... 64", LoadFailure::BeyondLimits},
+     "256 channels (1 ... 64 allowed)", LoadFailure::BeyondLimits},
     {"Rows256", [](XmModule& m) { m.patterns = {EmptyPattern(256)}; }, true},
     {"Rows257", [](XmModule& m) { m.patterns = {EmptyPattern(257)}; }, false,
      "pattern 0 has 257 rows (1 ... 256 allowed)", LoadFailure::BeyondLimits},
@@ -112,12 +112,12 @@ const HeaderCase kHeaderCases[] = {
     {"Length8Bit4194304",
      [](XmModule& m) { m.instruments = {WithSamples(0)};
        m.instruments[0].samples = {LongSample(XmSampleKind::Bits8, 4194304)}; },
-     false, "instrument 1, sample 1: 4194304 samples is too long (at most 4194303)",
+     false, "instrument 1, sample 1: 4194304 samples (at most 4194303)",
      LoadFailure::BeyondLimits},
     {"Length8BitTopBitSet",
      [](XmModule& m) { m.instruments = {WithSamples(0)};
        m.instruments[0].samples = {LongSample(XmSampleKind::Bits8, 0x80000010u)}; },
-     false, "instrument 1, sample 1: 2147483664 samples is too long (at most 4194303)",
+     false, "instrument 1, sample 1: 2147483664 samples (at most 4194303)",
      LoadFailure::BeyondLimits},
     {"Length16Bit8388607Halved",
      [](XmModule& m) { m.instruments = {WithSamples(0)};
@@ -134,7 +134,7 @@ const HeaderCase kHeaderCases[] = {
        m.instruments[0].samples = {LongSample(XmSampleKind::Bits8, 100),
                                    LongSample(XmSampleKind::Bits8, 100)};
        m.instruments[0].samples[1].rawData = std::vector<uint8_t>{}; },
-     false, "instrument 1, sample 2: its data would start beyond the module's end",
+     false, "instrument 1, sample 2: the file ends before its data",
      LoadFailure::Truncated},
 };
 
@@ -209,7 +209,7 @@ TEST_F(LoaderTest, FoldersMissingFilesAndPipes) {
   EXPECT_STREQ(LoadModuleError(), "is a directory");
   EXPECT_EQ(LoadFile(::testing::TempDir() + "no such module.xm"), 0);
   EXPECT_EQ(LoadModuleFailure(), LoadFailure::CannotRead);
-  EXPECT_STREQ(LoadModuleError(), "the module cannot be opened");
+  EXPECT_STREQ(LoadModuleError(), "cannot be opened");
 
   // A pipe is read from its start, as far as the loader asks: the same song
   // as from memory.
