@@ -89,12 +89,7 @@ int Reject(LoadFailure kind, const char* format, long long a = 0, long long b = 
   }
   gFailure = kind;
   FormatReason(format, {a, b, c});
-  gSong.patterns = nullptr;
-  gSong.instruments = nullptr;
-  gSong.voices = nullptr;
-  gSong.channels = nullptr;
-  gSong.numChannels = 0;
-  AttachSongPasses(nullptr);
+  DetachSong();
   return 0;
 }
 
@@ -366,18 +361,22 @@ int LoadInstruments(int count) {
 
 Sample* const gEmptySample = reinterpret_cast<Sample*>(gEmptySampleStorage.bytes);
 
-int LoadModule(SongHeap* heap) {
-  gError[0] = 0;
-  gFailure = LoadFailure::None;
-  gHasIdText = true;
-  gHeapBytes = 0;
-  gHeap = heap;
+void DetachSong() {
   gSong.patterns = nullptr;
   gSong.instruments = nullptr;
   gSong.voices = nullptr;
   gSong.channels = nullptr;
   gSong.numChannels = 0;
   AttachSongPasses(nullptr);
+}
+
+int LoadModule(SongHeap* heap) {
+  gError[0] = 0;
+  gFailure = LoadFailure::None;
+  gHasIdText = true;
+  gHeapBytes = 0;
+  gHeap = heap;
+  DetachSong();
 
   OpenSource();
   if (!IsSourceOpen()) {

@@ -18,3 +18,8 @@ LoadFailure LoadModuleFailure();  // the kind of the last refusal, None after a 
 
 // Bytes the last LoadModule took from its heap, for tools and tests.
 std::size_t LoadModuleHeapBytes();
+
+// Leaves gSong pointing into no heap: no patterns, instruments, voices,
+// channels or passes. Before a song heap is destroyed, and for a rejected
+// module.
+void DetachSong();
