@@ -274,7 +274,9 @@ void SetNaturalNextPosition() {
   int32_t rows = pattern != nullptr ? pattern->rows : 0;
   const int32_t asked = gSong.nextRow.load(std::memory_order_relaxed);
   // A pattern loop back to a row this pattern does not have (its start row
-  // set in a longer pattern) ends the pattern, as in FT2.
+  // set in a longer pattern) ends the pattern: the next one starts at row 0
+  // and, after the last order, the first (no wrap: the loop's repeats are
+  // no end), where xmp and openmpt123 go.
   const bool loopPastTheEnd = asked >= rows && gSong.nextOrder.load(std::memory_order_relaxed) == -1;
   if (asked != -1 && !loopPastTheEnd) return;
   if (gSong.row + 1 < rows && !loopPastTheEnd) {
@@ -283,9 +285,10 @@ void SetNaturalNextPosition() {
   }
   // The next pattern starts where a pattern loop of this one last jumped
   // to, as in FT2 (both peers follow it).
-  int32_t order = gSong.order + 1 < gSong.songLength ? gSong.order + 1 : kWrapToRestart;
-  gSong.nextOrder.store(order, std::memory_order_relaxed);
-  gSong.nextRow.store(gSong.breakRow, std::memory_order_relaxed);
+  const bool last = gSong.order + 1 >= gSong.songLength;
+  gSong.nextOrder.store(!last ? gSong.order + 1 : (loopPastTheEnd ? 0 : kWrapToRestart),
+                        std::memory_order_relaxed);
+  gSong.nextRow.store(loopPastTheEnd ? 0 : gSong.breakRow, std::memory_order_relaxed);
 }
 
 }  // namespace
