@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The module tools as a user meets them: xm-render never overwrites its
 # input, writes "-" to standard output, refuses a duration of no frame,
-# warns about a file without the module ID text, removes what a full disk
+# warns about a file without the module ID text, reads a pipe, refuses a
+# folder and a file that is no module, removes what a full disk
 # cut short, and mutes, solos and starts at an order; xm-info tells the
 # length, tracker and instrument names and lists only instruments with
 # samples; xm-play with ended input plays on without spinning, prints
@@ -71,8 +72,14 @@ check "... with its length" grep -qx "length: 0:30.72 (1474560 frames at 48000 H
 check "... its tracker" grep -qx 'tracker: "MilkyTracker"' out
 check "... the instrument names" grep -q '^  instrument 2 "lead": 1 sample' out
 check "... and not the 125 empty instruments" bash -c "! grep -q 'no samples\|instrument 4' out && grep -q '125 without samples' out"
+check "a module through a pipe renders the same" \
+  bash -c "cat song.xm | '$render' /dev/stdin piped.wav -q && cmp -s piped.wav full.wav"
+check "a folder is refused as a folder" exits 1 "$render" . x.wav
+check "... saying so" grep -q 'is a directory' err
 check "a file that is no module is refused" exits 1 "$render" "$notModule" x.wav
 check "... as not an XM module" grep -q 'not an XM module' err
+check "xm-info reads a module through a pipe" bash -c "cat song.xm | '$info' /dev/stdin >piped.txt 2>piped.err"
+check "... as from the file, with no warning" bash -c "grep -qx 'tracker: \"MilkyTracker\"' piped.txt && ! grep -q 'ID text' piped.err"
 check "xm-info warns about a missing ID text" exits 0 "$info" unlabelled.xm
 check "... on stderr" grep -q 'ID text' err
 check "xm-info to a full device is a failure" bash -c "'$info' song.xm >/dev/full 2>/dev/null; [ \$? = 1 ]"
