@@ -35,10 +35,6 @@ bool Word32(const std::vector<uint8_t>& f, size_t at, uint32_t* v) {
   return true;
 }
 
-}  // namespace
-
-namespace {
-
 XmTexts TextsOf(const std::vector<uint8_t>& f) {
   XmTexts texts{};
   texts.readable = true;
@@ -80,12 +76,24 @@ XmTexts TextsOf(const std::vector<uint8_t>& f) {
   return texts;
 }
 
+// The file's bytes, at most `most` + 1 of them, in large pieces (an
+// istreambuf_iterator goes byte by byte: about a quarter of xm-render's
+// start-up).
+std::vector<uint8_t> ReadWhole(std::ifstream& in, size_t most) {
+  std::vector<uint8_t> f;
+  char piece[65536];
+  while (f.size() <= most && (in.read(piece, sizeof piece) || in.gcount() > 0)) {
+    f.insert(f.end(), piece, piece + in.gcount());
+  }
+  return f;
+}
+
 }  // namespace
 
 XmTexts ReadXmTexts(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return XmTexts{};
-  return TextsOf(std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  return TextsOf(ReadWhole(in, SIZE_MAX - 1));
 }
 
 ModuleInput OpenModuleInput(const std::string& path) {
@@ -96,12 +104,7 @@ ModuleInput OpenModuleInput(const std::string& path) {
   // to the player, which then says the module cannot be read.
   constexpr size_t kMostBytes = size_t{128} << 20;
   std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes;
-  char chunk[65536];
-  while (in && bytes.size() <= kMostBytes) {
-    in.read(chunk, sizeof chunk);
-    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-  }
+  std::vector<uint8_t> bytes = ReadWhole(in, kMostBytes);
   if (bytes.size() > kMostBytes) return input;
   input.stream = true;
   input.image = std::move(bytes);
