@@ -35,11 +35,11 @@ extra=$(nm -D --defined-only "$prefix/$libdir/libmolten-glass-music.so" | awk '{
         grep -vxE 'StartMusic|StopMusic|PauseMusic|ResumeMusic|SetMusicVolume|JumpToOrder|GetMusic[A-Za-z]+' || true)
 [ -z "$extra" ] || bad "the shared library exports more than the player: $extra"
 for program in molten-glass molten-glass-capture xm-render xm-play xm-info; do
-  if [ -e "$prefix/share/man/man1/$program.1" ]; then
-    # Every long option of --help is in the man page.
+  page=$prefix/share/man/man1/$program.1.gz
+  if [ -e "$page" ]; then
+    # Every long option of --help is in the (compressed) man page.
     for option in $("$prefix/bin/$program" --help 2>/dev/null | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u); do
-      grep -qF -- "${option//-/\\-}" "$prefix/share/man/man1/$program.1" ||
-        grep -qF -- "$option" "$prefix/share/man/man1/$program.1" || bad "$program.1 lacks $option"
+      zgrep -qF -- "${option//-/\\-}" "$page" || zgrep -qF -- "$option" "$page" || bad "$program.1 lacks $option"
     done
   else
     bad "no man page for $program"
@@ -60,9 +60,13 @@ play() {  # play NAME PROGRAM [env...]: a second of music into SDL's disk driver
 export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 src=tests/install/external
 
-step "pkg-config, shared library"
-# shellcheck disable=SC2046
-cc -Wall -Wextra -Werror -o "$scratch/pc-shared" "$src/play_second.c" $(pkg-config --cflags --libs molten-glass-music) &&
+# A search path with nothing but the player's .pc file: the shared library
+# needs no other package's development files.
+step "pkg-config, shared library, without SDL2's pkg-config file"
+flags=$(PKG_CONFIG_LIBDIR="$prefix/$libdir/pkgconfig" PKG_CONFIG_PATH= pkg-config --cflags --libs molten-glass-music) ||
+  bad "pkg-config --cflags --libs needs more than the player's own .pc file"
+# shellcheck disable=SC2086
+cc -Wall -Wextra -Werror -o "$scratch/pc-shared" "$src/play_second.c" $flags &&
   play pc-shared "$scratch/pc-shared" LD_LIBRARY_PATH="$prefix/$libdir" || bad "pkg-config shared build"
 
 step "pkg-config --static"
@@ -72,12 +76,28 @@ cc -Wall -Wextra -Werror -o "$scratch/pc-static" "$src/play_second.c" $(pkg-conf
   play pc-static "$scratch/pc-static" || bad "pkg-config static build"
 if ldd "$scratch/pc-static" 2>/dev/null | grep -q molten-glass-music; then bad "static build needs the shared library"; fi
 
-step "find_package(MoltenGlassMusic)"
-if cmake -S "$src" -B "$scratch/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/cmake.log" 2>&1 &&
+# A C-only CMake project: the shared library without SDL2's pkg-config
+# file, then the static library (which brings SDL2, threads, the C++
+# runtime and libm to the C linker).
+step "find_package(MoltenGlassMusic), MoltenGlassMusic::music, without SDL2's pkg-config file"
+mkdir -p "$scratch/no-pc"
+if PKG_CONFIG_LIBDIR="$scratch/no-pc" PKG_CONFIG_PATH= \
+     cmake -S "$src" -B "$scratch/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/cmake.log" 2>&1 &&
    cmake --build "$scratch/cmake-build" >>"$scratch/cmake.log" 2>&1; then
   play cmake "$scratch/cmake-build/play_second" LD_LIBRARY_PATH="$prefix/$libdir"
 else
-  cat "$scratch/cmake.log"; bad "find_package build"
+  cat "$scratch/cmake.log"; bad "find_package build (shared)"
+fi
+step "find_package(MoltenGlassMusic), MoltenGlassMusic::music_static, from C"
+if cmake -S "$src" -B "$scratch/cmake-static" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DPLAY_SECOND_STATIC=ON \
+     >"$scratch/cmake-static.log" 2>&1 &&
+   cmake --build "$scratch/cmake-static" >>"$scratch/cmake-static.log" 2>&1; then
+  play cmake-static "$scratch/cmake-static/play_second"
+  if ldd "$scratch/cmake-static/play_second" 2>/dev/null | grep -q molten-glass-music; then
+    bad "the static build needs the shared library"
+  fi
+else
+  tail -n 20 "$scratch/cmake-static.log"; bad "find_package build (static)"
 fi
 
 if [ -n "$dist" ]; then
