@@ -67,12 +67,7 @@ void FormatReason(const char* format, const long long (&numbers)[3]) {
 // The numbers are 64-bit so that every platform prints the same ones.
 int Reject(const char* format, long long a = 0, long long b = 0, long long c = 0) {
   FormatReason(format, {a, b, c});
-  gSong.patterns = nullptr;
-  gSong.instruments = nullptr;
-  gSong.voices = nullptr;
-  gSong.channels = nullptr;
-  gSong.numChannels = 0;
-  AttachSongPasses(nullptr);
+  DetachSong();
   return 0;
 }
 
@@ -340,16 +335,20 @@ int LoadInstruments(int count) {
 
 Sample* const gEmptySample = reinterpret_cast<Sample*>(gEmptySampleStorage.bytes);
 
-int LoadModule(SongHeap* heap) {
-  gError[0] = 0;
-  gHeapBytes = 0;
-  gHeap = heap;
+void DetachSong() {
   gSong.patterns = nullptr;
   gSong.instruments = nullptr;
   gSong.voices = nullptr;
   gSong.channels = nullptr;
   gSong.numChannels = 0;
   AttachSongPasses(nullptr);
+}
+
+int LoadModule(SongHeap* heap) {
+  gError[0] = 0;
+  gHeapBytes = 0;
+  gHeap = heap;
+  DetachSong();
 
   OpenSource();
   if (!IsSourceOpen()) return Reject("the module cannot be opened");

@@ -13,3 +13,8 @@ const char* LoadModuleError();
 
 // Bytes the last LoadModule took from its heap, for tools and tests.
 std::size_t LoadModuleHeapBytes();
+
+// Leaves gSong pointing into no heap: no patterns, instruments, voices,
+// channels or passes. Before a song heap is destroyed, and for a rejected
+// module.
+void DetachSong();

@@ -66,12 +66,7 @@ void ReleaseSong() {
   }
   if (SongHeap* heap = gPlayer.heap.exchange(nullptr)) {
     // The song's records die with the heap; nothing may point into it.
-    gSong.voices = nullptr;
-    gSong.channels = nullptr;
-    gSong.patterns = nullptr;
-    gSong.instruments = nullptr;
-    gSong.numChannels = 0;
-    AttachSongPasses(nullptr);
+    DetachSong();
     DestroySongHeap(heap);
     gPlayer.statsIndex.store(0, kRelaxed);
     gPlayer.timeMs.store(0, kRelaxed);

@@ -1,7 +1,7 @@
 #include "tools/common/channel_mask.h"
 
+#include "base/frame_selection.h"
 #include "music/song.h"
-#include "tools/capture/frame_selection.h"
 
 bool ParseChannelList(const std::string& text, int channels, std::vector<bool>* chosen,
                       std::string* error) {
