@@ -130,7 +130,6 @@ if(mg_man_pages)
 endif()
 # Each package's documentation folder. For Debian: the machine-readable
 # copyright (it holds the licence) and the changelog, compressed.
-option(MG_DEBIAN_PACKAGE "Install Debian's copyright and changelog files (scripts/package)" OFF)
 if(MG_DEBIAN_PACKAGE)
   set(mg_debian_packages library libmolten-glass-music1 development libmolten-glass-music-dev
                          programs molten-glass-cathedral)
