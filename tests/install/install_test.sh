@@ -120,6 +120,15 @@ if [ -n "$dist" ]; then
     done
     dpkg-deb -x "$deb" "$root" || bad "dpkg-deb -x $deb"
   done
+  # Every file `cmake --install` puts into a prefix is in one of the packages
+  # (an install rule without a component would be left out of all three).
+  if [ -d "$prefix" ]; then
+    (cd "$prefix" && find . -type f -o -type l) | sed 's|^\./|/usr/|' | sort >"$scratch/installed.files"
+    cat "$scratch/$lib.files" "$scratch/$dev.files" "$scratch/$programs.files" | sort -u >"$scratch/packaged.files"
+    left=$(comm -23 "$scratch/installed.files" "$scratch/packaged.files")
+    echo "   $(wc -l <"$scratch/installed.files") installed files, all in the packages: $([ -z "$left" ] && echo yes || echo no)"
+    [ -z "$left" ] || bad "installed but in no package: $(echo $left)"
+  fi
   has() { grep -qE "$2" "$scratch/$1.files" || bad "$1 lacks $2"; }
   lacks() { ! grep -E "$2" "$scratch/$1.files" || bad "$1 holds $2"; }
   depends() { [[ $(dpkg-deb -f "$dist/${1}_${version}_$arch.deb" Depends) == *"$2"* ]] || bad "$1 does not depend on $2"; }
