@@ -103,7 +103,9 @@ void FillSongFields(const uint8_t* h) {
   std::memcpy(gSong.orderTable, h + 80, sizeof gSong.orderTable);
 }
 
-void UnpackCells(Cell* cells, std::size_t count, uint8_t instruments) {
+// Instrument numbers up to 128 are kept even where the song has no such
+// instrument: a note with one plays nothing. Above 128 they mean none.
+void UnpackCells(Cell* cells, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     Cell& c = cells[i];
     uint8_t b = 0;
@@ -117,7 +119,7 @@ void UnpackCells(Cell* cells, std::size_t count, uint8_t instruments) {
       ReadSource(fields + 1, 4);
     }
     c.note = fields[0];
-    c.instrument = fields[1] > instruments ? 0 : fields[1];
+    c.instrument = fields[1] > 128 ? 0 : fields[1];
     c.volume = fields[2];
     c.effect = fields[3];
     c.param = fields[4];
@@ -407,7 +409,7 @@ int LoadModule(SongHeap* heap) {
     const std::size_t count = std::size_t(pattern.rows) * std::size_t(channels);
     pattern.cells = static_cast<Cell*>(Allocate(count * sizeof(Cell)));
     if (pattern.cells == nullptr) return Reject("out of memory");
-    UnpackCells(pattern.cells, count, uint8_t(instruments));
+    UnpackCells(pattern.cells, count);
   }
   // Pattern numbers the order table names beyond the stored ones: blank.
   for (uint32_t p = highest + 1; p-- > storedPatterns;) {
