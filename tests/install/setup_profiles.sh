@@ -13,7 +13,7 @@ web=$(scripts/setup --list web) || bad "--list web exited with $?"
 test=$(scripts/setup --list test) || bad "--list test exited with $?"
 echo "run profile: $(echo $run)"
 
-for p in cmake ninja-build g++ pkg-config libsdl2-dev liblz4-dev libstb-dev libcli11-dev dpkg-dev; do
+for p in cmake ninja-build g++ pkg-config libsdl2-dev liblz4-dev libstb-dev libcli11-dev libxxhash-dev dpkg-dev; do
   grep -qx "$p" <<<"$run" || bad "the run profile lacks $p"
 done
 # Cross tool chains, emulators, browsers, test frameworks and peers stay out.
