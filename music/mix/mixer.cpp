@@ -32,7 +32,7 @@ void StopVoice(Voice& v) {
 // the same sums and the same voice afterwards.
 template <bool kFast>
 void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames,
-                     bool cannotWrap) {
+                     bool cannotWrap, MixKernels kernels) {
   MixStretch st{data,
                 PositionOf(v),
                 v.backward ? 0 - v.step : v.step,
@@ -41,8 +41,10 @@ void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frame
                 v.rampStepLeft,
                 v.rampStepRight};
   if constexpr (kFast) {
-    MixStretchFast(st, out, frames, cannotWrap);
+    MixStretchFast(st, out, frames, cannotWrap, kernels);
   } else {
+    (void)cannotWrap;
+    (void)kernels;
     MixStretchStepByStep(st, out, frames);
   }
   v.currentLeft = st.left;
@@ -101,7 +103,7 @@ bool SampleIsPlayable(const Sample& s) {
 }
 
 template <bool kFast>
-void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap) {
+void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels kernels) {
   const Sample& sample = *v.sample;
   if (!SampleIsPlayable(sample)) {
     StopVoice(v);
@@ -172,7 +174,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap) {
     if (v.rampFrames > 0 && v.rampFrames < m) m = v.rampFrames;
 
     // 5. Mix.
-    MixVoiceStretch<kFast>(v, sample.data, out, m, cannotWrap);
+    MixVoiceStretch<kFast>(v, sample.data, out, m, cannotWrap, kernels);
     out += 2 * m;
     n -= m;
 
@@ -195,31 +197,30 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap) {
   }
 }
 
-// True when no sum of this run can leave the 32-bit range: what the buffer
-// holds (bounded by the OR of its magnitudes) plus every voice's largest
-// contribution stays within it. The usual case: a cleared buffer and
-// voices of moderate volume.
-bool SumsCannotWrap(const int32_t* mix, uint32_t frames, int32_t count) {
-  int64_t bound = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const Voice& v = gSong.voices[i];
-    if (v.sample == nullptr) continue;
-    bound += ContributionBound({v.currentLeft, v.currentRight, v.rampStepLeft, v.rampStepRight,
-                                v.rampFrames, v.targetLeft, v.targetRight});
-    if (bound > INT32_MAX) return false;
-  }
-  return bound + MagnitudeBound(mix, 2 * frames) <= INT32_MAX;
-}
-
 template <bool kFast>
 void MixAllVoices(int32_t* mix, uint32_t frames) {
   if (mix == nullptr || frames == 0 || gSong.voices == nullptr) return;
   const int32_t count = 2 * gSong.numChannels;
-  const bool cannotWrap = kFast && SumsCannotWrap(mix, frames, count);
+  const MixKernels kernels = kFast ? ActiveMixKernels() : MixKernels::kScalar;
+  // A voice's sums cannot leave the 32-bit range when what the buffer holds
+  // (bounded by the OR of its magnitudes) plus the largest contributions of
+  // this voice and of every one before it stays within it, for each channel
+  // apart: then its adds may be plain ones. The usual case: a cleared
+  // buffer and voices of moderate volume. The steps saturate every add; so
+  // do the scalar kernels.
+  bool plain = kFast && kernels != MixKernels::kScalar;
+  int64_t left = 0, right = 0;
+  if (plain) left = right = MagnitudeBound(mix, 2 * frames, kernels);
   for (int32_t i = 0; i < count; ++i) {
     Voice& v = gSong.voices[i];
     if (v.sample == nullptr) continue;
-    MixVoice<kFast>(v, mix, frames, cannotWrap);
+    if (plain) {
+      left += ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft);
+      right += ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight);
+      // The bounds only grow: once past the limit, every later voice saturates.
+      plain = left <= INT32_MAX && right <= INT32_MAX;
+    }
+    MixVoice<kFast>(v, mix, frames, plain, kernels);
   }
 }
 

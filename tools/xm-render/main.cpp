@@ -224,9 +224,10 @@ int main(int argc, char** argv) {
 
   // The length the passes will have, for the progress line: the sequencer
   // alone (nothing mixed, so quick) uses up the song's course, which a
-  // second load restores.
+  // second load restores. Without a progress line it is not needed.
   uint64_t expected = maxFrames;
-  if (gPlayer.passLimit != 0) {
+  Progress progress = StartProgress(o.quiet, "s", static_cast<double>(expected) / kRate);
+  if (gPlayer.passLimit != 0 && progress.enabled) {
     expected = MeasureSongFrames(gPlayer.passLimit, maxFrames);
     if (!LoadMusic(o.input.c_str(), 0, MUSIC_FROM_FILE) || !ApplyChannelChoice(o)) {
       std::fprintf(stderr, "xm-render: %s: cannot be loaded again\n", o.input.c_str());
@@ -237,7 +238,7 @@ int main(int argc, char** argv) {
     }
     if (o.startOrder > 0) JumpToOrder(static_cast<uint32_t>(o.startOrder));
   }
-  Progress progress = StartProgress(o.quiet, "s", static_cast<double>(expected) / kRate);
+  progress.total = static_cast<double>(expected) / kRate;
   char passNote[48] = "";
   progress.note = passNote;
   const std::clock_t start = std::clock();
