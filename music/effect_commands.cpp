@@ -162,7 +162,8 @@ void PatternLoop(uint32_t y, Channel* channel) {
   }
   if (jump) {
     gSong.nextRow.store(channel->loopRow, std::memory_order_relaxed);
-    ForgetLoopedRows(channel->loopRow, gSong.row);  // a repeat is no end of the song
+    // Kept for the pattern's end: the next pattern starts at this row.
+    gSong.breakRow = channel->loopRow;
   }
 }
 
@@ -300,6 +301,8 @@ void ExtendedRow(EffectContext& c, uint32_t x, uint32_t y) {
 }
 void SpeedRow(EffectContext&, uint32_t x, uint32_t y) {
   uint32_t param = Param(x, y);
+  // F00 is ignored, as FT2 does: the song plays on at its speed.
+  if (param == 0) return;
   if (param < 32) {
     gSong.speed = static_cast<int32_t>(param);
   } else {

@@ -1,6 +1,17 @@
 // Reads an XM module through the prepared source into gSong: patterns as
 // fixed five-byte cells, instruments, and every sample as 16-bit data with
 // a guard value after its loop end.
+//
+// Notes on what is read:
+// - An image shorter than its 336-byte header (or than the header size it
+//   states) is refused; past that, bytes beyond the end read as zeros, from
+//   memory and from a file alike.
+// - A pattern header states its own length: the cells follow after it (a
+//   length under 9 counts as 9, the fields every header holds).
+// - A header BPM above 1000 is taken as 1000, as OpenMPT does (FT2 stores at
+//   most 255; xmp refuses more): it bounds the ticks a second, so no file
+//   costs more than a few times a song of the same channels at 125 BPM.
+// - A sample header shorter than 40 bytes gives its missing fields as 0.
 #include "music/loader.h"
 
 #include <cstddef>
@@ -10,6 +21,7 @@
 #include "music/song.h"
 #include "music/song_passes.h"
 #include "music/source.h"
+#include "platform/file.h"
 #include "platform/memory.h"
 
 Song gSong;
@@ -25,8 +37,11 @@ struct alignas(Sample) EmptySampleStorage {
 EmptySampleStorage gEmptySampleStorage{};
 
 constexpr int32_t kMaxSampleLength = 1 << 22;
+constexpr uint16_t kMaxBpm = 1000;
 
 char gError[160];
+LoadFailure gFailure = LoadFailure::None;
+bool gHasIdText = false;
 std::size_t gHeapBytes = 0;
 SongHeap* gHeap = nullptr;
 
@@ -64,8 +79,15 @@ void FormatReason(const char* format, const long long (&numbers)[3]) {
   gError[n] = 0;
 }
 
-// The numbers are 64-bit so that every platform prints the same ones.
-int Reject(const char* format, long long a = 0, long long b = 0, long long c = 0) {
+// The numbers are 64-bit so that every platform prints the same ones. An
+// image without the ID text that does not load is no module at all.
+int Reject(LoadFailure kind, const char* format, long long a = 0, long long b = 0,
+           long long c = 0) {
+  if (!gHasIdText && kind != LoadFailure::OutOfMemory && kind != LoadFailure::CannotRead) {
+    kind = LoadFailure::NotModule;
+    format = "not an XM module";
+  }
+  gFailure = kind;
   FormatReason(format, {a, b, c});
   DetachSong();
   return 0;
@@ -255,15 +277,17 @@ struct DataBudget {
 };
 
 int LoadSamples(Instrument& in, int index, int count, uint32_t headerBytes, DataBudget& budget) {
-  uint8_t headers[16][40];
-  for (int k = 0; k < count; ++k) ReadZeroed(headers[k], int32_t(headerBytes));
+  // A header shorter than 40 bytes leaves its missing fields 0.
+  uint8_t headers[16][40] = {};
+  for (int k = 0; k < count; ++k) ReadSource(headers[k], int32_t(headerBytes));
   // The data of the instrument's samples follows its headers in order.
   uint64_t dataStart = gSource.position;
   for (int k = 0; k < count; ++k) {
     const uint8_t* h = headers[k];
     SampleHeader n = NormaliseSampleHeader(h);
     if (n.length >= uint32_t(kMaxSampleLength))
-      return Reject("instrument %ld, sample %ld: %ld samples is too long (at most 4194303)",
+      return Reject(LoadFailure::BeyondLimits,
+                    "instrument %ld, sample %ld: %ld samples (at most 4194303)",
                     index + 1, k + 1, n.length);
     Sample probe{};
     probe.length = int32_t(n.length);
@@ -271,12 +295,13 @@ int LoadSamples(Instrument& in, int index, int count, uint32_t headerBytes, Data
     probe.packing = h[17];
     const uint64_t stored = StoredBytes(probe);
     if (n.length > 0 && (dataStart >= budget.image || budget.claimed >= budget.image))
-      return Reject("instrument %ld, sample %ld: its data would start beyond the module's end",
+      return Reject(LoadFailure::Truncated,
+                    "instrument %ld, sample %ld: the file ends before its data",
                     index + 1, k + 1);
     dataStart += stored;
     budget.claimed += stored;
     auto* s = static_cast<Sample*>(Allocate(sizeof(Sample) + (std::size_t(n.length) + 3) * 2));
-    if (s == nullptr) return Reject("out of memory");
+    if (s == nullptr) return Reject(LoadFailure::OutOfMemory, "out of memory");
     s->length = int32_t(n.length);
     s->loopStart = int32_t(n.loopStart);
     s->loopLength = int32_t(n.loopLength);
@@ -312,9 +337,10 @@ int LoadInstruments(int count) {
     uint32_t skip = headerSize - 33;
     if (samples != 0) {
       if (samples > 16)
-        return Reject("instrument %ld has %ld samples (at most 16)", i + 1, samples);
+        return Reject(LoadFailure::BeyondLimits, "instrument %ld has %ld samples (at most 16)",
+                      i + 1, samples);
       if (sampleHeaderBytes > 40)
-        return Reject("instrument %ld: sample header size %ld is above 40", i + 1,
+        return Reject(LoadFailure::BeyondLimits, "instrument %ld: sample header size %ld is above 40", i + 1,
                       sampleHeaderBytes);
       uint8_t fields[208];
       ReadZeroed(fields, sizeof fields);
@@ -348,29 +374,48 @@ void DetachSong() {
 
 int LoadModule(SongHeap* heap) {
   gError[0] = 0;
+  gFailure = LoadFailure::None;
+  gHasIdText = true;
   gHeapBytes = 0;
   gHeap = heap;
   DetachSong();
 
   OpenSource();
-  if (!IsSourceOpen()) return Reject("the module cannot be opened");
+  if (!IsSourceOpen()) {
+    return Reject(LoadFailure::CannotRead,
+                  LastOpenWasDirectory() ? "is a directory" : "cannot be opened");
+  }
   uint8_t header[336];
   ReadZeroed(header, sizeof header);
+  const uint64_t imageBytes = MeasureSourceImage();
+  if (SourceReadFailed()) return Reject(LoadFailure::CannotRead, "cannot be read");
+  // The ID text, or as much of it as a short image holds.
+  static const char kIdText[] = "Extended Module: ";
+  const std::size_t idBytes = imageBytes < 17 ? std::size_t(imageBytes) : 17;
+  gHasIdText = imageBytes > 0;
+  for (std::size_t i = 0; i < idBytes; ++i) gHasIdText = gHasIdText && header[i] == uint8_t(kIdText[i]);
+  if (imageBytes < sizeof header || imageBytes < 60 + uint64_t(Read32(header + 60)))
+    return Reject(LoadFailure::Truncated, "the file ends inside its header");
+  gHasIdText = idBytes == 17 && gHasIdText;
   FillSongFields(header);
+  if (gSong.defaultBpm > kMaxBpm) gSong.defaultBpm = kMaxBpm;
   SeekSource(int32_t(60 + Read32(header + 60)), false);
   FillTitle(header + 17);
 
   const uint32_t storedPatterns = gSong.numPatterns;
-  if (storedPatterns == 0) return Reject("the module has no patterns");
+  if (storedPatterns == 0) return Reject(LoadFailure::NotModule, "no patterns");
   if (gSong.songLength == 0 || gSong.songLength > 256)
-    return Reject("song length %ld is outside 1 ... 256", gSong.songLength);
+    return Reject(gSong.songLength == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,
+                  "song length %ld is outside 1 ... 256", gSong.songLength);
   uint32_t highest = 0;
   for (int i = 0; i < gSong.songLength; ++i)
     if (gSong.orderTable[i] > highest) highest = gSong.orderTable[i];
   if (highest + 1 > gSong.numPatterns) gSong.numPatterns = uint16_t(highest + 1);
   const int channels = gSong.fileChannels;
-  if (channels == 0 || channels > 64)
-    return Reject("channel count %ld is outside 1 ... 64", channels);
+  if (channels == 0 || channels > 64) {
+    return Reject(LoadFailure::BeyondLimits, "%ld channels (1 ... 64 allowed)",
+                  Read16(header + 68));
+  }
   gSong.numChannels = channels;
 
   const int instruments = gSong.numInstruments & 0xFF;
@@ -380,13 +425,13 @@ int LoadModule(SongHeap* heap) {
   const std::size_t instrumentsAt = patternsAt + AlignUp(gSong.numPatterns * sizeof(Pattern));
   const std::size_t mainBytes = instrumentsAt + instruments * sizeof(Instrument);
   auto* block = static_cast<unsigned char*>(Allocate(mainBytes));
-  if (block == nullptr) return Reject("out of memory");
+  if (block == nullptr) return Reject(LoadFailure::OutOfMemory, "out of memory");
   gSong.voices = reinterpret_cast<Voice*>(block + voicesAt);
   gSong.channels = reinterpret_cast<Channel*>(block + channelsAt);
   gSong.patterns = reinterpret_cast<Pattern*>(block + patternsAt);
   gSong.instruments = reinterpret_cast<Instrument*>(block + instrumentsAt);
   void* passes = Allocate(SongPassBytes(gSong.songLength));
-  if (passes == nullptr) return Reject("out of memory");
+  if (passes == nullptr) return Reject(LoadFailure::OutOfMemory, "out of memory");
   AttachSongPasses(passes);
   for (int c = 0; c < channels; ++c) {
     gSong.voices[2 * c].step = uint64_t(1) << 32;
@@ -400,15 +445,19 @@ int LoadModule(SongHeap* heap) {
   for (uint32_t p = 0; p < storedPatterns; ++p) {
     uint8_t head[9];
     ReadZeroed(head, sizeof head);
+    // The cells follow the header's stated length.
+    const uint32_t headLength = Read32(head);
+    if (headLength > 9) SeekSource(headLength - 9 > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(headLength - 9), true);
     Pattern& pattern = gSong.patterns[p];
     pattern.rows = uint16_t(Read16(head + 5));
     pattern.packedSize = uint16_t(Read16(head + 7));
     if (pattern.packedSize == 0) continue;
     if (pattern.rows == 0 || pattern.rows > 256)
-      return Reject("pattern %ld has %ld rows (1 ... 256 allowed)", long(p), pattern.rows);
+      return Reject(pattern.rows == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,
+                    "pattern %ld has %ld rows (1 ... 256 allowed)", long(p), pattern.rows);
     const std::size_t count = std::size_t(pattern.rows) * std::size_t(channels);
     pattern.cells = static_cast<Cell*>(Allocate(count * sizeof(Cell)));
-    if (pattern.cells == nullptr) return Reject("out of memory");
+    if (pattern.cells == nullptr) return Reject(LoadFailure::OutOfMemory, "out of memory");
     UnpackCells(pattern.cells, count);
   }
   // Pattern numbers the order table names beyond the stored ones: blank.
@@ -416,19 +465,23 @@ int LoadModule(SongHeap* heap) {
     Pattern& pattern = gSong.patterns[p];
     pattern.rows = 64;
     pattern.cells = static_cast<Cell*>(Allocate(64 * std::size_t(channels) * sizeof(Cell)));
-    if (pattern.cells == nullptr) return Reject("out of memory");
+    if (pattern.cells == nullptr) return Reject(LoadFailure::OutOfMemory, "out of memory");
   }
 
   gSong.tickFramesLeft = 0;
   gSong.tick = 0;
   gSong.patternDelayTicks = 0;
+  gSong.breakRow = 0;
   gSong.nextOrder.store(0, std::memory_order_relaxed);
   gSong.nextRow.store(0, std::memory_order_relaxed);
 
-  if (instruments == 0) return 1;
-  return LoadInstruments(instruments);
+  if (instruments != 0 && !LoadInstruments(instruments)) return 0;
+  if (SourceReadFailed()) return Reject(LoadFailure::CannotRead, "cannot be read");
+  return 1;
 }
 
 const char* LoadModuleError() { return gError; }
+
+LoadFailure LoadModuleFailure() { return gFailure; }
 
 std::size_t LoadModuleHeapBytes() { return gHeapBytes; }

@@ -250,6 +250,7 @@ bool TakePendingPosition(uint32_t passLimit) {
   if (wrapped) nextOrder = RestartOrder();
   if (nextOrder >= 0) order = nextOrder < gSong.songLength ? nextOrder : 0;
   if (nextRow >= 0) row = nextRow;
+  if (nextOrder >= 0) gSong.breakRow = 0;  // a new pattern: no loop row kept
   // A row beyond the pattern (a break or loop into a shorter pattern) starts
   // the pattern from its top: no cell is addressed past a pattern's end.
   const Pattern* pattern = PatternAt(order);
@@ -277,16 +278,25 @@ bool TakePendingPosition(uint32_t passLimit) {
 
 // The position of the following row when no effect asked for one.
 void SetNaturalNextPosition() {
-  if (gSong.nextRow.load(std::memory_order_relaxed) != -1) return;
   const Pattern* pattern = PatternAt(gSong.order);
   int32_t rows = pattern != nullptr ? pattern->rows : 0;
-  if (gSong.row + 1 < rows) {
+  const int32_t asked = gSong.nextRow.load(std::memory_order_relaxed);
+  // A pattern loop back to a row this pattern does not have (its start row
+  // set in a longer pattern) ends the pattern: the next one starts at row 0
+  // and, after the last order, the first (no wrap: the loop's repeats are
+  // no end), where xmp and openmpt123 go.
+  const bool loopPastTheEnd = asked >= rows && gSong.nextOrder.load(std::memory_order_relaxed) == -1;
+  if (asked != -1 && !loopPastTheEnd) return;
+  if (gSong.row + 1 < rows && !loopPastTheEnd) {
     gSong.nextRow.store(gSong.row + 1, std::memory_order_relaxed);
     return;
   }
-  int32_t order = gSong.order + 1 < gSong.songLength ? gSong.order + 1 : kWrapToRestart;
-  gSong.nextOrder.store(order, std::memory_order_relaxed);
-  gSong.nextRow.store(0, std::memory_order_relaxed);
+  // The next pattern starts where a pattern loop of this one last jumped
+  // to, as in FT2 (both peers follow it).
+  const bool last = gSong.order + 1 >= gSong.songLength;
+  gSong.nextOrder.store(!last ? gSong.order + 1 : (loopPastTheEnd ? 0 : kWrapToRestart),
+                        std::memory_order_relaxed);
+  gSong.nextRow.store(loopPastTheEnd ? 0 : gSong.breakRow, std::memory_order_relaxed);
 }
 
 }  // namespace

@@ -46,14 +46,16 @@ void CloseFileSource() {
   gSource.file = nullptr;
 }
 
-// Copies what lies inside the image; a read running over the end still
-// advances the position by the whole count.
+// Copies what lies inside the image; bytes past its end arrive as zeros and
+// the position advances by the whole count, as a file's does.
 void ReadMemory(void* destination, int32_t count) {
+  if (count <= 0) return;
   const int64_t position = gSource.position;
   const int64_t size = gSource.base != nullptr ? int64_t(gSource.size) : 0;
-  const int64_t n = position + count < size ? count : size - position;
-  if (n <= 0) return;
-  std::memcpy(destination, gSource.base + position, size_t(n));
+  int64_t n = position + count < size ? count : size - position;
+  if (n < 0) n = 0;
+  if (n > 0) std::memcpy(destination, gSource.base + position, size_t(n));
+  std::memset(static_cast<uint8_t*>(destination) + n, 0, size_t(count - n));
   gSource.position = AdvancedPosition(gSource.position, count);
 }
 
@@ -167,15 +169,19 @@ void ReadSource(void* destination, int32_t count) {
   if (gSource.read != nullptr) gSource.read(destination, count);
 }
 
+// Every kind takes a target past the image's end (reads there give zeros),
+// so memory and files load a cut image alike.
 void SeekSource(int32_t offset, bool relative) {
   const int64_t target = relative ? int64_t(gSource.position) + offset : int64_t(offset);
-  if (target < 0 || uint64_t(target) > gSource.size) return;
+  if (target < 0 || uint64_t(target) > kLastPosition) return;
   gSource.position = uint32_t(target);
 }
 
 void CloseSource() {
   if (gSource.close != nullptr) gSource.close();
 }
+
+bool SourceReadFailed() { return gSource.read == ReadWindowed && FileReadFailed(gSource.file); }
 
 bool IsSourceOpen() {
   if (gSource.read == ReadWindowed) return gSource.file != nullptr;

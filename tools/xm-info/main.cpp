@@ -40,12 +40,13 @@ int main(int argc, char** argv) {
     return kExitFailure;
   }
   std::fclose(probe);
-  if (!LoadMusic(path.c_str(), 0, MUSIC_FROM_FILE)) {
+  const ModuleInput input = OpenModuleInput(path);
+  if (!LoadModuleInput(input)) {
     const char* why = LoadModuleError();
     std::fprintf(stderr, "xm-info: %s: %s\n", path.c_str(), why && *why ? why : "out of memory");
     return kExitFailure;
   }
-  const XmTexts texts = ReadXmTexts(path);
+  const XmTexts texts = ReadXmTexts(input);
   if (!texts.hasIdText) {
     std::fprintf(stderr,
                  "xm-info: warning: %s does not start with the ID text \"%s\"; it may not be "

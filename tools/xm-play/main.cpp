@@ -19,6 +19,7 @@
 #include "music/player_state.h"
 #include "music/song.h"
 #include "music/song_length.h"
+#include "tools/common/xm_header.h"
 #include "tools/xm-play/terminal.h"
 
 namespace {
@@ -114,7 +115,8 @@ int main(int argc, char** argv) {
   std::fclose(probe);
 
   // Loaded once offline for the total time (and to check the order).
-  if (!LoadMusic(path.c_str(), 0, MUSIC_FROM_FILE)) {
+  const ModuleInput input = OpenModuleInput(path);
+  if (!LoadModuleInput(input)) {
     const char* why = LoadModuleError();
     std::fprintf(stderr, "xm-play: %s: module rejected: %s\n", path.c_str(),
                  why && *why ? why : "out of memory");
@@ -137,8 +139,8 @@ int main(int argc, char** argv) {
   SetMusicVolume(static_cast<uint32_t>(volume));
   // Paused until the start order is set: StartMusic renders a whole ring
   // ahead, which would otherwise hold order 0.
-  uint32_t flags = MUSIC_FROM_FILE | MUSIC_START_PAUSED | (once ? MUSIC_PLAY_ONCE : 0);
-  if (!StartMusic(path.c_str(), 0, flags)) {
+  uint32_t flags = MUSIC_START_PAUSED | (once ? MUSIC_PLAY_ONCE : 0);
+  if (!StartModuleInput(input, flags)) {
     const char* why = LoadModuleError();
     if (why != nullptr && *why != '\0') {
       std::fprintf(stderr, "xm-play: %s: module rejected: %s\n", path.c_str(), why);

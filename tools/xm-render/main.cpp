@@ -172,13 +172,14 @@ int main(int argc, char** argv) {
   }
   std::fclose(probe);
 
-  if (!LoadMusic(o.input.c_str(), 0, MUSIC_FROM_FILE)) {
+  const ModuleInput input = OpenModuleInput(o.input);
+  if (!LoadModuleInput(input)) {
     const char* why = LoadModuleError();
     std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", o.input.c_str(),
                  why && *why ? why : "out of memory");
     return kExitFailure;
   }
-  const XmTexts texts = ReadXmTexts(o.input);
+  const XmTexts texts = ReadXmTexts(input);
   WarnWithoutIdText(o.input, texts);
   if (o.startOrder >= gSong.songLength) {
     std::fprintf(stderr, "xm-render: --start-order: %ld, but the song has orders 0 ... %d\n",
@@ -229,7 +230,7 @@ int main(int argc, char** argv) {
   Progress progress = StartProgress(o.quiet, "s", static_cast<double>(expected) / kRate);
   if (gPlayer.passLimit != 0 && progress.enabled) {
     expected = MeasureSongFrames(gPlayer.passLimit, maxFrames);
-    if (!LoadMusic(o.input.c_str(), 0, MUSIC_FROM_FILE) || !ApplyChannelChoice(o)) {
+    if (!LoadModuleInput(input) || !ApplyChannelChoice(o)) {
       std::fprintf(stderr, "xm-render: %s: cannot be loaded again\n", o.input.c_str());
       StopMusic();
       CloseWavFile(&wav);
