@@ -8,6 +8,7 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "shell/embedded_music.h"
+#include "tools/common/interrupt.h"
 #include "tools/common/output_file.h"
 #include "tools/xm-render/wav_file.h"
 
@@ -29,6 +30,7 @@ bool WriteCaptureAudio(const std::string& path, uint64_t firstFrame, uint64_t la
     StopMusic();
     return false;
   }
+  MarkUnfinished(path);
   // The music runs from before frame 0 and loops; the frames before the
   // first chosen one are rendered and dropped.
   const uint64_t skip = firstFrame * kAudioFramesPerVideoFrame;
@@ -52,5 +54,6 @@ bool WriteCaptureAudio(const std::string& path, uint64_t firstFrame, uint64_t la
     RemoveFailedOutput(path);
     return false;
   }
+  MarkFinished(path);
   return true;
 }

@@ -28,6 +28,7 @@
 #include "music/song.h"
 #include "music/song_length.h"
 #include "tools/common/channel_mask.h"
+#include "tools/common/interrupt.h"
 #include "tools/common/output_file.h"
 #include "tools/common/progress.h"
 #include "tools/common/song_info.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);  // a reader of "-" that goes away is an error to report
 #endif
+  CatchInterruptions("xm-render");
   Options o;
   if (int code = ParseOptions(argc, argv, &o); code >= 0) return code;
 
@@ -219,6 +221,7 @@ int main(int argc, char** argv) {
     StopMusic();
     return kExitFailure;
   }
+  MarkUnfinished(o.output);
 
   // The length the passes will have, for the progress line: the sequencer
   // alone (nothing mixed, so quick) uses up the song's course, which a
@@ -275,6 +278,7 @@ int main(int argc, char** argv) {
     RemoveFailedOutput(o.output);
     return kExitFailure;
   }
+  MarkFinished(o.output);
   const double seconds = static_cast<double>(frames) / kRate;
   if (!o.quiet) {
     std::fprintf(stderr,
