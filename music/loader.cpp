@@ -1,4 +1,4 @@
-// Reads an XM module through the prepared source into gSong: patterns as
+// Reads an XM module through the prepared source into a song: patterns as
 // fixed five-byte cells, instruments, and every sample as 16-bit data with
 // a guard value after its loop end.
 #include "music/loader.h"
@@ -12,9 +12,7 @@
 #include "music/source.h"
 #include "platform/memory.h"
 
-Song gSong;
-char gSongTitle[24];
-
+namespace mgm {
 namespace {
 
 // The stand-in for a missing sample: all zero, with room for the values an
@@ -26,28 +24,33 @@ EmptySampleStorage gEmptySampleStorage{};
 
 constexpr int32_t kMaxSampleLength = 1 << 22;
 
-char gError[160];
-std::size_t gHeapBytes = 0;
-SongHeap* gHeap = nullptr;
+// One load: the song it fills, the source it reads, the heap it takes from
+// and what it reports.
+struct Loader {
+  Song& song;
+  ModuleSource& source;
+  SongHeap* heap;
+  LoadReport& report;
+};
 
 uint32_t Read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t Read32(const uint8_t* p) { return Read16(p) | Read16(p + 2) << 16; }
 
 // Zeroes the destination first, so bytes past the image's end read as 0.
-void ReadZeroed(void* destination, int32_t count) {
+void ReadZeroed(Loader& L, void* destination, int32_t count) {
   std::memset(destination, 0, std::size_t(count));
-  ReadSource(destination, count);
+  ReadSource(L.source, destination, count);
 }
 
 // The reason, with each "%ld" of the format replaced by the next number. Built
 // by hand: the printf family costs the Windows presentation some 30 KB.
-void FormatReason(const char* format, const long long (&numbers)[3]) {
+void FormatReason(char (&message)[160], const char* format, const long long (&numbers)[3]) {
   std::size_t n = 0;
   int next = 0;
-  const std::size_t last = sizeof gError - 1;
+  const std::size_t last = sizeof message - 1;
   for (const char* p = format; *p != 0 && n < last; ++p) {
     if (std::strncmp(p, "%ld", 3) != 0 || next == 3) {
-      gError[n++] = *p;
+      message[n++] = *p;
       continue;
     }
     const long long number = numbers[next++];
@@ -58,27 +61,29 @@ void FormatReason(const char* format, const long long (&numbers)[3]) {
     do digits[count++] = char('0' + magnitude % 10);
     while ((magnitude /= 10) != 0);
     if (number < 0) digits[count++] = '-';
-    while (count > 0 && n < last) gError[n++] = digits[--count];
+    while (count > 0 && n < last) message[n++] = digits[--count];
     p += 2;
   }
-  gError[n] = 0;
+  message[n] = 0;
 }
 
 // The numbers are 64-bit so that every platform prints the same ones.
-int Reject(const char* format, long long a = 0, long long b = 0, long long c = 0) {
-  FormatReason(format, {a, b, c});
-  gSong.patterns = nullptr;
-  gSong.instruments = nullptr;
-  gSong.voices = nullptr;
-  gSong.channels = nullptr;
-  gSong.numChannels = 0;
-  AttachSongPasses(nullptr);
+int Reject(Loader& L, LoadFailure kind, const char* format, long long a = 0, long long b = 0,
+           long long c = 0) {
+  L.report.failure = kind;
+  FormatReason(L.report.message, format, {a, b, c});
+  L.song.patterns = nullptr;
+  L.song.instruments = nullptr;
+  L.song.voices = nullptr;
+  L.song.channels = nullptr;
+  L.song.numChannels = 0;
+  AttachSongPasses(L.song, nullptr);
   return 0;
 }
 
-void* Allocate(std::size_t bytes) {
-  void* block = AllocateFromSongHeap(gHeap, bytes);
-  if (block != nullptr) gHeapBytes += bytes;
+void* Allocate(Loader& L, std::size_t bytes) {
+  void* block = AllocateFromSongHeap(L.heap, bytes);
+  if (block != nullptr) L.report.heapBytes += bytes;
   return block;
 }
 
@@ -87,39 +92,39 @@ std::size_t AlignUp(std::size_t n) {
   return (n + a - 1) / a * a;
 }
 
-void FillTitle(const uint8_t* name) {
-  std::memset(gSongTitle, 0, sizeof gSongTitle);
+void FillTitle(Loader& L, const uint8_t* name) {
+  std::memset(L.song.title, 0, sizeof L.song.title);
   int n = 0;
   for (int i = 0; i < 20; ++i)
-    if (name[i] >= 32 && name[i] <= 127) gSongTitle[n++] = char(name[i]);
+    if (name[i] >= 32 && name[i] <= 127) L.song.title[n++] = char(name[i]);
 }
 
 // The module header's bytes 64 ... 335.
-void FillSongFields(const uint8_t* h) {
-  gSong.songLength = uint16_t(Read16(h + 64));
-  gSong.restartPosition = uint16_t(Read16(h + 66));
-  gSong.fileChannels = h[68];
-  gSong.globalVolumeSlideMemory = h[69];
-  gSong.numPatterns = uint16_t(Read16(h + 70));
-  gSong.numInstruments = uint16_t(Read16(h + 72));
-  gSong.flags = uint16_t(Read16(h + 74));
-  gSong.defaultTempo = uint16_t(Read16(h + 76));
-  gSong.defaultBpm = uint16_t(Read16(h + 78));
-  std::memcpy(gSong.orderTable, h + 80, sizeof gSong.orderTable);
+void FillSongFields(Loader& L, const uint8_t* h) {
+  L.song.songLength = uint16_t(Read16(h + 64));
+  L.song.restartPosition = uint16_t(Read16(h + 66));
+  L.song.fileChannels = h[68];
+  L.song.globalVolumeSlideMemory = h[69];
+  L.song.numPatterns = uint16_t(Read16(h + 70));
+  L.song.numInstruments = uint16_t(Read16(h + 72));
+  L.song.flags = uint16_t(Read16(h + 74));
+  L.song.defaultTempo = uint16_t(Read16(h + 76));
+  L.song.defaultBpm = uint16_t(Read16(h + 78));
+  std::memcpy(L.song.orderTable, h + 80, sizeof L.song.orderTable);
 }
 
-void UnpackCells(Cell* cells, std::size_t count, uint8_t instruments) {
+void UnpackCells(Loader& L, Cell* cells, std::size_t count, uint8_t instruments) {
   for (std::size_t i = 0; i < count; ++i) {
     Cell& c = cells[i];
     uint8_t b = 0;
-    ReadSource(&b, 1);
+    ReadSource(L.source, &b, 1);
     uint8_t fields[5] = {};
     if (b & 0x80) {
       for (int f = 0; f < 5; ++f)
-        if (b & (1 << f)) ReadSource(&fields[f], 1);
+        if (b & (1 << f)) ReadSource(L.source, &fields[f], 1);
     } else {
       fields[0] = b;
-      ReadSource(fields + 1, 4);
+      ReadSource(L.source, fields + 1, 4);
     }
     c.note = fields[0];
     c.instrument = fields[1] > instruments ? 0 : fields[1];
@@ -206,16 +211,16 @@ uint64_t StoredBytes(const Sample& s) {
   return s.is16Bit ? 2 * uint64_t(s.length) : uint64_t(s.length);
 }
 
-void ReadPackedData(Sample& s) {
+void ReadPackedData(Loader& L, Sample& s) {
   int8_t table[16];
-  ReadZeroed(table, sizeof table);
+  ReadZeroed(L, table, sizeof table);
   uint8_t chunk[4096];
   int32_t bytes = (s.length + 1) / 2;
   int16_t* out = s.data;
   uint8_t a = 0;
   while (bytes > 0) {
     const int32_t n = bytes < int32_t(sizeof chunk) ? bytes : int32_t(sizeof chunk);
-    ReadZeroed(chunk, n);
+    ReadZeroed(L, chunk, n);
     for (int32_t i = 0; i < n; ++i) {
       a = uint8_t(a + table[chunk[i] & 15]);
       *out++ = int16_t(uint16_t(a << 8));
@@ -226,15 +231,15 @@ void ReadPackedData(Sample& s) {
   }
 }
 
-void ReadDeltaData(Sample& s) {
+void ReadDeltaData(Loader& L, Sample& s) {
   auto* bytes = reinterpret_cast<uint8_t*>(s.data);
   const int32_t n = s.length;
   if (s.is16Bit) {
-    ReadSource(bytes, 2 * n);
+    ReadSource(L.source, bytes, 2 * n);
     for (int32_t i = 0; i < n; ++i)
       s.data[i] = int16_t(uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8));
   } else {
-    ReadSource(bytes, n);
+    ReadSource(L.source, bytes, n);
     for (int32_t i = n - 1; i >= 0; --i) s.data[i] = int16_t(uint16_t(bytes[i] << 8));
   }
   uint16_t sum = 0;
@@ -257,16 +262,16 @@ struct DataBudget {
   uint64_t claimed;
 };
 
-int LoadSamples(Instrument& in, int index, int count, uint32_t headerBytes, DataBudget& budget) {
+int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t headerBytes, DataBudget& budget) {
   uint8_t headers[16][40];
-  for (int k = 0; k < count; ++k) ReadZeroed(headers[k], int32_t(headerBytes));
+  for (int k = 0; k < count; ++k) ReadZeroed(L, headers[k], int32_t(headerBytes));
   // The data of the instrument's samples follows its headers in order.
-  uint64_t dataStart = gSource.position;
+  uint64_t dataStart = L.source.position;
   for (int k = 0; k < count; ++k) {
     const uint8_t* h = headers[k];
     SampleHeader n = NormaliseSampleHeader(h);
     if (n.length >= uint32_t(kMaxSampleLength))
-      return Reject("instrument %ld, sample %ld: %ld samples is too long (at most 4194303)",
+      return Reject(L, LoadFailure::BeyondLimits, "instrument %ld, sample %ld: %ld samples is too long (at most 4194303)",
                     index + 1, k + 1, n.length);
     Sample probe{};
     probe.length = int32_t(n.length);
@@ -274,12 +279,12 @@ int LoadSamples(Instrument& in, int index, int count, uint32_t headerBytes, Data
     probe.packing = h[17];
     const uint64_t stored = StoredBytes(probe);
     if (n.length > 0 && (dataStart >= budget.image || budget.claimed >= budget.image))
-      return Reject("instrument %ld, sample %ld: its data would start beyond the module's end",
+      return Reject(L, LoadFailure::Truncated, "instrument %ld, sample %ld: its data would start beyond the module's end",
                     index + 1, k + 1);
     dataStart += stored;
     budget.claimed += stored;
-    auto* s = static_cast<Sample*>(Allocate(sizeof(Sample) + (std::size_t(n.length) + 3) * 2));
-    if (s == nullptr) return Reject("out of memory");
+    auto* s = static_cast<Sample*>(Allocate(L, sizeof(Sample) + (std::size_t(n.length) + 3) * 2));
+    if (s == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
     s->length = int32_t(n.length);
     s->loopStart = int32_t(n.loopStart);
     s->loopLength = int32_t(n.loopLength);
@@ -295,43 +300,43 @@ int LoadSamples(Instrument& in, int index, int count, uint32_t headerBytes, Data
   for (int k = 0; k < count; ++k) {
     Sample& s = *in.samples[k];
     if (s.packing == 0xAD)
-      ReadPackedData(s);
+      ReadPackedData(L, s);
     else
-      ReadDeltaData(s);
+      ReadDeltaData(L, s);
     WriteGuard(s);
   }
   return 1;
 }
 
-int LoadInstruments(int count) {
-  DataBudget budget{MeasureSourceImage(), 0};
+int LoadInstruments(Loader& L, int count) {
+  DataBudget budget{MeasureSourceImage(L.source), 0};
   for (int i = 0; i < count; ++i) {
-    Instrument& in = gSong.instruments[i];
+    Instrument& in = L.song.instruments[i];
     uint8_t head[33];
-    ReadZeroed(head, sizeof head);
+    ReadZeroed(L, head, sizeof head);
     const uint32_t headerSize = Read32(head);
     const int samples = head[27];
     const uint32_t sampleHeaderBytes = Read32(head + 29);
     uint32_t skip = headerSize - 33;
     if (samples != 0) {
       if (samples > 16)
-        return Reject("instrument %ld has %ld samples (at most 16)", i + 1, samples);
+        return Reject(L, LoadFailure::BeyondLimits, "instrument %ld has %ld samples (at most 16)", i + 1, samples);
       if (sampleHeaderBytes > 40)
-        return Reject("instrument %ld: sample header size %ld is above 40", i + 1,
+        return Reject(L, LoadFailure::BeyondLimits, "instrument %ld: sample header size %ld is above 40", i + 1,
                       sampleHeaderBytes);
       uint8_t fields[208];
-      ReadZeroed(fields, sizeof fields);
+      ReadZeroed(L, fields, sizeof fields);
       FillInstrument(in, fields);
       skip = headerSize - 241;
     }
-    SeekSource(int32_t(skip), true);
+    SeekSource(L.source, int32_t(skip), true);
     in.fadeout = uint16_t(in.fadeout * 2);
     SanitiseEnvelope(in.numVolPoints, in.volType, in.volSustain, in.volLoopStart,
                      in.volLoopEnd);
     SanitiseEnvelope(in.numPanPoints, in.panType, in.panSustain, in.panLoopStart,
                      in.panLoopEnd);
     if (samples == 0) continue;
-    if (!LoadSamples(in, i, samples, sampleHeaderBytes, budget)) return 0;
+    if (!LoadSamples(L, in, i, samples, sampleHeaderBytes, budget)) return 0;
   }
   return 1;
 }
@@ -340,94 +345,93 @@ int LoadInstruments(int count) {
 
 Sample* const gEmptySample = reinterpret_cast<Sample*>(gEmptySampleStorage.bytes);
 
-int LoadModule(SongHeap* heap) {
-  gError[0] = 0;
-  gHeapBytes = 0;
-  gHeap = heap;
-  gSong.patterns = nullptr;
-  gSong.instruments = nullptr;
-  gSong.voices = nullptr;
-  gSong.channels = nullptr;
-  gSong.numChannels = 0;
-  AttachSongPasses(nullptr);
+int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report) {
+  report.failure = LoadFailure::None;
+  report.message[0] = 0;
+  report.heapBytes = 0;
+  Loader L{song, source, heap, report};
+  song.patterns = nullptr;
+  song.instruments = nullptr;
+  song.voices = nullptr;
+  song.channels = nullptr;
+  song.numChannels = 0;
+  AttachSongPasses(song, nullptr);
 
-  OpenSource();
-  if (!IsSourceOpen()) return Reject("the module cannot be opened");
+  OpenSource(source);
+  if (!IsSourceOpen(source)) return Reject(L, LoadFailure::CannotRead, "the module cannot be opened");
   uint8_t header[336];
-  ReadZeroed(header, sizeof header);
-  FillSongFields(header);
-  SeekSource(int32_t(60 + Read32(header + 60)), false);
-  FillTitle(header + 17);
+  ReadZeroed(L, header, sizeof header);
+  FillSongFields(L, header);
+  SeekSource(source, int32_t(60 + Read32(header + 60)), false);
+  FillTitle(L, header + 17);
 
-  const uint32_t storedPatterns = gSong.numPatterns;
-  if (storedPatterns == 0) return Reject("the module has no patterns");
-  if (gSong.songLength == 0 || gSong.songLength > 256)
-    return Reject("song length %ld is outside 1 ... 256", gSong.songLength);
+  const uint32_t storedPatterns = song.numPatterns;
+  if (storedPatterns == 0) return Reject(L, LoadFailure::NotModule, "the module has no patterns");
+  if (song.songLength == 0 || song.songLength > 256)
+    return Reject(L, LoadFailure::BeyondLimits, "song length %ld is outside 1 ... 256", song.songLength);
   uint32_t highest = 0;
-  for (int i = 0; i < gSong.songLength; ++i)
-    if (gSong.orderTable[i] > highest) highest = gSong.orderTable[i];
-  if (highest + 1 > gSong.numPatterns) gSong.numPatterns = uint16_t(highest + 1);
-  const int channels = gSong.fileChannels;
+  for (int i = 0; i < song.songLength; ++i)
+    if (song.orderTable[i] > highest) highest = song.orderTable[i];
+  if (highest + 1 > song.numPatterns) song.numPatterns = uint16_t(highest + 1);
+  const int channels = song.fileChannels;
   if (channels == 0 || channels > 64)
-    return Reject("channel count %ld is outside 1 ... 64", channels);
-  gSong.numChannels = channels;
+    return Reject(L, LoadFailure::BeyondLimits, "channel count %ld is outside 1 ... 64", channels);
+  song.numChannels = channels;
 
-  const int instruments = gSong.numInstruments & 0xFF;
+  const int instruments = song.numInstruments & 0xFF;
   const std::size_t voicesAt = 0;
   const std::size_t channelsAt = voicesAt + AlignUp(2 * channels * sizeof(Voice));
   const std::size_t patternsAt = channelsAt + AlignUp(channels * sizeof(Channel));
-  const std::size_t instrumentsAt = patternsAt + AlignUp(gSong.numPatterns * sizeof(Pattern));
+  const std::size_t instrumentsAt = patternsAt + AlignUp(song.numPatterns * sizeof(Pattern));
   const std::size_t mainBytes = instrumentsAt + instruments * sizeof(Instrument);
-  auto* block = static_cast<unsigned char*>(Allocate(mainBytes));
-  if (block == nullptr) return Reject("out of memory");
-  gSong.voices = reinterpret_cast<Voice*>(block + voicesAt);
-  gSong.channels = reinterpret_cast<Channel*>(block + channelsAt);
-  gSong.patterns = reinterpret_cast<Pattern*>(block + patternsAt);
-  gSong.instruments = reinterpret_cast<Instrument*>(block + instrumentsAt);
-  void* passes = Allocate(SongPassBytes(gSong.songLength));
-  if (passes == nullptr) return Reject("out of memory");
-  AttachSongPasses(passes);
+  auto* block = static_cast<unsigned char*>(Allocate(L, mainBytes));
+  if (block == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
+  song.voices = reinterpret_cast<Voice*>(block + voicesAt);
+  song.channels = reinterpret_cast<Channel*>(block + channelsAt);
+  song.patterns = reinterpret_cast<Pattern*>(block + patternsAt);
+  song.instruments = reinterpret_cast<Instrument*>(block + instrumentsAt);
+  void* passes = Allocate(L, SongPassBytes(song.songLength));
+  if (passes == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
+  AttachSongPasses(song, passes);
   for (int c = 0; c < channels; ++c) {
-    gSong.voices[2 * c].step = uint64_t(1) << 32;
-    gSong.channels[c].voice = &gSong.voices[2 * c];
+    song.voices[2 * c].step = uint64_t(1) << 32;
+    song.channels[c].voice = &song.voices[2 * c];
   }
 
-  SetTickFrames(gSong.defaultBpm);
-  gSong.globalVolume = 64;
-  gSong.speed = gSong.defaultTempo;
+  SetTickFrames(song, song.defaultBpm);
+  song.globalVolume = 64;
+  song.speed = song.defaultTempo;
 
   for (uint32_t p = 0; p < storedPatterns; ++p) {
     uint8_t head[9];
-    ReadZeroed(head, sizeof head);
-    Pattern& pattern = gSong.patterns[p];
+    ReadZeroed(L, head, sizeof head);
+    Pattern& pattern = song.patterns[p];
     pattern.rows = uint16_t(Read16(head + 5));
     pattern.packedSize = uint16_t(Read16(head + 7));
     if (pattern.packedSize == 0) continue;
     if (pattern.rows == 0 || pattern.rows > 256)
-      return Reject("pattern %ld has %ld rows (1 ... 256 allowed)", long(p), pattern.rows);
+      return Reject(L, LoadFailure::BeyondLimits, "pattern %ld has %ld rows (1 ... 256 allowed)", long(p), pattern.rows);
     const std::size_t count = std::size_t(pattern.rows) * std::size_t(channels);
-    pattern.cells = static_cast<Cell*>(Allocate(count * sizeof(Cell)));
-    if (pattern.cells == nullptr) return Reject("out of memory");
-    UnpackCells(pattern.cells, count, uint8_t(instruments));
+    pattern.cells = static_cast<Cell*>(Allocate(L, count * sizeof(Cell)));
+    if (pattern.cells == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
+    UnpackCells(L, pattern.cells, count, uint8_t(instruments));
   }
   // Pattern numbers the order table names beyond the stored ones: blank.
   for (uint32_t p = highest + 1; p-- > storedPatterns;) {
-    Pattern& pattern = gSong.patterns[p];
+    Pattern& pattern = song.patterns[p];
     pattern.rows = 64;
-    pattern.cells = static_cast<Cell*>(Allocate(64 * std::size_t(channels) * sizeof(Cell)));
-    if (pattern.cells == nullptr) return Reject("out of memory");
+    pattern.cells = static_cast<Cell*>(Allocate(L, 64 * std::size_t(channels) * sizeof(Cell)));
+    if (pattern.cells == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
   }
 
-  gSong.tickFramesLeft = 0;
-  gSong.tick = 0;
-  gSong.patternDelayTicks = 0;
-  gSong.nextOrder.store(0, std::memory_order_relaxed);
-  gSong.nextRow.store(0, std::memory_order_relaxed);
+  song.tickFramesLeft = 0;
+  song.tick = 0;
+  song.patternDelayTicks = 0;
+  song.nextOrder.store(0, std::memory_order_relaxed);
+  song.nextRow.store(0, std::memory_order_relaxed);
 
   if (instruments == 0) return 1;
-  return LoadInstruments(instruments);
+  return LoadInstruments(L, instruments);
 }
 
-const char* LoadModuleError() { return gError; }
-
-std::size_t LoadModuleHeapBytes() { return gHeapBytes; }
+}  // namespace mgm

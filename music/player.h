@@ -22,22 +22,19 @@
 #pragma once
 #include <stdint.h>
 
+/* Source kinds, in the low bits of the flags: an image in memory, a file,
+   or a resource of the executable. Playback flags, combined with a source
+   kind: stop at the song's end instead of looping; start silent
+   (ResumeMusic lets it play). Plain numbers in C++, so that
+   MUSIC_FROM_MEMORY | MUSIC_PLAY_ONCE mixes no two enumerations. */
 #ifdef __cplusplus
-/* The source kinds (MUSIC_FROM_RESOURCE 0, MUSIC_FROM_MEMORY 1,
-   MUSIC_FROM_FILE 2) are those of the module sources. */
-#include "music/source.h"
-#else
-enum { MUSIC_FROM_RESOURCE = 0, MUSIC_FROM_MEMORY = 1, MUSIC_FROM_FILE = 2 };
-#endif
-
-/* Playback flags, combined with a source kind: stop at the song's end
-   instead of looping; start silent (ResumeMusic lets it play). Plain
-   numbers in C++, so that MUSIC_FROM_MEMORY | MUSIC_PLAY_ONCE mixes no two
-   enumerations. */
-#ifdef __cplusplus
+inline constexpr uint32_t MUSIC_FROM_RESOURCE = 0;
+inline constexpr uint32_t MUSIC_FROM_MEMORY = 1;
+inline constexpr uint32_t MUSIC_FROM_FILE = 2;
 inline constexpr uint32_t MUSIC_PLAY_ONCE = 8;
 inline constexpr uint32_t MUSIC_START_PAUSED = 16;
 #else
+enum { MUSIC_FROM_RESOURCE = 0, MUSIC_FROM_MEMORY = 1, MUSIC_FROM_FILE = 2 };
 enum { MUSIC_PLAY_ONCE = 8, MUSIC_START_PAUSED = 16 };
 #endif
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace mgm {
+
 struct Cell {
   uint8_t note;        // 0 none, 1 ... 96 notes, 97 key off
   uint8_t instrument;  // 0 none, otherwise 1 ... numInstruments
@@ -193,10 +195,12 @@ struct Song {
   // Set with a jump from outside (JumpToOrder): the next row start begins
   // a new pass instead of ending one.
   std::atomic<uint8_t> passRestart;
+  // The module's title: at most 20 characters, zero-terminated.
+  char title[24];
 };
 
-// The one song, its title (at most 20 characters) and the empty sample that
-// stands in wherever an instrument has none.
-extern Song gSong;
-extern char gSongTitle[24];
+// The empty sample that stands in wherever an instrument has none (shared
+// by every song; nothing writes to it).
 extern Sample* const gEmptySample;
+
+}  // namespace mgm

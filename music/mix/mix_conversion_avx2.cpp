@@ -3,6 +3,7 @@
 #if defined(MG_MIX_AVX2)
 #include <immintrin.h>
 
+namespace mgm {
 namespace {
 
 #define MG_AVX2 __attribute__((target("avx2")))
@@ -58,5 +59,7 @@ MG_AVX2 ConvertedLevels ConvertSixteensAvx2(const int32_t* mix, int16_t* out, ui
   }
   return sums;
 }
+
+}  // namespace mgm
 
 #endif  // MG_MIX_AVX2

@@ -4,6 +4,8 @@
 // results. kBaseline lets one machine check both.
 #pragma once
 
+namespace mgm {
+
 enum class MixKernels { kWidest, kBaseline };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -12,3 +14,5 @@ enum class MixKernels { kWidest, kBaseline };
 // True when the processor runs AVX2 code.
 bool MixAvx2Available();
 #endif
+
+}  // namespace mgm

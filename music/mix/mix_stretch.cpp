@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+namespace mgm {
 namespace {
 
 // Adds one contribution, holding the sum at the 32-bit limits instead of
@@ -272,3 +273,5 @@ uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, MixKernels kernels) 
   }
   return held;
 }
+
+}  // namespace mgm

@@ -7,6 +7,7 @@
 #include "music/mix/mix_stretch.h"
 #include "music/song.h"
 
+namespace mgm {
 namespace {
 
 constexpr uint64_t kMinimumStepFraction = 3579136;  // 40 Hz, low five bits clear
@@ -199,10 +200,10 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap) {
 // holds (bounded by the OR of its magnitudes) plus every voice's largest
 // contribution stays within it. The usual case: a cleared buffer and
 // voices of moderate volume.
-bool SumsCannotWrap(const int32_t* mix, uint32_t frames, int32_t count) {
+bool SumsCannotWrap(const Song& song, const int32_t* mix, uint32_t frames, int32_t count) {
   int64_t bound = 0;
   for (int32_t i = 0; i < count; ++i) {
-    const Voice& v = gSong.voices[i];
+    const Voice& v = song.voices[i];
     if (v.sample == nullptr) continue;
     bound += ContributionBound({v.currentLeft, v.currentRight, v.rampStepLeft, v.rampStepRight,
                                 v.rampFrames, v.targetLeft, v.targetRight});
@@ -212,12 +213,12 @@ bool SumsCannotWrap(const int32_t* mix, uint32_t frames, int32_t count) {
 }
 
 template <bool kFast>
-void MixAllVoices(int32_t* mix, uint32_t frames) {
-  if (mix == nullptr || frames == 0 || gSong.voices == nullptr) return;
-  const int32_t count = 2 * gSong.numChannels;
-  const bool cannotWrap = kFast && SumsCannotWrap(mix, frames, count);
+void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
+  if (mix == nullptr || frames == 0 || song.voices == nullptr) return;
+  const int32_t count = 2 * song.numChannels;
+  const bool cannotWrap = kFast && SumsCannotWrap(song, mix, frames, count);
   for (int32_t i = 0; i < count; ++i) {
-    Voice& v = gSong.voices[i];
+    Voice& v = song.voices[i];
     if (v.sample == nullptr) continue;
     MixVoice<kFast>(v, mix, frames, cannotWrap);
   }
@@ -225,6 +226,10 @@ void MixAllVoices(int32_t* mix, uint32_t frames) {
 
 }  // namespace
 
-void MixVoices(int32_t* mix, uint32_t frames) { MixAllVoices<true>(mix, frames); }
+void MixVoices(Song& song, int32_t* mix, uint32_t frames) { MixAllVoices<true>(song, mix, frames); }
 
-void MixVoicesStepByStep(int32_t* mix, uint32_t frames) { MixAllVoices<false>(mix, frames); }
+void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames) {
+  MixAllVoices<false>(song, mix, frames);
+}
+
+}  // namespace mgm

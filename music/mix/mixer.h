@@ -2,9 +2,15 @@
 #pragma once
 #include <cstdint>
 
+namespace mgm {
+
+struct Song;
+
 // mix: interleaved left, right pairs; frames >= 1.
-void MixVoices(int32_t* mix, uint32_t frames);
+void MixVoices(Song& song, int32_t* mix, uint32_t frames);
 
 // The same mix with every frame computed step by step as the mixer states
 // it: the reference MixVoices is held to, sum for sum and voice for voice.
-void MixVoicesStepByStep(int32_t* mix, uint32_t frames);
+void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames);
+
+}  // namespace mgm

@@ -8,6 +8,7 @@
 
 #include "music/mix/mix_conversion.h"
 #include "music/player_state.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "music/player_state.h"
 #include "platform/headless/headless_audio.h"
 #include "tests/support/module_builder.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

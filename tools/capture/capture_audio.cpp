@@ -11,6 +11,8 @@
 #include "tools/common/output_file.h"
 #include "tools/xm-render/wav_file.h"
 
+using namespace mgm;
+
 bool WriteCaptureAudio(const std::string& path, uint64_t firstFrame, uint64_t lastFrame) {
   uint32_t size = EmbeddedMusicSize();
   std::vector<uint8_t> module(size);
@@ -36,7 +38,7 @@ bool WriteCaptureAudio(const std::string& path, uint64_t firstFrame, uint64_t la
   uint64_t rendered = 0;
   while (rendered < end && !wav.failed) {
     int32_t block = gPlayer.writeBlock.load();
-    RenderBlock();
+    RenderBlock(gPlayer);
     uint64_t from = rendered < skip ? skip - rendered : 0;
     uint64_t to = end - rendered < kBlockFrames ? end - rendered : kBlockFrames;
     if (from < to) {

@@ -1,7 +1,10 @@
 #include "tools/common/channel_mask.h"
 
+#include "music/player_state.h"
 #include "music/song.h"
 #include "tools/capture/frame_selection.h"
+
+using namespace mgm;
 
 bool ParseChannelList(const std::string& text, int channels, std::vector<bool>* chosen,
                       std::string* error) {
@@ -23,9 +26,9 @@ bool ParseChannelList(const std::string& text, int channels, std::vector<bool>* 
 }
 
 void SilenceChannels(const std::vector<bool>& silent) {
-  const int channels = gSong.numChannels;
-  for (int p = 0; p < gSong.numPatterns; ++p) {
-    Pattern& pattern = gSong.patterns[p];
+  const int channels = gPlayer.song.numChannels;
+  for (int p = 0; p < gPlayer.song.numPatterns; ++p) {
+    Pattern& pattern = gPlayer.song.patterns[p];
     if (pattern.cells == nullptr) continue;
     for (int row = 0; row < pattern.rows; ++row) {
       for (int c = 0; c < channels && c < static_cast<int>(silent.size()); ++c) {

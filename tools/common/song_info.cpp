@@ -3,8 +3,11 @@
 #include <cstdio>
 
 #include "music/loader.h"
+#include "music/player_state.h"
 #include "music/song.h"
 #include "tools/common/xm_header.h"
+
+using namespace mgm;
 
 namespace {
 
@@ -34,8 +37,8 @@ void PrintEnvelope(const char* name, uint8_t type, uint8_t points, uint8_t susta
 }  // namespace
 
 void PrintSongInfo(const XmTexts* texts, const char* length) {
-  const Song& s = gSong;
-  std::printf("title: \"%s\"\n", gSongTitle);
+  const Song& s = gPlayer.song;
+  std::printf("title: \"%s\"\n", gPlayer.song.title);
   if (texts != nullptr) std::printf("tracker: \"%s\"\n", texts->trackerName.c_str());
   if (length != nullptr) std::printf("length: %s\n", length);
   std::printf("channels: %d\n", s.numChannels);
@@ -90,5 +93,5 @@ void PrintSongInfo(const XmTexts* texts, const char* length) {
                   sm.finetune, sm.panning, sm.relativeNote);
     }
   }
-  std::printf("heap: %zu bytes\n", LoadModuleHeapBytes());
+  std::printf("heap: %zu bytes\n", gPlayer.load.heapBytes);
 }

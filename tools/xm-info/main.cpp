@@ -16,6 +16,8 @@
 #include "tools/common/song_info.h"
 #include "tools/common/xm_header.h"
 
+using namespace mgm;
+
 namespace {
 
 constexpr uint64_t kRate = 48000;
@@ -41,7 +43,7 @@ int main(int argc, char** argv) {
   }
   std::fclose(probe);
   if (!LoadMusic(path.c_str(), 0, MUSIC_FROM_FILE)) {
-    const char* why = LoadModuleError();
+    const char* why = gPlayer.load.message;
     std::fprintf(stderr, "xm-info: %s: %s\n", path.c_str(), why && *why ? why : "out of memory");
     return kExitFailure;
   }
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
                  path.c_str(), kXmIdText);
   }
   // The song's course is used up by measuring; what is printed stays.
-  const uint64_t frames = MeasureSongFrames(1, kLengthLimit);
+  const uint64_t frames = MeasureSongFrames(gPlayer.song, 1, kLengthLimit);
   const uint64_t centis = (frames * 100 + kRate / 2) / kRate;
   char length[96];
   if (frames >= kLengthLimit) {

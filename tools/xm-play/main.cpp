@@ -21,6 +21,8 @@
 #include "tools/common/command_line.h"
 #include "tools/xm-play/terminal.h"
 
+using namespace mgm;
+
 namespace {
 
 constexpr uint64_t kRate = 48000;
@@ -42,10 +44,10 @@ std::string ChannelMeter() {
   // The render thread frees the song only well after songEnded is set
   // (the ring drains first), so reading the voices is safe before it.
   if (gPlayer.songEnded.load() != 0 || gPlayer.heap.load() == nullptr) return meter;
-  for (int c = 0; c < gSong.numChannels; ++c) {
+  for (int c = 0; c < gPlayer.song.numChannels; ++c) {
     int level = 0;
     for (int k = 0; k < 2; ++k) {
-      Voice& v = gSong.voices[2 * c + k];
+      Voice& v = gPlayer.song.voices[2 * c + k];
       if (std::atomic_ref<const Sample*>(v.sample).load(std::memory_order_relaxed) == nullptr)
         continue;
       int sum = std::atomic_ref<int32_t>(v.currentLeft).load(std::memory_order_relaxed) +
@@ -71,7 +73,7 @@ std::string StatusLine(const Status& s, int columns) {
   uint32_t position = GetMusicPosition();
   char middle[128];
   std::snprintf(middle, sizeof middle, "  order %u/%u row %2u  %s / %s  vol %u%s", position >> 16,
-                gSong.songLength, position & 0xFFFF, Clock(GetMusicTime()).c_str(),
+                gPlayer.song.songLength, position & 0xFFFF, Clock(GetMusicTime()).c_str(),
                 s.total.c_str(), s.volume, s.paused ? "  paused" : "");
   std::string meter = "  [" + ChannelMeter() + "]";
   int room = columns - 1;  // the last column would wrap on some terminals
@@ -115,20 +117,20 @@ int main(int argc, char** argv) {
 
   // Loaded once offline for the total time (and to check the order).
   if (!LoadMusic(path.c_str(), 0, MUSIC_FROM_FILE)) {
-    const char* why = LoadModuleError();
+    const char* why = gPlayer.load.message;
     std::fprintf(stderr, "xm-play: %s: module rejected: %s\n", path.c_str(),
                  why && *why ? why : "out of memory");
     return kExitFailure;
   }
-  if (startOrder >= gSong.songLength) {
+  if (startOrder >= gPlayer.song.songLength) {
     std::fprintf(stderr, "xm-play: --start-order: %ld, but the song has orders 0 ... %d\n",
-                 startOrder, gSong.songLength - 1);
+                 startOrder, gPlayer.song.songLength - 1);
     StopMusic();
     return kExitUsage;
   }
   JumpToOrder(static_cast<uint32_t>(startOrder));
   // One pass, by the sequencer alone (the course, not the sound).
-  uint64_t frames = MeasureSongFrames(1, kMeasureLimit);
+  uint64_t frames = MeasureSongFrames(gPlayer.song, 1, kMeasureLimit);
   StopMusic();
   std::string total = frames >= kMeasureLimit
                           ? "?"
@@ -139,7 +141,7 @@ int main(int argc, char** argv) {
   // ahead, which would otherwise hold order 0.
   uint32_t flags = MUSIC_FROM_FILE | MUSIC_START_PAUSED | (once ? MUSIC_PLAY_ONCE : 0);
   if (!StartMusic(path.c_str(), 0, flags)) {
-    const char* why = LoadModuleError();
+    const char* why = gPlayer.load.message;
     if (why != nullptr && *why != '\0') {
       std::fprintf(stderr, "xm-play: %s: module rejected: %s\n", path.c_str(), why);
     } else {
@@ -175,7 +177,7 @@ int main(int argc, char** argv) {
       if (lastOrder < 0 && startOrder > 0 && order != startOrder) order = lastOrder;
       if (order != lastOrder) {
         lastOrder = order;
-        std::printf("%s: order %d/%u at %s of %s\n", name.c_str(), order, gSong.songLength,
+        std::printf("%s: order %d/%u at %s of %s\n", name.c_str(), order, gPlayer.song.songLength,
                     Clock(GetMusicTime()).c_str(), total.c_str());
         std::fflush(stdout);
       }
@@ -196,7 +198,7 @@ int main(int argc, char** argv) {
       SetMusicVolume(status.volume);
     } else if (key == KEY_LEFT || key == KEY_RIGHT) {
       int32_t order = static_cast<int32_t>(GetMusicPosition() >> 16);
-      int32_t length = gSong.songLength;
+      int32_t length = gPlayer.song.songLength;
       order += key == KEY_RIGHT ? 1 : -1;
       if (order < 0) order = length - 1;
       if (order >= length) order = 0;

@@ -34,6 +34,8 @@
 #include "tools/common/xm_header.h"
 #include "tools/xm-render/wav_file.h"
 
+using namespace mgm;
+
 namespace {
 
 constexpr uint32_t kRate = 48000;
@@ -116,7 +118,7 @@ bool ApplyChannelChoice(const Options& o) {
   const std::string& list = o.mute.empty() ? o.solo : o.mute;
   std::string error;
   std::vector<bool> chosen;
-  if (!ParseChannelList(list, gSong.numChannels, &chosen, &error)) {
+  if (!ParseChannelList(list, gPlayer.song.numChannels, &chosen, &error)) {
     std::fprintf(stderr, "xm-render: %s: %s\n", o.mute.empty() ? "--solo" : "--mute",
                  error.c_str());
     return false;
@@ -171,16 +173,16 @@ int main(int argc, char** argv) {
   std::fclose(probe);
 
   if (!LoadMusic(o.input.c_str(), 0, MUSIC_FROM_FILE)) {
-    const char* why = LoadModuleError();
+    const char* why = gPlayer.load.message;
     std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", o.input.c_str(),
                  why && *why ? why : "out of memory");
     return kExitFailure;
   }
   const XmTexts texts = ReadXmTexts(o.input);
   WarnWithoutIdText(o.input, texts);
-  if (o.startOrder >= gSong.songLength) {
+  if (o.startOrder >= gPlayer.song.songLength) {
     std::fprintf(stderr, "xm-render: --start-order: %ld, but the song has orders 0 ... %d\n",
-                 o.startOrder, gSong.songLength - 1);
+                 o.startOrder, gPlayer.song.songLength - 1);
     StopMusic();
     return kExitUsage;
   }
@@ -224,7 +226,7 @@ int main(int argc, char** argv) {
   // second load restores.
   uint64_t expected = maxFrames;
   if (gPlayer.passLimit != 0) {
-    expected = MeasureSongFrames(gPlayer.passLimit, maxFrames);
+    expected = MeasureSongFrames(gPlayer.song, gPlayer.passLimit, maxFrames);
     if (!LoadMusic(o.input.c_str(), 0, MUSIC_FROM_FILE) || !ApplyChannelChoice(o)) {
       std::fprintf(stderr, "xm-render: %s: cannot be loaded again\n", o.input.c_str());
       StopMusic();
@@ -242,7 +244,7 @@ int main(int argc, char** argv) {
   uint64_t peak = 0;
   while (frames < maxFrames && !wav.failed) {
     const int32_t block = gPlayer.writeBlock.load();
-    RenderBlock();
+    RenderBlock(gPlayer);
     const bool ended = gPlayer.songEnded.load() != 0;
     uint64_t n = ended ? gPlayer.endBlockFrames : kBlockFrames;
     if (n > maxFrames - frames) n = maxFrames - frames;
@@ -253,9 +255,9 @@ int main(int argc, char** argv) {
     frames += n;
     if (ended) break;
     if (gPlayer.passLimit != 0) {
-      std::snprintf(passNote, sizeof passNote, "pass %u of %u", gSong.passesDone + 1, gPlayer.passLimit);
+      std::snprintf(passNote, sizeof passNote, "pass %u of %u", gPlayer.song.passesDone + 1, gPlayer.passLimit);
     } else {
-      std::snprintf(passNote, sizeof passNote, "pass %u", gSong.passesDone + 1);
+      std::snprintf(passNote, sizeof passNote, "pass %u", gPlayer.song.passesDone + 1);
     }
     ShowProgress(&progress, static_cast<double>(frames) / kRate);
   }
@@ -263,7 +265,7 @@ int main(int argc, char** argv) {
   // Cut by the 30-minute cap before the passes asked for were done (a
   // duration asked for is no cut).
   const bool capped = o.seconds <= 0 && frames >= kCapFrames && !gPlayer.songEnded.load();
-  const uint32_t passesDone = gSong.passesDone;
+  const uint32_t passesDone = gPlayer.song.passesDone;
   StopMusic();
   EndProgress(&progress);
 

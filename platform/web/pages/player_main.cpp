@@ -10,6 +10,8 @@
 #include "music/song.h"
 #include "platform/thread.h"
 
+using namespace mgm;
+
 namespace {
 
 enum Command : int32_t {
@@ -88,7 +90,7 @@ int main() {
       }
     }
     bool playing = gPlayer.thread.load() != nullptr;
-    mg_report(songs, loaded, GetMusicTitle(), GetMusicPosition(), playing ? gSong.songLength : 0,
+    mg_report(songs, loaded, GetMusicTitle(), GetMusicPosition(), playing ? gPlayer.song.songLength : 0,
               GetMusicTime(), GetMusicLevels(), volume, paused ? 1 : 0, playing ? 1 : 0);
     SleepThread(20);
   }
