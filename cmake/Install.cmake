@@ -22,8 +22,9 @@ if(TARGET platform_sdl)
 
   # Compiled once, position-independent, for both libraries.
   add_library(molten_glass_music_objects OBJECT ${mg_music_library_sources})
-  target_include_directories(molten_glass_music_objects PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(molten_glass_music_objects PRIVATE PkgConfig::MG_SDL2)
+  target_include_directories(molten_glass_music_objects PRIVATE ${PROJECT_SOURCE_DIR}
+                             ${PROJECT_SOURCE_DIR}/music/public)
+  target_link_libraries(molten_glass_music_objects PRIVATE PkgConfig::MG_SDL2 mg_version)
   set_target_properties(molten_glass_music_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
   add_library(molten_glass_music SHARED $<TARGET_OBJECTS:molten_glass_music_objects>)
   add_library(molten_glass_music_static STATIC $<TARGET_OBJECTS:molten_glass_music_objects>)
@@ -48,8 +49,10 @@ if(TARGET platform_sdl)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/music/player.h ${PROJECT_SOURCE_DIR}/music/source.h
-          DESTINATION ${mg_music_include_dir}/music)
+  # mgm.h at the top (`#include <mgm.h>` with pkg-config's --cflags), the
+  # host operations as <music/player.h>.
+  install(FILES ${PROJECT_SOURCE_DIR}/music/public/mgm.h DESTINATION ${mg_music_include_dir})
+  install(FILES ${PROJECT_SOURCE_DIR}/music/player.h DESTINATION ${mg_music_include_dir}/music)
 
   # pkg-config: the shared library by default, `--static` adds SDL2 and threads.
   # Relocatable: the prefix is found from where the .pc file lies.

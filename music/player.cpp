@@ -9,6 +9,7 @@
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "music/song_passes.h"
+#include "music/song_render.h"
 #include "music/source.h"
 #include "platform/audio.h"
 #include "platform/lock.h"
@@ -124,6 +125,7 @@ void StopLocked(Player& player) {
 // Steps shared by StartMusic and LoadMusic up to opening the device.
 bool PrepareStart(Player& player, const void* source, uint32_t sizeOrModule, uint32_t flags) {
   StopLocked(player);
+  player.error = "no module given";
   if (source == nullptr) return false;
   PrepareSource(player.source, source, sizeOrModule, flags);
   player.playOnce.store((flags & MUSIC_PLAY_ONCE) ? 1 : 0, kRelaxed);
@@ -139,8 +141,10 @@ bool PrepareStart(Player& player, const void* source, uint32_t sizeOrModule, uin
 bool LoadSong(Player& player) {
   SongHeap* heap = CreateSongHeap();
   player.heap.store(heap);
+  player.error = "out of memory";
   if (heap == nullptr) return false;
   int loaded = LoadModule(player.song, player.source, heap, player.load);
+  player.error = player.load.message;
   CloseSource(player.source);
   // The queries read the player's own copy, which outlives the song's heap.
   std::memcpy(player.title, player.song.title, sizeof player.title);
@@ -148,30 +152,12 @@ bool LoadSong(Player& player) {
   return loaded != 0;
 }
 
-// The tick boundary before mixing on; true when the song ends here: after
-// passLimit passes when set (offline rendering), else after one in
-// play-once mode.
-bool StartTick(Player& player) {
-  uint32_t passes = player.passLimit != 0 ? player.passLimit : player.playOnce.load(kRelaxed) != 0 ? 1 : 0;
-  return PlayTick(player.song, passes);
-}
-
 // Mixes one block of the song; returns the frames mixed (fewer than a
-// block when the song ended in it).
+// block when the song ended in it: after passLimit passes when set, for
+// offline rendering, else after one in play-once mode).
 uint32_t MixSong(Player& player) {
-  uint32_t left = kBlockFrames;
-  int32_t* p = player.mixBuffer;
-  while (left > 0) {
-    if (player.song.tickFramesLeft <= 0 && StartTick(player)) break;
-    uint32_t n = player.song.tickFramesLeft > 0 ? static_cast<uint32_t>(player.song.tickFramesLeft) : 1;
-    if (n > left) n = left;
-    MixVoices(player.song, p, n);
-    p += 2 * n;
-    player.timeMs.fetch_add((n * 20) / 960, kRelaxed);
-    player.song.tickFramesLeft -= static_cast<int32_t>(n);
-    left -= n;
-  }
-  return kBlockFrames - left;
+  const uint32_t passes = player.passLimit != 0 ? player.passLimit : player.playOnce.load(kRelaxed) != 0 ? 1 : 0;
+  return MixSongFrames(player.song, player.mixBuffer, kBlockFrames, passes, &player.timeMs, false);
 }
 
 }  // namespace
@@ -248,6 +234,7 @@ int StartMusic(const void* source, uint32_t sizeOrModule, uint32_t flags) {
     return 0;
   }
   AudioDevice* device = gPlayer.waveOut.load();
+  gPlayer.error = "no audio device could be opened";
   PrepareAudioRing(device, reinterpret_cast<uint8_t*>(gPlayer.ring), kRingBytes);
   do {
     RenderBlock(gPlayer);
@@ -258,6 +245,7 @@ int StartMusic(const void* source, uint32_t sizeOrModule, uint32_t flags) {
     return 0;
   }
   gPlayer.threadRunning.store(1, kRelaxed);
+  gPlayer.error = "the render thread could not be started";
   PlatformThread* thread = StartThread(RenderThread);
   if (thread == nullptr) {
     gPlayer.threadRunning.store(0, kRelaxed);
@@ -268,6 +256,7 @@ int StartMusic(const void* source, uint32_t sizeOrModule, uint32_t flags) {
   // thread may release it by itself at the song's end.
   RaiseThreadPriority(thread);
   gPlayer.thread.store(thread);
+  gPlayer.error = "";
   return 1;
 }
 
@@ -315,6 +304,19 @@ uint32_t GetMusicPosition(void) {
 uint32_t GetMusicTime(void) {
   HostSection section;
   return gPlayer.timeMs.load(kRelaxed);
+}
+
+const char* GetMusicError(void) {
+  static thread_local char error[sizeof gPlayer.load.message];
+  HostSection section;
+  const char* reason = gPlayer.error != nullptr ? gPlayer.error : "";
+  std::size_t n = 0;
+  while (n + 1 < sizeof error && reason[n] != '\0') {
+    error[n] = reason[n];
+    ++n;
+  }
+  error[n] = '\0';
+  return error;
 }
 
 const char* GetMusicTitle(void) {

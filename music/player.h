@@ -46,7 +46,8 @@ extern "C" {
    image's address, a file name, or a resource name or identifier;
    sizeOrModule: the image's size, or the module handle holding the
    resource (ignored for a file). Nonzero when the song plays; 0 when the
-   source is null, the module was rejected, or no audio device opened. */
+   source is null, the module was rejected, or no audio device opened
+   (GetMusicError says which). */
 int StartMusic(const void* source, uint32_t sizeOrModule, uint32_t flags);
 /* Ends the render thread, closes the device and frees the song. */
 void StopMusic(void);
@@ -70,6 +71,11 @@ uint32_t GetMusicTime(void);
    the calling thread's own copy: unchanged until that thread calls
    GetMusicTitle again, whatever other threads start or stop meanwhile. */
 const char* GetMusicTitle(void);
+/* Why the last StartMusic failed, one line ("" after one that succeeded):
+   no module given, the loader's reason for refusing the module, out of
+   memory, no audio device, no render thread. In the calling thread's own
+   copy, like the title. */
+const char* GetMusicError(void);
 
 #ifdef __cplusplus
 }

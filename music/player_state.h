@@ -27,8 +27,10 @@ struct BlockStats {
 struct Player {
   // The song the host operations play.
   Song song;
-  // What its last load said, and the source it read.
+  // What its last load said, the source it read, and why the last start
+  // failed ("" when it did not).
   LoadReport load;
+  const char* error;
   ModuleSource source;
   // Each taken with an atomic exchange by whichever thread releases it.
   std::atomic<AudioDevice*> waveOut;

@@ -98,9 +98,12 @@ uint32_t ChannelFrequency(const Song& song, const Channel* channel) {
   return static_cast<uint32_t>(frequency);
 }
 
-uint64_t FrequencyStep(uint32_t frequency) {
-  uint64_t whole = frequency / kOutputRate;
-  uint64_t fraction = ((frequency % kOutputRate) << 32) / kOutputRate;
+int64_t OutputRate(const Song& song) { return song.outputRate != 0 ? song.outputRate : kOutputRate; }
+
+uint64_t FrequencyStep(const Song& song, uint32_t frequency) {
+  const int64_t rate = OutputRate(song);
+  uint64_t whole = frequency / rate;
+  uint64_t fraction = ((frequency % rate) << 32) / rate;
   return (whole << 32) | fraction;
 }
 
@@ -234,6 +237,18 @@ void ProcessTickChannel(Song& song, Channel* channel, const Cell& cell) {
   UpdateVoice(song, channel, context.sample, context.instrument);
 }
 
+// This tick's length in output frames: tickFrames (at 48000) at the song's
+// rate, with the fraction of a frame the ticks before left over.
+int32_t TickLength(Song& song) {
+  const int64_t frames = song.tickFrames > 0 ? song.tickFrames : 1;
+  const int64_t rate = OutputRate(song);
+  if (rate == kOutputRate) return static_cast<int32_t>(frames);
+  const int64_t scaled = frames * rate + song.tickRemainder;
+  song.tickRemainder = static_cast<uint32_t>(scaled % kOutputRate);
+  const int64_t length = scaled / kOutputRate;
+  return static_cast<int32_t>(length > 0 ? length : 1);
+}
+
 // Takes the pending position at a row start. False when the song has ended:
 // this row would end its last pass; the position then stays pending.
 bool TakePendingPosition(Song& song, uint32_t passLimit) {
@@ -297,6 +312,7 @@ Sample* NoteSample(const Channel* channel, const Instrument* instrument) {
 void SetTickFrames(Song& song, uint32_t bpm) {
   uint32_t frames = bpm == 0 ? 120000u : 120000u / bpm;
   song.tickFrames = static_cast<int32_t>(frames > 0 ? frames : 1);
+  song.bpm = static_cast<int32_t>(bpm);
 }
 
 bool PlayTick(Song& song, uint32_t passLimit) {
@@ -313,7 +329,7 @@ bool PlayTick(Song& song, uint32_t passLimit) {
     song.patternDelayTicks = 0;
   }
   // Read after the row's effects, so a tempo change already sets this tick.
-  song.tickFramesLeft = song.tickFrames > 0 ? song.tickFrames : 1;
+  song.tickFramesLeft = TickLength(song);
   return false;
 }
 
@@ -368,7 +384,7 @@ void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instr
     SetVoiceTargets(voice);
   }
 
-  if (channel->flags & UPDATE_PITCH) voice->step = FrequencyStep(ChannelFrequency(song, channel));
+  if (channel->flags & UPDATE_PITCH) voice->step = FrequencyStep(song, ChannelFrequency(song, channel));
 }
 
 int32_t AmigaPeriod(int32_t note, const Sample* sample) {

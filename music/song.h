@@ -197,6 +197,16 @@ struct Song {
   std::atomic<uint8_t> passRestart;
   // The module's title: at most 20 characters, zero-terminated.
   char title[24];
+  // Output frames per second (0 means 48000): tick lengths and voice steps
+  // follow it. tickFrames stays in frames at 48000; each tick's length at
+  // this rate carries the remainder of the ones before, so a song lasts as
+  // long in seconds at every rate.
+  uint32_t outputRate;
+  uint32_t tickRemainder;
+  int32_t bpm;  // the tempo tickFrames was last set from
+  // Bit c: channel c is not heard. Its voices still advance as if mixed, so
+  // unmuting it brings back exactly the sound it would have made.
+  uint64_t mutedChannels;
 };
 
 // The empty sample that stands in wherever an instrument has none (shared

@@ -10,7 +10,13 @@
 namespace mgm {
 namespace {
 
-constexpr uint64_t kMinimumStepFraction = 3579136;  // 40 Hz, low five bits clear
+constexpr uint64_t kMinimumStepFraction = 3579136;  // 40 Hz at 48000, low five bits clear
+
+// The step of 40 Hz at the song's rate, low five bits clear.
+uint64_t MinimumStepFraction(const Song& song) {
+  if (song.outputRate == 0 || song.outputRate == 48000) return kMinimumStepFraction;
+  return ((uint64_t{40} << 32) / song.outputRate) & ~uint64_t{31};
+}
 constexpr int64_t kOne = int64_t{1} << 32;
 
 inline uint64_t PositionOf(const Voice& v) {
@@ -33,7 +39,7 @@ void StopVoice(Voice& v) {
 // the same sums and the same voice afterwards.
 template <bool kFast>
 void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames,
-                     bool cannotWrap) {
+                     bool cannotWrap, bool advanceOnly) {
   MixStretch st{data,
                 PositionOf(v),
                 v.backward ? 0 - v.step : v.step,
@@ -41,7 +47,14 @@ void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frame
                 v.currentRight,
                 v.rampStepLeft,
                 v.rampStepRight};
-  if constexpr (kFast) {
+  if (advanceOnly) {
+    // Where the frames would leave the voice, without adding them.
+    st.position += st.delta * frames;
+    st.left = static_cast<int32_t>(static_cast<uint32_t>(st.left) +
+                                   static_cast<uint32_t>(st.stepLeft) * frames);
+    st.right = static_cast<int32_t>(static_cast<uint32_t>(st.right) +
+                                    static_cast<uint32_t>(st.stepRight) * frames);
+  } else if constexpr (kFast) {
     MixStretchFast(st, out, frames, cannotWrap);
   } else {
     MixStretchStepByStep(st, out, frames);
@@ -102,7 +115,8 @@ bool SampleIsPlayable(const Sample& s) {
 }
 
 template <bool kFast>
-void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap) {
+void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, bool advanceOnly,
+              uint64_t minimumStepFraction) {
   const Sample& sample = *v.sample;
   if (!SampleIsPlayable(sample)) {
     StopVoice(v);
@@ -128,8 +142,8 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap) {
     // 2. Frames to the boundary from the 5-bit-shifted distance and step.
     uint64_t shiftedStep = v.step >> 5;
     if (shiftedStep == 0) {
-      v.step = (v.step & 0xFFFFFFFF00000000ull) | kMinimumStepFraction;
-      shiftedStep = kMinimumStepFraction >> 5;
+      v.step = (v.step & 0xFFFFFFFF00000000ull) | minimumStepFraction;
+      shiftedStep = minimumStepFraction >> 5;
     }
     if (distance == 0) {
       if (!PassBoundary(v, sample)) return;
@@ -173,7 +187,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap) {
     if (v.rampFrames > 0 && v.rampFrames < m) m = v.rampFrames;
 
     // 5. Mix.
-    MixVoiceStretch<kFast>(v, sample.data, out, m, cannotWrap);
+    MixVoiceStretch<kFast>(v, sample.data, out, m, cannotWrap, advanceOnly);
     out += 2 * m;
     n -= m;
 
@@ -204,7 +218,7 @@ bool SumsCannotWrap(const Song& song, const int32_t* mix, uint32_t frames, int32
   int64_t bound = 0;
   for (int32_t i = 0; i < count; ++i) {
     const Voice& v = song.voices[i];
-    if (v.sample == nullptr) continue;
+    if (v.sample == nullptr || ((song.mutedChannels >> (i / 2)) & 1) != 0) continue;
     bound += ContributionBound({v.currentLeft, v.currentRight, v.rampStepLeft, v.rampStepRight,
                                 v.rampFrames, v.targetLeft, v.targetRight});
     if (bound > INT32_MAX) return false;
@@ -212,24 +226,35 @@ bool SumsCannotWrap(const Song& song, const int32_t* mix, uint32_t frames, int32
   return bound + MagnitudeBound(mix, 2 * frames) <= INT32_MAX;
 }
 
+// Muted channels' voices, and every voice when `advanceOnly`, move on
+// without adding to the mix.
 template <bool kFast>
-void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
+void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool advanceOnly) {
   if (mix == nullptr || frames == 0 || song.voices == nullptr) return;
   const int32_t count = 2 * song.numChannels;
-  const bool cannotWrap = kFast && SumsCannotWrap(song, mix, frames, count);
+  const bool cannotWrap = kFast && !advanceOnly && SumsCannotWrap(song, mix, frames, count);
+  const uint64_t minimumStepFraction = MinimumStepFraction(song);
+  const uint64_t muted = song.mutedChannels;
   for (int32_t i = 0; i < count; ++i) {
     Voice& v = song.voices[i];
     if (v.sample == nullptr) continue;
-    MixVoice<kFast>(v, mix, frames, cannotWrap);
+    const bool silent = advanceOnly || ((muted >> (i / 2)) & 1) != 0;
+    MixVoice<kFast>(v, mix, frames, cannotWrap, silent, minimumStepFraction);
   }
 }
 
 }  // namespace
 
-void MixVoices(Song& song, int32_t* mix, uint32_t frames) { MixAllVoices<true>(song, mix, frames); }
+void MixVoices(Song& song, int32_t* mix, uint32_t frames) {
+  MixAllVoices<true>(song, mix, frames, false);
+}
+
+void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames) {
+  MixAllVoices<true>(song, scratch, frames, true);
+}
 
 void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames) {
-  MixAllVoices<false>(song, mix, frames);
+  MixAllVoices<false>(song, mix, frames, false);
 }
 
 }  // namespace mgm

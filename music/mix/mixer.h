@@ -6,8 +6,12 @@ namespace mgm {
 
 struct Song;
 
-// mix: interleaved left, right pairs; frames >= 1.
+// mix: interleaved left, right pairs; frames >= 1. The voices of muted
+// channels (song.mutedChannels) advance without adding anything.
 void MixVoices(Song& song, int32_t* mix, uint32_t frames);
+// Moves every voice on by `frames` exactly as MixVoices would, adding
+// nothing: for seeking. scratch: any buffer of `frames` frames (untouched).
+void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames);
 
 // The same mix with every frame computed step by step as the mixer states
 // it: the reference MixVoices is held to, sum for sum and voice for voice.

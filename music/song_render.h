@@ -1,0 +1,21 @@
+// Drives the sequencer and the mixer over a run of output frames: the steps
+// every way of playing a song shares (the host operations' blocks, decoding
+// into a caller's buffer, seeking).
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace mgm {
+
+struct Song;
+
+// Adds up to `frames` frames of the song into `mix` (interleaved pairs),
+// calling PlayTick whenever a tick is used up; returns the frames done,
+// fewer only when the song ended (after `passLimit` passes; 0 plays on for
+// ever). `timeMs`, when given, gains n / 48 (rounded down) for each run of
+// n frames. With `advanceOnly` the voices move on exactly as when mixed but
+// nothing is added (`mix` is then only scratch room).
+uint32_t MixSongFrames(Song& song, int32_t* mix, uint32_t frames, uint32_t passLimit,
+                       std::atomic<uint32_t>* timeMs, bool advanceOnly);
+
+}  // namespace mgm
