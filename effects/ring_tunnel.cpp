@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/float_math.h"
 #include "effects/effects.h"
 #include "effects/truncate.h"
 #include "gfx/draw.h"
@@ -15,9 +16,6 @@ constexpr int32_t kBallsPerRing = 32;
 constexpr int32_t kRampSize = 5;
 constexpr uint32_t kRamp[kRampSize] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFFFF00u, 0xFFFF0000u,
                                        0xFFFFFFFFu};
-
-float Sin(float v) { return static_cast<float>(std::sin(static_cast<double>(v))); }
-float Cos(float v) { return static_cast<float>(std::cos(static_cast<double>(v))); }
 
 int32_t Channel(uint32_t colour, int shift) {
   return static_cast<int32_t>((colour >> shift) & 0xFFu);
@@ -33,7 +31,7 @@ uint32_t RingTunnelColour(float z, float depthRange, float phase) {
   // a non-finite phase gives no place at all.
   if (!(cu >= 0.0f && cu <= 5.0f)) cu = 0.0f;
   const int32_t k = static_cast<int32_t>(cu) % kRampSize;
-  const float f = cu - static_cast<float>(std::floor(static_cast<double>(cu)));
+  const float f = cu - FloorInDouble(cu);
   const uint32_t from = kRamp[k];
   const uint32_t to = kRamp[(k + 1) % kRampSize];
   uint32_t colour = 0xFF000000u;
@@ -53,8 +51,8 @@ void DrawRingTunnel(int32_t width, int32_t height, float depthRange, float swayA
   if (!(depthRange > 0.0f)) return;
 
   const float frame = gScreen->frameCount;
-  const float swayX = Sin(frame * 0.003f) * swayAmplitude;
-  const float swayY = Cos(frame * 0.002f) * swayAmplitude;
+  const float swayX = SinInDouble(frame * 0.003f) * swayAmplitude;
+  const float swayY = CosInDouble(frame * 0.002f) * swayAmplitude;
   const float phase = frame * 0.05f;
   const float cx = static_cast<float>(width) * 0.5f;
   const float cy = static_cast<float>(height) * 0.5f;
@@ -69,8 +67,8 @@ void DrawRingTunnel(int32_t width, int32_t height, float depthRange, float swayA
     }
 
     const float angle = o * 6.28318f + phase;
-    const float offX = Sin(angle) * ringOffset;
-    const float offY = Cos(angle) * ringOffset;
+    const float offX = SinInDouble(angle) * ringOffset;
+    const float offY = CosInDouble(angle) * ringOffset;
     const uint32_t colour = RingTunnelColour(z, depthRange, phase);
 
     const float p = focalLength / ((focalLength - z) + focalLength);
@@ -79,8 +77,8 @@ void DrawRingTunnel(int32_t width, int32_t height, float depthRange, float swayA
 
     for (int32_t i = 0; i < kBallsPerRing; ++i) {
       const float a = static_cast<float>(i) * 0.03125f * 2.0f * 3.1415927f;
-      const int32_t column = TruncateToInt32((Cos(a) * z + offX + swayX) * p + cx);
-      const int32_t row = TruncateToInt32((Sin(a) * z + offY + swayY) * p + cy);
+      const int32_t column = TruncateToInt32((CosInDouble(a) * z + offX + swayX) * p + cx);
+      const int32_t row = TruncateToInt32((SinInDouble(a) * z + offY + swayY) * p + cy);
       DrawBall(gScreen, column, row, radius, colour);
     }
   }

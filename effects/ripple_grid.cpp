@@ -1,7 +1,6 @@
 // Rain-ripple grid: 20 x 20 balls on a tilted, turning plane; six drops
 // press dents into it that colour the balls from blue to white.
-#include <cmath>
-
+#include "base/float_math.h"
 #include "effects/effects.h"
 #include "effects/truncate.h"
 #include "platform/random.h"
@@ -51,7 +50,7 @@ float RainDentDepth(int32_t i, int32_t j) {
   for (const RainDrop& drop : rainDrops) {
     const float di = static_cast<float>(i - drop.cellI);
     const float dj = static_cast<float>(j - drop.cellJ);
-    const float dist = static_cast<float>(std::sqrt(static_cast<double>(di * di + dj * dj)));
+    const float dist = SqrtInDouble(di * di + dj * dj);
     if (dist < drop.spread) h -= (1.0f - dist / drop.spread) * drop.strength * drop.phase;
   }
   return h;
@@ -80,13 +79,13 @@ void DrawRippleGrid(int32_t width, float focalLength, int32_t height, float came
   for (RainDrop& drop : rainDrops) AnimateDrop(&drop);
 
   const float tilt = 0.7853981852531433f;  // pi / 4 as a float
-  const float cA = static_cast<float>(std::cos(static_cast<double>(tilt)));
-  const float sA = static_cast<float>(std::sin(static_cast<double>(tilt)));
+  const float cA = CosInDouble(tilt);
+  const float sA = SinInDouble(tilt);
   int32_t frame = TruncateToInt32(gScreen->frameCount);
   if (frame < 0) frame = 0;
   const float turn = static_cast<float>(frame) * 0.006f;
-  const float cT = static_cast<float>(std::cos(static_cast<double>(turn)));
-  const float sT = static_cast<float>(std::sin(static_cast<double>(turn)));
+  const float cT = CosInDouble(turn);
+  const float sT = SinInDouble(turn);
   const float centreX = static_cast<float>(width) * 0.5f;
   const float centreY =
       static_cast<float>(height) * 0.5f + static_cast<float>(height) * 0.08f;

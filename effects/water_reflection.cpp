@@ -1,8 +1,8 @@
 // Water: the picture above the bottom 150 rows, mirrored, squeezed, swayed
 // per row and rippled per column into those rows, then tinted blue.
-#include <cmath>
 #include <cstdint>
 
+#include "base/float_math.h"
 #include "effects/effects.h"
 #include "gfx/draw.h"
 #include "shell/screen.h"
@@ -25,7 +25,7 @@ int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi 
 // moves one row every 1.5 ticks.
 int32_t WaterSway(uint32_t t, int32_t y) {
   float angle = (static_cast<float>(t) / 1.5f + static_cast<float>(y)) * 0.034906585f;
-  float s = static_cast<float>(std::sin(static_cast<double>(angle)));
+  float s = SinInDouble(angle);
   return static_cast<int32_t>(15.0f * s);
 }
 
@@ -34,7 +34,7 @@ int32_t WaterSway(uint32_t t, int32_t y) {
 int32_t WaterRipple(uint32_t t, int32_t x) {
   uint32_t column = static_cast<uint32_t>(x) + t / 2u;
   float angle = static_cast<float>(column) * 0.08975979f;
-  float s = static_cast<float>(std::sin(static_cast<double>(angle)));
+  float s = SinInDouble(angle);
   return static_cast<int32_t>(7.0f * s);
 }
 
@@ -96,7 +96,7 @@ void DrawWaterReflection(uint32_t t) {
     float a = 1.0f;
     for (int32_t k = 0; k < rows; ++k) {
       const int32_t base =
-          kWaterRows - static_cast<int32_t>(std::floor(static_cast<double>(a)));
+          kWaterRows - static_cast<int32_t>(FloorInDouble(a));
       const int32_t sway = WaterSway(t, kWaterRows + k);
       a += step;
       if (planned) {

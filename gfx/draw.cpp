@@ -16,6 +16,7 @@
 #define MG_DRAW_SSE2 1
 #endif
 
+#include "base/float_math.h"
 #include "shell/screen.h"
 
 namespace {
@@ -68,7 +69,7 @@ struct BallShade {
 // The weight w = |d - r| / r of the offset (dx, dy), d = sqrt(dx^2 + dy^2 + 1).
 float BallWeight(float rf, int64_t dx, int64_t dy) {
   float sum = static_cast<float>(dx * dx) + static_cast<float>(dy * dy) + 1.0f;
-  float d = static_cast<float>(std::sqrt(static_cast<double>(sum)));
+  float d = SqrtInDouble(sum);
   return std::fabs(d - rf) / rf;
 }
 

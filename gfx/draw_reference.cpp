@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/float_math.h"
 #include "shell/screen.h"
 
 namespace {
@@ -65,7 +66,7 @@ void ReferenceDrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_
     for (int64_t dx = dxFirst; dx < dxEnd; ++dx) {
       if (dx * dx + dy * dy >= radius * radius) continue;
       float sum = static_cast<float>(dx * dx) + static_cast<float>(dy * dy) + 1.0f;
-      float d = static_cast<float>(std::sqrt(static_cast<double>(sum)));
+      float d = SqrtInDouble(sum);
       float w = std::fabs(d - rf) / rf;
       uint32_t* pixel = row + x + dx;
       uint32_t result = 0;

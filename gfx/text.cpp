@@ -1,8 +1,8 @@
 #include "gfx/text.h"
 
-#include <cmath>
 #include <cstring>
 
+#include "base/float_math.h"
 #include "platform/memory.h"
 #include "shell/screen.h"
 
@@ -155,7 +155,7 @@ TextStrip* CreateTextStrip(const char* text, const Font* font) {
   // sin(2i degrees): the product in single precision, the sine in double.
   for (int32_t i = 0; i < columns; ++i) {
     float angle = static_cast<float>(i) * 0.034906585f;
-    strip->wave[i] = static_cast<float>(std::sin(static_cast<double>(angle)));
+    strip->wave[i] = SinInDouble(angle);
   }
   ReleasePages(canvas.pixels);
   return strip;

@@ -72,12 +72,7 @@ int Reject(Loader& L, LoadFailure kind, const char* format, long long a = 0, lon
            long long c = 0) {
   L.report.failure = kind;
   FormatReason(L.report.message, format, {a, b, c});
-  L.song.patterns = nullptr;
-  L.song.instruments = nullptr;
-  L.song.voices = nullptr;
-  L.song.channels = nullptr;
-  L.song.numChannels = 0;
-  AttachSongPasses(L.song, nullptr);
+  DetachSong(L.song);
   return 0;
 }
 
@@ -345,17 +340,21 @@ int LoadInstruments(Loader& L, int count) {
 
 Sample* const gEmptySample = reinterpret_cast<Sample*>(gEmptySampleStorage.bytes);
 
-int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report) {
-  report.failure = LoadFailure::None;
-  report.message[0] = 0;
-  report.heapBytes = 0;
-  Loader L{song, source, heap, report};
+void DetachSong(Song& song) {
   song.patterns = nullptr;
   song.instruments = nullptr;
   song.voices = nullptr;
   song.channels = nullptr;
   song.numChannels = 0;
   AttachSongPasses(song, nullptr);
+}
+
+int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report) {
+  report.failure = LoadFailure::None;
+  report.message[0] = 0;
+  report.heapBytes = 0;
+  Loader L{song, source, heap, report};
+  DetachSong(song);
 
   OpenSource(source);
   if (!IsSourceOpen(source)) return Reject(L, LoadFailure::CannotRead, "the module cannot be opened");

@@ -25,4 +25,9 @@ struct LoadReport {
 // allocates from `heap`.
 int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report);
 
+// Leaves the song pointing into no heap: no patterns, instruments, voices,
+// channels or passes. Before a song heap is destroyed, and for a rejected
+// module.
+void DetachSong(Song& song);
+
 }  // namespace mgm

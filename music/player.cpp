@@ -69,12 +69,7 @@ void ReleaseSong(Player& player) {
   }
   if (SongHeap* heap = player.heap.exchange(nullptr)) {
     // The song's records die with the heap; nothing may point into it.
-    player.song.voices = nullptr;
-    player.song.channels = nullptr;
-    player.song.patterns = nullptr;
-    player.song.instruments = nullptr;
-    player.song.numChannels = 0;
-    AttachSongPasses(player.song, nullptr);
+    DetachSong(player.song);
     DestroySongHeap(heap);
     player.statsIndex.store(0, kRelaxed);
     player.timeMs.store(0, kRelaxed);

@@ -4,27 +4,9 @@
 #include <windows.h>
 
 // Only the instance matters, and GetModuleHandleA gives it again where
-// needed; the command line and the show command are ignored.
+// needed; the command line and the show command are ignored. The process
+// enters through platform/win32/entry.cpp, without the C runtime's startup.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return RunPresentation(); }
-
-// The process starts here rather than in the C runtime's startup (the
-// presentation is linked without it, cmake/Windows.cmake): it reads no
-// command line or environment and registers no exit handlers, and
-// msvcrt.dll sets itself up when it is loaded. What the startup did that
-// matters is kept: the x87 unit reset as in every other program of ours,
-// the static constructors in the order the runtime runs them (last first),
-// WinMain, and the end of the process with its result.
-extern "C" void (*__CTOR_LIST__[])();  // -1, the constructors, 0 (from the linker)
-extern "C" void _fpreset();
-extern "C" [[noreturn]] void PresentationEntry() {
-  _fpreset();
-  int count = 0;
-  while (__CTOR_LIST__[count + 1] != nullptr) ++count;
-  for (; count > 0; --count) __CTOR_LIST__[count]();
-  static char noCommandLine[] = "";
-  ExitProcess(static_cast<UINT>(
-      WinMain(GetModuleHandleA(nullptr), nullptr, noCommandLine, SW_SHOWDEFAULT)));
-}
 #elif defined(__EMSCRIPTEN__)
 // The browser program has no command line: its page starts it.
 int main() { return RunPresentation(); }
@@ -32,8 +14,8 @@ int main() { return RunPresentation(); }
 #include <cstdio>
 #include <string>
 
+#include "base/command_line.h"
 #include "platform/display.h"
-#include "tools/common/command_line.h"
 
 // The desktop program: the presentation, plus the few options a Linux user
 // expects of a program started from a terminal.

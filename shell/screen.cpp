@@ -1,7 +1,6 @@
 #include "shell/screen.h"
 
-#include <cmath>
-
+#include "base/float_math.h"
 #include "platform/clock.h"
 #include "platform/memory.h"
 
@@ -16,19 +15,19 @@ constexpr int kHeight = 480;
 void FillDegreeTables(Screen* s) {
   for (int i = 0; i < 360; ++i) {
     float theta = static_cast<float>(i) * 0.017453292f;
-    s->sinDeg[i] = static_cast<float>(std::sin(static_cast<double>(theta)));
-    s->cosDeg[i] = static_cast<float>(std::cos(static_cast<double>(theta)));
+    s->sinDeg[i] = SinInDouble(theta);
+    s->cosDeg[i] = CosInDouble(theta);
   }
 }
 
 // ch(phi) = truncate(float(sin(phi)) * 127 + 128).
 uint32_t Channel(float phi) {
-  float s = static_cast<float>(std::sin(static_cast<double>(phi)));
+  float s = SinInDouble(phi);
   return static_cast<uint32_t>(static_cast<int32_t>(s * 127.0f + 128.0f));
 }
 
 uint32_t DimChannel(float phi) {
-  float s = static_cast<float>(std::sin(static_cast<double>(phi)));
+  float s = SinInDouble(phi);
   return static_cast<uint32_t>(static_cast<int32_t>((s * 127.0f + 128.0f) * 0.7f));
 }
 
@@ -99,8 +98,8 @@ void FillRotationTables(Screen* s) {
   for (int i = 0; i < 720; ++i) {
     float twice = static_cast<float>(i) + static_cast<float>(i);
     float a = static_cast<float>(static_cast<double>(twice) * 3.141592653589793 / 720.0);
-    float sn = static_cast<float>(std::sin(static_cast<double>(a)));
-    float cs = static_cast<float>(std::cos(static_cast<double>(a)));
+    float sn = SinInDouble(a);
+    float cs = CosInDouble(a);
     s->rotSinA[i] = s->rotSinB[i] = s->rotSinC[i] = sn;
     s->rotCosA[i] = s->rotCosB[i] = s->rotCosC[i] = cs;
   }

@@ -2,16 +2,13 @@
 
 #include "platform/headless/headless_state.h"
 #include "platform/random.h"
+#include "platform/shared/virtual_clock.h"
 
-uint64_t ReadPerformanceCounter() { return Headless().counter; }
+uint64_t ReadPerformanceCounter() { return VirtualClockCounter(); }
 
-uint64_t ReadPerformanceFrequency() { return kHeadlessCountsPerSecond; }
+uint64_t ReadPerformanceFrequency() { return kVirtualCountsPerSecond; }
 
-void SleepMilliseconds(uint32_t ms) {
-  // Sleep(0) still moves the virtual clock, by a third of a millisecond,
-  // so the pacing loop always ends.
-  Headless().counter += ms == 0 ? kHeadlessCountsPerMs / 3 : uint64_t{ms} * kHeadlessCountsPerMs;
-}
+void SleepMilliseconds(uint32_t ms) { SleepOnVirtualClock(ms); }
 
 bool RequestMillisecondTimer() { return true; }
 

@@ -1,9 +1,9 @@
 #include "platform/headless/headless.h"
 
-#include <cmath>
-
 #include "platform/headless/headless_state.h"
 #include "platform/posix/allocation_gate.h"
+#include "platform/shared/message_queue.h"
+#include "platform/shared/virtual_clock.h"
 
 HeadlessState& Headless() {
   static HeadlessState state;
@@ -12,13 +12,12 @@ HeadlessState& Headless() {
 
 void HeadlessReset() {
   HeadlessState& s = Headless();
-  s.counter = 0;
+  ResetVirtualClock();
   s.calendarSeconds = 0;
   s.monitorWidth = 640;
   s.monitorHeight = 480;
   s.sink = nullptr;
   s.sinkUser = nullptr;
-  s.frameWorkMs = 0.0;
   s.windowCreationFails = false;
   s.pageAllocationsLeft = -1;
   s.pageAllocationToFail = -1;
@@ -26,9 +25,7 @@ void HeadlessReset() {
   s.presentedFrames = 0;
   s.window = PlatformWindow{};
   s.windowOpen = false;
-  s.queue.clear();
-  s.quitPosted = false;
-  s.quitCode = 0;
+  ClearMessageQueue();
 }
 
 void HeadlessSetCalendarSeconds(uint32_t seconds) { Headless().calendarSeconds = seconds; }
@@ -43,11 +40,9 @@ void HeadlessSetFrameSink(HeadlessFrameSink sink, void* user) {
   Headless().sinkUser = user;
 }
 
-void HeadlessSetFrameWorkMs(double ms) { Headless().frameWorkMs = ms; }
-
 void HeadlessPostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
   HeadlessState& s = Headless();
-  s.queue.push_back(WindowMessage{s.windowOpen ? &s.window : nullptr, message, wParam, lParam});
+  PostQueuedMessage(WindowMessage{s.windowOpen ? &s.window : nullptr, message, wParam, lParam});
 }
 
 void HeadlessSetWindowCreationFails(bool fails) { Headless().windowCreationFails = fails; }
@@ -61,10 +56,8 @@ void HeadlessFailSongHeapAllocationsAfter(int64_t count) {
 }
 
 uint64_t HeadlessPresentedFrames() { return Headless().presentedFrames; }
-int HeadlessClientWidth() { return Headless().window.clientWidth; }
-int HeadlessClientHeight() { return Headless().window.clientHeight; }
 bool HeadlessWindowIsBorderless() { return Headless().window.borderless; }
-uint64_t HeadlessCounter() { return Headless().counter; }
+uint64_t HeadlessCounter() { return VirtualClockCounter(); }
 
 bool AllocationAllowed(AllocationKind kind) {
   if (kind == AllocationKind::Pages) {

@@ -1,9 +1,8 @@
 // Controls of the headless backend, for tests and offline capture.
 //
-// The virtual clock runs at 120000 counts per second and moves only when
-// the program sleeps (n ms: n x 120 counts; Sleep(0): 40 counts) or when a
-// frame is presented (the configured work time). With no work time every
-// paced frame therefore measures exactly 8.333333 ms.
+// The clock is the virtual one of platform/shared/virtual_clock.h: it moves
+// only when the program sleeps, so every paced frame measures exactly
+// 8.333333 ms.
 #pragma once
 #include <cstdint>
 
@@ -11,15 +10,13 @@ using HeadlessFrameSink = void (*)(const uint32_t* pixels, int width, int height
                                    void* user);
 
 // Back to the start state: empty message queue, clock at 0, calendar time 0,
-// monitor 640x480, no sink, no work time, no injected failures.
+// monitor 640x480, no sink, no injected failures.
 void HeadlessReset();
 void HeadlessSetCalendarSeconds(uint32_t seconds);
 // Client size the window gets when it is made borderless.
 void HeadlessSetMonitorSize(int width, int height);
 // Called by every PresentFrame with the bottom-up frame.
 void HeadlessSetFrameSink(HeadlessFrameSink sink, void* user);
-// Milliseconds of work each presented frame takes on the virtual clock.
-void HeadlessSetFrameWorkMs(double ms);
 // Places a message for the window in the queue (seen by the next pump).
 void HeadlessPostMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
 // Makes OpenPresentationWindow fail as if the class could not be registered.
@@ -33,7 +30,5 @@ void HeadlessFailSongHeapAllocationsAfter(int64_t count);
 void HeadlessFailOnePageAllocation(int64_t number);
 
 uint64_t HeadlessPresentedFrames();
-int HeadlessClientWidth();
-int HeadlessClientHeight();
 bool HeadlessWindowIsBorderless();
 uint64_t HeadlessCounter();

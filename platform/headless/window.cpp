@@ -1,8 +1,7 @@
 #include "platform/window.h"
 
-#include <cmath>
-
 #include "platform/headless/headless_state.h"
+#include "platform/shared/message_queue.h"
 
 namespace {
 intptr_t SizeParam(int width, int height) {
@@ -45,18 +44,7 @@ PlatformDrawContext* GetDrawContext(PlatformWindow* window) {
 }
 
 bool PeekWindowMessage(WindowMessage* message) {
-  HeadlessState& s = Headless();
-  if (!s.queue.empty()) {
-    *message = s.queue.front();
-    s.queue.pop_front();
-    return true;
-  }
-  if (s.quitPosted) {
-    s.quitPosted = false;
-    *message = WindowMessage{nullptr, MSG_QUIT, static_cast<uintptr_t>(s.quitCode), 0};
-    return true;
-  }
-  return false;
+  return TakeQueuedMessage(message) || TakeQuitMessage(message);
 }
 
 void DispatchWindowMessage(const WindowMessage* message) {
@@ -65,21 +53,11 @@ void DispatchWindowMessage(const WindowMessage* message) {
                              message->lParam);
 }
 
-void PostQuit(int exitCode) {
-  Headless().quitPosted = true;
-  Headless().quitCode = exitCode;
-}
-
-intptr_t DefaultWindowProcedure(PlatformWindow*, uint32_t, uintptr_t, intptr_t) { return 0; }
-
 void PresentFrame(PlatformDrawContext*, int, int, const uint32_t* pixels,
                   const BitmapInfo* bitmapInfo) {
   HeadlessState& s = Headless();
   ++s.presentedFrames;
   if (s.sink != nullptr && bitmapInfo != nullptr) {
     s.sink(pixels, bitmapInfo->bmiHeader.biWidth, bitmapInfo->bmiHeader.biHeight, s.sinkUser);
-  }
-  if (s.frameWorkMs > 0.0) {
-    s.counter += static_cast<uint64_t>(std::llround(s.frameWorkMs * kHeadlessCountsPerMs));
   }
 }

@@ -3,12 +3,12 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <deque>
 
 #include "platform/frame_stretch.h"
 #include "platform/sdl/present_choice.h"
 #include "platform/sdl/present_stats.h"
 #include "platform/sdl/window_mode.h"
+#include "platform/shared/message_queue.h"
 
 struct PlatformWindow {
   SDL_Window* window;
@@ -24,9 +24,6 @@ struct PlatformWindow {
 namespace {
 PlatformWindow gWindow;
 bool gWindowOpen = false;
-std::deque<WindowMessage> gPosted;
-bool gQuitPosted = false;
-int gQuitCode = 0;
 
 intptr_t SizeParam(int width, int height) {
   return static_cast<intptr_t>((static_cast<uint32_t>(width) & 0xFFFF) |
@@ -157,21 +154,12 @@ PlatformDrawContext* GetDrawContext(PlatformWindow* window) {
 }
 
 bool PeekWindowMessage(WindowMessage* message) {
-  if (!gPosted.empty()) {
-    *message = gPosted.front();
-    gPosted.pop_front();
-    return true;
-  }
+  if (TakeQueuedMessage(message)) return true;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (TranslateEvent(event, message)) return true;
   }
-  if (gQuitPosted) {
-    gQuitPosted = false;
-    *message = WindowMessage{nullptr, MSG_QUIT, static_cast<uintptr_t>(gQuitCode), 0};
-    return true;
-  }
-  return false;
+  return TakeQuitMessage(message);
 }
 
 void DispatchWindowMessage(const WindowMessage* message) {
@@ -179,13 +167,6 @@ void DispatchWindowMessage(const WindowMessage* message) {
   message->window->procedure(message->window, message->message, message->wParam,
                              message->lParam);
 }
-
-void PostQuit(int exitCode) {
-  gQuitPosted = true;
-  gQuitCode = exitCode;
-}
-
-intptr_t DefaultWindowProcedure(PlatformWindow*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
 namespace {
 

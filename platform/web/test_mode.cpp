@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "base/frame_hash.h"
+#include "base/frame_selection.h"
+#include "platform/web/browser.h"
 #include "platform/web/web_state.h"
 #include "platform/window.h"
-#include "tools/capture/frame_selection.h"
-#include "tools/common/frame_image.h"
 
 namespace {
 

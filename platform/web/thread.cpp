@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/web/browser.h"
 #include "platform/web/web_state.h"
 
 namespace {

@@ -3,22 +3,13 @@
 #include <cstdint>
 
 // The page was opened as index.html?seed=N&frames=LIST: the show runs on
-// the headless backend's virtual clock, without sound, and hashes frames.
+// the virtual clock (platform/shared/), without sound, and hashes frames.
 bool WebTestMode();
 // The seed of the test mode (0 otherwise).
 uint32_t WebTestSeed();
 // Hands a presented frame to the test mode (hash, progress, the end).
 void WebTestFrame(const uint32_t* pixels, int width, int height);
 
-// The virtual clock of the test mode, in headless counts.
-constexpr uint64_t kVirtualCountsPerSecond = 120000;
-constexpr uint64_t kVirtualCountsPerMs = kVirtualCountsPerSecond / 1000;
-uint64_t& WebVirtualCounter();
-
-// Milliseconds on the browser's monotonic clock (performance.now()).
-double WebNowMs();
-// Gives the browser its turn for about `ms` milliseconds (0: one turn).
-void YieldToBrowser(double ms);
 // From the main context: sleeps in real time, running the render threads
 // whose sleep is over and letting the browser work meanwhile.
 void SleepOnMainContext(uint32_t ms);

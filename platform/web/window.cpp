@@ -6,9 +6,11 @@
 
 #include <emscripten/emscripten.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 
+#include "platform/shared/message_queue.h"
+#include "platform/web/browser.h"
 #include "platform/web/web_state.h"
 
 struct PlatformWindow {
@@ -18,9 +20,6 @@ struct PlatformWindow {
 namespace {
 PlatformWindow gWindow;
 bool gWindowOpen = false;
-std::deque<WindowMessage> gPosted;
-bool gQuitPosted = false;
-int gQuitCode = 0;
 // The canvas's RGBA copy of the frame, top row first.
 uint32_t* gRgba = nullptr;
 int gRgbaPixels = 0;
@@ -36,9 +35,6 @@ EM_JS(int, mg_next_event, (int32_t* out), {
   HEAP32[(out >> 2) + 1] = e[1];
   HEAP32[(out >> 2) + 2] = e[2];
   return 1;
-});
-EM_JS(void, mg_push_event, (uint32_t message, uint32_t wParam, int32_t lParam), {
-  MG.events.push([message, wParam, lParam]);
 });
 EM_JS(void, mg_present, (const uint32_t* rgba, int width, int height), {
   MG.present(rgba, width, height);
@@ -75,15 +71,11 @@ PlatformDrawContext* GetDrawContext(PlatformWindow* window) {
 }
 
 void PostWebMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  mg_push_event(message, static_cast<uint32_t>(wParam), static_cast<int32_t>(lParam));
+  PostQueuedMessage(WindowMessage{gWindowOpen ? &gWindow : nullptr, message, wParam, lParam});
 }
 
 bool PeekWindowMessage(WindowMessage* message) {
-  if (!gPosted.empty()) {
-    *message = gPosted.front();
-    gPosted.pop_front();
-    return true;
-  }
+  if (TakeQueuedMessage(message)) return true;
   int32_t event[3];
   if (gWindowOpen && mg_next_event(event)) {
     *message = WindowMessage{&gWindow, static_cast<uint32_t>(event[0]),
@@ -91,12 +83,7 @@ bool PeekWindowMessage(WindowMessage* message) {
                              static_cast<intptr_t>(event[2])};
     return true;
   }
-  if (gQuitPosted) {
-    gQuitPosted = false;
-    *message = WindowMessage{nullptr, MSG_QUIT, static_cast<uintptr_t>(gQuitCode), 0};
-    return true;
-  }
-  return false;
+  return TakeQuitMessage(message);
 }
 
 void DispatchWindowMessage(const WindowMessage* message) {
@@ -104,13 +91,6 @@ void DispatchWindowMessage(const WindowMessage* message) {
   message->window->procedure(message->window, message->message, message->wParam,
                              message->lParam);
 }
-
-void PostQuit(int exitCode) {
-  gQuitPosted = true;
-  gQuitCode = exitCode;
-}
-
-intptr_t DefaultWindowProcedure(PlatformWindow*, uint32_t, uintptr_t, intptr_t) { return 0; }
 
 void PresentFrame(PlatformDrawContext*, int, int, const uint32_t* pixels,
                   const BitmapInfo* bitmapInfo) {

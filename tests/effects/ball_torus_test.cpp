@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "effects/effects.h"
-#include "tests/effects/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "effects/effects.h"
-#include "tests/effects/effect_screen.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
-using DotCube = EffectScreen;
+using DotCube = ScreenFixture;
 
 // Centre words of a ball of colour 0xFF00FF88 over black: every channel is
 // saturated there, so the word shows the radius: 255 * ((r - 1) / r)^2.

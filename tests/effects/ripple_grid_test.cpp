@@ -6,7 +6,7 @@
 
 #include "effects/effects.h"
 #include "platform/random.h"
-#include "tests/effects/effect_screen.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST(PlaceRainDrop, StaysInsideItsRanges) {
   EXPECT_TRUE(spreads[3] && spreads[4] && spreads[5] && spreads[6]);
 }
 
-using RippleGrid = EffectScreen;
+using RippleGrid = ScreenFixture;
 
 TEST_F(RippleGrid, DropWaitsOnceRisesFallsAndIsPlacedAgain) {
   for (RainDrop& d : rainDrops) d = WaitingDrop();
@@ -181,7 +181,7 @@ int LongestRun() {
   for (int y = 0; y < 480; ++y) {
     int run = 0;
     for (int x = 0; x < 640; ++x) {
-      run = EffectScreen::Pixel(x, y) != 0 ? run + 1 : 0;
+      run = ScreenFixture::Pixel(x, y) != 0 ? run + 1 : 0;
       if (run > longest) longest = run;
     }
   }

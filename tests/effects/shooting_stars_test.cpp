@@ -4,21 +4,21 @@
 
 #include "effects/effects.h"
 #include "platform/random.h"
-#include "tests/effects/effect_screen.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
-struct ShootingStarsTest : EffectScreen {
+struct ShootingStarsTest : ScreenFixture {
   ShootingStars* state = nullptr;
   void SetUp() override {
-    EffectScreen::SetUp();
+    ScreenFixture::SetUp();
     SeedRandom(77);
     state = CreateShootingStars(640, 480);
     ASSERT_NE(state, nullptr);
   }
   void TearDown() override {
     DestroyShootingStars(state);
-    EffectScreen::TearDown();
+    ScreenFixture::TearDown();
   }
   // Retires every star but the first `count`, which are placed by hand.
   void KeepStars(uint32_t count) {

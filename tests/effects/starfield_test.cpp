@@ -5,21 +5,21 @@
 #include "effects/effects.h"
 #include "platform/headless/headless.h"
 #include "platform/random.h"
-#include "tests/effects/effect_screen.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
-struct StarfieldTest : EffectScreen {
+struct StarfieldTest : ScreenFixture {
   Starfield3D* state = nullptr;
   void SetUp() override {
-    EffectScreen::SetUp();
+    ScreenFixture::SetUp();
     SeedRandom(2024);
     state = CreateStarfield3D(640, 480);
     ASSERT_NE(state, nullptr);
   }
   void TearDown() override {
     DestroyStarfield3D(state);
-    EffectScreen::TearDown();
+    ScreenFixture::TearDown();
   }
   void Frame(int32_t tick, uint32_t tickCount) {
     tickElapsed = tick;

@@ -7,7 +7,7 @@
 
 #include "effects/effects.h"
 #include "gfx/draw.h"
-#include "tests/effects/screen_fixture.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 

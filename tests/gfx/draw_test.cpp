@@ -6,6 +6,7 @@
 #include "gfx/draw.h"
 #include "platform/headless/headless.h"
 #include "shell/screen.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
@@ -226,22 +227,6 @@ TEST(FillRectBlend, WrapsToTheNextRowAndStopsAtTheBufferEnd) {
 
 // ---- BoxBlurRect ----------------------------------------------------------------
 
-struct ScreenFixture : ::testing::Test {
-  void SetUp() override {
-    HeadlessReset();
-    gScreen = CreateScreen(nullptr);
-    ASSERT_NE(gScreen, nullptr);
-  }
-  void TearDown() override {
-    DestroyScreen(gScreen);
-    gScreen = nullptr;
-  }
-  uint32_t& At(int x, int y) { return gScreen->pixels[y * gScreen->width + x]; }
-  void Fill(uint32_t word) {
-    for (int i = 0; i < 640 * 480; ++i) gScreen->pixels[i] = word;
-  }
-};
-
 using BoxBlurOnScreen = ScreenFixture;
 using OverlayOnScreen = ScreenFixture;
 
@@ -255,13 +240,13 @@ TEST_F(BoxBlurOnScreen, UniformAreaKeepsItsColourUpToEveryEdge) {
       {600, 470, 700, 500},  // clipped to the surface's top-right corner
   };
   for (const Rect& r : rects) {
-    Fill(0x00102030u);
+    FillScreen(0x00102030u);
     BoxBlurRect(&r);
     int x1 = r.x1 < 640 ? r.x1 : 640, y1 = r.y1 < 480 ? r.y1 : 480;
     for (int y = 0; y < 480; ++y) {
       for (int x = 0; x < 640; ++x) {
         bool inside = x >= r.x0 && x < x1 && y >= r.y0 && y < y1;
-        ASSERT_EQ(At(x, y), inside ? 0xFF102030u : 0x00102030u)
+        ASSERT_EQ(Pixel(x, y), inside ? 0xFF102030u : 0x00102030u)
             << "rect " << r.y0 << ".." << r.y1 << " at " << x << "," << y;
       }
     }
@@ -287,21 +272,21 @@ TEST_F(BoxBlurOnScreen, AveragesTheTapsAndSpillsAcrossRowEnds) {
       {"inside a row", {20, 4, 21, 5}, 4, 21, 0x0000D200u, 0xFF006400u},
   };
   for (const SpillCase& c : cases) {
-    Fill(0);
-    for (int x = c.litColumn; x < c.litColumn + 10; ++x) At(x, c.litRow) = c.lit;
+    FillScreen(0);
+    for (int x = c.litColumn; x < c.litColumn + 10; ++x) Pixel(x, c.litRow) = c.lit;
     BoxBlurRect(&c.rect);
-    EXPECT_EQ(At(c.rect.x0, c.rect.y0), c.expected) << c.name;
+    EXPECT_EQ(Pixel(c.rect.x0, c.rect.y0), c.expected) << c.name;
   }
 }
 
 TEST_F(BoxBlurOnScreen, VerticalPassAveragesTheColumn) {
   // Column 50 is lit in rows 0 ... 20 only; the pixel at row 10 sees all 21
   // of them vertically, then 1 lit word in 21 horizontally.
-  Fill(0);
-  for (int y = 0; y <= 20; ++y) At(50, y) = 0x00FCFCFCu;  // 252 = 12 * 21
+  FillScreen(0);
+  for (int y = 0; y <= 20; ++y) Pixel(50, y) = 0x00FCFCFCu;  // 252 = 12 * 21
   Rect r{50, 10, 51, 11};
   BoxBlurRect(&r);
-  EXPECT_EQ(At(50, 10), 0xFF0C0C0Cu);
+  EXPECT_EQ(Pixel(50, 10), 0xFF0C0C0Cu);
 }
 
 TEST_F(BoxBlurOnScreen, EmptyReversedOrHugeRectanglesChangeNothing) {
@@ -311,7 +296,7 @@ TEST_F(BoxBlurOnScreen, EmptyReversedOrHugeRectanglesChangeNothing) {
       {640, 0, 700, 10}, {0, 480, 10, 500},
   };
   for (const Rect& r : rects) {
-    Fill(0x00405060u);
+    FillScreen(0x00405060u);
     BoxBlurRect(&r);
     for (int i = 0; i < 640 * 480; ++i) {
       ASSERT_EQ(gScreen->pixels[i], 0x00405060u) << r.x0 << "," << r.y0 << "," << r.x1 << "," << r.y1;
@@ -322,14 +307,14 @@ TEST_F(BoxBlurOnScreen, EmptyReversedOrHugeRectanglesChangeNothing) {
 TEST_F(BoxBlurOnScreen, RectangleReachingPastTheCornerStaysInside) {
   // Columns left of 0 fall onto the previous row's end; row -1 lies before
   // the buffer and is skipped.
-  Fill(0x00405060u);
+  FillScreen(0x00405060u);
   Rect r{-5, -1, 5, 3};
   BoxBlurRect(&r);
-  EXPECT_EQ(At(0, 0), 0xFF405060u);
-  EXPECT_EQ(At(4, 2), 0xFF405060u);
-  EXPECT_EQ(At(635, 1), 0xFF405060u);  // (-5, 2)
-  EXPECT_EQ(At(5, 2), 0x00405060u);
-  EXPECT_EQ(At(0, 3), 0x00405060u);
+  EXPECT_EQ(Pixel(0, 0), 0xFF405060u);
+  EXPECT_EQ(Pixel(4, 2), 0xFF405060u);
+  EXPECT_EQ(Pixel(635, 1), 0xFF405060u);  // (-5, 2)
+  EXPECT_EQ(Pixel(5, 2), 0x00405060u);
+  EXPECT_EQ(Pixel(0, 3), 0x00405060u);
 }
 
 // ---- FadeLayer and OverlayLayer -------------------------------------------------
@@ -368,7 +353,7 @@ TEST(FadeLayer, ScalesEveryByteAndReachesExactlyZero) {
 }
 
 TEST_F(OverlayOnScreen, OverlayReplacesWithNonZeroWordsOnly) {
-  Fill(0xFF112233u);
+  FillScreen(0xFF112233u);
   std::vector<uint32_t> pixels(640 * 480, 0);
   pixels[0] = 0x00000001u;
   pixels[640 * 480 - 1] = 0xFFFFFFFFu;

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "base/frame_hash.h"
 #include "gfx/font.h"
 #include "gfx/text.h"
 #include "platform/headless/headless.h"
@@ -15,7 +16,6 @@
 #include "shell/screen.h"
 #include "shell/startup.h"
 #include "shell/timeline.h"
-#include "tools/common/frame_image.h"
 
 namespace {
 

@@ -18,7 +18,8 @@
 #include <stb/stb_image.h>
 #pragma GCC diagnostic pop
 
-#include "tools/capture/frame_selection.h"
+#include "base/frame_hash.h"
+#include "base/frame_selection.h"
 #include "tools/common/frame_image.h"
 #include "tools/common/frame_scale.h"
 #include "tools/common/progress.h"

@@ -13,14 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
+#include "base/frame_hash.h"
+#include "base/frame_selection.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/window.h"
 #include "shell/startup.h"
 #include "tools/capture/capture_audio.h"
-#include "tools/capture/frame_selection.h"
 #include "tools/capture/video_writer.h"
-#include "tools/common/command_line.h"
 #include "tools/common/frame_image.h"
 #include "tools/common/frame_scale.h"
 #include "tools/common/output_file.h"

@@ -1,8 +1,8 @@
 #include "tools/common/channel_mask.h"
 
+#include "base/frame_selection.h"
 #include "music/player_state.h"
 #include "music/song.h"
-#include "tools/capture/frame_selection.h"
 
 using namespace mgm;
 

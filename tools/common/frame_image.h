@@ -1,4 +1,4 @@
-// Frame buffers as files: PNG images the right way up, and hashes.
+// Frame buffers as files: PNG images the right way up.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -10,6 +10,3 @@ bool WriteFramePng(const std::string& path, const uint32_t* pixels, int width, i
 
 // Writes top-down RGBA bytes as a PNG the same checked way.
 bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int height);
-
-// 64-bit FNV-1a over the frame's words in memory order (bytes B, G, R, A).
-uint64_t HashFrame(const uint32_t* pixels, int width, int height);

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/common/command_line.h"
+#include "base/command_line.h"
 #include "tools/compose/compose.h"
 
 int main(int argc, char** argv) {

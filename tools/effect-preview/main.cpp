@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
+#include "base/frame_selection.h"
 #include "effects/effects.h"
 #include "platform/headless/headless.h"
 #include "platform/random.h"
 #include "shell/frame_loop.h"
 #include "shell/screen.h"
-#include "tools/capture/frame_selection.h"
-#include "tools/common/command_line.h"
 #include "tools/common/frame_image.h"
 #include "tools/common/output_file.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
 #include "small_png.h"
-#include "tools/common/command_line.h"
 
 namespace {
 

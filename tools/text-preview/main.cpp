@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
 #include "gfx/font.h"
 #include "gfx/text.h"
 #include "platform/headless/headless.h"
 #include "shell/screen.h"
-#include "tools/common/command_line.h"
 #include "tools/common/frame_image.h"
 #include "tools/common/output_file.h"
 

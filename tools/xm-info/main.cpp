@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "base/command_line.h"
 #include "music/loader.h"
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/song.h"
 #include "music/song_length.h"
-#include "tools/common/command_line.h"
 #include "tools/common/output_file.h"
 #include "tools/common/song_info.h"
 #include "tools/common/xm_header.h"

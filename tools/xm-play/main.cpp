@@ -13,12 +13,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/command_line.h"
 #include "music/loader.h"
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/song.h"
 #include "music/song_length.h"
-#include "tools/common/command_line.h"
 #include "tools/xm-play/terminal.h"
 
 using namespace mgm;

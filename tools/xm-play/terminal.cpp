@@ -86,8 +86,6 @@ Key ReadKey(int ms) {
   }
 }
 
-bool InputEnded() { return gInputEnded; }
-
 int TerminalColumns() {
   winsize size{};
   if (ioctl(1, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;

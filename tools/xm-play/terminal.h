@@ -12,8 +12,6 @@ void LeaveKeyMode();
 bool StopWasRequested();
 // Waits up to `ms` for a key.
 Key ReadKey(int ms);
-// True once standard input has ended (then ReadKey only waits).
-bool InputEnded();
 // The width of the terminal on standard output (80 when unknown).
 int TerminalColumns();
 bool OutputIsTerminal();

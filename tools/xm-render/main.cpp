@@ -20,14 +20,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/command_line.h"
+#include "base/frame_selection.h"
 #include "music/loader.h"
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/song.h"
 #include "music/song_length.h"
-#include "tools/capture/frame_selection.h"
 #include "tools/common/channel_mask.h"
-#include "tools/common/command_line.h"
 #include "tools/common/output_file.h"
 #include "tools/common/progress.h"
 #include "tools/common/song_info.h"

@@ -1,4 +1,4 @@
-#include "tools/common/command_line.h"
+#include "base/command_line.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "tools/capture/frame_selection.h"
+#include "base/frame_selection.h"
 
 #include <algorithm>
 #include <cctype>
