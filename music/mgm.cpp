@@ -49,6 +49,8 @@ struct mgm_song {
   uint32_t blockUsed;    // of them handed out
   uint64_t position;     // frames rendered, counting seeks
   double duration;
+  size_t memoryBytes;
+  uint32_t storedPatterns;  // patterns the file holds (the rest are blank)
   int32_t mix[2 * kBlock];
   // The state right after loading, restored to seek back.
   Song initial;
@@ -238,8 +240,10 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
   LoadReport report{};
   const bool loaded = LoadModule(m->song, *source, heap, report) != 0;
   bool moduleText = true;
+  uint32_t storedPatterns = 0;
   if (IsSourceOpen(*source)) {
     moduleText = HasIdText(*source);
+    storedPatterns = ReadWord(*source, 70, 2);
     if (loaded) ReadNames(*source, m->song, *names);
   }
   CloseSource(*source);
@@ -255,6 +259,8 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
     return nullptr;
   }
   m->song.outputRate = rate;
+  m->memoryBytes = report.heapBytes;
+  m->storedPatterns = storedPatterns;
   if (!TakeSnapshot(*m)) {
     Fail(error, MGM_ERROR_OUT_OF_MEMORY, "out of memory");
     Release(m);
@@ -442,6 +448,7 @@ int mgm_get_info(const mgm_song* song, mgm_info* info) {
   info->linear_frequencies = s.flags & 1;
   info->sample_rate = song->rate;
   info->duration_seconds = song->duration;
+  info->memory_bytes = song->memoryBytes;
   std::memcpy(info->order_table, s.orderTable, sizeof info->order_table);
   return MGM_OK;
 }
@@ -513,10 +520,13 @@ int mgm_get_sample(const mgm_song* song, uint32_t instrument, uint32_t sample, m
   return MGM_OK;
 }
 
-int mgm_get_pattern_rows(const mgm_song* song, uint32_t pattern, uint32_t* rows) {
+int mgm_get_pattern(const mgm_song* song, uint32_t pattern, mgm_pattern* out) {
   const Pattern* p = PatternOf(song, pattern);
-  if (p == nullptr || rows == nullptr) return MGM_ERROR_BAD_ARGUMENT;
-  *rows = p->rows;
+  if (p == nullptr || out == nullptr) return MGM_ERROR_BAD_ARGUMENT;
+  out->rows = p->rows;
+  out->packed_bytes = p->packedSize;
+  out->stored = pattern < song->storedPatterns;
+  out->has_cells = p->cells != nullptr;
   return MGM_OK;
 }
 

@@ -78,6 +78,7 @@ typedef struct mgm_info {
   int linear_frequencies; /* 1: linear frequency table, 0: Amiga periods */
   uint32_t sample_rate;   /* the rate this song decodes at */
   double duration_seconds; /* one pass: exactly what play-once renders */
+  size_t memory_bytes;     /* what the loaded song takes */
   uint8_t order_table[256]; /* pattern number of each order */
 } mgm_info;
 
@@ -132,6 +133,13 @@ typedef struct mgm_sample {
   int32_t relative_note;
 } mgm_sample;
 
+typedef struct mgm_pattern {
+  uint32_t rows;
+  uint32_t packed_bytes; /* as stored; 0 for none */
+  int stored;            /* 1: in the file; 0: a blank one the order table names beyond them */
+  int has_cells;         /* 0: stored without cells (every cell empty, its rows still play) */
+} mgm_pattern;
+
 typedef struct mgm_cell {
   uint8_t note;       /* 0 none, 1 ... 96, 97 key off */
   uint8_t instrument; /* 0 none, else from 1 */
@@ -166,9 +174,8 @@ int mgm_get_state(const mgm_song* song, mgm_state* state);
    instrument's mgm_instrument.samples. */
 int mgm_get_instrument(const mgm_song* song, uint32_t index, mgm_instrument* instrument);
 int mgm_get_sample(const mgm_song* song, uint32_t instrument, uint32_t sample, mgm_sample* out);
-/* Rows of a pattern (below mgm_info.patterns); a pattern stored without
-   cells has rows but every cell empty. */
-int mgm_get_pattern_rows(const mgm_song* song, uint32_t pattern, uint32_t* rows);
+/* A pattern (below mgm_info.patterns) and its cells. */
+int mgm_get_pattern(const mgm_song* song, uint32_t pattern, mgm_pattern* out);
 int mgm_get_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t channel, mgm_cell* cell);
 
 /* Continues at frame floor(seconds x rate) of the render from the start:

@@ -271,9 +271,12 @@ TEST(DecodingInfo, DescribesTheSong) {
   mgm_instrument in{};
   ASSERT_EQ(mgm_get_instrument(s.song, 0, &in), MGM_OK);
   EXPECT_EQ(mgm_get_instrument(s.song, info.instruments, &in), MGM_ERROR_BAD_ARGUMENT);
-  uint32_t rows = 0;
-  ASSERT_EQ(mgm_get_pattern_rows(s.song, info.order_table[0], &rows), MGM_OK);
+  mgm_pattern pattern{};
+  ASSERT_EQ(mgm_get_pattern(s.song, info.order_table[0], &pattern), MGM_OK);
+  const uint32_t rows = pattern.rows;
   EXPECT_GT(rows, 0u);
+  EXPECT_TRUE(pattern.stored);
+  EXPECT_GT(info.memory_bytes, 0u);
   mgm_cell cell{};
   EXPECT_EQ(mgm_get_cell(s.song, info.order_table[0], rows, 0, &cell), MGM_ERROR_BAD_ARGUMENT);
   EXPECT_EQ(mgm_get_cell(s.song, info.order_table[0], 0, info.channels, &cell), MGM_ERROR_BAD_ARGUMENT);
