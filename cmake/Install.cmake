@@ -7,24 +7,27 @@ include(GNUInstallDirs)
 
 set(mg_music_include_dir "${CMAKE_INSTALL_INCLUDEDIR}/molten-glass-music")
 
-# The player library: the player's own code with the parts of the platform
-# layer it needs (SDL2 audio and clock, POSIX threads, files, memory) and the
-# portable math its pitch tables are computed with. No window, no clock:
-# SDL is initialised for audio only.
+# The player library: the player's own code (the decoding interface of
+# mgm.h and the host operations of player.h) with the parts of the platform
+# layer it needs (POSIX threads, files, memory), the SDL2 audio device with
+# SDL2 loaded only when a host operation opens it (so a program that only
+# decodes needs no SDL2 at all), and the portable math the programs compute
+# with, so that it gives their very bytes.
 if(TARGET platform_sdl)
+  include(${PROJECT_SOURCE_DIR}/cmake/PortableMath.cmake)
   find_package(Threads REQUIRED)
-  pkg_check_modules(MG_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+  pkg_check_modules(MG_SDL2 REQUIRED sdl2)
   file(GLOB mg_music_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/music/*.cpp ${PROJECT_SOURCE_DIR}/music/mix/*.cpp)
   file(GLOB mg_music_posix_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/posix/*.cpp)
   set(mg_music_library_sources ${mg_music_sources} ${mg_music_posix_sources}
-      ${PROJECT_SOURCE_DIR}/platform/sdl/audio.cpp ${PROJECT_SOURCE_DIR}/platform/sdl/clock.cpp
-      ${portable_math_sources})
+      ${PROJECT_SOURCE_DIR}/cmake/install/library_backend.cpp ${portable_math_sources})
 
   # Compiled once, position-independent, for both libraries.
   add_library(molten_glass_music_objects OBJECT ${mg_music_library_sources})
+  # SDL2's headers only: its device functions are looked up at run time.
   target_include_directories(molten_glass_music_objects PRIVATE ${PROJECT_SOURCE_DIR}
-                             ${PROJECT_SOURCE_DIR}/music/public)
-  target_link_libraries(molten_glass_music_objects PRIVATE PkgConfig::MG_SDL2 mg_version)
+                             ${PROJECT_SOURCE_DIR}/music/public ${MG_SDL2_INCLUDE_DIRS})
+  target_link_libraries(molten_glass_music_objects PRIVATE mg_version)
   set_target_properties(molten_glass_music_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
   add_library(molten_glass_music SHARED $<TARGET_OBJECTS:molten_glass_music_objects>)
   add_library(molten_glass_music_static STATIC $<TARGET_OBJECTS:molten_glass_music_objects>)
@@ -32,7 +35,7 @@ if(TARGET platform_sdl)
     target_include_directories(${target} PUBLIC
       $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
       $<INSTALL_INTERFACE:${mg_music_include_dir}>)
-    target_link_libraries(${target} PRIVATE PkgConfig::MG_SDL2 Threads::Threads)
+    target_link_libraries(${target} PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME molten-glass-music)
   endforeach()
   # Only the host operations of music/player.h leave the shared library:
