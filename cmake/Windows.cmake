@@ -91,6 +91,8 @@ function(mg_optimise_windows_size)
   target_link_options(molten-glass PRIVATE -s
     -Wl,--disable-dynamicbase,--disable-reloc-section,--no-insert-timestamp
     -nostartfiles -Wl,--entry=_PresentationEntry,--disable-auto-import
-    "-Wl,-T,${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows-discard.ld"
+    "-Wl,-T,${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows-sections.ld"
     "-Wl,-Map=$<TARGET_FILE_DIR:molten-glass>/molten-glass.map")
+  set_property(TARGET molten-glass APPEND PROPERTY
+               LINK_DEPENDS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/windows-sections.ld")
 endfunction()

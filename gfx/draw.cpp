@@ -115,7 +115,8 @@ int64_t BallRunHalf(int64_t radius, int64_t dy) {
   return limit <= 0 ? -1 : LargestRootBelow(limit);
 }
 
-void FillBallWeights() {
+// Once, at startup: small rather than fast.
+[[gnu::cold]] void FillBallWeights() {
   for (int32_t r = 1; r <= kTabledRadius; ++r) {
     float* table = gBallWeights + BallTableStart(r);
     for (int64_t dy = 0; dy <= r; ++dy) {

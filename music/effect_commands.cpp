@@ -132,7 +132,8 @@ void StartDelayedNote(EffectContext& context) {
 
 void SampleOffset(EffectContext& context, uint32_t param) {
   Channel* channel = context.channel;
-  if (param != 0) channel->sampleOffsetMemory = static_cast<int32_t>(param * 256);
+  // Beside a volume-column tone portamento the offset is not even stored.
+  if (param != 0 && context.cell->volume < 0xF0) channel->sampleOffsetMemory = static_cast<int32_t>(param * 256);
   // The offset belongs to this row's note: without one (no note, or a tone
   // portamento) it does nothing, and later notes start from 0.
   if ((channel->flags & UPDATE_TRIGGER) == 0) return;
@@ -191,13 +192,14 @@ void SetCoarsePanning(EffectContext& c, uint32_t, uint32_t y) {
   c.channel->panning = static_cast<int32_t>(16 * y);
   SetFlags(c.channel, UPDATE_PANNING);
 }
+// EA and EB each keep their own memory.
 void FineVolumeUp(EffectContext& c, uint32_t, uint32_t y) {
-  if (y != 0) c.channel->fineVolSlideMemory = static_cast<int8_t>(-static_cast<int32_t>(y));
-  c.channel->volume = AddSaturated(c.channel->volume, -int64_t{c.channel->fineVolSlideMemory});
+  if (y != 0) c.channel->fineVolSlideUpMemory = static_cast<uint8_t>(y);
+  c.channel->volume = AddSaturated(c.channel->volume, c.channel->fineVolSlideUpMemory);
 }
 void FineVolumeDown(EffectContext& c, uint32_t, uint32_t y) {
-  if (y != 0) c.channel->fineVolSlideMemory = static_cast<int8_t>(y);
-  c.channel->volume = AddSaturated(c.channel->volume, -int64_t{c.channel->fineVolSlideMemory});
+  if (y != 0) c.channel->fineVolSlideDownMemory = static_cast<uint8_t>(y);
+  c.channel->volume = AddSaturated(c.channel->volume, -int64_t{c.channel->fineVolSlideDownMemory});
 }
 // Until the delay's tick the note that plays goes on: its pitch, volume and
 // panning as before the row, its envelopes and fade-out running.
@@ -227,8 +229,11 @@ void NoteCut(EffectContext& c, uint32_t, uint32_t y) {
     SetFlags(c.channel, UPDATE_VOLUME);
   }
 }
+// The delay counts within each repeat of a delayed row (EEx): a delay
+// at or beyond the speed never starts, a shorter one starts in every repeat.
 void NoteDelayTick(EffectContext& c, uint32_t, uint32_t y) {
-  if (y != 0 && static_cast<uint32_t>(c.song->tick) == y) StartDelayedNote(c);
+  uint32_t speed = static_cast<uint32_t>(c.song->speed);
+  if (y != 0 && speed != 0 && static_cast<uint32_t>(c.song->tick) % speed == y) StartDelayedNote(c);
 }
 
 constexpr Action kExtendedRowActions[16] = {

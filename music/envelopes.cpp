@@ -80,6 +80,28 @@ void AdvanceTick(int32_t* tick) {
   if (*tick < INT32_MAX) *tick = *tick + 1;
 }
 
+// Puts an envelope one step before tick t (effect L): the next point is the
+// first at or after t, the value that of tick t - 1 on the segment before
+// it. The step that follows then arrives at t as the envelope would have:
+// exactly on a sustain point it holds there while the key is down.
+void MoveEnvelope(const Envelope& e, int32_t t) {
+  if (e.count == 0) return;
+  uint32_t k = 0;
+  while (k < e.count && t > PointX(e, k)) ++k;
+  *e.point = static_cast<int32_t>(k);
+  *e.done = k >= e.count ? 1 : 0;
+  if (*e.done) {
+    *e.level = PointY(e, e.count - 1);
+    return;
+  }
+  uint32_t from = k > 0 ? k - 1 : 0;
+  *e.tick = t;
+  *e.slope = k > 0 ? SegmentSlope(e, from) : 0;
+  // Between the two points (t - 1 - x is 0 ... 254), so within their levels
+  // and in 32 bits.
+  *e.value = PointY(e, from) * 65536 + (t - 1 - PointX(e, from)) * *e.slope;
+}
+
 }  // namespace
 
 void StepEnvelope(Channel* channel, const Instrument* instrument, EnvelopeKind kind) {
@@ -165,31 +187,16 @@ void StepAutoVibrato(Channel* channel, const Instrument* instrument) {
 }
 
 void SetEnvelopePosition(Channel* channel, const Instrument* instrument, uint32_t position) {
-  if ((instrument->volType & 1) == 0) return;
-  Envelope e = ViewEnvelope(channel, instrument, VOLUME_ENVELOPE);
-  if (e.count == 0) return;
-  int64_t t = position;
-  // The segment holding t; past the last segment the envelope is done.
-  uint32_t k = 0;
-  if (e.count >= 2 && t > PointX(e, 1)) {
-    k = 1;
-    while (k + 1 < e.count && t > PointX(e, k + 1)) ++k;
-    if (k + 1 >= e.count) k = e.count;
+  // As FT2 does, the panning envelope moves along when the volume
+  // envelope's sustain flag is set (not the panning envelope's own).
+  uint32_t volType = instrument->volType;
+  for (uint32_t k = VOLUME_ENVELOPE; k <= PANNING_ENVELOPE; ++k) {
+    if (k == PANNING_ENVELOPE && (instrument->panType & 1) == 0) break;
+    if ((volType & (k + 1)) == 0) continue;
+    EnvelopeKind kind = static_cast<EnvelopeKind>(k);
+    MoveEnvelope(ViewEnvelope(channel, instrument, kind), static_cast<int32_t>(position & 0xFF));
+    StepEnvelope(channel, instrument, kind);
   }
-  channel->volEnvPoint = static_cast<int32_t>(k);
-  channel->volEnvDone = k >= e.count - 1 ? 1 : 0;
-  if (channel->volEnvDone) {
-    channel->volEnvLevel = PointY(e, e.count - 1);
-    return;
-  }
-  channel->volEnvTick = static_cast<int32_t>(t);
-  channel->volEnvSlope = SegmentSlope(e, k);
-  int64_t value = static_cast<int64_t>(PointY(e, k)) * 65536 + (t - PointX(e, k)) * channel->volEnvSlope;
-  if (value < 0) value = 0;
-  if (value > kMaxLevel * 65536) value = kMaxLevel * 65536;
-  channel->volEnvValue = static_cast<int32_t>(value);
-  channel->volEnvLevel = channel->volEnvValue >> 16;
-  channel->volEnvPoint = static_cast<int32_t>(k + 1);
 }
 
 void RestartEnvelopes(Channel* channel) {

@@ -108,7 +108,9 @@ void FillSongFields(Loader& L, const uint8_t* h) {
   std::memcpy(L.song.orderTable, h + 80, sizeof L.song.orderTable);
 }
 
-void UnpackCells(Loader& L, Cell* cells, std::size_t count, uint8_t instruments) {
+// Instrument numbers up to 128 are kept even where the song has no such
+// instrument: a note with one plays nothing. Above 128 they mean none.
+void UnpackCells(Loader& L, Cell* cells, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     Cell& c = cells[i];
     uint8_t b = 0;
@@ -122,7 +124,7 @@ void UnpackCells(Loader& L, Cell* cells, std::size_t count, uint8_t instruments)
       ReadSource(L.source, fields + 1, 4);
     }
     c.note = fields[0];
-    c.instrument = fields[1] > instruments ? 0 : fields[1];
+    c.instrument = fields[1] > 128 ? 0 : fields[1];
     c.volume = fields[2];
     c.effect = fields[3];
     c.param = fields[4];
@@ -413,7 +415,7 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
     const std::size_t count = std::size_t(pattern.rows) * std::size_t(channels);
     pattern.cells = static_cast<Cell*>(Allocate(L, count * sizeof(Cell)));
     if (pattern.cells == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
-    UnpackCells(L, pattern.cells, count, uint8_t(instruments));
+    UnpackCells(L, pattern.cells, count);
   }
   // Pattern numbers the order table names beyond the stored ones: blank.
   for (uint32_t p = highest + 1; p-- > storedPatterns;) {

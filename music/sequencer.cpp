@@ -160,15 +160,25 @@ void ResetForInstrumentNumber(Channel* channel, const Sample* sample) {
 }
 
 void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
-  bool tonePortamento = cell.effect == 3 || cell.effect == 5 || cell.volume >= 0xF0;
-  bool hasNote = cell.note >= 1 && cell.note <= 96;
+  // K00 releases on tick 0 (Kxx waits for tick xx, its tick action); beside
+  // a volume-column tone portamento it is dropped.
+  bool keyOffNow = cell.effect == 20 && cell.param == 0 && cell.volume < 0xF0;
+  // E90 starts the row's note, or the latched one, ignoring a portamento.
+  bool retrigger = cell.effect == 14 && cell.param == 0x90;
+  bool tonePortamento = cell.effect == 3 || cell.effect == 5 || (cell.volume >= 0xF0 && !retrigger);
   // ED1 ... EDF: the cell's note and instrument number act on the delay's
   // tick; until then the note that plays goes on (ED0 delays nothing).
   bool delayed = cell.effect == 14 && (cell.param >> 4) == 0xD && (cell.param & 15) != 0;
+  // Without a note, E90 and a delay restart the latched note; beside K00 a
+  // note is not played.
+  uint32_t noteByte = cell.note;
+  if (noteByte == 0 && (retrigger || delayed)) noteByte = channel->note + 1u;
+  if (keyOffNow) noteByte = 0;
+  bool hasNote = noteByte >= 1 && noteByte <= 96;
   if (!tonePortamento) {
     if (cell.instrument >= 1 && cell.instrument <= 128) channel->instrument = cell.instrument - 1;
     if (hasNote) {
-      channel->note = cell.note - 1;
+      channel->note = static_cast<uint8_t>(noteByte - 1);
       if (!delayed) channel->noteInstrument = channel->instrument;
     }
   }
@@ -188,28 +198,26 @@ void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* row
   if (hasNote) {
     // A delayed note's pitch comes from the sample it will start.
     const Sample* noteSample = delayed ? ChannelSample(channel, InstrumentAt(song, channel->instrument)) : sample;
-    int32_t note = (cell.note - 1) + noteSample->relativeNote;
+    int32_t note = static_cast<int32_t>(noteByte - 1) + noteSample->relativeNote;
     channel->effectiveNote = static_cast<uint8_t>(note);
     channel->notePeriod = NotePeriod(song, note, noteSample);
     if (!tonePortamento) channel->period = channel->notePeriod;
     channel->flags |= UPDATE_TRIGGER;
   }
-  // K00 releases on tick 0; Kxx waits for tick xx (its tick action).
-  bool keyOffNow = cell.effect == 20 && cell.param == 0;
   if (cell.instrument != 0 && !delayed) {
-    // Beside K00 an instrument number only resets the volumes: the
-    // envelopes run on and the note is released.
-    if (keyOffNow && !hasNote) {
+    // Beside a note-off (or K00) an instrument number only resets the
+    // volumes: the envelopes and the fade-out run on, released.
+    if (keyOffNow || cell.note >= 97) {
       ResetVolumes(channel, sample);
     } else {
       ResetForInstrumentNumber(channel, sample);
     }
   }
-
-  RunVolumeColumnRow(channel, cell.volume);
-  // The release comes before the instrument number's volume reset, so a
-  // note-off with an instrument number keeps the sample's volume.
+  // A note-off with an instrument number keeps the sample's volume; the
+  // volume column acts after the release, so it can bring a cut note back.
   if ((cell.note >= 97 && !delayed) || keyOffNow) ReleaseNote(channel, instrument, cell.instrument == 0);
+  RunVolumeColumnRow(channel, cell.volume);
+  if (retrigger && hasNote) channel->flags |= UPDATE_TRIGGER;
 
   if (instrument->volType & 1) StepEnvelope(channel, instrument, VOLUME_ENVELOPE);
   if (instrument->panType & 1) StepEnvelope(channel, instrument, PANNING_ENVELOPE);

@@ -149,7 +149,8 @@ struct Channel {
   uint8_t tremorOff;
   uint8_t tremorMuted;  // the last tremor tick was silent
   uint8_t waveControl;  // low nibble vibrato, high nibble tremolo
-  int8_t fineVolSlideMemory;
+  uint8_t fineVolSlideUpMemory;
+  uint8_t fineVolSlideDownMemory;
   uint8_t finePortaUpMemory;
   uint8_t finePortaDownMemory;
 };

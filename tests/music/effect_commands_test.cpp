@@ -169,9 +169,9 @@ TEST_F(EffectRows, SampleOffsetAtOrBeyondTheEndSoundsNothing) {
 }
 
 TEST_F(EffectRows, SampleOffsetMovesOnlyTheRowsOwnNote) {
-  // 910 on a row without a note, and 920 beside a volume-column portamento,
-  // store the offset in the memory but move no note; the later notes start
-  // at 0, and 900 with a note takes the memory.
+  // 910 on a row without a note stores the offset in the memory but moves
+  // no note; 920 beside a volume-column portamento is not even stored. The
+  // later notes start at 0, and 900 with a note takes the memory.
   SampleSpec spec;
   spec.length = 10000;
   spec.loopLength = 10000;
@@ -183,12 +183,12 @@ TEST_F(EffectRows, SampleOffsetMovesOnlyTheRowsOwnNote) {
   Ticks(6);
   EXPECT_LT(Ch(0).voice->position, 100u);  // row 2 started at 0
   Ticks(6);
-  EXPECT_EQ(Ch(0).sampleOffsetMemory, 8192);
+  EXPECT_EQ(Ch(0).sampleOffsetMemory, 4096);
   EXPECT_EQ(Ch(0).voice->startOffset, 0u);
   Ticks(6);
   EXPECT_LT(Ch(0).voice->position, 100u);  // row 4 started at 0
   Ticks(6);
-  EXPECT_EQ(Ch(0).voice->position, 8192u);  // row 5: 900 with its note
+  EXPECT_EQ(Ch(0).voice->position, 4096u);  // row 5: 900 with its note
 }
 
 TEST_F(Effects, NoteDelayZeroDelaysNothing) {
@@ -265,14 +265,15 @@ TEST_F(Effects, PatternLoopPlaysItsRowsThreeTimes) {
   EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 4, 5, 6, 7, 8, 4, 5, 6, 7, 8, 9}));
 }
 
-TEST_F(EffectRows, FineVolumeSlidesShareTheirMemory) {
+TEST_F(EffectRows, FineVolumeSlidesKeepTheirOwnMemories) {
+  // EA0 after EB3 repeats no earlier EA (none): nothing; EB0 repeats EB3.
   Build(Fx(0xE, 0xB3), {Fx(0xE, 0xA0), Fx(0xE, 0xA2), Fx(0xE, 0xB0)});
   std::vector<int32_t> volumes;
   for (int row = 0; row < 4; ++row) {
     Ticks(6);
     volumes.push_back(Ch(0).volume);
   }
-  EXPECT_EQ(volumes, (std::vector<int32_t>{61, 58, 60, 62}));
+  EXPECT_EQ(volumes, (std::vector<int32_t>{61, 61, 63, 60}));
 }
 
 TEST_F(Effects, SetFinetuneChangesTheSharedSampleForEveryChannel) {

@@ -261,7 +261,8 @@ TEST_F(LoaderTest, DecodesCellBytes) {
     std::vector<uint8_t> bytes;
     Cell cell;
   };
-  // Two instruments in the module: 2 is kept, 3 becomes 0.
+  // Two instruments in the module; numbers up to 128 are kept all the same
+  // (a note with one plays nothing), above 128 they become 0.
   const Case cases[] = {
       {"0x80 is empty", {0x80}, {0, 0, 0, 0, 0}},
       {"0x98 effect and param", {0x98, 0x0F, 0x06}, {0, 0, 0, 0x0F, 0x06}},
@@ -270,8 +271,10 @@ TEST_F(LoaderTest, DecodesCellBytes) {
       {"0x84 volume only", {0x84, 0x30}, {0, 0, 0x30, 0, 0}},
       {"plain 0x31", {0x31, 1, 0x20, 0x0C, 0x10}, {0x31, 1, 0x20, 0x0C, 0x10}},
       {"plain, instrument at the count", {0x10, 2, 0, 0, 0}, {0x10, 2, 0, 0, 0}},
-      {"plain, instrument above the count", {0x10, 3, 0, 0, 0}, {0x10, 0, 0, 0, 0}},
-      {"packed, instrument above the count", {0x82, 0xFF}, {0, 0, 0, 0, 0}},
+      {"plain, instrument above the count", {0x10, 3, 0, 0, 0}, {0x10, 3, 0, 0, 0}},
+      {"packed, instrument 128", {0x82, 0x80}, {0, 0x80, 0, 0, 0}},
+      {"packed, instrument above 128", {0x82, 0x81}, {0, 0, 0, 0, 0}},
+      {"plain, instrument 255", {0x10, 0xFF, 0, 0, 0}, {0x10, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,16 +297,6 @@ TEST_F(LoaderTest, DecodesCellBytes) {
     EXPECT_EQ(got.param, c.cell.param);
     EXPECT_EQ(gSong.patterns[1].rows, 7);
   }
-}
-
-TEST_F(LoaderTest, InstrumentLimitUsesTheLowByteOfTheCount) {
-  XmModule m;
-  m.channels = 1;
-  m.patterns = {XmPattern{.rows = 2, .events = {{0, 0, {1, 1, 0, 0, 0}}}}};
-  m.numInstrumentsField = 0x100;  // low byte 0: no instruments at all
-  ASSERT_NE(Load(m), 0);
-  EXPECT_EQ(gSong.patterns[0].cells[0].note, 1);
-  EXPECT_EQ(gSong.patterns[0].cells[0].instrument, 0);
 }
 
 // ---- Instruments ----------------------------------------------------------
@@ -686,7 +679,7 @@ TEST_F(LoaderTest, RealLookingModuleMatchesItsDescription) {
     for (size_t i = 0; i < grid.size(); ++i) {
       SCOPED_TRACE(testing::Message() << "pattern " << p << " cell " << i);
       EXPECT_EQ(got.cells[i].note, grid[i].note);
-      EXPECT_EQ(got.cells[i].instrument, grid[i].instrument > 3 ? 0 : grid[i].instrument);
+      EXPECT_EQ(got.cells[i].instrument, grid[i].instrument > 128 ? 0 : grid[i].instrument);
       EXPECT_EQ(got.cells[i].volume, grid[i].volume);
       EXPECT_EQ(got.cells[i].effect, grid[i].effect);
       EXPECT_EQ(got.cells[i].param, grid[i].param);

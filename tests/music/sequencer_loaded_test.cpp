@@ -124,15 +124,14 @@ TEST_F(LoadedSong, SongWithoutInstrumentsPlaysTheEmptySample) {
   m.channels = 2;
   m.patterns = {XmPattern{.rows = 4, .events = {{0, 0, {49, 1, 0x40, 4, 0x44}}, {1, 1, {50, 0, 0, 0, 0x37}}}}};
   ASSERT_TRUE(Load(BuildXm(m)));
+  // Instrument 1 names nothing: both notes start the empty sample.
   for (int tick = 0; tick < 4 * 6; ++tick) {
     ASSERT_FALSE(PlayTick(true));
-    if (tick == 0) {
-      EXPECT_EQ(gSong.channels[0].voice->sample, gEmptySample);
+    EXPECT_EQ(gSong.channels[0].voice->sample, gEmptySample);
+    if (tick >= 6) {
+      EXPECT_EQ(gSong.channels[1].voice->sample, gEmptySample);
     }
-    EXPECT_EQ(gSong.channels[0].voice->volume, 0);
-    EXPECT_EQ(gSong.channels[1].voice->volume, 0);
   }
-  EXPECT_EQ(gSong.channels[1].voice->sample, gEmptySample);
   EXPECT_TRUE(PlayTick(true));
 }
 

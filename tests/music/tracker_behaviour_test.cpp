@@ -211,4 +211,129 @@ TEST_F(TrackerBehaviour, InstrumentNumberAloneRestartsTheSoundingInstrument) {
   EXPECT_EQ(Ch(0).noteInstrument, next - 1);
 }
 
+// Where xmp and openmpt123 part ways, FT2's rules.
+
+TEST_F(TrackerBehaviour, KeyOffBesideAVolumeColumnPortamentoIsDropped) {
+  // With or without a note, the portamento runs and the note is not
+  // released: the sustain holds. (Both peers release it.)
+  for (uint8_t note : {uint8_t{kC4 + 4}, uint8_t{0}}) {
+    SetUp();
+    MakeSong(1, {4});
+    int instrument = AddInstrument();
+    Shape(InstrumentAt(instrument), {{0, 64}, {4, 32}, {8, 0}}, 3, 1);
+    Put(0, 0, 0, Note(kC4, instrument));
+    Put(0, 1, 0, Note(note, 0, 0xF1, kKeyOffEffect, 0));
+    Start();
+    Ticks(6 + 6);
+    EXPECT_EQ(Ch(0).keyOff, 0) << int(note);
+    EXPECT_EQ(Ch(0).volEnvLevel, 32) << int(note);
+    EXPECT_EQ(Ch(0).period, note != 0 ? 4608 - 4 * 64 : 4608) << int(note);  // at E-4
+  }
+}
+
+TEST_F(TrackerBehaviour, NoteDelayCountsWithinEachRepeatOfAPatternDelay) {
+  // ED2 beside EE1 at speed 6 starts the note on ticks 2 and 8 (as
+  // openmpt123 does; xmp only on tick 2); ED6 never starts it.
+  struct Case {
+    uint8_t delay;
+    std::vector<int> starts;
+  };
+  for (const Case& c : {Case{0xD2, {2, 8}}, Case{0xD6, {}}}) {
+    SetUp();
+    MakeSong(2, {4});
+    int instrument = AddInstrument();
+    Put(0, 0, 0, Note(kC4, instrument, 0, kExtended, c.delay));
+    Put(0, 0, 1, Fx(kExtended, 0xE1));
+    Start();
+    std::vector<int> starts;
+    const Sample* playing = nullptr;
+    Voice* voice = nullptr;
+    for (int tick = 0; tick < 12; ++tick) {
+      Tick();
+      if (Ch(0).voice != voice || VoiceOf(0).sample != playing) {
+        if (VoiceOf(0).sample != nullptr) starts.push_back(tick);
+        voice = Ch(0).voice;
+        playing = VoiceOf(0).sample;
+      }
+    }
+    EXPECT_EQ(starts, c.starts) << int(c.delay);
+  }
+}
+
+TEST_F(TrackerBehaviour, DelayWithoutANoteAfterAPortamentoRestartsTheLatchedNote) {
+  // The portamento's target is not latched: the delayed start plays C-4 again
+  // (as xmp does; openmpt123 plays the target).
+  MakeSong(1, {4});
+  int instrument = AddInstrument();
+  Put(0, 0, 0, Note(kC4, instrument));
+  Put(0, 1, 0, Note(kC4 + 4, 0, 0, 3, 0x40));
+  Put(0, 2, 0, Fx(kExtended, 0xD2));
+  Start();
+  Ticks(12);
+  EXPECT_EQ(Ch(0).period, 4608 - 4 * 64);
+  Ticks(3);
+  EXPECT_EQ(Ch(0).period, 4608);
+  EXPECT_EQ(Ch(0).note, kC4 - 1);
+}
+
+TEST_F(TrackerBehaviour, EnvelopePositionMovesThePanningEnvelopeWithTheVolumeSustainFlag) {
+  // L20 moves the panning envelope too when the volume envelope's sustain
+  // flag is set (as openmpt123 does; xmp always moves it).
+  for (uint8_t volType : {uint8_t{3}, uint8_t{1}}) {
+    SetUp();
+    MakeSong(1, {4});
+    int instrument = AddInstrument();
+    Instrument& in = InstrumentAt(instrument);
+    Shape(in, {{0, 64}, {200, 64}}, volType, 1);
+    in.panEnvelope[0] = {0, 0};
+    in.panEnvelope[1] = {64, 64};
+    in.numPanPoints = 2;
+    in.panType = 1;
+    Put(0, 0, 0, Note(kC4, instrument, 0, 21, 0x20));
+    Start();
+    Tick();
+    EXPECT_EQ(Ch(0).panEnvLevel, volType == 3 ? 32 : 0) << int(volType);
+    Tick();
+    EXPECT_EQ(Ch(0).panEnvLevel, volType == 3 ? 33 : 1) << int(volType);
+  }
+}
+
+TEST_F(TrackerBehaviour, EnvelopePositionOntoASustainPointHoldsUntilTheRelease) {
+  // L00 onto a sustain at point 0, L04 onto one at point 1.
+  for (uint8_t sustain : {uint8_t{0}, uint8_t{1}}) {
+    SetUp();
+    MakeSong(1, {4});
+    int instrument = AddInstrument();
+    Shape(InstrumentAt(instrument), {{0, 16}, {4, 48}, {12, 0}}, 3, sustain);
+    Put(0, 0, 0, Note(kC4, instrument, 0, 21, sustain == 0 ? 0 : 4));
+    Put(0, 2, 0, Note(kKeyOff));
+    Start();
+    std::vector<int32_t> levels;
+    for (int tick = 0; tick < 14; ++tick) {
+      Tick();
+      levels.push_back(Ch(0).volEnvLevel);
+    }
+    int32_t held = sustain == 0 ? 16 : 48;
+    for (int tick = 0; tick < 12; ++tick) EXPECT_EQ(levels[tick], held) << int(sustain) << " tick " << tick;
+    EXPECT_NE(levels[13], held) << int(sustain);  // released on tick 12
+  }
+}
+
+TEST_F(TrackerBehaviour, NoteOffWithAnInstrumentNumberResetsOnlyTheVolumes) {
+  // The envelope runs on from where it was, released (as openmpt123 does;
+  // xmp restarts it).
+  MakeSong(1, {4});
+  SampleSpec spec;
+  spec.volume = 40;
+  int instrument = AddInstrument(spec);
+  Shape(InstrumentAt(instrument), {{0, 64}, {30, 4}}, 1);
+  Put(0, 0, 0, Note(kC4, instrument, 0x20));
+  Put(0, 1, 0, Note(kKeyOff, instrument));
+  Start();
+  Ticks(7);
+  EXPECT_EQ(Ch(0).keyOff, 1);
+  EXPECT_EQ(Ch(0).volume, 40);
+  EXPECT_EQ(Ch(0).volEnvTick, 7);
+}
+
 }  // namespace
