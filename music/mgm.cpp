@@ -52,6 +52,7 @@ struct mgm_song {
   size_t memoryBytes;
   uint32_t storedPatterns;  // patterns the file holds (the rest are blank)
   int32_t mix[2 * kBlock];
+  int32_t muteScratch[2 * kBlock];  // where muted channels are mixed, unheard
   // The state right after loading, restored to seek back.
   Song initial;
   void* initialRecords;  // voices, channels, pass record, finetunes
@@ -174,6 +175,7 @@ void Restart(mgm_song& m) {
   const uint64_t muted = m.song.mutedChannels;
   CopySong(m.song, m.initial);
   m.song.mutedChannels = muted;
+  m.song.muteScratch = m.muteScratch;
   const auto* at = static_cast<const unsigned char*>(m.initialRecords);
   std::memcpy(m.song.voices, at, m.voiceBytes);
   std::memcpy(m.song.channels, at + m.voiceBytes, m.channelBytes);
@@ -281,7 +283,8 @@ bool NextBlock(mgm_song& m, bool advanceOnly = false) {
   m.blockStart += m.blockFrames;
   const uint32_t want = kBlock - static_cast<uint32_t>(m.blockStart % kBlock);
   if (!advanceOnly) std::memset(m.mix, 0, sizeof m.mix);
-  m.blockFrames = MixSongFrames(m.song, m.mix, want, PassLimit(m.repeat), nullptr, advanceOnly);
+  m.blockFrames = advanceOnly ? AdvanceSongFrames(m.song, m.mix, want, PassLimit(m.repeat))
+                              : MixSongFrames(m.song, m.mix, want, PassLimit(m.repeat), nullptr);
   m.blockUsed = advanceOnly ? m.blockFrames : 0;
   if (m.blockFrames < want) m.ended = true;
   return m.blockFrames > 0;

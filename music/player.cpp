@@ -152,7 +152,7 @@ bool LoadSong(Player& player) {
 // offline rendering, else after one in play-once mode).
 uint32_t MixSong(Player& player) {
   const uint32_t passes = player.passLimit != 0 ? player.passLimit : player.playOnce.load(kRelaxed) != 0 ? 1 : 0;
-  return MixSongFrames(player.song, player.mixBuffer, kBlockFrames, passes, &player.timeMs, false);
+  return MixSongFrames(player.song, player.mixBuffer, kBlockFrames, passes, &player.timeMs);
 }
 
 }  // namespace

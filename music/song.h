@@ -205,9 +205,11 @@ struct Song {
   uint32_t outputRate;
   uint32_t tickRemainder;
   int32_t bpm;  // the tempo tickFrames was last set from
-  // Bit c: channel c is not heard. Its voices still advance as if mixed, so
-  // unmuting it brings back exactly the sound it would have made.
+  // Bit c: channel c is not heard: its voices are mixed into muteScratch
+  // (room for 1024 frames, or null: no muting), so unmuting it brings back
+  // exactly the sound it would have made.
   uint64_t mutedChannels;
+  int32_t* muteScratch;
 };
 
 // The empty sample that stands in wherever an instrument has none (shared

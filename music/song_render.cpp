@@ -5,16 +5,18 @@
 #include "music/song.h"
 
 namespace mgm {
+namespace {
 
-uint32_t MixSongFrames(Song& song, int32_t* mix, uint32_t frames, uint32_t passLimit,
-                       std::atomic<uint32_t>* timeMs, bool advanceOnly) {
+template <bool kAdvance>
+uint32_t RunSongFrames(Song& song, int32_t* mix, uint32_t frames, uint32_t passLimit,
+                       std::atomic<uint32_t>* timeMs) {
   uint32_t left = frames;
   int32_t* p = mix;
   while (left > 0) {
     if (song.tickFramesLeft <= 0 && PlayTick(song, passLimit)) break;
     uint32_t n = song.tickFramesLeft > 0 ? static_cast<uint32_t>(song.tickFramesLeft) : 1;
     if (n > left) n = left;
-    if (advanceOnly) {
+    if constexpr (kAdvance) {
       AdvanceVoices(song, mix, n);
     } else {
       MixVoices(song, p, n);
@@ -25,6 +27,17 @@ uint32_t MixSongFrames(Song& song, int32_t* mix, uint32_t frames, uint32_t passL
     left -= n;
   }
   return frames - left;
+}
+
+}  // namespace
+
+uint32_t MixSongFrames(Song& song, int32_t* mix, uint32_t frames, uint32_t passLimit,
+                       std::atomic<uint32_t>* timeMs) {
+  return RunSongFrames<false>(song, mix, frames, passLimit, timeMs);
+}
+
+uint32_t AdvanceSongFrames(Song& song, int32_t* scratch, uint32_t frames, uint32_t passLimit) {
+  return RunSongFrames<true>(song, scratch, frames, passLimit, nullptr);
 }
 
 }  // namespace mgm

@@ -13,9 +13,11 @@ struct Song;
 // calling PlayTick whenever a tick is used up; returns the frames done,
 // fewer only when the song ended (after `passLimit` passes; 0 plays on for
 // ever). `timeMs`, when given, gains n / 48 (rounded down) for each run of
-// n frames. With `advanceOnly` the voices move on exactly as when mixed but
-// nothing is added (`mix` is then only scratch room).
+// n frames.
 uint32_t MixSongFrames(Song& song, int32_t* mix, uint32_t frames, uint32_t passLimit,
-                       std::atomic<uint32_t>* timeMs, bool advanceOnly);
+                       std::atomic<uint32_t>* timeMs);
+// The same course with the voices moving on exactly as when mixed, but
+// nothing added (for seeking); `scratch` has room for `frames` frames.
+uint32_t AdvanceSongFrames(Song& song, int32_t* scratch, uint32_t frames, uint32_t passLimit);
 
 }  // namespace mgm

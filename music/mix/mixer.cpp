@@ -37,9 +37,9 @@ void StopVoice(Voice& v) {
 // The frames of one stretch without events: no loop boundary, no ramp end.
 // The reference states every step frame by frame; the fast kernel gives
 // the same sums and the same voice afterwards.
-template <bool kFast>
+template <bool kFast, bool kAdvance>
 void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames,
-                     bool cannotWrap, bool advanceOnly) {
+                     bool cannotWrap) {
   MixStretch st{data,
                 PositionOf(v),
                 v.backward ? 0 - v.step : v.step,
@@ -47,7 +47,7 @@ void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frame
                 v.currentRight,
                 v.rampStepLeft,
                 v.rampStepRight};
-  if (advanceOnly) {
+  if constexpr (kAdvance) {
     // Where the frames would leave the voice, without adding them.
     st.position += st.delta * frames;
     st.left = static_cast<int32_t>(static_cast<uint32_t>(st.left) +
@@ -114,9 +114,8 @@ bool SampleIsPlayable(const Sample& s) {
   return true;
 }
 
-template <bool kFast>
-void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, bool advanceOnly,
-              uint64_t minimumStepFraction) {
+template <bool kFast, bool kAdvance>
+void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, uint64_t minimumStepFraction) {
   const Sample& sample = *v.sample;
   if (!SampleIsPlayable(sample)) {
     StopVoice(v);
@@ -187,7 +186,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, bool advanceO
     if (v.rampFrames > 0 && v.rampFrames < m) m = v.rampFrames;
 
     // 5. Mix.
-    MixVoiceStretch<kFast>(v, sample.data, out, m, cannotWrap, advanceOnly);
+    MixVoiceStretch<kFast, kAdvance>(v, sample.data, out, m, cannotWrap);
     out += 2 * m;
     n -= m;
 
@@ -218,7 +217,7 @@ bool SumsCannotWrap(const Song& song, const int32_t* mix, uint32_t frames, int32
   int64_t bound = 0;
   for (int32_t i = 0; i < count; ++i) {
     const Voice& v = song.voices[i];
-    if (v.sample == nullptr || ((song.mutedChannels >> (i / 2)) & 1) != 0) continue;
+    if (v.sample == nullptr) continue;
     bound += ContributionBound({v.currentLeft, v.currentRight, v.rampStepLeft, v.rampStepRight,
                                 v.rampFrames, v.targetLeft, v.targetRight});
     if (bound > INT32_MAX) return false;
@@ -226,35 +225,40 @@ bool SumsCannotWrap(const Song& song, const int32_t* mix, uint32_t frames, int32
   return bound + MagnitudeBound(mix, 2 * frames) <= INT32_MAX;
 }
 
-// Muted channels' voices, and every voice when `advanceOnly`, move on
-// without adding to the mix.
-template <bool kFast>
-void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool advanceOnly) {
+// Muted channels' voices are mixed into the song's scratch buffer, where
+// nothing is heard; with kAdvance every voice only moves on.
+template <bool kFast, bool kAdvance>
+void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   if (mix == nullptr || frames == 0 || song.voices == nullptr) return;
   const int32_t count = 2 * song.numChannels;
-  const bool cannotWrap = kFast && !advanceOnly && SumsCannotWrap(song, mix, frames, count);
   const uint64_t minimumStepFraction = MinimumStepFraction(song);
-  const uint64_t muted = song.mutedChannels;
-  for (int32_t i = 0; i < count; ++i) {
-    Voice& v = song.voices[i];
-    if (v.sample == nullptr) continue;
-    const bool silent = advanceOnly || ((muted >> (i / 2)) & 1) != 0;
-    MixVoice<kFast>(v, mix, frames, cannotWrap, silent, minimumStepFraction);
+  if constexpr (kAdvance) {
+    for (int32_t i = 0; i < count; ++i) {
+      Voice& v = song.voices[i];
+      if (v.sample != nullptr) MixVoice<kFast, true>(v, mix, frames, false, minimumStepFraction);
+    }
+  } else {
+    const bool cannotWrap = kFast && SumsCannotWrap(song, mix, frames, count);
+    for (int32_t i = 0; i < count; ++i) {
+      Voice& v = song.voices[i];
+      if (v.sample == nullptr) continue;
+      const bool muted = ((song.mutedChannels >> (i / 2)) & 1) != 0 && song.muteScratch != nullptr;
+      MixVoice<kFast, false>(v, muted ? song.muteScratch : mix, frames, cannotWrap && !muted,
+                             minimumStepFraction);
+    }
   }
 }
 
 }  // namespace
 
-void MixVoices(Song& song, int32_t* mix, uint32_t frames) {
-  MixAllVoices<true>(song, mix, frames, false);
-}
+void MixVoices(Song& song, int32_t* mix, uint32_t frames) { MixAllVoices<true, false>(song, mix, frames); }
 
 void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames) {
-  MixAllVoices<true>(song, scratch, frames, true);
+  MixAllVoices<true, true>(song, scratch, frames);
 }
 
 void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames) {
-  MixAllVoices<false>(song, mix, frames, false);
+  MixAllVoices<false, false>(song, mix, frames);
 }
 
 }  // namespace mgm

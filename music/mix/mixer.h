@@ -7,7 +7,8 @@ namespace mgm {
 struct Song;
 
 // mix: interleaved left, right pairs; frames >= 1. The voices of muted
-// channels (song.mutedChannels) advance without adding anything.
+// channels (song.mutedChannels) are mixed into song.muteScratch instead,
+// unheard (no muting without it).
 void MixVoices(Song& song, int32_t* mix, uint32_t frames);
 // Moves every voice on by `frames` exactly as MixVoices would, adding
 // nothing: for seeking. scratch: any buffer of `frames` frames (untouched).
