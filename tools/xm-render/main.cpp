@@ -263,6 +263,7 @@ int main(int argc, char** argv) {
     WriteWavFrames(&wav, samples, static_cast<uint32_t>(n));
     frames += n;
     if (ended) break;
+    if (!progress.enabled) continue;
     mgm_get_state(song, &state);
     if (passes != 0) {
       std::snprintf(passNote, sizeof passNote, "pass %u of %u", state.pass, passes);
