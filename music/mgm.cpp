@@ -27,10 +27,11 @@ constexpr uint32_t kDefaultRate = 48000;
 // One pass is measured up to a day of music; a pass that long is cut there.
 constexpr uint64_t kMeasureSeconds = 24 * 3600;
 
+// As many instruments as the loader takes (the low byte of the count).
 struct Names {
   char tracker[21];
-  char instrument[128][23];
-  char sample[128][16][23];
+  char instrument[256][23];
+  char sample[256][16][23];
 };
 
 }  // namespace
@@ -121,7 +122,7 @@ void ReadNames(ModuleSource& source, const Song& song, Names& names) {
     const uint64_t packed = ReadWord(source, uint32_t(at + 7), 2);
     at += length + packed;
   }
-  for (uint32_t i = 0; i < instruments && i < 128 && at + 33 < 0xFFFFFFFFu; ++i) {
+  for (uint32_t i = 0; i < instruments && i < 256 && at + 33 < 0xFFFFFFFFu; ++i) {
     const uint32_t size = ReadWord(source, uint32_t(at), 4);
     if (size < 29) return;
     ReadText(source, uint32_t(at + 4), 22, names.instrument[i]);
