@@ -423,7 +423,7 @@ void mgm_close(mgm_song* song) { Release(song); }
 
 size_t mgm_render_s16(mgm_song* song, int16_t* frames, size_t count) {
   return Render(song, frames, count, [](const int32_t* mix, int16_t* out, uint32_t values) {
-    ConvertMixFast(mix, out, values, 32768);
+    ConvertMixFast(mix, out, values, 32768, ActiveMixKernels());
   });
 }
 
