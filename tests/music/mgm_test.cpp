@@ -85,6 +85,18 @@ TEST_P(Decoding, GivesTheHostRendersBytesInAnyChunks) {
   EXPECT_TRUE(RenderAll(twice.song, 1024) == HostRender(ModulePath(GetParam()), 2));
 }
 
+TEST_P(Decoding, AskingForTheInfoMidSongChangesNothing) {
+  OpenSong whole(ModulePath(GetParam())), s(ModulePath(GetParam()));
+  const std::vector<int16_t> all = RenderAll(whole.song, 1024);
+  std::vector<int16_t> part(2 * 100000);
+  ASSERT_EQ(mgm_render_s16(s.song, part.data(), 70000), 70000u);
+  mgm_info info{};
+  mgm_get_info(s.song, &info);  // measures the length the first time
+  EXPECT_NEAR(info.duration_seconds, all.size() / 2 / 48000.0, 1e-9);
+  ASSERT_EQ(mgm_render_s16(s.song, part.data() + 2 * 70000, 30000), 30000u);
+  EXPECT_TRUE(std::equal(part.begin(), part.end(), all.begin()));
+}
+
 TEST_P(Decoding, FloatIsTheSameMixWithinOneStep) {
   OpenSong a(ModulePath(GetParam())), b(ModulePath(GetParam()));
   std::vector<int16_t> s16(2 * 48000);
