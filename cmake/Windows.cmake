@@ -89,6 +89,12 @@ function(mg_optimise_windows_size)
                  APPEND PROPERTY COMPILE_OPTIONS ${cold})
   endforeach()
 
+  # The stand-ins for the C runtime's square roots stay out of link-time
+  # optimisation: seen there they would be ordinary functions, called
+  # instead of the instruction the compiler puts in place of sqrt.
+  set_property(SOURCE "${PROJECT_SOURCE_DIR}/platform/win32/square_root.cpp"
+               DIRECTORY "${PROJECT_SOURCE_DIR}/platform" APPEND PROPERTY COMPILE_OPTIONS -fno-lto)
+
   # The presentation loads at its preferred address (no base relocations, so
   # no address randomisation) and carries no link-time stamp (the same
   # sources give the same file). The map beside it says what the file holds

@@ -39,12 +39,13 @@ int main(int argc, char** argv) {
   }
   std::fclose(probe);
   mgm_error error{};
-  mgm_song* song = mgm_open_file(path.c_str(), nullptr, &error);
+  const ModuleInput input = OpenModuleInput(path);
+  mgm_song* song = OpenSongInput(input, nullptr, &error);
   if (song == nullptr) {
     std::fprintf(stderr, "xm-info: %s: %s\n", path.c_str(), error.message);
     return kExitFailure;
   }
-  const XmTexts texts = ReadXmTexts(path);
+  const XmTexts texts = ReadXmTexts(input);
   if (!texts.hasIdText) {
     std::fprintf(stderr,
                  "xm-info: warning: %s does not start with the ID text \"%s\"; it may not be "

@@ -188,12 +188,13 @@ int main(int argc, char** argv) {
   const uint32_t passes = o.loops > 0 ? static_cast<uint32_t>(o.loops) : (o.seconds > 0 ? 0 : 1);
   const mgm_options options{kRate, passes == 0 ? -1 : static_cast<int32_t>(passes - 1)};
   mgm_error error{};
-  mgm_song* song = mgm_open_file(o.input.c_str(), &options, &error);
+  const ModuleInput input = OpenModuleInput(o.input);
+  mgm_song* song = OpenSongInput(input, &options, &error);
   if (song == nullptr) {
     std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", o.input.c_str(), error.message);
     return kExitFailure;
   }
-  const XmTexts texts = ReadXmTexts(o.input);
+  const XmTexts texts = ReadXmTexts(input);
   WarnWithoutIdText(o.input, texts);
   // The info (whose length the sequencer measures first) only when needed.
   mgm_info info{};
