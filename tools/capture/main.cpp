@@ -24,6 +24,7 @@
 #include "tools/capture/video_writer.h"
 #include "tools/common/frame_image.h"
 #include "tools/common/frame_scale.h"
+#include "tools/common/interrupt.h"
 #include "tools/common/output_file.h"
 #include "tools/common/progress.h"
 
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
   // A reader or encoder that goes away early is an error this tool reports.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+  CatchInterruptions("molten-glass-capture");
   CaptureOptions options;
   if (int code = ParseArguments(argc, argv, &options); code >= 0) return code;
   std::string error;
@@ -205,6 +207,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "molten-glass-capture: %s\n", error.c_str());
       return kExitFailure;
     }
+    MarkUnfinished(options.videoPath);
+    SetUnfinishedWriter(video.encoder);
   }
 
   HeadlessReset();
@@ -233,7 +237,9 @@ int main(int argc, char** argv) {
                    error.c_str());
       ok = false;
     }
+    SetUnfinishedWriter(0);
     if (!ok) RemoveFailedOutput(options.videoPath);
+    MarkFinished(options.videoPath);
   }
   if (!FinishStandardOutput("molten-glass-capture")) ok = false;
   if (!ok) return kExitFailure;

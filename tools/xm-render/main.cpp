@@ -24,6 +24,7 @@
 #include "base/command_line.h"
 #include "base/frame_selection.h"
 #include "tools/common/channel_mask.h"
+#include "tools/common/interrupt.h"
 #include "tools/common/output_file.h"
 #include "tools/common/progress.h"
 #include "tools/common/song_info.h"
@@ -174,6 +175,7 @@ int main(int argc, char** argv) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);  // a reader of "-" that goes away is an error to report
 #endif
+  CatchInterruptions("xm-render");
   Options o;
   if (int code = ParseOptions(argc, argv, &o); code >= 0) return code;
 
@@ -237,6 +239,7 @@ int main(int argc, char** argv) {
     mgm_close(song);
     return kExitFailure;
   }
+  MarkUnfinished(o.output);
 
   // For the progress line: the passes as long as the first one (measured
   // by the sequencer alone).
@@ -291,6 +294,7 @@ int main(int argc, char** argv) {
     RemoveFailedOutput(o.output);
     return kExitFailure;
   }
+  MarkFinished(o.output);
   const double seconds = static_cast<double>(frames) / kRate;
   if (!o.quiet) {
     std::fprintf(stderr,
