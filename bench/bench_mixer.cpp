@@ -15,6 +15,7 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/song.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

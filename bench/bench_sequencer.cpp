@@ -10,6 +10,7 @@
 
 #include "music/sequencer.h"
 #include "music/song.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

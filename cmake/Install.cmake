@@ -15,22 +15,26 @@ include(GNUInstallDirs)
 
 set(mg_music_include_dir "${CMAKE_INSTALL_INCLUDEDIR}/molten-glass-music")
 
-# The player library: the player's own code with the parts of the platform
-# layer it needs (SDL2 audio and clock, POSIX threads, files, memory) and the
-# portable math its pitch tables are computed with. No window, no clock:
-# SDL is initialised for audio only.
+# The player library: the player's own code (the decoding interface of
+# mgm.h and the host operations of player.h) with the parts of the platform
+# layer it needs (POSIX threads, files, memory), the SDL2 audio device with
+# SDL2 loaded only when a host operation opens it (so a program that only
+# decodes needs no SDL2 at all), and the portable math the programs compute
+# with, so that it gives their very bytes.
 if(TARGET platform_sdl)
   find_package(Threads REQUIRED)
-  pkg_check_modules(MG_SDL2 REQUIRED IMPORTED_TARGET sdl2)
+  pkg_check_modules(MG_SDL2 REQUIRED sdl2)
   file(GLOB mg_music_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/music/*.cpp ${PROJECT_SOURCE_DIR}/music/mix/*.cpp)
   set(mg_music_library_sources ${mg_music_sources}
-      ${PROJECT_SOURCE_DIR}/platform/sdl/audio.cpp ${PROJECT_SOURCE_DIR}/platform/sdl/clock.cpp)
+      ${PROJECT_SOURCE_DIR}/cmake/install/library_backend.cpp)
 
   # Compiled once, position-independent, for both libraries; the POSIX
   # sources and the portable math are the platform layer's own objects.
   add_library(molten_glass_music_objects OBJECT ${mg_music_library_sources})
-  target_include_directories(molten_glass_music_objects PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(molten_glass_music_objects PRIVATE PkgConfig::MG_SDL2)
+  # SDL2's headers only: its device functions are looked up at run time.
+  target_include_directories(molten_glass_music_objects PRIVATE ${PROJECT_SOURCE_DIR}
+                             ${PROJECT_SOURCE_DIR}/music/public ${MG_SDL2_INCLUDE_DIRS})
+  target_link_libraries(molten_glass_music_objects PRIVATE mg_version)
   set_target_properties(molten_glass_music_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
   set(mg_music_objects $<TARGET_OBJECTS:molten_glass_music_objects> $<TARGET_OBJECTS:platform_posix>
                        $<TARGET_OBJECTS:portable_math>)
@@ -38,15 +42,15 @@ if(TARGET platform_sdl)
   add_library(molten_glass_music_static STATIC ${mg_music_objects})
   foreach(target molten_glass_music molten_glass_music_static)
     target_include_directories(${target} PUBLIC
-      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/music/public>
       $<INSTALL_INTERFACE:${mg_music_include_dir}>)
-    target_link_libraries(${target} PRIVATE PkgConfig::MG_SDL2 Threads::Threads)
+    target_link_libraries(${target} PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME molten-glass-music)
   endforeach()
   # The static library is C++ and uses the C library's math beyond the
   # portable functions: a program linked by the C compiler needs both.
   target_link_libraries(molten_glass_music_static PRIVATE stdc++ m)
-  # Only the host operations of music/player.h leave the shared library:
+  # Only the decoding interface and the host operations leave the shared library:
   # the portable math and every internal name stay inside it.
   target_link_options(molten_glass_music PRIVATE
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/install/music-exports.map -Wl,--no-undefined)
@@ -60,15 +64,16 @@ if(TARGET platform_sdl)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library)
-  install(FILES ${PROJECT_SOURCE_DIR}/music/player.h ${PROJECT_SOURCE_DIR}/music/source.h
-          DESTINATION ${mg_music_include_dir}/music COMPONENT development)
+  # mgm.h at the top (`#include <mgm.h>` with pkg-config's --cflags), the
+  # host operations as <music/player.h>.
+  install(FILES ${PROJECT_SOURCE_DIR}/music/public/mgm.h DESTINATION ${mg_music_include_dir}
+          COMPONENT development)
+  install(FILES ${PROJECT_SOURCE_DIR}/music/public/music/player.h DESTINATION ${mg_music_include_dir}/music
+          COMPONENT development)
 
-  # pkg-config: the shared library by default, `--static` adds SDL2, threads
-  # and the C++ runtime. SDL2 is named in Libs.private, not required as a
-  # package: pkgconf looks for every Requires.private package even for
-  # --cflags, so a program using the shared library would need SDL2's
-  # development files. Relocatable: the prefix is found from where the .pc
-  # file lies.
+  # pkg-config: the shared library by default, `--static` adds threads,
+  # libdl and the C++ runtime (no SDL2: the library loads it to play).
+  # Relocatable: the prefix is found from where the .pc file lies.
   file(RELATIVE_PATH mg_pc_to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
   string(REGEX REPLACE "/$" "" mg_pc_to_prefix "${mg_pc_to_prefix}")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/install/molten-glass-music.pc.in

@@ -10,6 +10,7 @@
 #include "music/song.h"
 #include "music/song_passes.h"
 
+namespace mgm {
 namespace {
 
 using Action = void (*)(EffectContext& context, uint32_t x, uint32_t y);
@@ -19,7 +20,7 @@ constexpr int32_t kHalfSine[32] = {0,   12,  25,  37,  49,  60,  71,  81,  90,  
                                    112, 117, 122, 125, 126, 127, 126, 125, 122, 117, 112,
                                    106, 98,  90,  81,  71,  60,  49,  37,  25,  12};
 
-bool LinearTable() { return (gSong.flags & 1) != 0; }
+bool LinearTable(const Song& song) { return (song.flags & 1) != 0; }
 
 int32_t AtLeast(int64_t value, int64_t low) { return static_cast<int32_t>(value < low ? low : value); }
 
@@ -83,10 +84,10 @@ void TremorStep(Channel* channel) {
 
 void ArpeggioStep(EffectContext& context, uint32_t x, uint32_t y) {
   Channel* channel = context.channel;
-  uint32_t k = static_cast<uint32_t>(gSong.tick) % 3;
+  uint32_t k = static_cast<uint32_t>(context.song->tick) % 3;
   if (k != 0) {
     int32_t d = static_cast<int32_t>(k == 1 ? x : y);
-    if (LinearTable()) {
+    if (LinearTable(*context.song)) {
       channel->periodDelta = 64 * d;
     } else {
       int32_t note = channel->effectiveNote;
@@ -105,7 +106,7 @@ void StartDelayedNote(EffectContext& context) {
   Channel* channel = context.channel;
   const Cell* cell = context.cell;
   channel->noteInstrument = channel->instrument;
-  context.instrument = NoteInstrument(channel);
+  context.instrument = NoteInstrument(*context.song, channel);
   context.sample = NoteSample(channel, context.instrument);
   if (cell->note >= 97) {
     ReleaseNote(channel, context.instrument, true);
@@ -147,9 +148,9 @@ void SampleOffset(EffectContext& context, uint32_t param) {
   context.sample = gEmptySample;
 }
 
-void PatternLoop(uint32_t y, Channel* channel) {
+void PatternLoop(Song& song, uint32_t y, Channel* channel) {
   if (y == 0) {
-    channel->loopRow = gSong.row;
+    channel->loopRow = song.row;
     return;
   }
   bool jump;
@@ -161,9 +162,9 @@ void PatternLoop(uint32_t y, Channel* channel) {
     jump = channel->loopCount != 0;
   }
   if (jump) {
-    gSong.nextRow.store(channel->loopRow, std::memory_order_relaxed);
+    song.nextRow.store(channel->loopRow, std::memory_order_relaxed);
     // Kept for the pattern's end: the next pattern starts at this row.
-    gSong.breakRow = channel->loopRow;
+    song.breakRow = channel->loopRow;
   }
 }
 
@@ -184,7 +185,7 @@ void SetFinetune(EffectContext& c, uint32_t, uint32_t y) {
   // The shared empty sample keeps every field 0.
   if (c.sample != gEmptySample) c.sample->finetune = static_cast<int8_t>(y);
 }
-void PatternLoopRow(EffectContext& c, uint32_t, uint32_t y) { PatternLoop(y, c.channel); }
+void PatternLoopRow(EffectContext& c, uint32_t, uint32_t y) { PatternLoop(*c.song, y, c.channel); }
 void TremoloControl(EffectContext& c, uint32_t, uint32_t y) {
   c.channel->waveControl = static_cast<uint8_t>((c.channel->waveControl & 0x0F) | (y << 4));
 }
@@ -214,17 +215,17 @@ void NoteDelayRow(EffectContext& c, uint32_t, uint32_t y) {
 void NoteCutRow(EffectContext& c, uint32_t, uint32_t y) {
   if (y == 0) c.channel->volume = 0;
 }
-void PatternDelay(EffectContext&, uint32_t, uint32_t y) {
-  gSong.patternDelayTicks = static_cast<int32_t>(y) * gSong.speed;
+void PatternDelay(EffectContext& c, uint32_t, uint32_t y) {
+  c.song->patternDelayTicks = static_cast<int32_t>(y) * c.song->speed;
 }
 
 void RetriggerNote(EffectContext& c, uint32_t, uint32_t y) {
-  if (y != 0 && static_cast<uint32_t>(gSong.tick) % y == 0) {
+  if (y != 0 && static_cast<uint32_t>(c.song->tick) % y == 0) {
     SetFlags(c.channel, UPDATE_TRIGGER | UPDATE_VOLUME | UPDATE_PITCH);
   }
 }
 void NoteCut(EffectContext& c, uint32_t, uint32_t y) {
-  if (static_cast<uint32_t>(gSong.tick) == y) {
+  if (static_cast<uint32_t>(c.song->tick) == y) {
     c.channel->volume = 0;
     SetFlags(c.channel, UPDATE_VOLUME);
   }
@@ -232,8 +233,8 @@ void NoteCut(EffectContext& c, uint32_t, uint32_t y) {
 // The delay counts within each repeat of a delayed row (EEx): a delay
 // at or beyond the speed never starts, a shorter one starts in every repeat.
 void NoteDelayTick(EffectContext& c, uint32_t, uint32_t y) {
-  uint32_t speed = static_cast<uint32_t>(gSong.speed);
-  if (y != 0 && speed != 0 && static_cast<uint32_t>(gSong.tick) % speed == y) StartDelayedNote(c);
+  uint32_t speed = static_cast<uint32_t>(c.song->speed);
+  if (y != 0 && speed != 0 && static_cast<uint32_t>(c.song->tick) % speed == y) StartDelayedNote(c);
 }
 
 constexpr Action kExtendedRowActions[16] = {
@@ -284,34 +285,34 @@ void VolumeSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
 }
 void PositionJumpRow(EffectContext& c, uint32_t x, uint32_t y) {
   uint32_t order = Param(x, y);
-  gSong.nextOrder.store(order < gSong.songLength ? static_cast<int32_t>(order) : 0, std::memory_order_relaxed);
-  gSong.nextRow.store(0, std::memory_order_relaxed);
+  c.song->nextOrder.store(order < c.song->songLength ? static_cast<int32_t>(order) : 0, std::memory_order_relaxed);
+  c.song->nextRow.store(0, std::memory_order_relaxed);
   if (c.rowJumped != nullptr) *c.rowJumped = true;
 }
 void SetVolumeRow(EffectContext& c, uint32_t x, uint32_t y) { c.channel->volume = Param(x, y); }
 void PatternBreakRow(EffectContext& c, uint32_t x, uint32_t y) {
-  gSong.nextRow.store(static_cast<int32_t>(10 * x + y), std::memory_order_relaxed);
+  c.song->nextRow.store(static_cast<int32_t>(10 * x + y), std::memory_order_relaxed);
   if (c.rowJumped == nullptr || !*c.rowJumped) {
-    int32_t order = gSong.order + 1 < gSong.songLength ? gSong.order + 1 : 0;
-    gSong.nextOrder.store(order, std::memory_order_relaxed);
+    int32_t order = c.song->order + 1 < c.song->songLength ? c.song->order + 1 : 0;
+    c.song->nextOrder.store(order, std::memory_order_relaxed);
   }
 }
 void ExtendedRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (kExtendedRowActions[x] != nullptr) kExtendedRowActions[x](c, x, y);
 }
-void SpeedRow(EffectContext&, uint32_t x, uint32_t y) {
+void SpeedRow(EffectContext& c, uint32_t x, uint32_t y) {
   uint32_t param = Param(x, y);
   // F00 is ignored, as FT2 does: the song plays on at its speed.
   if (param == 0) return;
   if (param < 32) {
-    gSong.speed = static_cast<int32_t>(param);
+    c.song->speed = static_cast<int32_t>(param);
   } else {
-    SetTickFrames(param);
+    SetTickFrames(*c.song, param);
   }
 }
-void GlobalVolumeRow(EffectContext&, uint32_t x, uint32_t y) { gSong.globalVolume = Param(x, y); }
-void GlobalVolumeSlideRow(EffectContext&, uint32_t x, uint32_t y) {
-  if (Param(x, y) != 0) gSong.globalVolumeSlideMemory = Param(x, y);
+void GlobalVolumeRow(EffectContext& c, uint32_t x, uint32_t y) { c.song->globalVolume = Param(x, y); }
+void GlobalVolumeSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
+  if (Param(x, y) != 0) c.song->globalVolumeSlideMemory = Param(x, y);
 }
 void EnvelopePositionRow(EffectContext& c, uint32_t x, uint32_t y) {
   SetEnvelopePosition(c.channel, c.instrument, Param(x, y));
@@ -408,10 +409,10 @@ void VolumeSlideTick(EffectContext& c, uint32_t, uint32_t) { VolumeSlide(c.chann
 void ExtendedTick(EffectContext& c, uint32_t x, uint32_t y) {
   if (kExtendedTickActions[x] != nullptr) kExtendedTickActions[x](c, x, y);
 }
-void GlobalVolumeSlideTick(EffectContext&, uint32_t, uint32_t) {
-  uint32_t x = gSong.globalVolumeSlideMemory >> 4;
-  uint32_t y = gSong.globalVolumeSlideMemory & 15;
-  gSong.globalVolume = x != 0 ? AddSaturated(gSong.globalVolume, x) : AddSaturated(gSong.globalVolume, -int64_t{y});
+void GlobalVolumeSlideTick(EffectContext& c, uint32_t, uint32_t) {
+  uint32_t x = c.song->globalVolumeSlideMemory >> 4;
+  uint32_t y = c.song->globalVolumeSlideMemory & 15;
+  c.song->globalVolume = x != 0 ? AddSaturated(c.song->globalVolume, x) : AddSaturated(c.song->globalVolume, -int64_t{y});
 }
 void PanningSlideTick(EffectContext& c, uint32_t, uint32_t) {
   Channel* channel = c.channel;
@@ -424,7 +425,7 @@ void PanningSlideTick(EffectContext& c, uint32_t, uint32_t) {
 }
 void MultiRetriggerTick(EffectContext& c, uint32_t, uint32_t) {
   Channel* channel = c.channel;
-  if (channel->retrigInterval == 0 || static_cast<uint32_t>(gSong.tick) % channel->retrigInterval != 0) return;
+  if (channel->retrigInterval == 0 || static_cast<uint32_t>(c.song->tick) % channel->retrigInterval != 0) return;
   SetFlags(channel, UPDATE_TRIGGER);
   if (channel->retrigVolume != 0) {
     channel->volume = RetriggerVolume(channel->retrigVolume, channel->volume);
@@ -433,7 +434,7 @@ void MultiRetriggerTick(EffectContext& c, uint32_t, uint32_t) {
 }
 void TremorTick(EffectContext& c, uint32_t, uint32_t) { TremorStep(c.channel); }
 void KeyOffTick(EffectContext& c, uint32_t x, uint32_t y) {
-  if (static_cast<uint32_t>(gSong.tick) == Param(x, y)) ReleaseNote(c.channel, c.instrument, true);
+  if (static_cast<uint32_t>(c.song->tick) == Param(x, y)) ReleaseNote(c.channel, c.instrument, true);
 }
 
 constexpr Action kTickActions[30] = {
@@ -636,3 +637,5 @@ void ResetOscillatorPositions(Channel* channel) {
   channel->tremorCount = 0;
   channel->tremorMuted = 0;
 }
+
+}  // namespace mgm

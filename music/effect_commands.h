@@ -3,13 +3,17 @@
 #pragma once
 #include <cstdint>
 
+namespace mgm {
+
 struct Cell;
 struct Channel;
 struct Instrument;
 struct Sample;
+struct Song;
 
 // What an action works on besides its channel.
 struct EffectContext {
+  Song* song;
   Channel* channel;
   // The channel's sample and instrument of this tick (never null); a delayed
   // note's start and a sample offset beyond the end change them.
@@ -48,3 +52,5 @@ void ResetOscillatorPositions(Channel* channel);
 // a + b kept within the int32 range (stored volumes, periods and panning are
 // not limited, but must never overflow).
 int32_t AddSaturated(int32_t a, int64_t b);
+
+}  // namespace mgm

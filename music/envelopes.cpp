@@ -6,6 +6,7 @@
 
 #include "music/song.h"
 
+namespace mgm {
 namespace {
 
 // round(64 x sin(pi x i / 128)) for i = 0 ... 64: a quarter of the sine.
@@ -211,3 +212,5 @@ void RestartEnvelopes(Channel* channel) {
   channel->volEnvDone = 0;
   channel->panEnvDone = 0;
 }
+
+}  // namespace mgm

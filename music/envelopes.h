@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+namespace mgm {
+
 struct Channel;
 struct Instrument;
 
@@ -28,3 +30,5 @@ void SetEnvelopePosition(Channel* channel, const Instrument* instrument, uint32_
 // Envelope and auto-vibrato progress back to the start of a note (tick
 // counters, points, slopes, done flags, key-off, sweep and position).
 void RestartEnvelopes(Channel* channel);
+
+}  // namespace mgm

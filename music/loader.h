@@ -1,25 +1,33 @@
-// Loads the prepared module source into gSong.
+// Loads a prepared module source into a song.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
-// Nonzero when the song is ready to play; 0 when the module was rejected or
-// memory ran out. Allocates from `heap`.
 struct SongHeap;
-int LoadModule(SongHeap* heap);
 
-// Why the last LoadModule returned 0 (a short English sentence), or "" after
-// a success. For tools; the player itself reports nothing.
-const char* LoadModuleError();
+namespace mgm {
 
-// The kind of a refusal, beside its sentence.
+struct ModuleSource;
+struct Song;
+
+// Why a module was refused.
 enum class LoadFailure : uint8_t { None, NotModule, Truncated, BeyondLimits, OutOfMemory, CannotRead };
-LoadFailure LoadModuleFailure();  // the kind of the last refusal, None after a success
 
-// Bytes the last LoadModule took from its heap, for tools and tests.
-std::size_t LoadModuleHeapBytes();
+// What a load reports besides its result.
+struct LoadReport {
+  LoadFailure failure;
+  char message[160];  // why it failed (one short English line), or ""
+  std::size_t heapBytes;  // bytes taken from the heap
+};
 
-// Leaves gSong pointing into no heap: no patterns, instruments, voices,
+// Nonzero when the song is ready to play; 0 when the module was rejected or
+// memory ran out. Opens and reads `source` (the caller closes it) and
+// allocates from `heap`.
+int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report);
+
+// Leaves the song pointing into no heap: no patterns, instruments, voices,
 // channels or passes. Before a song heap is destroyed, and for a rejected
 // module.
-void DetachSong();
+void DetachSong(Song& song);
+
+}  // namespace mgm

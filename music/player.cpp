@@ -9,11 +9,14 @@
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "music/song_passes.h"
+#include "music/song_render.h"
 #include "music/source.h"
 #include "platform/audio.h"
 #include "platform/lock.h"
 #include "platform/memory.h"
 #include "platform/thread.h"
+
+namespace mgm {
 
 Player gPlayer;
 
@@ -57,30 +60,30 @@ struct HostSection {
 };
 
 // Frees the song and clears what the queries report.
-void ReleaseSong() {
-  gPlayer.writeBlock.store(0, kRelaxed);
-  if (AudioDevice* device = gPlayer.waveOut.exchange(nullptr)) {
+void ReleaseSong(Player& player) {
+  player.writeBlock.store(0, kRelaxed);
+  if (AudioDevice* device = player.waveOut.exchange(nullptr)) {
     ResetAudioDevice(device);
     UnprepareAudioRing(device);
     CloseAudioDevice(device);
   }
-  if (SongHeap* heap = gPlayer.heap.exchange(nullptr)) {
+  if (SongHeap* heap = player.heap.exchange(nullptr)) {
     // The song's records die with the heap; nothing may point into it.
-    DetachSong();
+    DetachSong(player.song);
     DestroySongHeap(heap);
-    gPlayer.statsIndex.store(0, kRelaxed);
-    gPlayer.timeMs.store(0, kRelaxed);
-    for (BlockStats& stats : gPlayer.blockStats) {
+    player.statsIndex.store(0, kRelaxed);
+    player.timeMs.store(0, kRelaxed);
+    for (BlockStats& stats : player.blockStats) {
       stats.levels.store(0, kRelaxed);
       stats.position.store(0, kRelaxed);
     }
-    gSongTitle[0] = '\0';
-    gPlayer.title[0] = '\0';
+    player.song.title[0] = '\0';
+    player.title[0] = '\0';
   }
 }
 
-int LeaveRenderThread() {
-  gPlayer.threadRunning.store(0, std::memory_order_release);
+int LeaveRenderThread(Player& player) {
+  player.threadRunning.store(0, std::memory_order_release);
   return 0;
 }
 
@@ -88,112 +91,97 @@ int LeaveRenderThread() {
 // the song under the host lock. A StopMusic that holds the lock meanwhile
 // has asked this thread to end and waits for it, so the thread never waits
 // for the lock itself; it leaves the release to that StopMusic.
-int StopAtSongEnd() {
+int StopAtSongEnd(Player& player) {
   PlatformLock* const lock = HostLock();
   while (!TryEnterLock(lock)) {
-    if (gPlayer.stopRequested.load(kRelaxed)) return LeaveRenderThread();
+    if (player.stopRequested.load(kRelaxed)) return LeaveRenderThread(player);
     SleepThread(1);
   }
-  gPlayer.stopRequested.store(1, kRelaxed);
-  if (PlatformThread* thread = gPlayer.thread.exchange(nullptr)) CloseThread(thread);
-  ReleaseSong();
+  player.stopRequested.store(1, kRelaxed);
+  if (PlatformThread* thread = player.thread.exchange(nullptr)) CloseThread(thread);
+  ReleaseSong(player);
   // Cleared before the lock is left: once a host operation holds it again,
   // nothing of the player belongs to this thread any more.
-  LeaveRenderThread();
+  LeaveRenderThread(player);
   LeaveLock(lock);
   return 0;
 }
 
 // StopMusic's steps, with the host lock held.
-void StopLocked() {
-  if (PlatformThread* thread = gPlayer.thread.exchange(nullptr)) {
-    gPlayer.stopRequested.store(1, kRelaxed);
+void StopLocked(Player& player) {
+  if (PlatformThread* thread = player.thread.exchange(nullptr)) {
+    player.stopRequested.store(1, kRelaxed);
     WaitForThread(thread);
     CloseThread(thread);
   }
-  ReleaseSong();
+  ReleaseSong(player);
 }
 
 // Steps shared by StartMusic and LoadMusic up to opening the device.
-bool PrepareStart(const void* source, uint32_t sizeOrModule, uint32_t flags) {
-  StopLocked();
+bool PrepareStart(Player& player, const void* source, uint32_t sizeOrModule, uint32_t flags) {
+  StopLocked(player);
+  player.error = "no module given";
   if (source == nullptr) return false;
-  PrepareSource(source, sizeOrModule, flags);
-  gPlayer.playOnce.store((flags & MUSIC_PLAY_ONCE) ? 1 : 0, kRelaxed);
-  gPlayer.paused.store((flags & MUSIC_START_PAUSED) ? 1 : 0, kRelaxed);
-  if (gPlayer.outputVolume.load(kRelaxed) == 0) gPlayer.outputVolume.store(32768, kRelaxed);
-  gPlayer.songEnded.store(0, kRelaxed);
-  gPlayer.renderedBytes = 0;
-  gPlayer.musicEndBytes = 0;
-  gPlayer.endBlockFrames = 0;
+  PrepareSource(player.source, source, sizeOrModule, flags);
+  player.playOnce.store((flags & MUSIC_PLAY_ONCE) ? 1 : 0, kRelaxed);
+  player.paused.store((flags & MUSIC_START_PAUSED) ? 1 : 0, kRelaxed);
+  if (player.outputVolume.load(kRelaxed) == 0) player.outputVolume.store(32768, kRelaxed);
+  player.songEnded.store(0, kRelaxed);
+  player.renderedBytes = 0;
+  player.musicEndBytes = 0;
+  player.endBlockFrames = 0;
   return true;
 }
 
-bool LoadSong() {
+bool LoadSong(Player& player) {
   SongHeap* heap = CreateSongHeap();
-  gPlayer.heap.store(heap);
+  player.heap.store(heap);
+  player.error = "out of memory";
   if (heap == nullptr) return false;
-  int loaded = LoadModule(heap);
-  CloseSource();
+  int loaded = LoadModule(player.song, player.source, heap, player.load);
+  player.error = player.load.message;
+  CloseSource(player.source);
   // The queries read the player's own copy, which outlives the song's heap.
-  std::memcpy(gPlayer.title, gSongTitle, sizeof gPlayer.title);
-  gPlayer.title[sizeof gPlayer.title - 1] = '\0';
+  std::memcpy(player.title, player.song.title, sizeof player.title);
+  player.title[sizeof player.title - 1] = '\0';
   return loaded != 0;
 }
 
-// The tick boundary before mixing on; true when the song ends here: after
-// passLimit passes when set (offline rendering), else after one in
-// play-once mode.
-bool StartTick() {
-  uint32_t passes = gPlayer.passLimit != 0 ? gPlayer.passLimit : gPlayer.playOnce.load(kRelaxed) != 0 ? 1 : 0;
-  return PlayTick(passes);
-}
-
 // Mixes one block of the song; returns the frames mixed (fewer than a
-// block when the song ended in it).
-uint32_t MixSong() {
-  uint32_t left = kBlockFrames;
-  int32_t* p = gPlayer.mixBuffer;
-  while (left > 0) {
-    if (gSong.tickFramesLeft <= 0 && StartTick()) break;
-    uint32_t n = gSong.tickFramesLeft > 0 ? static_cast<uint32_t>(gSong.tickFramesLeft) : 1;
-    if (n > left) n = left;
-    MixVoices(p, n);
-    p += 2 * n;
-    gPlayer.timeMs.fetch_add((n * 20) / 960, kRelaxed);
-    gSong.tickFramesLeft -= static_cast<int32_t>(n);
-    left -= n;
-  }
-  return kBlockFrames - left;
+// block when the song ended in it: after passLimit passes when set, for
+// offline rendering, else after one in play-once mode).
+uint32_t MixSong(Player& player) {
+  const uint32_t passes = player.passLimit != 0 ? player.passLimit : player.playOnce.load(kRelaxed) != 0 ? 1 : 0;
+  return MixSongFrames(player.song, player.mixBuffer, kBlockFrames, passes, &player.timeMs);
 }
 
 }  // namespace
 
-void RenderBlock() {
-  std::memset(gPlayer.mixBuffer, 0, sizeof gPlayer.mixBuffer);
-  const int32_t block = gPlayer.writeBlock.load(kRelaxed);
+void RenderBlock(Player& player) {
+  std::memset(player.mixBuffer, 0, sizeof player.mixBuffer);
+  const int32_t block = player.writeBlock.load(kRelaxed);
 
-  if (!gPlayer.paused.load(kRelaxed)) {
+  if (!player.paused.load(kRelaxed)) {
     // After the song's end the blocks stay silent and keep its last position.
-    if (!gPlayer.songEnded.load(kRelaxed)) {
-      uint32_t frames = MixSong();
+    if (!player.songEnded.load(kRelaxed)) {
+      uint32_t frames = MixSong(player);
       if (frames < kBlockFrames) {
-        gPlayer.endBlockFrames = frames;
-        gPlayer.musicEndBytes = gPlayer.renderedBytes + frames * 4;
-        gPlayer.songEnded.store(1, kRelaxed);
+        player.endBlockFrames = frames;
+        player.musicEndBytes = player.renderedBytes + frames * 4;
+        player.songEnded.store(1, kRelaxed);
       }
     }
-    gPlayer.blockStats[block].position.store(
-        static_cast<uint32_t>(gSong.row) + static_cast<uint32_t>(gSong.order) * 65536u, kRelaxed);
+    player.blockStats[block].position.store(
+        static_cast<uint32_t>(player.song.row) + static_cast<uint32_t>(player.song.order) * 65536u, kRelaxed);
   }
 
-  const uint32_t levels = ConvertMixBuffer(gPlayer.ring + block * kBlockFrames * 2);
-  PublishAudioRing(gPlayer.waveOut.load());
+  const uint32_t levels = ConvertMixBuffer(player, player.ring + block * kBlockFrames * 2);
+  PublishAudioRing(player.waveOut.load());
   const int32_t next = (block + 1) % kRingBlocks;
   // Released: whoever sees the block counted has its samples too.
-  gPlayer.writeBlock.store(next, std::memory_order_release);
-  gPlayer.blockStats[next].levels.store(levels, kRelaxed);
-  gPlayer.renderedBytes += kBlockBytes;
+  player.writeBlock.store(next, std::memory_order_release);
+  player.blockStats[next].levels.store(levels, kRelaxed);
+  player.renderedBytes += kBlockBytes;
 }
 
 int RenderThread() {
@@ -201,68 +189,75 @@ int RenderThread() {
     uint32_t bytes = GetAudioPosition(gPlayer.waveOut.load());
     if (gPlayer.songEnded.load(kRelaxed) &&
         static_cast<int32_t>(bytes - gPlayer.musicEndBytes) >= 0) {
-      return StopAtSongEnd();
+      return StopAtSongEnd(gPlayer);
     }
     const int32_t playBlock = static_cast<int32_t>((bytes / kBlockBytes) % kRingBlocks);
     for (;;) {
       SleepThread(5);
-      if (gPlayer.stopRequested.load(kRelaxed)) return LeaveRenderThread();
+      if (gPlayer.stopRequested.load(kRelaxed)) return LeaveRenderThread(gPlayer);
       if (gPlayer.writeBlock.load(kRelaxed) == playBlock) break;
       if (!gPlayer.paused.load(kRelaxed)) {
         gPlayer.statsIndex.store((gPlayer.statsIndex.load(kRelaxed) + 1) % kRingBlocks, kRelaxed);
       }
-      RenderBlock();
+      RenderBlock(gPlayer);
     }
   }
 }
 
 int LoadMusic(const void* source, uint32_t sizeOrModule, uint32_t flags) {
   HostSection section;
-  if (!PrepareStart(source, sizeOrModule, flags)) return 0;
-  if (!LoadSong()) {
-    ReleaseSong();
+  if (!PrepareStart(gPlayer, source, sizeOrModule, flags)) return 0;
+  if (!LoadSong(gPlayer)) {
+    ReleaseSong(gPlayer);
     return 0;
   }
   return 1;
 }
 
+}  // namespace mgm
+
+using namespace mgm;
+
 extern "C" {
 
 int StartMusic(const void* source, uint32_t sizeOrModule, uint32_t flags) {
   HostSection section;
-  if (!PrepareStart(source, sizeOrModule, flags)) return 0;
+  if (!PrepareStart(gPlayer, source, sizeOrModule, flags)) return 0;
   gPlayer.waveOut.store(OpenAudioDevice());
-  if (!LoadSong()) {
-    ReleaseSong();
+  if (!LoadSong(gPlayer)) {
+    ReleaseSong(gPlayer);
     return 0;
   }
   AudioDevice* device = gPlayer.waveOut.load();
+  gPlayer.error = "no audio device could be opened";
   PrepareAudioRing(device, reinterpret_cast<uint8_t*>(gPlayer.ring), kRingBytes);
   do {
-    RenderBlock();
+    RenderBlock(gPlayer);
   } while (gPlayer.writeBlock.load(kRelaxed) != 0);
   gPlayer.stopRequested.store(0, kRelaxed);
   if (!StartAudioRing(device)) {
-    ReleaseSong();
+    ReleaseSong(gPlayer);
     return 0;
   }
   gPlayer.threadRunning.store(1, kRelaxed);
+  gPlayer.error = "the render thread could not be started";
   PlatformThread* thread = StartThread(RenderThread);
   if (thread == nullptr) {
     gPlayer.threadRunning.store(0, kRelaxed);
-    ReleaseSong();
+    ReleaseSong(gPlayer);
     return 0;
   }
   // Raised before the handle is shared: once the lock is left the render
   // thread may release it by itself at the song's end.
   RaiseThreadPriority(thread);
   gPlayer.thread.store(thread);
+  gPlayer.error = "";
   return 1;
 }
 
 void StopMusic(void) {
   HostSection section;
-  StopLocked();
+  StopLocked(gPlayer);
 }
 
 void PauseMusic(void) {
@@ -286,9 +281,9 @@ void JumpToOrder(uint32_t order) {
   uint32_t o = order & 0xFFFF;
   // Released after the restart flag: the row start that takes the jump sees
   // the flag too, so a jump back does not end the song.
-  gSong.passRestart.store(1, kRelaxed);
-  gSong.nextRow.store(0, kRelaxed);
-  gSong.nextOrder.store(o < gSong.songLength ? static_cast<int32_t>(o) : 0, std::memory_order_release);
+  gPlayer.song.passRestart.store(1, kRelaxed);
+  gPlayer.song.nextRow.store(0, kRelaxed);
+  gPlayer.song.nextOrder.store(o < gPlayer.song.songLength ? static_cast<int32_t>(o) : 0, std::memory_order_release);
 }
 
 uint32_t GetMusicLevels(void) {
@@ -304,6 +299,19 @@ uint32_t GetMusicPosition(void) {
 uint32_t GetMusicTime(void) {
   HostSection section;
   return gPlayer.timeMs.load(kRelaxed);
+}
+
+const char* GetMusicError(void) {
+  static thread_local char error[sizeof gPlayer.load.message];
+  HostSection section;
+  const char* reason = gPlayer.error != nullptr ? gPlayer.error : "";
+  std::size_t n = 0;
+  while (n + 1 < sizeof error && reason[n] != '\0') {
+    error[n] = reason[n];
+    ++n;
+  }
+  error[n] = '\0';
+  return error;
 }
 
 const char* GetMusicTitle(void) {

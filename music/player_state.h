@@ -4,9 +4,15 @@
 #include <atomic>
 #include <cstdint>
 
+#include "music/loader.h"
+#include "music/song.h"
+#include "music/source.h"
+
 struct AudioDevice;
 struct PlatformThread;
 struct SongHeap;
+
+namespace mgm {
 
 constexpr int kRingBlocks = 16;
 constexpr int kBlockFrames = 1024;
@@ -19,6 +25,13 @@ struct BlockStats {
 };
 
 struct Player {
+  // The song the host operations play.
+  Song song;
+  // What its last load said, the source it read, and why the last start
+  // failed ("" when it did not).
+  LoadReport load;
+  const char* error;
+  ModuleSource source;
   // Each taken with an atomic exchange by whichever thread releases it.
   std::atomic<AudioDevice*> waveOut;
   std::atomic<SongHeap*> heap;
@@ -52,17 +65,20 @@ struct Player {
   uint32_t passLimit;
 };
 
+// The host operations' one player.
 extern Player gPlayer;
 extern const uint16_t gVolumeTable[26];
 
-// Converts mixBuffer into one block of 16-bit samples at `out` (rounded,
-// clipped, times outputVolume); returns its levels word.
-uint32_t ConvertMixBuffer(int16_t* out);
-// Renders ring block writeBlock and advances writeBlock.
-void RenderBlock();
-// The render thread's procedure.
+// Converts the player's mixBuffer into one block of 16-bit samples at `out`
+// (rounded, clipped, times outputVolume); returns its levels word.
+uint32_t ConvertMixBuffer(Player& player, int16_t* out);
+// Renders ring block writeBlock of the player and advances writeBlock.
+void RenderBlock(Player& player);
+// The render thread's procedure (it serves gPlayer).
 int RenderThread();
 // StartMusic without device or thread, for offline rendering: stops what
 // plays, loads the module; the caller then calls RenderBlock itself and
 // StopMusic at the end. Nonzero when the song is loaded.
 int LoadMusic(const void* source, uint32_t sizeOrModule, uint32_t flags);
+
+}  // namespace mgm

@@ -12,6 +12,7 @@
 #include "music/song.h"
 #include "music/song_passes.h"
 
+namespace mgm {
 namespace {
 
 constexpr int64_t kOutputRate = 48000;
@@ -33,35 +34,37 @@ int64_t Clamp(int64_t value, int64_t low, int64_t high) {
   return value < low ? low : (value > high ? high : value);
 }
 
-bool LinearTable() { return (gSong.flags & 1) != 0; }
+bool LinearTable(const Song& song) { return (song.flags & 1) != 0; }
 
-int32_t RestartOrder() {
-  return gSong.restartPosition < gSong.songLength ? gSong.restartPosition : 0;
+int32_t RestartOrder(const Song& song) {
+  return song.restartPosition < song.songLength ? song.restartPosition : 0;
 }
 
-const Pattern* PatternAt(int32_t order) {
-  if (gSong.patterns == nullptr || order < 0 || order >= 256) return nullptr;
-  uint32_t number = gSong.orderTable[order];
-  if (number >= gSong.numPatterns) return nullptr;
-  return &gSong.patterns[number];
+const Pattern* PatternAt(const Song& song, int32_t order) {
+  if (song.patterns == nullptr || order < 0 || order >= 256) return nullptr;
+  uint32_t number = song.orderTable[order];
+  if (number >= song.numPatterns) return nullptr;
+  return &song.patterns[number];
 }
 
 // The cells of the current row (one per channel), or null when its pattern
 // stores none.
-const Cell* CurrentRowCells() {
-  const Pattern* pattern = PatternAt(gSong.order);
+const Cell* CurrentRowCells(const Song& song) {
+  const Pattern* pattern = PatternAt(song, song.order);
   if (pattern == nullptr || pattern->cells == nullptr) return nullptr;
-  if (gSong.row < 0 || gSong.row >= pattern->rows) return nullptr;
-  return pattern->cells + static_cast<int64_t>(gSong.row) * gSong.numChannels;
+  if (song.row < 0 || song.row >= pattern->rows) return nullptr;
+  return pattern->cells + static_cast<int64_t>(song.row) * song.numChannels;
 }
 
-const Instrument* InstrumentAt(uint32_t index) {
-  uint32_t count = gSong.numInstruments & 0xFF;
-  if (gSong.instruments == nullptr || index >= count) return &kNoInstrument;
-  return &gSong.instruments[index];
+const Instrument* InstrumentAt(const Song& song, uint32_t index) {
+  uint32_t count = song.numInstruments & 0xFF;
+  if (song.instruments == nullptr || index >= count) return &kNoInstrument;
+  return &song.instruments[index];
 }
 
-const Instrument* ChannelInstrument(const Channel* channel) { return InstrumentAt(channel->noteInstrument); }
+const Instrument* ChannelInstrument(const Song& song, const Channel* channel) {
+  return InstrumentAt(song, channel->noteInstrument);
+}
 
 Sample* ChannelSample(const Channel* channel, const Instrument* instrument) {
   if (channel->note >= 96) return gEmptySample;
@@ -70,8 +73,8 @@ Sample* ChannelSample(const Channel* channel, const Instrument* instrument) {
   return gEmptySample;
 }
 
-int32_t NotePeriod(int32_t note, const Sample* sample) {
-  if (!LinearTable()) return AmigaPeriod(note, sample);
+int32_t NotePeriod(const Song& song, int32_t note, const Sample* sample) {
+  if (!LinearTable(song)) return AmigaPeriod(note, sample);
   return ClampToInt32(7680 - 64 * static_cast<int64_t>(note) - sample->finetune / 2);
 }
 
@@ -84,10 +87,10 @@ int64_t AmigaTableValue(int64_t x) {
 }
 
 // Output frequency of the channel's pitch this tick, in Hz.
-uint32_t ChannelFrequency(const Channel* channel) {
+uint32_t ChannelFrequency(const Song& song, const Channel* channel) {
   int64_t q = static_cast<int64_t>(channel->period) + channel->periodDelta;
   if (q <= 0) return 40;
-  if (!LinearTable()) return static_cast<uint32_t>(14317456 / q);
+  if (!LinearTable(song)) return static_cast<uint32_t>(14317456 / q);
   int64_t e = 4608 - static_cast<int64_t>(channel->period) + channel->periodDelta;
   double frequency =
       std::nearbyint(8363.0 * std::pow(2.0, static_cast<double>(e) * static_cast<double>(0.0013020834f)));
@@ -95,25 +98,28 @@ uint32_t ChannelFrequency(const Channel* channel) {
   return static_cast<uint32_t>(frequency);
 }
 
-uint64_t FrequencyStep(uint32_t frequency) {
-  uint64_t whole = frequency / kOutputRate;
-  uint64_t fraction = ((frequency % kOutputRate) << 32) / kOutputRate;
+int64_t OutputRate(const Song& song) { return song.outputRate != 0 ? song.outputRate : kOutputRate; }
+
+uint64_t FrequencyStep(const Song& song, uint32_t frequency) {
+  const int64_t rate = OutputRate(song);
+  uint64_t whole = frequency / rate;
+  uint64_t fraction = ((frequency % rate) << 32) / rate;
   return (whole << 32) | fraction;
 }
 
 // The other voice of the pair `voice` belongs to (voices 2c and 2c + 1).
-Voice* PartnerVoice(Voice* voice) {
-  int64_t index = voice - gSong.voices;
-  if (gSong.voices == nullptr || index < 0 || index >= 2 * static_cast<int64_t>(gSong.numChannels)) {
+Voice* PartnerVoice(Song& song, Voice* voice) {
+  int64_t index = voice - song.voices;
+  if (song.voices == nullptr || index < 0 || index >= 2 * static_cast<int64_t>(song.numChannels)) {
     return voice;
   }
-  return gSong.voices + (index ^ 1);
+  return song.voices + (index ^ 1);
 }
 
 // Moves the channel to its other voice, which takes over everything but the
 // sample; the old voice fades out on its own sample.
-Voice* HandOverVoice(Channel* channel, Voice* from) {
-  Voice* to = PartnerVoice(from);
+Voice* HandOverVoice(Song& song, Channel* channel, Voice* from) {
+  Voice* to = PartnerVoice(song, from);
   if (to == from) return from;
   to->volume = from->volume;
   to->panning = from->panning;
@@ -153,7 +159,7 @@ void ResetForInstrumentNumber(Channel* channel, const Sample* sample) {
   channel->flags |= UPDATE_VOLUME | UPDATE_PANNING;
 }
 
-void ProcessRowChannel(Channel* channel, const Cell& cell, bool* rowJumped) {
+void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
   // K00 releases on tick 0 (Kxx waits for tick xx, its tick action); beside
   // a volume-column tone portamento it is dropped.
   bool keyOffNow = cell.effect == 20 && cell.param == 0 && cell.volume < 0xF0;
@@ -176,9 +182,9 @@ void ProcessRowChannel(Channel* channel, const Cell& cell, bool* rowJumped) {
       if (!delayed) channel->noteInstrument = channel->instrument;
     }
   }
-  const Instrument* instrument = ChannelInstrument(channel);
+  const Instrument* instrument = ChannelInstrument(song, channel);
   Sample* sample = ChannelSample(channel, instrument);
-  EffectContext context{channel,          sample,          instrument,         &cell,
+  EffectContext context{&song, channel,          sample,          instrument,         &cell,
                         channel->period,  channel->volume, channel->panning,   rowJumped};
 
   if (cell.effect != 7 && channel->lastEffect == 7) {
@@ -191,10 +197,10 @@ void ProcessRowChannel(Channel* channel, const Cell& cell, bool* rowJumped) {
 
   if (hasNote) {
     // A delayed note's pitch comes from the sample it will start.
-    const Sample* noteSample = delayed ? ChannelSample(channel, InstrumentAt(channel->instrument)) : sample;
+    const Sample* noteSample = delayed ? ChannelSample(channel, InstrumentAt(song, channel->instrument)) : sample;
     int32_t note = static_cast<int32_t>(noteByte - 1) + noteSample->relativeNote;
     channel->effectiveNote = static_cast<uint8_t>(note);
-    channel->notePeriod = NotePeriod(note, noteSample);
+    channel->notePeriod = NotePeriod(song, note, noteSample);
     if (!tonePortamento) channel->period = channel->notePeriod;
     channel->flags |= UPDATE_TRIGGER;
   }
@@ -219,13 +225,13 @@ void ProcessRowChannel(Channel* channel, const Cell& cell, bool* rowJumped) {
 
   RunRowEffect(context);
   // A sample offset beyond the end replaces the sample with the empty one.
-  UpdateVoice(channel, context.sample, context.instrument);
+  UpdateVoice(song, channel, context.sample, context.instrument);
 }
 
-void ProcessTickChannel(Channel* channel, const Cell& cell) {
-  const Instrument* instrument = ChannelInstrument(channel);
+void ProcessTickChannel(Song& song, Channel* channel, const Cell& cell) {
+  const Instrument* instrument = ChannelInstrument(song, channel);
   Sample* sample = ChannelSample(channel, instrument);
-  EffectContext context{channel,         sample,          instrument,       &cell,
+  EffectContext context{&song, channel,         sample,          instrument,       &cell,
                         channel->period, channel->volume, channel->panning, nullptr};
   channel->volumeDelta = 0;
   channel->periodDelta = 0;
@@ -236,121 +242,136 @@ void ProcessTickChannel(Channel* channel, const Cell& cell) {
   RunVolumeColumnTick(channel, cell.volume);
   RunTickEffect(context);
   // A delayed note may have started with its own instrument and sample.
-  UpdateVoice(channel, context.sample, context.instrument);
+  UpdateVoice(song, channel, context.sample, context.instrument);
+}
+
+// This tick's length in output frames: tickFrames (at 48000) at the song's
+// rate, with the fraction of a frame the ticks before left over.
+int32_t TickLength(Song& song) {
+  const int64_t frames = song.tickFrames > 0 ? song.tickFrames : 1;
+  const int64_t rate = OutputRate(song);
+  if (rate == kOutputRate) return static_cast<int32_t>(frames);
+  const int64_t scaled = frames * rate + song.tickRemainder;
+  song.tickRemainder = static_cast<uint32_t>(scaled % kOutputRate);
+  const int64_t length = scaled / kOutputRate;
+  return static_cast<int32_t>(length > 0 ? length : 1);
 }
 
 // Takes the pending position at a row start. False when the song has ended:
 // this row would end its last pass; the position then stays pending.
-bool TakePendingPosition(uint32_t passLimit) {
-  int32_t nextOrder = gSong.nextOrder.load(std::memory_order_acquire);
-  int32_t nextRow = gSong.nextRow.load(std::memory_order_relaxed);
+bool TakePendingPosition(Song& song, uint32_t passLimit) {
+  int32_t nextOrder = song.nextOrder.load(std::memory_order_acquire);
+  int32_t nextRow = song.nextRow.load(std::memory_order_relaxed);
   const bool wrapped = nextOrder == kWrapToRestart;
-  int32_t order = gSong.order;
-  int32_t row = gSong.row;
-  if (wrapped) nextOrder = RestartOrder();
-  if (nextOrder >= 0) order = nextOrder < gSong.songLength ? nextOrder : 0;
+  int32_t order = song.order;
+  int32_t row = song.row;
+  if (wrapped) nextOrder = RestartOrder(song);
+  if (nextOrder >= 0) order = nextOrder < song.songLength ? nextOrder : 0;
   if (nextRow >= 0) row = nextRow;
-  if (nextOrder >= 0) gSong.breakRow = 0;  // a new pattern: no loop row kept
+  if (nextOrder >= 0) song.breakRow = 0;  // a new pattern: no loop row kept
   // A row beyond the pattern (a break or loop into a shorter pattern) starts
   // the pattern from its top: no cell is addressed past a pattern's end.
-  const Pattern* pattern = PatternAt(order);
+  const Pattern* pattern = PatternAt(song, order);
   if (pattern == nullptr || row < 0 || row >= pattern->rows) row = 0;
 
   // A jump from outside starts the record afresh: it never ends the song.
-  if (gSong.passRestart.exchange(0, std::memory_order_relaxed) != 0) BeginPass();
-  if (PassEndsAt(order, row, wrapped)) {
+  if (song.passRestart.exchange(0, std::memory_order_relaxed) != 0) BeginPass(song);
+  if (PassEndsAt(song, order, row, wrapped)) {
     // Counted once, also when asked again after the song has ended here.
-    if (!gSong.passEndCounted) ++gSong.passesDone;
-    if (passLimit != 0 && gSong.passesDone >= passLimit) {
-      gSong.passEndCounted = 1;
+    if (!song.passEndCounted) ++song.passesDone;
+    if (passLimit != 0 && song.passesDone >= passLimit) {
+      song.passEndCounted = 1;
       return false;
     }
-    BeginPass();
+    BeginPass(song);
   }
-  gSong.passEndCounted = 0;
-  MarkRowPlayed(order, row);
-  gSong.order = order;
-  gSong.row = row;
-  gSong.nextOrder.store(-1, std::memory_order_relaxed);
-  gSong.nextRow.store(-1, std::memory_order_relaxed);
+  song.passEndCounted = 0;
+  MarkRowPlayed(song, order, row);
+  song.order = order;
+  song.row = row;
+  song.nextOrder.store(-1, std::memory_order_relaxed);
+  song.nextRow.store(-1, std::memory_order_relaxed);
   return true;
 }
 
 // The position of the following row when no effect asked for one.
-void SetNaturalNextPosition() {
-  const Pattern* pattern = PatternAt(gSong.order);
+void SetNaturalNextPosition(Song& song) {
+  const Pattern* pattern = PatternAt(song, song.order);
   int32_t rows = pattern != nullptr ? pattern->rows : 0;
-  const int32_t asked = gSong.nextRow.load(std::memory_order_relaxed);
+  const int32_t asked = song.nextRow.load(std::memory_order_relaxed);
   // A pattern loop back to a row this pattern does not have (its start row
   // set in a longer pattern) ends the pattern: the next one starts at row 0
   // and, after the last order, the first (no wrap: the loop's repeats are
   // no end), where xmp and openmpt123 go.
-  const bool loopPastTheEnd = asked >= rows && gSong.nextOrder.load(std::memory_order_relaxed) == -1;
+  const bool loopPastTheEnd = asked >= rows && song.nextOrder.load(std::memory_order_relaxed) == -1;
   if (asked != -1 && !loopPastTheEnd) return;
-  if (gSong.row + 1 < rows && !loopPastTheEnd) {
-    gSong.nextRow.store(gSong.row + 1, std::memory_order_relaxed);
+  if (song.row + 1 < rows && !loopPastTheEnd) {
+    song.nextRow.store(song.row + 1, std::memory_order_relaxed);
     return;
   }
   // The next pattern starts where a pattern loop of this one last jumped
   // to, as in FT2 (both peers follow it).
-  const bool last = gSong.order + 1 >= gSong.songLength;
-  gSong.nextOrder.store(!last ? gSong.order + 1 : (loopPastTheEnd ? 0 : kWrapToRestart),
+  const bool last = song.order + 1 >= song.songLength;
+  song.nextOrder.store(!last ? song.order + 1 : (loopPastTheEnd ? 0 : kWrapToRestart),
                         std::memory_order_relaxed);
-  gSong.nextRow.store(loopPastTheEnd ? 0 : gSong.breakRow, std::memory_order_relaxed);
+  song.nextRow.store(loopPastTheEnd ? 0 : song.breakRow, std::memory_order_relaxed);
 }
 
 }  // namespace
 
-const Instrument* NoteInstrument(const Channel* channel) { return ChannelInstrument(channel); }
+const Instrument* NoteInstrument(const Song& song, const Channel* channel) {
+  return ChannelInstrument(song, channel);
+}
 
 Sample* NoteSample(const Channel* channel, const Instrument* instrument) {
   return ChannelSample(channel, instrument);
 }
 
-void SetTickFrames(uint32_t bpm) {
+void SetTickFrames(Song& song, uint32_t bpm) {
   uint32_t frames = bpm == 0 ? 120000u : 120000u / bpm;
-  gSong.tickFrames = static_cast<int32_t>(frames > 0 ? frames : 1);
+  song.tickFrames = static_cast<int32_t>(frames > 0 ? frames : 1);
+  song.bpm = static_cast<int32_t>(bpm);
 }
 
-bool PlayTick(uint32_t passLimit) {
-  if (gSong.tick == 0) {
-    if (!TakePendingPosition(passLimit)) return true;
-    ProcessRow();
-    SetNaturalNextPosition();
+bool PlayTick(Song& song, uint32_t passLimit) {
+  if (song.tick == 0) {
+    if (!TakePendingPosition(song, passLimit)) return true;
+    ProcessRow(song);
+    SetNaturalNextPosition(song);
   } else {
-    ProcessTick();
+    ProcessTick(song);
   }
-  gSong.tick = gSong.tick + 1;
-  if (static_cast<int64_t>(gSong.tick) >= static_cast<int64_t>(gSong.speed) + gSong.patternDelayTicks) {
-    gSong.tick = 0;
-    gSong.patternDelayTicks = 0;
+  song.tick = song.tick + 1;
+  if (static_cast<int64_t>(song.tick) >= static_cast<int64_t>(song.speed) + song.patternDelayTicks) {
+    song.tick = 0;
+    song.patternDelayTicks = 0;
   }
   // Read after the row's effects, so a tempo change already sets this tick.
-  gSong.tickFramesLeft = gSong.tickFrames > 0 ? gSong.tickFrames : 1;
+  song.tickFramesLeft = TickLength(song);
   return false;
 }
 
-void ProcessRow() {
-  const Cell* cells = CurrentRowCells();
-  if (cells == nullptr || gSong.channels == nullptr) return;
+void ProcessRow(Song& song) {
+  const Cell* cells = CurrentRowCells(song);
+  if (cells == nullptr || song.channels == nullptr) return;
   bool rowJumped = false;
-  for (int32_t c = 0; c < gSong.numChannels; ++c) ProcessRowChannel(&gSong.channels[c], cells[c], &rowJumped);
+  for (int32_t c = 0; c < song.numChannels; ++c) ProcessRowChannel(song, &song.channels[c], cells[c], &rowJumped);
 }
 
-void ProcessTick() {
-  const Cell* cells = CurrentRowCells();
-  if (cells == nullptr || gSong.channels == nullptr) return;
-  for (int32_t c = 0; c < gSong.numChannels; ++c) ProcessTickChannel(&gSong.channels[c], cells[c]);
+void ProcessTick(Song& song) {
+  const Cell* cells = CurrentRowCells(song);
+  if (cells == nullptr || song.channels == nullptr) return;
+  for (int32_t c = 0; c < song.numChannels; ++c) ProcessTickChannel(song, &song.channels[c], cells[c]);
 }
 
-void UpdateVoice(Channel* channel, const Sample* sample, const Instrument* instrument) {
+void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instrument* instrument) {
   StepAutoVibrato(channel, instrument != nullptr ? instrument : &kNoInstrument);
   Voice* voice = channel->voice;
   if (voice == nullptr) return;
   uint8_t flags = channel->flags;
 
   if (flags & UPDATE_TRIGGER) {
-    if (voice->sample != nullptr) voice = HandOverVoice(channel, voice);
+    if (voice->sample != nullptr) voice = HandOverVoice(song, channel, voice);
     voice->sample = sample != nullptr ? sample : gEmptySample;
     voice->positionFraction = 0;
     voice->currentRight = 0;
@@ -365,7 +386,7 @@ void UpdateVoice(Channel* channel, const Sample* sample, const Instrument* instr
     // Both factors are bounded first so that the product cannot overflow;
     // beyond 2^20 the clamp below decides anyway.
     int64_t volume = Clamp(static_cast<int64_t>(channel->volume) + channel->volumeDelta, -(1 << 20), 1 << 20);
-    int64_t global = Clamp(gSong.globalVolume, -(1 << 20), 1 << 20);
+    int64_t global = Clamp(song.globalVolume, -(1 << 20), 1 << 20);
     int64_t a = Clamp(volume * 255 * global, 0, 1044480);
     int64_t envelope = Clamp(channel->volEnvLevel, 0, 64);
     int64_t fadeout = Clamp(channel->fadeoutVolume, 0, 65536);
@@ -381,7 +402,7 @@ void UpdateVoice(Channel* channel, const Sample* sample, const Instrument* instr
     SetVoiceTargets(voice);
   }
 
-  if (channel->flags & UPDATE_PITCH) voice->step = FrequencyStep(ChannelFrequency(channel));
+  if (channel->flags & UPDATE_PITCH) voice->step = FrequencyStep(song, ChannelFrequency(song, channel));
 }
 
 int32_t AmigaPeriod(int32_t note, const Sample* sample) {
@@ -391,3 +412,5 @@ int32_t AmigaPeriod(int32_t note, const Sample* sample) {
   int64_t distance = finetune >= 0 ? AmigaTableValue(x - 1) - base : base - AmigaTableValue(x + 1);
   return ClampToInt32(base + (finetune * distance) / 128);
 }
+
+}  // namespace mgm

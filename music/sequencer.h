@@ -2,21 +2,26 @@
 #pragma once
 #include <cstdint>
 
+namespace mgm {
+
 struct Channel;
 struct Instrument;
 struct Sample;
+struct Song;
 
 // tickFrames = 120000 / bpm (120000 for 0).
-void SetTickFrames(uint32_t bpm);
+void SetTickFrames(Song& song, uint32_t bpm);
 // One tick; true when the song has ended: at the row start that would end
 // pass number `passLimit` (song_passes.h; 0 plays on for ever, 1 is the
-// play-once mode). gSong.passesDone counts the passes completed.
-bool PlayTick(uint32_t passLimit);
-void ProcessRow();
-void ProcessTick();
+// play-once mode). song.passesDone counts the passes completed.
+bool PlayTick(Song& song, uint32_t passLimit);
+void ProcessRow(Song& song);
+void ProcessTick(Song& song);
 // The instrument of the channel's sounding note (never null), and the
 // sample that the latched note plays on it (the empty sample for none).
-const Instrument* NoteInstrument(const Channel* channel);
+const Instrument* NoteInstrument(const Song& song, const Channel* channel);
 Sample* NoteSample(const Channel* channel, const Instrument* instrument);
-void UpdateVoice(Channel* channel, const Sample* sample, const Instrument* instrument);
+void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instrument* instrument);
 int32_t AmigaPeriod(int32_t note, const Sample* sample);
+
+}  // namespace mgm

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
+namespace mgm {
+
 struct Cell {
   uint8_t note;        // 0 none, 1 ... 96 notes, 97 key off
   uint8_t instrument;  // 0 none, otherwise 1 ... numInstruments
@@ -200,10 +202,24 @@ struct Song {
   // Set with a jump from outside (JumpToOrder): the next row start begins
   // a new pass instead of ending one.
   std::atomic<uint8_t> passRestart;
+  // The module's title: at most 20 characters, zero-terminated.
+  char title[24];
+  // Output frames per second (0 means 48000): tick lengths and voice steps
+  // follow it. tickFrames stays in frames at 48000; each tick's length at
+  // this rate carries the remainder of the ones before, so a song lasts as
+  // long in seconds at every rate.
+  uint32_t outputRate;
+  uint32_t tickRemainder;
+  int32_t bpm;  // the tempo tickFrames was last set from
+  // Bit c: channel c is not heard: its voices are mixed into muteScratch
+  // (room for 1024 frames, or null: no muting), so unmuting it brings back
+  // exactly the sound it would have made.
+  uint64_t mutedChannels;
+  int32_t* muteScratch;
 };
 
-// The one song, its title (at most 20 characters) and the empty sample that
-// stands in wherever an instrument has none.
-extern Song gSong;
-extern char gSongTitle[24];
+// The empty sample that stands in wherever an instrument has none (shared
+// by every song; nothing writes to it).
 extern Sample* const gEmptySample;
+
+}  // namespace mgm

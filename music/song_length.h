@@ -4,7 +4,13 @@
 #pragma once
 #include <cstdint>
 
+namespace mgm {
+
+struct Song;
+
 // Output frames (48000 a second) of `passes` passes (at least 1) of the
-// song in gSong, from its current position; at most `maxFrames`. The song
+// song, from its current position; at most `maxFrames`. The song
 // moves on as it would when played: load it again to play it.
-uint64_t MeasureSongFrames(uint32_t passes, uint64_t maxFrames);
+uint64_t MeasureSongFrames(Song& song, uint32_t passes, uint64_t maxFrames);
+
+}  // namespace mgm

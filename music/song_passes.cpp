@@ -4,6 +4,7 @@
 
 #include "music/song.h"
 
+namespace mgm {
 namespace {
 
 // 256 rows at most: eight 32-bit words of bits per order position.
@@ -15,43 +16,43 @@ constexpr int kWordsPerOrder = 8;
 constexpr uint32_t kMaxLoopRepeats = 1u << 16;
 constexpr uint32_t kRepeatsBeforeLoopSearch = 64;
 
-bool InRange(int32_t order, int32_t row) {
-  return gSong.playedRows != nullptr && order >= 0 && order < gSong.songLength && row >= 0 && row < 256;
+bool InRange(const Song& song, int32_t order, int32_t row) {
+  return song.playedRows != nullptr && order >= 0 && order < song.songLength && row >= 0 && row < 256;
 }
 
-bool Played(int32_t order, int32_t row) {
-  return InRange(order, row) && ((gSong.playedRows[order * kWordsPerOrder + row / 32] >> (row % 32)) & 1u);
+bool Played(const Song& song, int32_t order, int32_t row) {
+  return InRange(song, order, row) && ((song.playedRows[order * kWordsPerOrder + row / 32] >> (row % 32)) & 1u);
 }
 
 // True while some channel's pattern loop has repeats to come.
-bool LoopRunning() {
-  if (gSong.channels == nullptr) return false;
-  for (int32_t c = 0; c < gSong.numChannels; ++c)
-    if (gSong.channels[c].loopCount != 0) return true;
+bool LoopRunning(const Song& song) {
+  if (song.channels == nullptr) return false;
+  for (int32_t c = 0; c < song.numChannels; ++c)
+    if (song.channels[c].loopCount != 0) return true;
   return false;
 }
 
 // What decides the rows to come: the position and every channel's loop,
 // hashed (32-bit FNV-1a).
-uint32_t LoopState(int32_t order, int32_t row) {
+uint32_t LoopState(const Song& song, int32_t order, int32_t row) {
   uint32_t h = 2166136261u;
   auto add = [&h](uint32_t v) { h = (h ^ v) * 16777619u; };
   add(uint32_t(order) << 16 ^ uint32_t(row));
-  add(uint32_t(gSong.breakRow));
-  for (int32_t c = 0; c < gSong.numChannels; ++c)
-    add(uint32_t(gSong.channels[c].loopCount) << 16 ^ uint32_t(gSong.channels[c].loopRow));
+  add(uint32_t(song.breakRow));
+  for (int32_t c = 0; c < song.numChannels; ++c)
+    add(uint32_t(song.channels[c].loopCount) << 16 ^ uint32_t(song.channels[c].loopRow));
   return h;
 }
 
 // Brent's cycle finding over the loop states of the rows played again: a
 // state seen before means the loops go round for ever.
-bool LoopStateCameRound(int32_t order, int32_t row) {
-  const uint32_t state = LoopState(order, row);
-  if (gSong.loopStepsTaken != 0 && state == gSong.loopStateKept) return true;
-  if (++gSong.loopStepsTaken >= gSong.loopStepsLimit) {
-    gSong.loopStateKept = state;
-    gSong.loopStepsLimit *= 2;
-    gSong.loopStepsTaken = 1;
+bool LoopStateCameRound(Song& song, int32_t order, int32_t row) {
+  const uint32_t state = LoopState(song, order, row);
+  if (song.loopStepsTaken != 0 && state == song.loopStateKept) return true;
+  if (++song.loopStepsTaken >= song.loopStepsLimit) {
+    song.loopStateKept = state;
+    song.loopStepsLimit *= 2;
+    song.loopStepsTaken = 1;
   }
   return false;
 }
@@ -60,31 +61,33 @@ bool LoopStateCameRound(int32_t order, int32_t row) {
 
 std::size_t SongPassBytes(uint32_t songLength) { return songLength * kWordsPerOrder * sizeof(uint32_t); }
 
-void AttachSongPasses(void* memory) {
-  gSong.playedRows = static_cast<uint32_t*>(memory);
-  gSong.passesDone = 0;
-  gSong.passEndCounted = 0;
-  gSong.passRestart.store(0, std::memory_order_relaxed);
-  BeginPass();
+void AttachSongPasses(Song& song, void* memory) {
+  song.playedRows = static_cast<uint32_t*>(memory);
+  song.passesDone = 0;
+  song.passEndCounted = 0;
+  song.passRestart.store(0, std::memory_order_relaxed);
+  BeginPass(song);
 }
 
-void BeginPass() {
-  gSong.loopRepeats = 0;
-  gSong.loopStepsTaken = 0;
-  gSong.loopStepsLimit = 1;
-  gSong.loopStateKept = 0;
-  if (gSong.playedRows == nullptr) return;
-  std::memset(gSong.playedRows, 0, SongPassBytes(gSong.songLength));
+void BeginPass(Song& song) {
+  song.loopRepeats = 0;
+  song.loopStepsTaken = 0;
+  song.loopStepsLimit = 1;
+  song.loopStateKept = 0;
+  if (song.playedRows == nullptr) return;
+  std::memset(song.playedRows, 0, SongPassBytes(song.songLength));
 }
 
-bool PassEndsAt(int32_t order, int32_t row, bool wrapped) {
+bool PassEndsAt(Song& song, int32_t order, int32_t row, bool wrapped) {
   if (wrapped) return true;
-  if (!Played(order, row)) return false;
-  if (!LoopRunning() || gSong.loopRepeats >= kMaxLoopRepeats) return true;
-  return ++gSong.loopRepeats > kRepeatsBeforeLoopSearch && LoopStateCameRound(order, row);
+  if (!Played(song, order, row)) return false;
+  if (!LoopRunning(song) || song.loopRepeats >= kMaxLoopRepeats) return true;
+  return ++song.loopRepeats > kRepeatsBeforeLoopSearch && LoopStateCameRound(song, order, row);
 }
 
-void MarkRowPlayed(int32_t order, int32_t row) {
-  if (!InRange(order, row)) return;
-  gSong.playedRows[order * kWordsPerOrder + row / 32] |= 1u << (row % 32);
+void MarkRowPlayed(Song& song, int32_t order, int32_t row) {
+  if (!InRange(song, order, row)) return;
+  song.playedRows[order * kWordsPerOrder + row / 32] |= 1u << (row % 32);
 }
+
+}  // namespace mgm

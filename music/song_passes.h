@@ -9,15 +9,21 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace mgm {
+
+struct Song;
+
 // Heap bytes the record needs for a song of `songLength` orders.
 std::size_t SongPassBytes(uint32_t songLength);
 // Points the record at `memory` (SongPassBytes long) and starts the first
 // pass; null leaves the song without a record (only a wrap ends a pass).
-void AttachSongPasses(void* memory);
+void AttachSongPasses(Song& song, void* memory);
 // Forgets the rows played: a new pass begins.
-void BeginPass();
+void BeginPass(Song& song);
 // True when a row start at (order, row) ends the current pass; `wrapped`
 // says the position came from going past the last order.
-bool PassEndsAt(int32_t order, int32_t row, bool wrapped);
+bool PassEndsAt(Song& song, int32_t order, int32_t row, bool wrapped);
 // Records the row as played in this pass.
-void MarkRowPlayed(int32_t order, int32_t row);
+void MarkRowPlayed(Song& song, int32_t order, int32_t row);
+
+}  // namespace mgm

@@ -6,16 +6,11 @@
 
 #include "platform/file.h"
 
-ModuleSource gSource;
-
+namespace mgm {
 namespace {
 
-constexpr uint32_t kWindowBytes = sizeof(gSource.window);
+constexpr uint32_t kWindowBytes = sizeof(ModuleSource::window);
 constexpr uint64_t kLastPosition = 0xFFFFFFFFu;
-
-// Measured file length; valid while gMeasured is set.
-bool gMeasured = false;
-uint32_t gImageBytes = 0;
 
 // Positions never wrap past 2^32: a read or seek that would go further
 // leaves the position at the last representable offset.
@@ -24,58 +19,58 @@ uint32_t AdvancedPosition(uint64_t position, int64_t count) {
   return uint32_t(end > kLastPosition ? kLastPosition : end);
 }
 
-void OpenNothing() {}
-void CloseNothing() {}
+void OpenNothing(ModuleSource&) {}
+void CloseNothing(ModuleSource&) {}
 
-void OpenResource() {
+void OpenResource(ModuleSource& src) {
   const uint8_t* base = nullptr;
   uint32_t size = 0;
-  FindModuleResource(gSource.module, static_cast<const char*>(gSource.name), &base, &size);
-  gSource.base = base;
-  gSource.size = base != nullptr ? size : 0;
+  FindModuleResource(src.module, static_cast<const char*>(src.name), &base, &size);
+  src.base = base;
+  src.size = base != nullptr ? size : 0;
 }
 
-void OpenFile() {
-  gSource.file = OpenFileForReading(static_cast<const char*>(gSource.name));
-  gSource.size = 0xFFFFFFFFu;
-  gSource.windowStart = 1;
+void OpenFile(ModuleSource& src) {
+  src.file = OpenFileForReading(static_cast<const char*>(src.name));
+  src.size = 0xFFFFFFFFu;
+  src.windowStart = 1;
 }
 
-void CloseFileSource() {
-  CloseFile(gSource.file);
-  gSource.file = nullptr;
+void CloseFileSource(ModuleSource& src) {
+  CloseFile(src.file);
+  src.file = nullptr;
 }
 
 // Copies what lies inside the image; bytes past its end arrive as zeros and
 // the position advances by the whole count, as a file's does.
-void ReadMemory(void* destination, int32_t count) {
+void ReadMemory(ModuleSource& src, void* destination, int32_t count) {
   if (count <= 0) return;
-  const int64_t position = gSource.position;
-  const int64_t size = gSource.base != nullptr ? int64_t(gSource.size) : 0;
+  const int64_t position = src.position;
+  const int64_t size = src.base != nullptr ? int64_t(src.size) : 0;
   int64_t n = position + count < size ? count : size - position;
   if (n < 0) n = 0;
-  if (n > 0) std::memcpy(destination, gSource.base + position, size_t(n));
+  if (n > 0) std::memcpy(destination, src.base + position, size_t(n));
   std::memset(static_cast<uint8_t*>(destination) + n, 0, size_t(count - n));
-  gSource.position = AdvancedPosition(gSource.position, count);
+  src.position = AdvancedPosition(src.position, count);
 }
 
 // Reads at a file offset; bytes past the end of the file arrive as zeros.
-void ReadFileBytes(uint32_t offset, uint8_t* destination, uint32_t count) {
-  uint32_t got = ReadFileAt(gSource.file, offset, destination, count);
+void ReadFileBytes(ModuleSource& src, uint32_t offset, uint8_t* destination, uint32_t count) {
+  uint32_t got = ReadFileAt(src.file, offset, destination, count);
   if (got > count) got = count;
   std::memset(destination + got, 0, count - got);
 }
 
-bool WindowHolds(uint64_t position) {
-  const uint64_t start = gSource.windowStart;
+bool WindowHolds(const ModuleSource& src, uint64_t position) {
+  const uint64_t start = src.windowStart;
   return start % kWindowBytes == 0 && start <= position && position < start + kWindowBytes;
 }
 
-void ReadWindowed(void* destination, int32_t count) {
+void ReadWindowed(ModuleSource& src, void* destination, int32_t count) {
   if (count <= 0) return;
   auto* out = static_cast<uint8_t*>(destination);
   uint64_t left = uint32_t(count);
-  uint64_t position = gSource.position;
+  uint64_t position = src.position;
   // Offsets beyond 2^32 - 1 cannot exist in the file: they read as zeros.
   if (position + left > kLastPosition) {
     const uint64_t beyond = position + left - kLastPosition;
@@ -83,11 +78,11 @@ void ReadWindowed(void* destination, int32_t count) {
     left -= beyond;
   }
   while (left > 0) {
-    if (WindowHolds(position)) {
-      const uint64_t offset = position - gSource.windowStart;
+    if (WindowHolds(src, position)) {
+      const uint64_t offset = position - src.windowStart;
       uint64_t n = kWindowBytes - offset;
       if (n > left) n = left;
-      std::memcpy(out, gSource.window + offset, size_t(n));
+      std::memcpy(out, src.window + offset, size_t(n));
       out += n;
       position += n;
       left -= n;
@@ -97,36 +92,36 @@ void ReadWindowed(void* destination, int32_t count) {
     const uint64_t end = (position + left) / kWindowBytes * kWindowBytes;
     if (end > position) {
       const uint64_t n = end - position;
-      ReadFileBytes(uint32_t(position), out, uint32_t(n));
+      ReadFileBytes(src, uint32_t(position), out, uint32_t(n));
       out += n;
       position += n;
       left -= n;
       if (left == 0) break;
     }
-    gSource.windowStart = uint32_t(position / kWindowBytes * kWindowBytes);
-    ReadFileBytes(gSource.windowStart, gSource.window, kWindowBytes);
+    src.windowStart = uint32_t(position / kWindowBytes * kWindowBytes);
+    ReadFileBytes(src, src.windowStart, src.window, kWindowBytes);
   }
-  gSource.position = AdvancedPosition(gSource.position, count);
+  src.position = AdvancedPosition(src.position, count);
 }
 
-bool FileHasByteAt(uint32_t offset) {
+bool FileHasByteAt(ModuleSource& src, uint32_t offset) {
   uint8_t byte = 0;
-  return ReadFileAt(gSource.file, offset, &byte, 1) == 1;
+  return ReadFileAt(src.file, offset, &byte, 1) == 1;
 }
 
 // The smallest offset that holds no byte: exponential then binary search.
-uint32_t MeasureFile() {
-  if (gSource.file == nullptr || !FileHasByteAt(0)) return 0;
+uint32_t MeasureFile(ModuleSource& src) {
+  if (src.file == nullptr || !FileHasByteAt(src, 0)) return 0;
   uint64_t inside = 0;  // holds a byte
   uint64_t outside = 1;
-  while (outside <= kLastPosition && FileHasByteAt(uint32_t(outside))) {
+  while (outside <= kLastPosition && FileHasByteAt(src, uint32_t(outside))) {
     inside = outside;
     outside *= 2;
   }
   if (outside > kLastPosition) outside = kLastPosition;
   while (outside - inside > 1) {
     const uint64_t middle = inside + (outside - inside) / 2;
-    if (FileHasByteAt(uint32_t(middle)))
+    if (FileHasByteAt(src, uint32_t(middle)))
       inside = middle;
     else
       outside = middle;
@@ -136,64 +131,66 @@ uint32_t MeasureFile() {
 
 }  // namespace
 
-void PrepareSource(const void* source, uint32_t sizeOrModule, uint32_t flags) {
-  gSource.position = 0;
-  gSource.base = static_cast<const uint8_t*>(source);
-  gSource.size = sizeOrModule;
-  gSource.name = source;
-  gSource.module = reinterpret_cast<const void*>(uintptr_t(sizeOrModule));
-  gSource.windowStart = 1;
-  gSource.file = nullptr;
+void PrepareSource(ModuleSource& src, const void* source, uint32_t sizeOrModule, uint32_t flags) {
+  src.position = 0;
+  src.base = static_cast<const uint8_t*>(source);
+  src.size = sizeOrModule;
+  src.name = source;
+  src.module = reinterpret_cast<const void*>(uintptr_t(sizeOrModule));
+  src.windowStart = 1;
+  src.file = nullptr;
   if (flags & MUSIC_FROM_MEMORY) {
-    gSource.open = OpenNothing;
-    gSource.read = ReadMemory;
-    gSource.close = CloseNothing;
+    src.open = OpenNothing;
+    src.read = ReadMemory;
+    src.close = CloseNothing;
   } else if (flags & MUSIC_FROM_FILE) {
-    gSource.open = OpenFile;
-    gSource.read = ReadWindowed;
-    gSource.close = CloseFileSource;
+    src.open = OpenFile;
+    src.read = ReadWindowed;
+    src.close = CloseFileSource;
   } else {
-    gSource.open = OpenResource;
-    gSource.read = ReadMemory;
-    gSource.close = CloseNothing;
+    src.open = OpenResource;
+    src.read = ReadMemory;
+    src.close = CloseNothing;
   }
-  gMeasured = false;
+  src.measured = false;
 }
 
-void OpenSource() {
-  gMeasured = false;
-  if (gSource.open != nullptr) gSource.open();
+void OpenSource(ModuleSource& src) {
+  src.measured = false;
+  if (src.open != nullptr) src.open(src);
 }
 
-void ReadSource(void* destination, int32_t count) {
-  if (gSource.read != nullptr) gSource.read(destination, count);
+void ReadSource(ModuleSource& src, void* destination, int32_t count) {
+  if (src.read != nullptr) src.read(src, destination, count);
 }
 
 // Every kind takes a target past the image's end (reads there give zeros),
 // so memory and files load a cut image alike.
-void SeekSource(int32_t offset, bool relative) {
-  const int64_t target = relative ? int64_t(gSource.position) + offset : int64_t(offset);
+void SeekSource(ModuleSource& src, int32_t offset, bool relative) {
+  const int64_t target = relative ? int64_t(src.position) + offset : int64_t(offset);
   if (target < 0 || uint64_t(target) > kLastPosition) return;
-  gSource.position = uint32_t(target);
+  src.position = uint32_t(target);
 }
 
-void CloseSource() {
-  if (gSource.close != nullptr) gSource.close();
+void CloseSource(ModuleSource& src) {
+  if (src.close != nullptr) src.close(src);
 }
 
-bool SourceReadFailed() { return gSource.read == ReadWindowed && FileReadFailed(gSource.file); }
+bool SourceReadFailed(const ModuleSource& src) { return src.read == ReadWindowed && FileReadFailed(src.file); }
 
-bool IsSourceOpen() {
-  if (gSource.read == ReadWindowed) return gSource.file != nullptr;
-  if (gSource.open == OpenResource) return gSource.base != nullptr;
-  return gSource.read != nullptr;
+bool IsSourceOpen(const ModuleSource& src) {
+  if (src.read == ReadWindowed) return src.file != nullptr;
+  if (src.open == OpenResource) return src.base != nullptr;
+  return src.read != nullptr;
 }
 
-uint32_t MeasureSourceImage() {
-  if (gSource.read != ReadWindowed) return gSource.base != nullptr ? gSource.size : 0;
-  if (!gMeasured) {
-    gImageBytes = MeasureFile();
-    gMeasured = true;
+uint32_t MeasureSourceImage(ModuleSource& src) {
+  if (src.read != ReadWindowed) return src.base != nullptr ? src.size : 0;
+  if (!src.measured) {
+    src.imageBytes = MeasureFile(src);
+    src.measured = true;
   }
-  return gImageBytes;
+  return src.imageBytes;
 }
+
+}  // namespace mgm

@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+namespace mgm {
 namespace {
 
 // One 32-bit mix value as a 16-bit magnitude: rounded, clipped, scaled.
@@ -112,9 +113,11 @@ ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count,
   return ConvertMixStepByStep(mix, out, count, volume);
 }
 
-uint32_t ConvertMixBuffer(int16_t* out) {
-  const uint32_t volume = gPlayer.outputVolume.load(std::memory_order_relaxed);
+uint32_t ConvertMixBuffer(Player& player, int16_t* out) {
+  const uint32_t volume = player.outputVolume.load(std::memory_order_relaxed);
   const ConvertedLevels sums =
-      ConvertMixFast(gPlayer.mixBuffer, out, 2 * kBlockFrames, volume, ActiveMixKernels());
+      ConvertMixFast(player.mixBuffer, out, 2 * kBlockFrames, volume, ActiveMixKernels());
   return ((sums.left >> 10) << 16) | (sums.right >> 10);
 }
+
+}  // namespace mgm

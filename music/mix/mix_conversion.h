@@ -7,6 +7,8 @@
 
 #include "music/mix/mix_kernels.h"
 
+namespace mgm {
+
 struct ConvertedLevels {
   uint32_t left;   // sum of the left (even) magnitudes
   uint32_t right;  // sum of the right (odd) magnitudes
@@ -19,3 +21,5 @@ ConvertedLevels ConvertMixStepByStep(const int32_t* mix, int16_t* out, uint32_t 
 // the kernels must be available; count even.
 ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume,
                                MixKernels kernels);
+
+}  // namespace mgm

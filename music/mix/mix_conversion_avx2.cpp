@@ -3,6 +3,7 @@
 #if defined(MG_MIX_AVX2)
 #include <immintrin.h>
 
+namespace mgm {
 namespace {
 
 #define MG_AVX2 __attribute__((target("avx2")))
@@ -69,5 +70,7 @@ ConvertedLevels ConvertSixteensAvx2(const int32_t* mix, int16_t* out, uint32_t c
   return volume == 32768 ? ConvertSixteens<true>(mix, out, count, volume)
                          : ConvertSixteens<false>(mix, out, count, volume);
 }
+
+}  // namespace mgm
 
 #endif  // MG_MIX_AVX2

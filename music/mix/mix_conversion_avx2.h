@@ -6,8 +6,12 @@
 #include "music/mix/mix_conversion.h"
 #include "music/mix/mix_kernels.h"
 
+namespace mgm {
+
 #if defined(MG_MIX_AVX2)
 // `count` a multiple of 16, `volume` at most 0xFFFF.
 ConvertedLevels ConvertSixteensAvx2(const int32_t* mix, int16_t* out, uint32_t count,
                                     uint32_t volume);
 #endif
+
+}  // namespace mgm

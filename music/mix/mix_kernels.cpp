@@ -8,6 +8,7 @@
 #include <cstdlib>
 #endif
 
+namespace mgm {
 namespace {
 
 // 0: not chosen yet; else 1 + the choice. Written once (or by the tests);
@@ -91,3 +92,5 @@ bool SetMixKernels(MixKernels kernels) {
   gChosen.store(static_cast<uint8_t>(kernels) + 1, std::memory_order_relaxed);
   return true;
 }
+
+}  // namespace mgm

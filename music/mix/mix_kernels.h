@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+namespace mgm {
+
 enum class MixKernels : uint8_t { kScalar, kSse2, kAvx2 };
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -31,3 +33,5 @@ MixKernels ActiveMixKernels();
 bool SetMixKernels(MixKernels kernels);
 // The name of a choice: "scalar", "sse2", "avx2".
 const char* MixKernelsName(MixKernels kernels);
+
+}  // namespace mgm

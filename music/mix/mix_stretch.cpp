@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+namespace mgm {
 namespace {
 
 // Adds one contribution, holding the sum at the 32-bit limits instead of
@@ -307,3 +308,5 @@ uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, [[maybe_unused]] Mix
   }
   return held;
 }
+
+}  // namespace mgm

@@ -5,6 +5,8 @@
 
 #include "music/mix/mix_kernels.h"
 
+namespace mgm {
+
 struct MixStretch {
   const int16_t* data;  // the sample's values
   uint64_t position;    // 32.32; moves by `delta` (the step, or minus it) each frame
@@ -44,3 +46,5 @@ inline int64_t ContributionBound(int32_t volume, int32_t rampStep, uint32_t ramp
 
 // The OR of the magnitudes of `count` mix values: at least the largest.
 uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, MixKernels kernels);
+
+}  // namespace mgm

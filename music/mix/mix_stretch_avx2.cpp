@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+namespace mgm {
 namespace {
 
 #define MG_AVX2 __attribute__((target("avx2")))
@@ -160,5 +161,7 @@ MG_AVX2 uint32_t MagnitudeBoundAvx2(const int32_t* mix, uint32_t count) {
   for (uint32_t lane : lanes) held |= lane;
   return held;
 }
+
+}  // namespace mgm
 
 #endif  // MG_MIX_AVX2

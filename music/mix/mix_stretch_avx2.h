@@ -7,6 +7,8 @@
 #include "music/mix/mix_kernels.h"
 #include "music/mix/mix_stretch.h"
 
+namespace mgm {
+
 #if defined(MG_MIX_AVX2)
 
 // Mixes the first `frames` (a multiple of 8) frames of the stretch, every
@@ -18,3 +20,5 @@ void MixEightsAvx2(MixStretch& s, int32_t* out, uint32_t frames, bool ramp, bool
 // The OR of the magnitudes of the first `count` (a multiple of 16) values.
 uint32_t MagnitudeBoundAvx2(const int32_t* mix, uint32_t count);
 #endif
+
+}  // namespace mgm

@@ -7,10 +7,17 @@
 #include "music/mix/mix_stretch.h"
 #include "music/song.h"
 
+namespace mgm {
 namespace {
 
-constexpr uint64_t kMinimumStepFraction = 3579136;  // 40 Hz, low five bits clear
+constexpr uint64_t kMinimumStepFraction = 3579136;  // 40 Hz at 48000, low five bits clear
 constexpr int64_t kOne = int64_t{1} << 32;
+
+// The step of 40 Hz at the song's rate, low five bits clear.
+uint64_t MinimumStepFraction(const Song& song) {
+  if (song.outputRate == 0 || song.outputRate == 48000) return kMinimumStepFraction;
+  return ((uint64_t{40} << 32) / song.outputRate) & ~uint64_t{31};
+}
 
 inline uint64_t PositionOf(const Voice& v) {
   return (uint64_t{v.position} << 32) | v.positionFraction;
@@ -30,7 +37,7 @@ void StopVoice(Voice& v) {
 // The frames of one stretch without events: no loop boundary, no ramp end.
 // The reference states every step frame by frame; the fast kernel gives
 // the same sums and the same voice afterwards.
-template <bool kFast>
+template <bool kFast, bool kAdvance>
 void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames,
                      bool cannotWrap, MixKernels kernels) {
   MixStretch st{data,
@@ -40,7 +47,17 @@ void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frame
                 v.currentRight,
                 v.rampStepLeft,
                 v.rampStepRight};
-  if constexpr (kFast) {
+  if constexpr (kAdvance) {
+    // Where the frames would leave the voice, without adding them.
+    (void)out;
+    (void)cannotWrap;
+    (void)kernels;
+    st.position += st.delta * frames;
+    st.left = static_cast<int32_t>(static_cast<uint32_t>(st.left) +
+                                   static_cast<uint32_t>(st.stepLeft) * frames);
+    st.right = static_cast<int32_t>(static_cast<uint32_t>(st.right) +
+                                    static_cast<uint32_t>(st.stepRight) * frames);
+  } else if constexpr (kFast) {
     MixStretchFast(st, out, frames, cannotWrap, kernels);
   } else {
     (void)cannotWrap;
@@ -102,8 +119,9 @@ bool SampleIsPlayable(const Sample& s) {
   return true;
 }
 
-template <bool kFast>
-void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels kernels) {
+template <bool kFast, bool kAdvance>
+void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels kernels,
+              uint64_t minimumStepFraction) {
   const Sample& sample = *v.sample;
   if (!SampleIsPlayable(sample)) {
     StopVoice(v);
@@ -129,8 +147,8 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
     // 2. Frames to the boundary from the 5-bit-shifted distance and step.
     uint64_t shiftedStep = v.step >> 5;
     if (shiftedStep == 0) {
-      v.step = (v.step & 0xFFFFFFFF00000000ull) | kMinimumStepFraction;
-      shiftedStep = kMinimumStepFraction >> 5;
+      v.step = (v.step & 0xFFFFFFFF00000000ull) | minimumStepFraction;
+      shiftedStep = minimumStepFraction >> 5;
     }
     if (distance == 0) {
       if (!PassBoundary(v, sample)) return;
@@ -174,7 +192,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
     if (v.rampFrames > 0 && v.rampFrames < m) m = v.rampFrames;
 
     // 5. Mix.
-    MixVoiceStretch<kFast>(v, sample.data, out, m, cannotWrap, kernels);
+    MixVoiceStretch<kFast, kAdvance>(v, sample.data, out, m, cannotWrap, kernels);
     out += 2 * m;
     n -= m;
 
@@ -197,11 +215,21 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
   }
 }
 
-template <bool kFast>
-void MixAllVoices(int32_t* mix, uint32_t frames) {
-  if (mix == nullptr || frames == 0 || gSong.voices == nullptr) return;
-  const int32_t count = 2 * gSong.numChannels;
+// Muted channels' voices are mixed into the song's scratch buffer, where
+// nothing is heard; with kAdvance every voice only moves on.
+template <bool kFast, bool kAdvance>
+void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
+  if (mix == nullptr || frames == 0 || song.voices == nullptr) return;
+  const int32_t count = 2 * song.numChannels;
   const MixKernels kernels = kFast ? ActiveMixKernels() : MixKernels::kScalar;
+  const uint64_t minimumStepFraction = MinimumStepFraction(song);
+  if constexpr (kAdvance) {
+    for (int32_t i = 0; i < count; ++i) {
+      Voice& v = song.voices[i];
+      if (v.sample != nullptr) MixVoice<kFast, true>(v, mix, frames, false, kernels, minimumStepFraction);
+    }
+    return;
+  }
   // A voice's sums cannot leave the 32-bit range when what the buffer holds
   // (bounded by the OR of its magnitudes) plus the largest contributions of
   // this voice and of every one before it stays within it, for each channel
@@ -212,20 +240,33 @@ void MixAllVoices(int32_t* mix, uint32_t frames) {
   int64_t left = 0, right = 0;
   if (plain) left = right = MagnitudeBound(mix, 2 * frames, kernels);
   for (int32_t i = 0; i < count; ++i) {
-    Voice& v = gSong.voices[i];
+    Voice& v = song.voices[i];
     if (v.sample == nullptr) continue;
+    if (((song.mutedChannels >> (i / 2)) & 1) != 0 && song.muteScratch != nullptr) {
+      // Unheard, and adding nothing to the mix: the scratch sums saturate.
+      MixVoice<kFast, false>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
+      continue;
+    }
     if (plain) {
       left += ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft);
       right += ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight);
       // The bounds only grow: once past the limit, every later voice saturates.
       plain = left <= INT32_MAX && right <= INT32_MAX;
     }
-    MixVoice<kFast>(v, mix, frames, plain, kernels);
+    MixVoice<kFast, false>(v, mix, frames, plain, kernels, minimumStepFraction);
   }
 }
 
 }  // namespace
 
-void MixVoices(int32_t* mix, uint32_t frames) { MixAllVoices<true>(mix, frames); }
+void MixVoices(Song& song, int32_t* mix, uint32_t frames) { MixAllVoices<true, false>(song, mix, frames); }
 
-void MixVoicesStepByStep(int32_t* mix, uint32_t frames) { MixAllVoices<false>(mix, frames); }
+void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames) {
+  MixAllVoices<true, true>(song, scratch, frames);
+}
+
+void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames) {
+  MixAllVoices<false, false>(song, mix, frames);
+}
+
+}  // namespace mgm

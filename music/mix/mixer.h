@@ -2,9 +2,20 @@
 #pragma once
 #include <cstdint>
 
-// mix: interleaved left, right pairs; frames >= 1.
-void MixVoices(int32_t* mix, uint32_t frames);
+namespace mgm {
+
+struct Song;
+
+// mix: interleaved left, right pairs; frames >= 1. The voices of muted
+// channels (song.mutedChannels) are mixed into song.muteScratch instead,
+// unheard (no muting without it).
+void MixVoices(Song& song, int32_t* mix, uint32_t frames);
+// Moves every voice on by `frames` exactly as MixVoices would, adding
+// nothing: for seeking. scratch: any buffer of `frames` frames (untouched).
+void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames);
 
 // The same mix with every frame computed step by step as the mixer states
 // it: the reference MixVoices is held to, sum for sum and voice for voice.
-void MixVoicesStepByStep(int32_t* mix, uint32_t frames);
+void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames);
+
+}  // namespace mgm

@@ -16,7 +16,8 @@ namespace {
 // delivers is kept, up to this many bytes, and reads are served from that.
 constexpr uint64_t kStreamLimit = uint64_t{128} << 20;
 
-bool gLastOpenWasDirectory = false;
+// Per thread: songs may be opened on several threads at once.
+thread_local bool gLastOpenWasDirectory = false;
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "music/source.h"
 #include "platform/memory.h"
 #include "tools/compose/compose.h"
+#include "tests/support/host_song.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ class LoadedMusic : public ::testing::Test {
 
 TEST_F(LoadedMusic, LoaderAcceptsIt) {
   ASSERT_TRUE(loaded_) << LoadModuleError();
-  EXPECT_STREQ(gSongTitle, "Glass Cathedral");
+  EXPECT_STREQ(gSong.title, "Glass Cathedral");
   EXPECT_EQ(gSong.numChannels, 8);
   EXPECT_EQ(gSong.songLength, 13);
   EXPECT_EQ(gSong.restartPosition, 9);

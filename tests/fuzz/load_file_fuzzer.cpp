@@ -9,6 +9,7 @@
 
 #include "music/player.h"
 #include "music/player_state.h"
+#include "tests/support/host_song.h"
 
 namespace {
 // One file per fuzzing process, written again for every input.

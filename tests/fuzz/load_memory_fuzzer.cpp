@@ -7,6 +7,7 @@
 
 #include "music/player.h"
 #include "music/player_state.h"
+#include "tests/support/host_song.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > UINT32_MAX) return 0;

@@ -26,16 +26,21 @@ pc=$(find "$prefix" -name molten-glass-music.pc | head -n 1)
 libdir=$(dirname "$(dirname "${pc:-$prefix/lib/pkgconfig/x}")")
 libdir=${libdir#"$prefix/"}
 for f in $libdir/libmolten-glass-music.so.1 $libdir/libmolten-glass-music.a include/molten-glass-music/music/player.h \
+         include/molten-glass-music/mgm.h \
          $libdir/pkgconfig/molten-glass-music.pc $libdir/cmake/MoltenGlassMusic/MoltenGlassMusicConfig.cmake \
          bin/molten-glass bin/molten-glass-capture bin/xm-render bin/xm-play bin/xm-info; do
   [ -e "$prefix/$f" ] || bad "missing $f"
 done
 soname=$(objdump -p "$prefix/$libdir/libmolten-glass-music.so" | awk '/SONAME/ {print $2}')
 [ "$soname" = libmolten-glass-music.so.1 ] || bad "soname is '$soname'"
-# Only the host operations leave the shared library.
+# Only the decoding interface and the host operations leave the shared
+# library, which needs neither SDL2 nor the C library's pow.
 extra=$(nm -D --defined-only "$prefix/$libdir/libmolten-glass-music.so" | awk '{print $3}' |
-        grep -vxE 'StartMusic|StopMusic|PauseMusic|ResumeMusic|SetMusicVolume|JumpToOrder|GetMusic[A-Za-z]+' || true)
+        grep -vxE 'mgm_[a-z0-9_]+|StartMusic|StopMusic|PauseMusic|ResumeMusic|SetMusicVolume|JumpToOrder|GetMusic[A-Za-z]+' || true)
 [ -z "$extra" ] || bad "the shared library exports more than the player: $extra"
+if nm -D --undefined-only "$prefix/$libdir/libmolten-glass-music.so" | grep -qE ' (pow|exp|exp2|sin|cos|SDL_[A-Za-z]+)(@|$)'; then
+  bad "the shared library takes pow, exp, sin, cos or SDL from outside"
+fi
 for program in molten-glass molten-glass-capture xm-render xm-play xm-info; do
   page=$prefix/share/man/man1/$program.1.gz
   if [ -e "$page" ]; then
@@ -77,6 +82,31 @@ cc -Wall -Wextra -Werror -o "$scratch/pc-static" "$src/play_second.c" $(pkg-conf
    $(pkg-config --static --libs molten-glass-music | sed 's/-lmolten-glass-music/-l:libmolten-glass-music.a/') &&
   play pc-static "$scratch/pc-static" || bad "pkg-config static build"
 if ldd "$scratch/pc-static" 2>/dev/null | grep -q molten-glass-music; then bad "static build needs the shared library"; fi
+
+# A program that only decodes: the same bytes as xm-render at 48000 Hz, and
+# no SDL2 to link or to run, shared or static.
+decode() {  # decode NAME PROGRAM [env...]
+  local name=$1 program=$2
+  shift 2
+  if env "$@" "$program" "$module" "$scratch/$name.raw" >"$scratch/$name.txt" 2>&1; then
+    echo "   $name: $(cat "$scratch/$name.txt")"
+    tail -c +45 "$scratch/xm-render.wav" | cmp -s - "$scratch/$name.raw" || bad "$name: not the bytes xm-render writes"
+  else
+    cat "$scratch/$name.txt"; bad "$name"
+  fi
+  if ldd "$program" 2>/dev/null | grep -qi sdl; then bad "$name links SDL2"; fi
+}
+"$prefix/bin/xm-render" -q "$module" "$scratch/xm-render.wav" || bad "xm-render"
+step "pkg-config, decoding only, shared library"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$scratch/decode-shared" "$src/decode.c" \
+   $(pkg-config --cflags --libs molten-glass-music) -lm &&
+  decode decode-shared "$scratch/decode-shared" LD_LIBRARY_PATH="$prefix/$libdir" || bad "decode shared build"
+step "pkg-config --static, decoding only"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$scratch/decode-static" "$src/decode.c" $(pkg-config --cflags molten-glass-music) \
+   $(pkg-config --static --libs molten-glass-music | sed 's/-lmolten-glass-music/-l:libmolten-glass-music.a/') -lm &&
+  decode decode-static "$scratch/decode-static" || bad "decode static build"
 
 # A C-only CMake project: the shared library without SDL2's pkg-config
 # file, then the static library (which brings SDL2, threads, the C++
@@ -134,7 +164,7 @@ if [ -n "$dist" ]; then
   depends() { [[ $(dpkg-deb -f "$dist/${1}_${version}_$arch.deb" Depends) == *"$2"* ]] || bad "$1 does not depend on $2"; }
   has $lib '/libmolten-glass-music\.so\.1$'
   lacks $lib '\.h$|\.a$|\.so$|/bin/'
-  depends $lib libsdl2
+  # The library loads SDL2 only to play (dlopen): no dependency of its own.
   dpkg-deb --ctrl-tarfile "$dist/${lib}_${version}_$arch.deb" | tar -xO ./triggers 2>/dev/null |
     grep -qx 'activate-noawait ldconfig' || bad "$lib activates no ldconfig trigger"
   dpkg-deb --ctrl-tarfile "$dist/${lib}_${version}_$arch.deb" | tar -xO ./shlibs 2>/dev/null |

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "music/player_state.h"
+#include "tests/support/host_song.h"
 
 void RunBounded(const std::string& what, double wallSeconds, const std::function<void()>& work) {
   std::mutex mutex;

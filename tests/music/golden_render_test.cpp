@@ -17,6 +17,7 @@
 #include "music/player_state.h"
 #include "tests/music/bounded_render.h"
 #include "tests/music/golden_modules.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

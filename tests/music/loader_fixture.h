@@ -13,6 +13,7 @@
 #include "platform/headless/headless.h"
 #include "platform/memory.h"
 #include "tests/support/module_builder.h"
+#include "tests/support/host_song.h"
 
 class LoaderTest : public ::testing::Test {
  protected:

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tests/music/loader_fixture.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

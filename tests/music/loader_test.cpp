@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/music/loader_fixture.h"
+#include "tests/support/host_song.h"
 
 namespace {
 
@@ -323,7 +324,7 @@ TEST_F(LoaderTest, TitleKeepsPrintableBytesOnly) {
     XmModule m;
     m.title = c.stored;
     ASSERT_NE(Load(m), 0);
-    EXPECT_STREQ(gSongTitle, c.title);
+    EXPECT_STREQ(gSong.title, c.title);
   }
 }
 
@@ -825,7 +826,7 @@ TEST_F(LoaderTest, RealLookingModuleMatchesItsDescription) {
   m.instruments = {lead, bass, noise};
 
   ASSERT_NE(Load(m), 0) << LoadModuleError();
-  EXPECT_STREQ(gSongTitle, "glass organ");
+  EXPECT_STREQ(gSong.title, "glass organ");
   EXPECT_EQ(gSong.numChannels, 6);
   EXPECT_EQ(gSong.numPatterns, 4);
   EXPECT_EQ(gSong.songLength, 5);

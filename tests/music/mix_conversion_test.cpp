@@ -9,6 +9,7 @@
 #include "music/mix/mix_conversion.h"
 #include "music/mix/mix_kernels.h"
 #include "music/player_state.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "music/mix/mix_stretch.h"
 #include "music/mix/mixer.h"
 #include "music/song.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

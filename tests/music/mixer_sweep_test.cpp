@@ -22,6 +22,7 @@
 #include "music/song.h"
 #include "tests/music/bounded_render.h"
 #include "tests/support/module_builder.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "music/mix/mixer.h"
 #include "music/song.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_audio.h"
 #include "tests/support/module_builder.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

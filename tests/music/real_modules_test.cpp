@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "tests/music/loader_fixture.h"
+#include "tests/support/host_song.h"
 
 namespace {
 
@@ -92,13 +93,13 @@ TEST_P(RealModules, FileAndMemoryAgree) {
         if (s != nullptr) d.insert(d.end(), s->data, s->data + s->length + 1);
   };
   collect(cells, data);
-  const std::string title = gSongTitle;
+  const std::string title = gSong.title;
   const size_t bytes = LoadModuleHeapBytes();
   ASSERT_NE(LoadFile(path), 0) << LoadModuleError();
   std::vector<Cell> fileCells;
   std::vector<int16_t> fileData;
   collect(fileCells, fileData);
-  EXPECT_EQ(title, gSongTitle);
+  EXPECT_EQ(title, gSong.title);
   EXPECT_EQ(bytes, LoadModuleHeapBytes());
   ASSERT_EQ(cells.size(), fileCells.size());
   EXPECT_EQ(std::memcmp(cells.data(), fileCells.data(), cells.size() * sizeof(Cell)), 0);

@@ -17,6 +17,7 @@
 #include "music/player_state.h"
 #include "music/song.h"
 #include "tests/music/bounded_render.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "music/source.h"
 #include "platform/memory.h"
 #include "tests/support/module_builder.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "tests/music/song_fixture.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "tests/music/song_fixture.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "music/song_length.h"
 #include "tests/support/module_builder.h"
 #include "tests/support/song_end_modules.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

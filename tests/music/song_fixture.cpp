@@ -1,4 +1,5 @@
 #include "tests/music/song_fixture.h"
+#include "tests/support/host_song.h"
 
 #include <cstring>
 #include <new>

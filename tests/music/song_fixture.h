@@ -11,6 +11,7 @@
 
 #include "music/sequencer.h"
 #include "music/song.h"
+#include "tests/support/host_song.h"
 
 struct SampleSpec {
   int32_t length = 1000;

@@ -15,6 +15,7 @@
 #include "music/player_state.h"
 #include "music/song.h"
 #include "tests/support/module_builder.h"
+#include "tests/support/host_song.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ uint64_t SongHash() {
   h.AddValue(gSong.defaultBpm);
   h.AddValue(gSong.tickFrames);
   h.Add(gSong.orderTable, sizeof gSong.orderTable);
-  h.Add(gSongTitle, sizeof gSongTitle);
+  h.Add(gSong.title, sizeof gSong.title);
   for (int p = 0; p < gSong.numPatterns; ++p) {
     const Pattern& pattern = gSong.patterns[p];
     h.AddValue(pattern.rows);

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "tests/music/loader_fixture.h"
+#include "tests/support/host_song.h"
 
 namespace {
 

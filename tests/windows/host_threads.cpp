@@ -12,6 +12,8 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "platform/headless/headless_audio.h"
+#include "tests/support/module_builder.h"
+#include "tests/support/host_song.h"
 #include "tests/support/player_host.h"
 
 namespace {

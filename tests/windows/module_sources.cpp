@@ -14,6 +14,7 @@
 #include "music/song.h"
 #include "music/source.h"
 #include "platform/memory.h"
+#include "tests/support/host_song.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ bool LoadThrough(const void* source, uint32_t sizeOrModule, uint32_t flags, Song
   if (loaded) {
     *shape = SongShape{gSong.numChannels, gSong.songLength, gSong.numPatterns,
                        gSong.numInstruments, {}};
-    std::memcpy(shape->title, gSongTitle, sizeof shape->title);
+    std::memcpy(shape->title, gSong.title, sizeof shape->title);
   }
   DestroySongHeap(heap);
   return loaded != 0;

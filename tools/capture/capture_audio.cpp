@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "music/player.h"
-#include "music/player_state.h"
+#include <mgm.h>
+
 #include "shell/embedded_music.h"
 #include "tools/common/interrupt.h"
 #include "tools/common/output_file.h"
@@ -19,35 +19,38 @@ bool WriteCaptureAudio(const std::string& path, uint64_t firstFrame, uint64_t la
     std::fprintf(stderr, "molten-glass-capture: the program carries no playable music\n");
     return false;
   }
-  if (!LoadMusic(module.data(), size, MUSIC_FROM_MEMORY)) {
-    std::fprintf(stderr, "molten-glass-capture: the embedded module was rejected\n");
+  // As in the show: 48000 Hz, looping for ever.
+  const mgm_options options{48000, -1};
+  mgm_error error{};
+  mgm_song* song = mgm_open_memory(module.data(), size, &options, &error);
+  if (song == nullptr) {
+    std::fprintf(stderr, "molten-glass-capture: the embedded module was rejected: %s\n", error.message);
     return false;
   }
   WavFile wav{};
   if (!CreateWavFile(&wav, path.c_str(), 48000)) {
     std::fprintf(stderr, "molten-glass-capture: cannot write \"%s\": %s\n", path.c_str(),
                  std::strerror(errno));
-    StopMusic();
+    mgm_close(song);
     return false;
   }
   MarkUnfinished(path);
-  // The music runs from before frame 0 and loops; the frames before the
-  // first chosen one are rendered and dropped.
+  // The music runs from before frame 0; the sound before the first chosen
+  // frame is skipped exactly (half a frame in, so that rounding cannot land
+  // on the frame before).
   const uint64_t skip = firstFrame * kAudioFramesPerVideoFrame;
   const uint64_t end = (lastFrame + 1) * kAudioFramesPerVideoFrame;
-  uint64_t rendered = 0;
+  mgm_seek_seconds(song, (static_cast<double>(skip) + 0.5) / 48000);
+  static int16_t samples[2 * 1024];
+  uint64_t rendered = skip;
   while (rendered < end && !wav.failed) {
-    int32_t block = gPlayer.writeBlock.load();
-    RenderBlock();
-    uint64_t from = rendered < skip ? skip - rendered : 0;
-    uint64_t to = end - rendered < kBlockFrames ? end - rendered : kBlockFrames;
-    if (from < to) {
-      WriteWavFrames(&wav, gPlayer.ring + (block * kBlockFrames + from) * 2,
-                     static_cast<uint32_t>(to - from));
-    }
-    rendered += kBlockFrames;
+    const size_t want = end - rendered < 1024 ? static_cast<size_t>(end - rendered) : 1024;
+    const size_t n = mgm_render_s16(song, samples, want);
+    WriteWavFrames(&wav, samples, static_cast<uint32_t>(n));
+    rendered += n;
+    if (n < want) break;
   }
-  StopMusic();
+  mgm_close(song);
   if (!CloseWavFile(&wav)) {
     std::fprintf(stderr, "molten-glass-capture: writing \"%s\" failed: %s\n", path.c_str(),
                  std::strerror(errno));

@@ -1,7 +1,6 @@
 #include "tools/common/channel_mask.h"
 
 #include "base/frame_selection.h"
-#include "music/song.h"
 
 bool ParseChannelList(const std::string& text, int channels, std::vector<bool>* chosen,
                       std::string* error) {
@@ -20,21 +19,4 @@ bool ParseChannelList(const std::string& text, int channels, std::vector<bool>* 
     for (uint64_t c = r.first; c <= r.last; ++c) (*chosen)[c - 1] = true;
   }
   return true;
-}
-
-void SilenceChannels(const std::vector<bool>& silent) {
-  const int channels = gSong.numChannels;
-  for (int p = 0; p < gSong.numPatterns; ++p) {
-    Pattern& pattern = gSong.patterns[p];
-    if (pattern.cells == nullptr) continue;
-    for (int row = 0; row < pattern.rows; ++row) {
-      for (int c = 0; c < channels && c < static_cast<int>(silent.size()); ++c) {
-        if (!silent[c]) continue;
-        Cell& cell = pattern.cells[row * channels + c];
-        cell.note = 0;
-        cell.instrument = 0;
-        cell.volume = 0;
-      }
-    }
-  }
 }

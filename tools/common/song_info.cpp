@@ -2,13 +2,9 @@
 
 #include <cstdio>
 
-#include "music/loader.h"
-#include "music/song.h"
-#include "tools/common/xm_header.h"
-
 namespace {
 
-const char* LoopName(uint8_t type) {
+const char* LoopName(uint32_t type) {
   switch (type) {
     case 0: return "no loop";
     case 1: return "forward loop";
@@ -17,78 +13,70 @@ const char* LoopName(uint8_t type) {
   }
 }
 
-const char* KindName(const Sample& s) {
-  if (s.packing == 0xAD) return "4-bit packed";
-  return s.is16Bit ? "16-bit" : "8-bit";
+const char* KindName(const mgm_sample& s) {
+  if (s.packed) return "4-bit packed";
+  return s.bits == 16 ? "16-bit" : "8-bit";
 }
 
-void PrintEnvelope(const char* name, uint8_t type, uint8_t points, uint8_t sustain,
-                   uint8_t loopStart, uint8_t loopEnd) {
-  if (!(type & 1)) return;
-  std::printf("      %s envelope: %d points", name, points);
-  if (type & 2) std::printf(", sustain at %d", sustain);
-  if (type & 4) std::printf(", loop %d ... %d", loopStart, loopEnd);
+void PrintEnvelope(const char* name, const mgm_envelope& e) {
+  if (!e.on) return;
+  std::printf("      %s envelope: %u points", name, e.points);
+  if (e.sustain_on) std::printf(", sustain at %u", e.sustain);
+  if (e.loop_on) std::printf(", loop %u ... %u", e.loop_start, e.loop_end);
   std::printf("\n");
 }
 
 }  // namespace
 
-void PrintSongInfo(const XmTexts* texts, const char* length) {
-  const Song& s = gSong;
-  std::printf("title: \"%s\"\n", gSongTitle);
-  if (texts != nullptr) std::printf("tracker: \"%s\"\n", texts->trackerName.c_str());
+void PrintSongInfo(const mgm_song* song, const char* length) {
+  mgm_info info{};
+  if (mgm_get_info(song, &info) != MGM_OK) return;
+  std::printf("title: \"%s\"\n", info.title);
+  std::printf("tracker: \"%s\"\n", info.tracker);
   if (length != nullptr) std::printf("length: %s\n", length);
-  std::printf("channels: %d\n", s.numChannels);
-  std::printf("frequency table: %s\n", (s.flags & 1) ? "linear" : "Amiga");
-  std::printf("tempo: %d ticks per row, %d BPM\n", s.defaultTempo, s.defaultBpm);
-  std::printf("orders: %d, restart at %d:", s.songLength, s.restartPosition);
-  for (int i = 0; i < s.songLength; ++i) std::printf(" %d", s.orderTable[i]);
+  std::printf("channels: %u\n", info.channels);
+  std::printf("frequency table: %s\n", info.linear_frequencies ? "linear" : "Amiga");
+  std::printf("tempo: %u ticks per row, %u BPM\n", info.initial_speed, info.initial_bpm);
+  std::printf("orders: %u, restart at %u:", info.orders, info.restart_order);
+  for (uint32_t i = 0; i < info.orders; ++i) std::printf(" %d", info.order_table[i]);
   std::printf("\n");
-  std::printf("patterns: %d\n", s.numPatterns);
-  for (int p = 0; p < s.numPatterns; ++p) {
-    const Pattern& pattern = s.patterns[p];
-    const char* how = pattern.cells == nullptr ? "stored empty"
-                      : pattern.packedSize == 0 ? "blank"
-                                                : "stored";
-    std::printf("  pattern %d: %d rows, %s", p, pattern.rows, how);
-    if (pattern.packedSize != 0) std::printf(" (%d packed bytes)", pattern.packedSize);
+  std::printf("patterns: %u\n", info.patterns);
+  for (uint32_t p = 0; p < info.patterns; ++p) {
+    mgm_pattern pattern{};
+    mgm_get_pattern(song, p, &pattern);
+    const char* how = !pattern.has_cells ? "stored empty" : !pattern.stored ? "blank" : "stored";
+    std::printf("  pattern %u: %u rows, %s", p, pattern.rows, how);
+    if (pattern.packed_bytes != 0) std::printf(" (%u packed bytes)", pattern.packed_bytes);
     std::printf("\n");
   }
-  const int instruments = s.numInstruments & 0xFF;
-  auto sampleCount = [](const Instrument& in) {
-    int n = 0;
-    while (n < 16 && in.samples[n] != nullptr) ++n;
-    return n;
-  };
   int empty = 0;
-  for (int i = 0; i < instruments; ++i) empty += sampleCount(s.instruments[i]) == 0;
-  std::printf("instruments: %d", instruments);
+  for (uint32_t i = 0; i < info.instruments; ++i) {
+    mgm_instrument in{};
+    mgm_get_instrument(song, i, &in);
+    empty += in.samples == 0;
+  }
+  std::printf("instruments: %u", info.instruments);
   if (empty != 0) std::printf(" (%d without samples, not listed)", empty);
   std::printf("\n");
-  for (int i = 0; i < instruments; ++i) {
-    const Instrument& in = s.instruments[i];
-    int samples = sampleCount(in);
-    if (samples == 0) continue;
-    std::printf("  instrument %d", i + 1);
-    if (texts != nullptr && static_cast<size_t>(i) < texts->instrumentNames.size()) {
-      std::printf(" \"%s\"", texts->instrumentNames[i].c_str());
-    }
-    std::printf(": %d sample%s, fade-out %d\n", samples, samples == 1 ? "" : "s", in.fadeout);
-    PrintEnvelope("volume", in.volType, in.numVolPoints, in.volSustain, in.volLoopStart,
-                  in.volLoopEnd);
-    PrintEnvelope("panning", in.panType, in.numPanPoints, in.panSustain, in.panLoopStart,
-                  in.panLoopEnd);
-    if (in.vibDepth != 0)
-      std::printf("      auto-vibrato: type %d, sweep %d, depth %d, rate %d\n", in.vibType,
-                  in.vibSweep, in.vibDepth, in.vibRate);
-    for (int k = 0; k < samples; ++k) {
-      const Sample& sm = *in.samples[k];
-      std::printf("    sample %d: %d samples, %s, %s", k + 1, sm.length, KindName(sm),
-                  LoopName(sm.loopType));
-      if (sm.loopType != 0) std::printf(" %d + %d", sm.loopStart, sm.loopLength);
-      std::printf(", volume %d, finetune %d, panning %d, relative note %d\n", sm.volume,
-                  sm.finetune, sm.panning, sm.relativeNote);
+  for (uint32_t i = 0; i < info.instruments; ++i) {
+    mgm_instrument in{};
+    mgm_get_instrument(song, i, &in);
+    if (in.samples == 0) continue;
+    std::printf("  instrument %u \"%s\": %u sample%s, fade-out %u\n", i + 1, in.name, in.samples,
+                in.samples == 1 ? "" : "s", in.fadeout);
+    PrintEnvelope("volume", in.volume_envelope);
+    PrintEnvelope("panning", in.panning_envelope);
+    if (in.vibrato_depth != 0)
+      std::printf("      auto-vibrato: type %u, sweep %u, depth %u, rate %u\n", in.vibrato_type,
+                  in.vibrato_sweep, in.vibrato_depth, in.vibrato_rate);
+    for (uint32_t k = 0; k < in.samples; ++k) {
+      mgm_sample sm{};
+      mgm_get_sample(song, i, k, &sm);
+      std::printf("    sample %u: %u samples, %s, %s", k + 1, sm.length, KindName(sm), LoopName(sm.loop_type));
+      if (sm.loop_type != 0) std::printf(" %u + %u", sm.loop_start, sm.loop_length);
+      std::printf(", volume %u, finetune %d, panning %u, relative note %d\n", sm.volume, sm.finetune,
+                  sm.panning, sm.relative_note);
     }
   }
-  std::printf("heap: %zu bytes\n", LoadModuleHeapBytes());
+  std::printf("heap: %zu bytes\n", info.memory_bytes);
 }

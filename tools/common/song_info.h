@@ -1,11 +1,9 @@
-// Prints what the loader made of the song in gSong (title, tracker,
-// channels, orders, patterns, and the instruments that have samples, with
-// their names and samples), for the module tools.
+// Prints what the loader made of a song (title, tracker, channels, orders,
+// patterns, and the instruments that have samples, with their names and
+// samples), for the module tools.
 #pragma once
 
-struct XmTexts;
+#include <mgm.h>
 
-// texts: what the file itself says beyond the loaded song (tracker and
-// instrument names); null when unknown. length: a line such as "1:36.50"
-// printed after the title, or null.
-void PrintSongInfo(const XmTexts* texts, const char* length = nullptr);
+// length: a line such as "1:36.50" printed after the tracker, or null.
+void PrintSongInfo(const mgm_song* song, const char* length = nullptr);

@@ -8,8 +8,6 @@
 #include <iterator>
 #include <utility>
 
-#include "music/player.h"
-#include "music/player_state.h"
 
 namespace {
 
@@ -111,24 +109,10 @@ ModuleInput OpenModuleInput(const std::string& path) {
   return input;
 }
 
-namespace {
-
-const void* Source(const ModuleInput& input) {
+mgm_song* OpenSongInput(const ModuleInput& input, const mgm_options* options, mgm_error* error) {
   static const uint8_t kNothing = 0;  // an empty stream still has an address
-  if (!input.stream) return input.path.c_str();
-  return input.image.empty() ? &kNothing : input.image.data();
-}
-
-}  // namespace
-
-int LoadModuleInput(const ModuleInput& input) {
-  return LoadMusic(Source(input), static_cast<uint32_t>(input.image.size()),
-                   input.stream ? MUSIC_FROM_MEMORY : MUSIC_FROM_FILE);
-}
-
-int StartModuleInput(const ModuleInput& input, uint32_t flags) {
-  return StartMusic(Source(input), static_cast<uint32_t>(input.image.size()),
-                    (input.stream ? MUSIC_FROM_MEMORY : MUSIC_FROM_FILE) | flags);
+  if (!input.stream) return mgm_open_file(input.path.c_str(), options, error);
+  return mgm_open_memory(input.image.empty() ? &kNothing : input.image.data(), input.image.size(), options, error);
 }
 
 XmTexts ReadXmTexts(const ModuleInput& input) {

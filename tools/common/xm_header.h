@@ -2,6 +2,8 @@
 // text, the tracker's name and the instrument names. Read straight from
 // the file, every offset checked against its size.
 #pragma once
+#include <mgm.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,9 +26,9 @@ struct ModuleInput {
   std::vector<uint8_t> image;  // a stream's bytes
 };
 ModuleInput OpenModuleInput(const std::string& path);
-// LoadMusic / StartMusic of the input, from the file or the stream's bytes.
-int LoadModuleInput(const ModuleInput& input);
-int StartModuleInput(const ModuleInput& input, uint32_t flags);
+// The input as a song of the decoding interface, from the file or the
+// stream's bytes (mgm_open_file / mgm_open_memory).
+mgm_song* OpenSongInput(const ModuleInput& input, const mgm_options* options, mgm_error* error);
 XmTexts ReadXmTexts(const ModuleInput& input);
 // The ID text a module file starts with.
 inline constexpr char kXmIdText[] = "Extended Module: ";

@@ -3,11 +3,11 @@
 // controls arrive as commands.
 #include <emscripten/emscripten.h>
 
+#include <mgm.h>
+
 #include <cstdint>
 
 #include "music/player.h"
-#include "music/player_state.h"
-#include "music/song.h"
 #include "platform/thread.h"
 
 namespace {
@@ -50,6 +50,7 @@ int main() {
   bool paused = false;
   int32_t loaded = 0;  // 1 played, -1 rejected, 0 nothing yet
   int32_t songs = 0;   // load commands carried out
+  uint32_t orders = 0;  // of the song playing
   char name[kNameBytes];
   for (;;) {
     int32_t argument = 0;
@@ -59,6 +60,16 @@ int main() {
         case kLoad:
           paused = false;
           loaded = StartMusic(name, 0, MUSIC_FROM_FILE) != 0 ? 1 : -1;
+          orders = 0;
+          if (loaded == 1) {
+            // The song's length in orders, from the decoding interface.
+            if (mgm_song* song = mgm_open_file(name, nullptr, nullptr)) {
+              mgm_info info{};
+              mgm_get_info(song, &info);
+              orders = info.orders;
+              mgm_close(song);
+            }
+          }
           ++songs;
           break;
         case kPause:
@@ -87,8 +98,9 @@ int main() {
           break;
       }
     }
-    bool playing = gPlayer.thread.load() != nullptr;
-    mg_report(songs, loaded, GetMusicTitle(), GetMusicPosition(), playing ? gSong.songLength : 0,
+    // The page's songs loop: one plays from its start until it is stopped.
+    bool playing = loaded == 1;
+    mg_report(songs, loaded, GetMusicTitle(), GetMusicPosition(), playing ? orders : 0,
               GetMusicTime(), GetMusicLevels(), volume, paused ? 1 : 0, playing ? 1 : 0);
     SleepThread(20);
   }

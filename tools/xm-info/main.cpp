@@ -3,15 +3,13 @@
 // or why it refused it (exit code 1). The length is one pass of the song,
 // found by running the sequencer without mixing.
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
+#include <mgm.h>
+
 #include "base/command_line.h"
-#include "music/loader.h"
-#include "music/player.h"
-#include "music/player_state.h"
-#include "music/song.h"
-#include "music/song_length.h"
 #include "tools/common/output_file.h"
 #include "tools/common/song_info.h"
 #include "tools/common/xm_header.h"
@@ -40,10 +38,11 @@ int main(int argc, char** argv) {
     return kExitFailure;
   }
   std::fclose(probe);
+  mgm_error error{};
   const ModuleInput input = OpenModuleInput(path);
-  if (!LoadModuleInput(input)) {
-    const char* why = LoadModuleError();
-    std::fprintf(stderr, "xm-info: %s: %s\n", path.c_str(), why && *why ? why : "out of memory");
+  mgm_song* song = OpenSongInput(input, nullptr, &error);
+  if (song == nullptr) {
+    std::fprintf(stderr, "xm-info: %s: %s\n", path.c_str(), error.message);
     return kExitFailure;
   }
   const XmTexts texts = ReadXmTexts(input);
@@ -53,8 +52,10 @@ int main(int argc, char** argv) {
                  "a module at all\n",
                  path.c_str(), kXmIdText);
   }
-  // The song's course is used up by measuring; what is printed stays.
-  const uint64_t frames = MeasureSongFrames(1, kLengthLimit);
+  // One pass, measured by the sequencer alone when the song was opened.
+  mgm_info info{};
+  mgm_get_info(song, &info);
+  const uint64_t frames = static_cast<uint64_t>(std::llround(info.duration_seconds * kRate));
   const uint64_t centis = (frames * 100 + kRate / 2) / kRate;
   char length[96];
   if (frames >= kLengthLimit) {
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
                   "%" PRIu64 ":%02" PRIu64 ".%02" PRIu64 " (%" PRIu64 " frames at 48000 Hz, once)",
                   centis / 6000, centis / 100 % 60, centis % 100, frames);
   }
-  PrintSongInfo(&texts, length);
-  StopMusic();
+  PrintSongInfo(song, length);
+  mgm_close(song);
   return FinishStandardOutput("xm-info") ? 0 : kExitFailure;
 }

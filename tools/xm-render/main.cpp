@@ -1,11 +1,10 @@
 // xm-render IN.xm OUT.wav [--loops N] [--seconds S] [--volume 0-25] [--info] ...
 //
-// Renders a module offline through the player's own block renderer
-// (RenderBlock called in a loop, no device and no thread) into a 48000 Hz
-// 16-bit stereo WAV file. By default the song plays once: up to the row
-// start that goes past its last order or back to a row already played
-// (music/song_passes.h); --loops N plays N such passes, --seconds S stops
-// after S seconds (looping as needed). Never more than 30 minutes.
+// Renders a module offline through the decoding interface (mgm.h) into a
+// 48000 Hz 16-bit stereo WAV file. By default the song plays once: up to
+// the row start that goes past its last order or back to a row already
+// played; --loops N plays N such passes, --seconds S stops after S seconds
+// (looping as needed). Never more than 30 minutes.
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -20,13 +19,10 @@
 #include <emmintrin.h>
 #endif
 
+#include <mgm.h>
+
 #include "base/command_line.h"
 #include "base/frame_selection.h"
-#include "music/loader.h"
-#include "music/player.h"
-#include "music/player_state.h"
-#include "music/song.h"
-#include "music/song_length.h"
 #include "tools/common/channel_mask.h"
 #include "tools/common/interrupt.h"
 #include "tools/common/output_file.h"
@@ -112,20 +108,38 @@ void WarnWithoutIdText(const std::string& path, const XmTexts& texts) {
 
 // Applies --mute or --solo to the loaded song; false with a message when a
 // channel is not in the song.
-bool ApplyChannelChoice(const Options& o) {
+bool ApplyChannelChoice(const Options& o, mgm_song* song, uint32_t channels) {
   if (o.mute.empty() && o.solo.empty()) return true;
   const std::string& list = o.mute.empty() ? o.solo : o.mute;
   std::string error;
   std::vector<bool> chosen;
-  if (!ParseChannelList(list, gSong.numChannels, &chosen, &error)) {
+  if (!ParseChannelList(list, static_cast<int>(channels), &chosen, &error)) {
     std::fprintf(stderr, "xm-render: %s: %s\n", o.mute.empty() ? "--solo" : "--mute",
                  error.c_str());
     return false;
   }
-  std::vector<bool> silent(chosen.size());
-  for (size_t c = 0; c < chosen.size(); ++c) silent[c] = o.mute.empty() ? !chosen[c] : chosen[c];
-  SilenceChannels(silent);
+  for (size_t c = 0; c < chosen.size(); ++c) {
+    mgm_set_channel_mute(song, static_cast<uint32_t>(c), o.mute.empty() ? !chosen[c] : chosen[c]);
+  }
   return true;
+}
+
+// 32768 x 10^((level - 25) / 10), rounded; level 0 is 1, not silence (the
+// host operations' output levels).
+constexpr uint16_t kVolumeTable[26] = {
+    1,    130,  164,  207,  260,  328,   413,   519,   654,   823,   1036,  1305,  1642,
+    2068, 2603, 3277, 4125, 5193, 6538, 8231, 10362, 13045, 16423, 20675, 26029, 32768,
+};
+
+// The output level on 16-bit samples: magnitude times level >> 15, as the
+// player's own conversion applies it after clipping.
+void ApplyVolume(int16_t* samples, uint32_t count, uint32_t level) {
+  if (level == 32768) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t v = samples[i];
+    const int32_t m = static_cast<int32_t>((static_cast<uint32_t>(v < 0 ? -v : v) * level) >> 15);
+    samples[i] = static_cast<int16_t>(v < 0 ? -m : m);
+  }
 }
 
 // The largest magnitude among `count` samples, eight at a time.
@@ -172,42 +186,46 @@ int main(int argc, char** argv) {
   }
   std::fclose(probe);
 
+  // Whole passes unless only a duration was asked for.
+  const uint32_t passes = o.loops > 0 ? static_cast<uint32_t>(o.loops) : (o.seconds > 0 ? 0 : 1);
+  const mgm_options options{kRate, passes == 0 ? -1 : static_cast<int32_t>(passes - 1)};
+  mgm_error error{};
   const ModuleInput input = OpenModuleInput(o.input);
-  if (!LoadModuleInput(input)) {
-    const char* why = LoadModuleError();
-    std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", o.input.c_str(),
-                 why && *why ? why : "out of memory");
+  mgm_song* song = OpenSongInput(input, &options, &error);
+  if (song == nullptr) {
+    std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", o.input.c_str(), error.message);
     return kExitFailure;
   }
   const XmTexts texts = ReadXmTexts(input);
   WarnWithoutIdText(o.input, texts);
-  if (o.startOrder >= gSong.songLength) {
-    std::fprintf(stderr, "xm-render: --start-order: %ld, but the song has orders 0 ... %d\n",
-                 o.startOrder, gSong.songLength - 1);
-    StopMusic();
+  // The info (whose length the sequencer measures first) only when needed.
+  mgm_info info{};
+  if (o.startOrder > 0) mgm_get_info(song, &info);
+  mgm_state state{};
+  mgm_get_state(song, &state);
+  if (o.startOrder > 0 && o.startOrder >= static_cast<long>(info.orders)) {
+    std::fprintf(stderr, "xm-render: --start-order: %ld, but the song has orders 0 ... %u\n",
+                 o.startOrder, info.orders - 1);
+    mgm_close(song);
     return kExitUsage;
   }
-  if (!ApplyChannelChoice(o)) {
-    StopMusic();
+  if (!ApplyChannelChoice(o, song, state.channels)) {
+    mgm_close(song);
     return kExitUsage;
   }
   if (o.info) {
     std::printf("%s\n", o.input.c_str());
-    PrintSongInfo(&texts);
+    PrintSongInfo(song);
     if (!FinishStandardOutput("xm-render")) {
-      StopMusic();
+      mgm_close(song);
       return kExitFailure;
     }
   }
   if (o.output.empty()) {
-    StopMusic();
+    mgm_close(song);
     return 0;
   }
-  if (o.startOrder > 0) JumpToOrder(static_cast<uint32_t>(o.startOrder));
-
-  // Whole passes unless only a duration was asked for.
-  gPlayer.passLimit = o.loops > 0 ? static_cast<uint32_t>(o.loops) : (o.seconds > 0 ? 0 : 1);
-  SetMusicVolume(static_cast<uint32_t>(o.volume));
+  if (o.startOrder > 0) mgm_seek_order(song, static_cast<uint32_t>(o.startOrder), 0);
   uint64_t maxFrames = kCapFrames;
   if (o.seconds > 0) {
     uint64_t wanted = static_cast<uint64_t>(std::llround(o.seconds * kRate));
@@ -218,60 +236,58 @@ int main(int argc, char** argv) {
   if (!CreateWavFile(&wav, o.output.c_str(), kRate)) {
     std::fprintf(stderr, "xm-render: cannot write %s: %s\n", o.output.c_str(),
                  std::strerror(errno));
-    StopMusic();
+    mgm_close(song);
     return kExitFailure;
   }
   MarkUnfinished(o.output);
 
-  // The length the passes will have, for the progress line: the sequencer
-  // alone (nothing mixed, so quick) uses up the song's course, which a
-  // second load restores. Without a progress line it is not needed.
+  // For the progress line: the passes as long as the first one (measured
+  // by the sequencer alone).
+  mgm_get_state(song, &state);
   uint64_t expected = maxFrames;
   Progress progress = StartProgress(o.quiet, "s", static_cast<double>(expected) / kRate);
-  if (gPlayer.passLimit != 0 && progress.enabled) {
-    expected = MeasureSongFrames(gPlayer.passLimit, maxFrames);
-    if (!LoadModuleInput(input) || !ApplyChannelChoice(o)) {
-      std::fprintf(stderr, "xm-render: %s: cannot be loaded again\n", o.input.c_str());
-      StopMusic();
-      CloseWavFile(&wav);
-      RemoveFailedOutput(o.output);
-      return kExitFailure;
-    }
-    if (o.startOrder > 0) JumpToOrder(static_cast<uint32_t>(o.startOrder));
+  if (passes != 0 && progress.enabled) {
+    mgm_get_info(song, &info);
+    const double left = info.duration_seconds * passes - state.position_seconds;
+    const uint64_t frames = static_cast<uint64_t>(std::llround(left > 0 ? left * kRate : 0));
+    if (frames < expected) expected = frames;
   }
   progress.total = static_cast<double>(expected) / kRate;
   char passNote[48] = "";
   progress.note = passNote;
   const std::clock_t start = std::clock();
+  const uint32_t level = kVolumeTable[o.volume];
   uint64_t frames = 0;
   uint64_t peak = 0;
+  static int16_t samples[2 * 1024];
+  bool ended = false;
   while (frames < maxFrames && !wav.failed) {
-    const int32_t block = gPlayer.writeBlock.load();
-    RenderBlock();
-    const bool ended = gPlayer.songEnded.load() != 0;
-    uint64_t n = ended ? gPlayer.endBlockFrames : kBlockFrames;
-    if (n > maxFrames - frames) n = maxFrames - frames;
-    const int16_t* samples = gPlayer.ring + block * kBlockFrames * 2;
+    uint64_t want = maxFrames - frames < 1024 ? maxFrames - frames : 1024;
+    const uint64_t n = mgm_render_s16(song, samples, want);
+    ended = n < want;
+    ApplyVolume(samples, static_cast<uint32_t>(2 * n), level);
     const uint64_t blockPeak = PeakOf(samples, static_cast<uint32_t>(2 * n));
     if (blockPeak > peak) peak = blockPeak;
     WriteWavFrames(&wav, samples, static_cast<uint32_t>(n));
     frames += n;
     if (ended) break;
-    if (gPlayer.passLimit != 0) {
-      std::snprintf(passNote, sizeof passNote, "pass %u of %u", gSong.passesDone + 1, gPlayer.passLimit);
+    if (!progress.enabled) continue;
+    mgm_get_state(song, &state);
+    if (passes != 0) {
+      std::snprintf(passNote, sizeof passNote, "pass %u of %u", state.pass, passes);
     } else {
-      std::snprintf(passNote, sizeof passNote, "pass %u", gSong.passesDone + 1);
+      std::snprintf(passNote, sizeof passNote, "pass %u", state.pass);
     }
     ShowProgress(&progress, static_cast<double>(frames) / kRate);
   }
   const double cpu = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   // Cut by the 30-minute cap before the passes asked for were done (a
   // duration asked for is no cut).
-  const bool capped = o.seconds <= 0 && frames >= kCapFrames && !gPlayer.songEnded.load();
-  const uint32_t passesDone = gSong.passesDone;
-  StopMusic();
+  mgm_get_state(song, &state);
+  const bool capped = o.seconds <= 0 && frames >= kCapFrames && !ended;
+  const uint32_t passesDone = state.pass - 1;
+  mgm_close(song);
   EndProgress(&progress);
-
   if (!CloseWavFile(&wav)) {
     std::fprintf(stderr, "xm-render: writing %s failed: %s\n", o.output.c_str(),
                  std::strerror(errno));
@@ -288,7 +304,7 @@ int main(int argc, char** argv) {
   }
   if (capped) {
     std::fprintf(stderr, "xm-render: %u of %u passes played within 30 minutes; cut there\n", passesDone,
-                 gPlayer.passLimit);
+                 passes);
   }
   return 0;
 }

@@ -22,22 +22,19 @@
 #pragma once
 #include <stdint.h>
 
+/* Source kinds, in the low bits of the flags: an image in memory, a file,
+   or a resource of the executable. Playback flags, combined with a source
+   kind: stop at the song's end instead of looping; start silent
+   (ResumeMusic lets it play). Plain numbers in C++, so that
+   MUSIC_FROM_MEMORY | MUSIC_PLAY_ONCE mixes no two enumerations. */
 #ifdef __cplusplus
-/* The source kinds (MUSIC_FROM_RESOURCE 0, MUSIC_FROM_MEMORY 1,
-   MUSIC_FROM_FILE 2) are those of the module sources. */
-#include "music/source.h"
-#else
-enum { MUSIC_FROM_RESOURCE = 0, MUSIC_FROM_MEMORY = 1, MUSIC_FROM_FILE = 2 };
-#endif
-
-/* Playback flags, combined with a source kind: stop at the song's end
-   instead of looping; start silent (ResumeMusic lets it play). Plain
-   numbers in C++, so that MUSIC_FROM_MEMORY | MUSIC_PLAY_ONCE mixes no two
-   enumerations. */
-#ifdef __cplusplus
+inline constexpr uint32_t MUSIC_FROM_RESOURCE = 0;
+inline constexpr uint32_t MUSIC_FROM_MEMORY = 1;
+inline constexpr uint32_t MUSIC_FROM_FILE = 2;
 inline constexpr uint32_t MUSIC_PLAY_ONCE = 8;
 inline constexpr uint32_t MUSIC_START_PAUSED = 16;
 #else
+enum { MUSIC_FROM_RESOURCE = 0, MUSIC_FROM_MEMORY = 1, MUSIC_FROM_FILE = 2 };
 enum { MUSIC_PLAY_ONCE = 8, MUSIC_START_PAUSED = 16 };
 #endif
 
@@ -49,7 +46,8 @@ extern "C" {
    image's address, a file name, or a resource name or identifier;
    sizeOrModule: the image's size, or the module handle holding the
    resource (ignored for a file). Nonzero when the song plays; 0 when the
-   source is null, the module was rejected, or no audio device opened. */
+   source is null, the module was rejected, or no audio device opened
+   (GetMusicError says which). */
 int StartMusic(const void* source, uint32_t sizeOrModule, uint32_t flags);
 /* Ends the render thread, closes the device and frees the song. */
 void StopMusic(void);
@@ -73,6 +71,11 @@ uint32_t GetMusicTime(void);
    the calling thread's own copy: unchanged until that thread calls
    GetMusicTitle again, whatever other threads start or stop meanwhile. */
 const char* GetMusicTitle(void);
+/* Why the last StartMusic failed, one line ("" after one that succeeded):
+   no module given, the loader's reason for refusing the module, out of
+   memory, no audio device, no render thread. In the calling thread's own
+   copy, like the title. */
+const char* GetMusicError(void);
 
 #ifdef __cplusplus
 }

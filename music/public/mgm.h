@@ -1,0 +1,203 @@
+/* mgm.h: the Molten Glass music player as a decoding library.
+
+   Open an XM module from memory or from a file, then ask for as many
+   frames of 16-bit or float stereo sound as you want, at any rate from
+   8000 to 192000 frames per second, seek in it, mute channels and read
+   what it plays. No sound device, no thread, no global state: every song
+   is its own object.
+
+     mgm_error error;
+     mgm_song* song = mgm_open_file("song.xm", NULL, &error);
+     if (song == NULL) { fprintf(stderr, "%s\n", error.message); return 1; }
+     int16_t frames[2 * 1024];
+     size_t n;
+     while ((n = mgm_render_s16(song, frames, 1024)) > 0) fwrite(frames, 4, n, out);
+     mgm_close(song);
+
+   Threads: any number of songs may be open at once. One song is used by
+   one thread at a time (the caller serializes the calls on it); different
+   songs may decode on different threads at the same time, with no lock
+   between them.
+
+   Memory: mgm_open_* allocates all a song needs; rendering, seeking and
+   the queries allocate nothing; mgm_close frees it all.
+
+   Results: the mgm_get_*, mgm_seek_* calls return MGM_OK (0) or an error
+   code (MGM_ERROR_BAD_ARGUMENT for a null song, a null record or an index
+   beyond the song).
+
+   Link with `pkg-config --cflags --libs molten-glass-music`. C99 and C++. */
+#ifndef MOLTEN_GLASS_MGM_H
+#define MOLTEN_GLASS_MGM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Error codes (mgm_error.code). */
+enum {
+  MGM_OK = 0,
+  MGM_ERROR_NOT_MODULE = 1,     /* not an XM module at all */
+  MGM_ERROR_TRUNCATED = 2,      /* the module ends before its data does */
+  MGM_ERROR_BEYOND_LIMITS = 3,  /* beyond what the loader takes (channels, rows, samples ...) */
+  MGM_ERROR_OUT_OF_MEMORY = 4,
+  MGM_ERROR_CANNOT_READ = 5,    /* the file cannot be opened or read */
+  MGM_ERROR_BAD_ARGUMENT = 6    /* a null pointer, an option or index out of range */
+};
+
+/* The most channels a module has; mgm_state holds one record for each. */
+#define MGM_MAX_CHANNELS 64
+
+typedef struct mgm_song mgm_song; /* one loaded song and its playback state */
+
+/* Zero-filled means the defaults. */
+typedef struct mgm_options {
+  uint32_t sample_rate; /* 0 = 48000; 8000 ... 192000 */
+  int32_t repeat;       /* 0 = play once (default), n = n more passes, -1 = for ever */
+} mgm_options;
+
+typedef struct mgm_error {
+  int code;          /* MGM_OK (0) = no error */
+  char message[128]; /* one line a person understands, "" for none */
+} mgm_error;
+
+typedef struct mgm_info {
+  char title[21];   /* the module's name, printable ASCII only */
+  char tracker[21]; /* the tracker that wrote it, as the file says */
+  uint32_t channels;
+  uint32_t orders;        /* song length: entries of order_table in use */
+  uint32_t patterns;      /* including blank ones the order table names */
+  uint32_t instruments;
+  uint32_t samples;       /* over all instruments */
+  uint32_t restart_order; /* where a repeat starts */
+  uint32_t initial_speed; /* ticks per row */
+  uint32_t initial_bpm;
+  int linear_frequencies; /* 1: linear frequency table, 0: Amiga periods */
+  uint32_t sample_rate;   /* the rate this song decodes at */
+  double duration_seconds; /* one pass: exactly what play-once renders */
+  size_t memory_bytes;     /* what the loaded song takes */
+  uint8_t order_table[256]; /* pattern number of each order */
+} mgm_info;
+
+typedef struct mgm_channel_state {
+  uint32_t note;       /* the note last played: 1 = C-0 ... 96 = B-7; 0 none yet */
+  uint32_t instrument; /* from 1; 0 none yet */
+  uint32_t volume;     /* channel volume 0 ... 64 */
+  uint32_t panning;    /* 0 left ... 255 right */
+  uint32_t level;      /* what is heard now, 0 ... 32767 (16-bit output units, both sides together):
+                          the voices' applied volumes (envelopes, fade-out, global volume,
+                          ramps, mute) times the sample's magnitude where they play */
+  int muted;
+} mgm_channel_state;
+
+typedef struct mgm_state {
+  uint32_t order, pattern, row, tick;
+  uint32_t speed, bpm;
+  uint32_t pass;           /* the pass being played, from 1 */
+  int ended;               /* the song's end has been rendered */
+  double position_seconds; /* seconds of music rendered, counting a seek */
+  uint32_t channels;       /* records of `channel` in use */
+  mgm_channel_state channel[MGM_MAX_CHANNELS];
+} mgm_state;
+
+typedef struct mgm_envelope {
+  uint32_t points;          /* 0 ... 12 */
+  uint16_t x[12], y[12];    /* tick, value 0 ... 64 */
+  int on, sustain_on, loop_on;
+  uint32_t sustain, loop_start, loop_end; /* point numbers */
+} mgm_envelope;
+
+typedef struct mgm_instrument {
+  char name[23];
+  uint32_t samples;
+  uint32_t fadeout;          /* per tick, of 65536 */
+  mgm_envelope volume_envelope, panning_envelope;
+  uint32_t vibrato_type, vibrato_sweep, vibrato_depth, vibrato_rate;
+  uint8_t keymap[96];        /* sample number (from 0) for each note */
+} mgm_instrument;
+
+typedef struct mgm_sample {
+  char name[23];
+  uint32_t length;     /* in sample points */
+  uint32_t loop_start; /* in sample points */
+  uint32_t loop_length;
+  uint32_t loop_type;  /* 0 none, 1 forward, 2 ping-pong (3 as stored) */
+  uint32_t bits;       /* 8 or 16, as stored */
+  int packed;          /* 4-bit packed (ModPlug) data */
+  uint32_t volume;     /* 0 ... 64 */
+  int32_t finetune;    /* -128 ... 127 */
+  uint32_t panning;    /* 0 ... 255 */
+  int32_t relative_note;
+} mgm_sample;
+
+typedef struct mgm_pattern {
+  uint32_t rows;
+  uint32_t packed_bytes; /* as stored; 0 for none */
+  int stored;            /* 1: in the file; 0: a blank one the order table names beyond them */
+  int has_cells;         /* 0: stored without cells (every cell empty, its rows still play) */
+} mgm_pattern;
+
+typedef struct mgm_cell {
+  uint8_t note;       /* 0 none, 1 ... 96, 97 key off */
+  uint8_t instrument; /* 0 none, else from 1 */
+  uint8_t volume;     /* the volume column byte */
+  uint8_t effect;     /* 0 ... 35 (0-9, then A = 10 ...) */
+  uint8_t param;
+} mgm_cell;
+
+/* major * 10000 + minor * 100 + patch */
+unsigned mgm_version(void);
+
+/* A song from a module image (copied as needed; `data` may be freed after)
+   or from a file. NULL on failure, with `error` filled when given.
+   `options` and `error` may be NULL. */
+mgm_song* mgm_open_memory(const void* data, size_t size, const mgm_options* options, mgm_error* error);
+mgm_song* mgm_open_file(const char* path, const mgm_options* options, mgm_error* error);
+/* Frees the song (NULL is fine). */
+void mgm_close(mgm_song* song);
+
+/* Decodes `count` frames (interleaved left, right) into `frames`; returns
+   the frames written, fewer than `count` only at the song's end (play once,
+   or the last repeat), 0 once it has ended. At 48000 Hz, play once,
+   mgm_render_s16 gives exactly the bytes xm-render writes. mgm_render_f32
+   gives the same mix before 16-bit rounding and clipping, 1.0 = 32768:
+   within one 16-bit step of the s16 output wherever that does not clip. */
+size_t mgm_render_s16(mgm_song* song, int16_t* frames, size_t count);
+size_t mgm_render_f32(mgm_song* song, float* frames, size_t count);
+
+int mgm_get_info(const mgm_song* song, mgm_info* info);
+int mgm_get_state(const mgm_song* song, mgm_state* state);
+/* index from 0, below mgm_info.instruments; sample from 0, below the
+   instrument's mgm_instrument.samples. */
+int mgm_get_instrument(const mgm_song* song, uint32_t index, mgm_instrument* instrument);
+int mgm_get_sample(const mgm_song* song, uint32_t instrument, uint32_t sample, mgm_sample* out);
+/* A pattern (below mgm_info.patterns) and its cells. */
+int mgm_get_pattern(const mgm_song* song, uint32_t pattern, mgm_pattern* out);
+int mgm_get_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t channel, mgm_cell* cell);
+
+/* Continues at frame floor(seconds x rate) of the render from the start:
+   what follows is bit for bit what rendering from the start gives there
+   (the sequencer and the voices run there without mixing). Beyond the end
+   the song has ended. */
+int mgm_seek_seconds(mgm_song* song, double seconds);
+/* Continues where that order's row starts as the sequencer reaches it from
+   the song's start (bit for bit that render, position_seconds there); an
+   order the song never reaches in its first pass is jumped to as a
+   position-jump effect would, with the voices as they are. */
+int mgm_seek_order(mgm_song* song, uint32_t order, uint32_t row);
+/* The same as mgm_options.repeat, counted from the song's start: 0 ends
+   after the first pass, n after n more, -1 never. */
+void mgm_set_repeat(mgm_song* song, int32_t repeat);
+/* Silences a channel (from 0) or brings it back; its voices go on playing
+   unheard, so it comes back exactly as it would have sounded. Heard from
+   the next block of 1024 frames the song mixes. */
+void mgm_set_channel_mute(mgm_song* song, uint32_t channel, int muted);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
