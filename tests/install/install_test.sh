@@ -6,7 +6,8 @@
 # checks the three Debian packages (contents, dependencies, hardening,
 # lintian without errors), unpacks them into a scratch root and uses their
 # programs and library, and checks the Windows zips: the intro (under
-# 100 KiB, the very exe the Windows checks ran) and the tools.
+# 100 KiB, the very exe the Windows checks ran) and the tools; and runs the
+# Python package's tests against the wheel installed by pip.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 build=$1
@@ -248,6 +249,22 @@ if [ -n "$dist" ]; then
     done
   else
     bad "no $zip"
+  fi
+
+  # The wheel installed as pip installs it, alone: its own copy of the library.
+  wheel=$(ls "$dist"/molten_glass_music-*.whl 2>/dev/null | head -n 1)
+  if [ -z "$wheel" ]; then bad "no Python wheel"
+  else
+    step "the Python wheel $(basename "$wheel")"
+    /usr/bin/python3 -m pip install -q --no-index --no-deps --target "$scratch/site" "$wheel" 2>"$scratch/pip.log" ||
+      { cat "$scratch/pip.log"; bad "pip install of the wheel"; }
+    where=$(cd "$scratch" && env -u MOLTEN_GLASS_MUSIC_LIBRARY PYTHONPATH="$scratch/site" \
+            /usr/bin/python3 -c 'import molten_glass_music as m; print(m.library_path())') || bad "import from the wheel"
+    [[ $where == "$scratch/site/"* ]] || bad "the wheel's package loads '$where', not its own library"
+    (cd "$scratch" && env -u MOLTEN_GLASS_MUSIC_LIBRARY MG_INSTALLED_PACKAGE=1 PYTHONPATH="$scratch/site" \
+       MG_XM_RENDER="$prefix/bin/xm-render" /usr/bin/python3 "$OLDPWD/python/tests/test_song.py") \
+       >"$scratch/wheel.log" 2>&1 || { cat "$scratch/wheel.log"; bad "the Python tests against the wheel"; }
+    tail -n 1 "$scratch/wheel.log" | sed 's/^/   /'
   fi
 fi
 [ $fail -eq 0 ] && echo "install: passed"
