@@ -63,6 +63,11 @@ function(mg_optimise_windows_size)
     set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${PROJECT_SOURCE_DIR}/music"
                  APPEND PROPERTY COMPILE_OPTIONS -Os)
   endforeach()
+  # Of the SSE2 mixing kernels only the general ones for volumes of either
+  # sign (about 2.5 KB less; steady whole volumes, the usual case, have
+  # their own).
+  set_property(SOURCE "${PROJECT_SOURCE_DIR}/music/mix/mix_stretch.cpp" DIRECTORY
+               "${PROJECT_SOURCE_DIR}/music" APPEND PROPERTY COMPILE_DEFINITIONS MG_MIX_FEWER_KERNELS)
   foreach(file gfx/draw.cpp gfx/box_blur.cpp)
     set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${PROJECT_SOURCE_DIR}/gfx"
                  APPEND PROPERTY COMPILE_OPTIONS -O2)

@@ -35,7 +35,13 @@ XmTexts ReadXmTexts(const std::string& path) {
   XmTexts texts{};
   std::ifstream in(path, std::ios::binary);
   if (!in) return texts;
-  std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // In large pieces (an istreambuf_iterator goes byte by byte: about a
+  // quarter of xm-render's start-up).
+  std::vector<uint8_t> f;
+  char piece[65536];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    f.insert(f.end(), piece, piece + in.gcount());
+  }
   texts.readable = true;
   const size_t idLength = std::strlen(kXmIdText);
   texts.hasIdText = f.size() >= idLength && std::memcmp(f.data(), kXmIdText, idLength) == 0;

@@ -193,17 +193,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", o.input.c_str(), error.message);
     return kExitFailure;
   }
-  mgm_info info{};
-  mgm_get_info(song, &info);
   const XmTexts texts = ReadXmTexts(o.input);
   WarnWithoutIdText(o.input, texts);
-  if (o.startOrder >= static_cast<long>(info.orders)) {
+  // The info (whose length the sequencer measures first) only when needed.
+  mgm_info info{};
+  if (o.startOrder > 0) mgm_get_info(song, &info);
+  mgm_state state{};
+  mgm_get_state(song, &state);
+  if (o.startOrder > 0 && o.startOrder >= static_cast<long>(info.orders)) {
     std::fprintf(stderr, "xm-render: --start-order: %ld, but the song has orders 0 ... %u\n",
                  o.startOrder, info.orders - 1);
     mgm_close(song);
     return kExitUsage;
   }
-  if (!ApplyChannelChoice(o, song, info.channels)) {
+  if (!ApplyChannelChoice(o, song, state.channels)) {
     mgm_close(song);
     return kExitUsage;
   }
@@ -234,17 +237,18 @@ int main(int argc, char** argv) {
     return kExitFailure;
   }
 
-  // For the progress line: the passes as long as the first one (its length
-  // was measured by the sequencer alone when the song was opened).
-  mgm_state state{};
+  // For the progress line: the passes as long as the first one (measured
+  // by the sequencer alone).
   mgm_get_state(song, &state);
   uint64_t expected = maxFrames;
-  if (passes != 0) {
+  Progress progress = StartProgress(o.quiet, "s", static_cast<double>(expected) / kRate);
+  if (passes != 0 && progress.enabled) {
+    mgm_get_info(song, &info);
     const double left = info.duration_seconds * passes - state.position_seconds;
     const uint64_t frames = static_cast<uint64_t>(std::llround(left > 0 ? left * kRate : 0));
     if (frames < expected) expected = frames;
   }
-  Progress progress = StartProgress(o.quiet, "s", static_cast<double>(expected) / kRate);
+  progress.total = static_cast<double>(expected) / kRate;
   char passNote[48] = "";
   progress.note = passNote;
   const std::clock_t start = std::clock();
@@ -263,6 +267,7 @@ int main(int argc, char** argv) {
     WriteWavFrames(&wav, samples, static_cast<uint32_t>(n));
     frames += n;
     if (ended) break;
+    if (!progress.enabled) continue;
     mgm_get_state(song, &state);
     if (passes != 0) {
       std::snprintf(passNote, sizeof passNote, "pass %u of %u", state.pass, passes);

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
@@ -13,6 +14,7 @@ namespace {
 
 // Sizes of a stream whose length is not known when its header is written.
 constexpr uint32_t kStreamFrames = (0xFFFFFFFFu - 36) / 4;
+constexpr size_t kWriteBuffer = size_t{1} << 18;
 
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -48,7 +50,7 @@ void NoteFailure(WavFile* wav) {
 }  // namespace
 
 bool CreateWavFile(WavFile* wav, const char* path, uint32_t rate) {
-  *wav = WavFile{nullptr, rate, 0, false, std::strcmp(path, "-") == 0, 0};
+  *wav = WavFile{nullptr, rate, 0, false, std::strcmp(path, "-") == 0, 0, nullptr};
   if (wav->toStandardOutput) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
@@ -58,6 +60,11 @@ bool CreateWavFile(WavFile* wav, const char* path, uint32_t rate) {
     wav->file = std::fopen(path, "wb");
   }
   if (wav->file == nullptr) return false;
+  // Large writes: with the C library's 4 KB ones the system's share of
+  // writing a file was almost as large as all of the rendering. (The
+  // buffer must be given: without one the size is ignored.)
+  wav->buffer = static_cast<char*>(std::malloc(kWriteBuffer));
+  if (wav->buffer != nullptr) std::setvbuf(wav->file, wav->buffer, _IOFBF, kWriteBuffer);
   uint8_t header[44];
   FillHeader(header, rate, wav->toStandardOutput ? kStreamFrames : 0);
   errno = 0;
@@ -109,6 +116,11 @@ bool CloseWavFile(WavFile* wav) {
   errno = 0;
   if (!wav->toStandardOutput && std::fclose(wav->file) != 0) NoteFailure(wav);
   wav->file = nullptr;
+  // Standard output stays open with the buffer until the program ends.
+  if (!wav->toStandardOutput) {
+    std::free(wav->buffer);
+    wav->buffer = nullptr;
+  }
   if (wav->failed) errno = wav->error;
   return !wav->failed;
 }

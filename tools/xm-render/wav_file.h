@@ -12,6 +12,7 @@ struct WavFile {
   bool failed;
   bool toStandardOutput;
   int error;  // errno of the first failed write, 0 when none
+  char* buffer;  // the stream's buffer (large writes), freed when closed
 };
 
 // False (errno set) when the file cannot be created.
