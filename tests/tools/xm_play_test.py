@@ -4,7 +4,8 @@
 - several files play in one run, in order, each once, and a refused one is
   named and skipped; --once is still accepted; --loop plays on, showing the
   song's time (not the time since the start) after the song wraps round;
-- --seek S starts there; no line about order 0 after the song's end;
+- --seek S starts there; no line about order 0 after the song's end; a
+  module through a pipe plays, a folder is refused;
 - --pattern prints every row heard, in order, in tracker notation;
 - on a terminal (a pseudo-terminal here): the number keys mute and solo
   channels, the arrows seek by time and step orders (the time shown is the
@@ -78,6 +79,13 @@ check(not any("order 0/" in line for line in lines), "... and no line about orde
 raw = os.path.getsize("out.raw")
 check(seconds > 4 and raw >= 2 * 2.2 * 192000,
       "... both played to their ends (%.1f s, %.2f s of sound)" % (seconds, raw / 192000))
+
+with open("a.xm", "rb") as f:
+    image = f.read()
+p = subprocess.run([play, "--seek", "29.5", "/dev/stdin", "."], input=image, capture_output=True, env=env,
+                   timeout=30)
+check(p.returncode == 1 and b"order 3/4 at 0:29.5 of 0:30.7" in p.stdout and b"cannot read .: Is a directory" in p.stderr,
+      "a module through a pipe plays, a folder is refused with why (%s, %r)" % (p.returncode, p.stderr[-80:]))
 
 code, out, err, seconds = run(["--once", "--seek", "29", "a.xm"])
 check(code == 0 and out.splitlines() == ["a.xm: order 3/4 at 0:29.0 of 0:30.7"],

@@ -24,8 +24,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "base/command_line.h"
 #include "tools/common/channel_mask.h"
@@ -184,17 +187,37 @@ std::string BaseName(const std::string& path) {
 // skipped).
 bool LoadSong(const std::string& path, const Settings& settings, bool alone, Song* out, bool* usage) {
   *usage = false;
-  FILE* probe = std::fopen(path.c_str(), "rb");
-  if (probe == nullptr) {
+  // A regular file the library reads itself; a pipe or other stream can be
+  // read only once, so its bytes are kept for a second play (p).
+  static std::map<std::string, std::vector<uint8_t>> streams;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
     std::fprintf(stderr, "xm-play: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
-  std::fclose(probe);
+  if (S_ISDIR(st.st_mode)) {
+    std::fprintf(stderr, "xm-play: cannot read %s: %s\n", path.c_str(), std::strerror(EISDIR));
+    return false;
+  }
+  const bool stream = !S_ISREG(st.st_mode);
+  if (stream && streams.count(path) == 0) {
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) {
+      std::fprintf(stderr, "xm-play: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+      return false;
+    }
+    std::vector<uint8_t>& image = streams[path];
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) image.insert(image.end(), chunk, chunk + n);
+    std::fclose(in);
+  }
   // Loops for ever while its loop entry is found; the repeat is set after.
   const mgm_options options{kRate, -1};
   mgm_error error{};
   Song s;
-  s.song = mgm_open_file(path.c_str(), &options, &error);
+  s.song = stream ? mgm_open_memory(streams[path].data(), streams[path].size(), &options, &error)
+                  : mgm_open_file(path.c_str(), &options, &error);
   if (s.song == nullptr) {
     std::fprintf(stderr, "xm-play: %s: module rejected: %s\n", path.c_str(), error.message);
     return false;
