@@ -76,7 +76,7 @@ check(lines[:2] == ["a.xm", "a.xm: order 3/4 at 0:28.5 of 0:30.7"] and
       lines[-2:] == ["b.xm", "b.xm: order 3/4 at 0:28.5 of 0:30.7"],
       "... each file in order from --seek's time: %r" % lines)
 check(not any("order 0/" in line for line in lines), "... and no line about order 0 after the end")
-raw = os.path.getsize("out.raw")
+raw = os.path.getsize("out.raw") if os.path.exists("out.raw") else 0
 check(seconds > 4 and raw >= 2 * 2.2 * 192000,
       "... both played to their ends (%.1f s, %.2f s of sound)" % (seconds, raw / 192000))
 
@@ -107,8 +107,8 @@ for line in out.splitlines():
     rows.append(int(m.group(1)) if m else line)
 check(code == 0 and rows and all(isinstance(r, int) for r in rows),
       "--pattern prints rows of 8 cells in tracker notation (order 3): %r" % rows[:3])
-check(rows == list(range(rows[0], 64)) and rows[0] <= 50,
-      "... every row from where it started to the last, once each (%s ... %s)" % (rows[0], rows[-1]))
+check(bool(rows) and isinstance(rows[0], int) and rows == list(range(rows[0], 64)) and rows[0] <= 50,
+      "... every row from where it started to the last, once each (%s)" % (rows[:1] + rows[-1:]))
 check(re.search(r"\|[A-G][-#][0-7] [0-9A-F]{2} ", out) is not None, "... with notes and instruments in it")
 
 
