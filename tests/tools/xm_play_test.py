@@ -4,6 +4,7 @@
 - several files play in one run, in order, each once, and a refused one is
   named and skipped; --once is still accepted; --loop plays on, showing the
   song's time (not the time since the start) after the song wraps round;
+- what it plays is xm-render's sound, byte for byte (with --solo);
 - --seek S starts there; no line about order 0 after the song's end; a
   module through a pipe plays, a folder is refused;
 - --pattern prints every row heard, in order, in tracker notation;
@@ -12,7 +13,7 @@
   song's), n and p go to the next and previous file, the status line keeps
   the time at 40 columns, and Ctrl-C ends it with status 130.
 
-usage: xm_play_test.py XM_PLAY WALK.xm VOR.xm
+usage: xm_play_test.py XM_PLAY XM_RENDER WALK.xm VOR.xm
 (walk: 30.72 s, untitled, 4 orders of 7.68 s, 8 channels; vor: "VoR Theme")
 """
 
@@ -30,7 +31,7 @@ import tempfile
 import termios
 import time
 
-play, walk, vor = sys.argv[1:4]
+play, render, walk, vor = sys.argv[1:5]
 failures = []
 
 
@@ -86,6 +87,15 @@ p = subprocess.run([play, "--seek", "29.5", "/dev/stdin", "."], input=image, cap
                    timeout=30)
 check(p.returncode == 1 and b"order 3/4 at 0:29.5 of 0:30.7" in p.stdout and b"cannot read .: Is a directory" in p.stderr,
       "a module through a pipe plays, a folder is refused with why (%s, %r)" % (p.returncode, p.stderr[-80:]))
+
+code, out, err, seconds = run(["--start-order", "3", "--solo", "1", "a.xm"])
+subprocess.run([render, "a.xm", "r.wav", "--start-order", "3", "--solo", "1", "-q"], check=True)
+with open("r.wav", "rb") as f:
+    rendered = f.read()[44:]
+with open("out.raw", "rb") as f:
+    heard = f.read()
+check(code == 0 and len(rendered) > 1000000 and heard[:len(rendered)] == rendered and not any(heard[len(rendered):]),
+      "it plays xm-render's bytes (--start-order 3 --solo 1), then silence (%d, %d bytes)" % (len(heard), len(rendered)))
 
 code, out, err, seconds = run(["--once", "--seek", "29", "a.xm"])
 check(code == 0 and out.splitlines() == ["a.xm: order 3/4 at 0:29.0 of 0:30.7"],
