@@ -105,12 +105,12 @@ if [ -x "$play" ]; then
   echo "  CPU: user $user s, system $system s for 7.7 s of music"
   check "... without spinning (under 1.5 s of CPU)" awk -v u="$user" -v s="$system" 'BEGIN { exit !(u + s < 1.5) }'
   check "... writing a plain log, no refreshing line" bash -c "[ \$(stat -c %s plain.out) -lt 2000 ] && ! grep -q \$'[\r\e]' plain.out"
-  check "... that names the untitled song by its file" grep -q "^song.xm: order 3/4 at .* of 0:07.6" plain.out
+  check "... that names the untitled song by its file, at the song's time" grep -q "^song.xm: order 3/4 at 0:23.0 of 0:30.7" plain.out
   check "xm-play on a terminal (exit $ttyCode)" test "$ttyCode" = 0
   tr '\r' '\n' <tty.out | sed "s/\x1b\\[2K//g" | grep "  order " >tty.lines
   widest=$(awk '{ if (length($0) > w) w = length($0) } END { print w + 0 }' tty.lines)
   check "... keeps its status line within 80 columns (widest $widest)" test "$widest" -gt 40 -a "$widest" -lt 80
-  check "... with the total time beside the position" grep -q "/ 0:07.6" tty.lines
+  check "... with the song's length beside its time" grep -q "0:2[3-9].[0-9] / 0:30.7" tty.lines
   check "... and one meter cell per channel (8)" grep -qE '\[[] .:=+*#-]{8}\]' tty.lines
 fi
 exit $fail

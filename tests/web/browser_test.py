@@ -11,8 +11,11 @@
 - with the CPU slowed down the show still yields: the picture moves and the
   music plays on (how well it keeps up with real time is printed);
 - the pages also run opened as files;
-- player.html plays modules of the test data: the position advances, pause,
-  next order, song after song, a file that is no module is refused.
+- player.html plays modules of the test data: the title and file name, the
+  time against the length and the seek bar, a meter per channel and mute by
+  a click, the pattern view around the row heard, next order, pause, a
+  dropped playlist that skips a refused file (named, with the loader's
+  reason) and goes on at each end, and ?module= from a file explained.
 
 Prints the frame rate the running page reached (not a pass/fail figure).
 
@@ -27,6 +30,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import re
 import time
 import wave
 import zlib
@@ -275,29 +279,87 @@ def running_show(browser, base, capture, out):
     page.send("Page.close")
 
 
-def player(browser, base, testdata):
+CELL = (r"(?:[A-G][-#][0-7]|===|\.\.\.) (?:[0-9A-F]{2}|\.\.) (?:[0-9A-F]{2}|[-+DUSVPLRM][0-9A-F]|\.\.) "
+        r"(?:[0-9A-Z][0-9A-F]{2}|\.\.\.)")
+
+
+def player(browser, base, testdata, out):
+    """player.html: title and file, the time against the length with a seek
+    bar, a meter per channel and mute by a click, a pattern view around the
+    row heard, a playlist of dropped files that skips a refused one and goes
+    on at each song's end, and ?module= from a file."""
     module = "vor__mph.xm"
     with open(os.path.join(testdata, "modules", module), "rb") as f:
-        title = f.read(37)[17:].split(b"\0")[0].decode("latin-1").rstrip()
+        title = f.read(37)[17:].split(b"\0")[0].decode("latin-1").strip()
     page = new_page(browser, "%s/player.html?module=/testdata/modules/%s" % (base, module))
     first = page.wait_for("window.playerStatus && window.playerStatus.playing && "
                           "window.playerStatus.ms > 0 && window.playerStatus", timeout=60)
     # Until 1.5 s of the song have played, however slow the machine.
     later = page.wait_for("window.playerStatus.ms >= %d && window.playerStatus" % (first["ms"] + 1500),
                           timeout=60)
+    heading = page.evaluate("[document.getElementById('title').textContent,"
+                            " document.getElementById('file').textContent]")
     advanced = (later["order"], later["row"]) != (first["order"], first["row"])
-    check(later["playing"] and later["loaded"] == 1 and later["ms"] >= first["ms"] + 1500
-          and advanced and later["title"].rstrip() == title,
-          "player: %s plays (\"%s\"), position %d/%d -> %d/%d, %d -> %d ms"
-          % (module, later["title"], first["order"], first["row"], later["order"], later["row"],
-             first["ms"], later["ms"]))
-    order = later["order"]
+    check(later["playing"] and later["ms"] >= first["ms"] + 1500 and advanced
+          and heading == [title, module] and later["lengthMs"] == 97920,
+          "player: %s plays, %s, position %d/%d -> %d/%d, %d -> %d ms of %d"
+          % (module, heading, first["order"], first["row"], later["order"], later["row"],
+             first["ms"], later["ms"], later["lengthMs"]))
+
+    # The seek bar: the time heard moves there at once, with the rows of that place.
+    page.evaluate("var b = document.getElementById('seekbar'); b.value = 60000;"
+                  " b.dispatchEvent(new Event('change'))")
+    sought = page.wait_for("window.playerStatus.ms >= 60000 && window.playerStatus", timeout=10)
+    where = page.evaluate("document.getElementById('where').textContent")
+    check(60000 <= sought["ms"] <= 61500 and where.startswith("1:0") and "/ 1:37.9" in where
+          and sought["order"] >= 8,
+          "player: the seek bar goes to 1:00 (%d ms, order %d, %r)" % (sought["ms"], sought["order"], where))
+    page.evaluate("var b = document.getElementById('seekbar'); b.value = 5000;"
+                  " b.dispatchEvent(new Event('change'))")
+    back = page.wait_for("window.playerStatus.ms < 30000 && window.playerStatus", timeout=10)
+    check(5000 <= back["ms"] <= 6500, "player: ... and back to 0:05 (%d ms)" % back["ms"])
+
+    # A meter per channel; a click mutes one, the next brings it back.
+    channels = page.evaluate("document.querySelectorAll('#channels .channel').length")
+    check(channels == later["channels"] == len(later["levels"]) and channels > 1
+          and page.wait_for("window.playerStatus.levels[0] > 0", timeout=10),
+          "player: a meter for each of its %d channels, channel 1 heard" % channels)
+    page.evaluate("document.querySelector('#channels .channel').click()")
+    muted = page.wait_for("window.playerStatus.muted[0] === 1 && window.playerStatus", timeout=5)
+    time.sleep(0.3)
+    quiet = page.evaluate("[window.playerStatus.levels[0], window.playerStatus.levels.slice(1).some(l => l > 0),"
+                          " document.querySelector('#channels .channel').classList.contains('muted')]")
+    check(muted["muted"][1:] == [0] * (channels - 1) and quiet == [0, True, True],
+          "player: a click on channel 1 mutes it alone (its level 0, shown muted)")
+    shot = page.screenshot()
+    with open(os.path.join(out, "player.png"), "wb") as f:
+        f.write(shot)
+    page.evaluate("document.querySelector('#channels .channel').click()")
+    heard = page.wait_for("window.playerStatus.muted[0] === 0 && window.playerStatus.levels[0] > 0", timeout=10)
+    check(heard, "player: a second click brings it back")
+
+    # The pattern view: the row heard in the middle, rows around it, scrolling.
+    def pattern():
+        return page.evaluate("[Array.from(document.querySelectorAll('#pattern div')).map(d => d.textContent),"
+                             " Array.from(document.querySelectorAll('#pattern div')).findIndex("
+                             "d => d.className === 'now'), window.playerStatus.row]")
+    lines, now, row = pattern()
+    full = [l for l in lines if l.strip()]
+    shaped = all(re.fullmatch(r"\d\d+\|(?:%s\|){%d}" % (CELL, channels), l) for l in full)
+    check(len(lines) == 17 and now == 8 and int(lines[now].split("|")[0]) in (row, row - 1, row + 1)
+          and shaped and any(re.search(r"\|[A-G][-#][0-7] [0-9A-F]{2} ", l) for l in full),
+          "player: the pattern view shows 17 rows in tracker notation, the one heard (%d) in the middle: %r"
+          % (row, lines[now][:60]))
+    time.sleep(0.5)
+    later_lines, _, _ = pattern()
+    check(later_lines != lines and later_lines[now] in lines[now + 1:] + later_lines,
+          "player: ... and scrolls as the rows play")
+
+    order = page.evaluate("window.playerStatus.order")
     page.evaluate("document.getElementById('next').click()")
-    jumped = page.wait_for("window.playerStatus.order !== %d && window.playerStatus" % order,
-                           timeout=10)
-    check(jumped["order"] == (order + 1) % later["songLength"] and jumped["row"] < 8,
-          "player: next order goes from order %d to %d (row %d)"
-          % (order, jumped["order"], jumped["row"]))
+    jumped = page.wait_for("window.playerStatus.order !== %d && window.playerStatus" % order, timeout=10)
+    check(jumped["order"] == order + 1 and jumped["row"] < 8,
+          "player: next order goes from order %d to %d (row %d)" % (order, jumped["order"], jumped["row"]))
     page.evaluate("document.getElementById('pause').click()")
     page.wait_for("window.playerStatus.paused", timeout=30)
     time.sleep(0.5)
@@ -307,28 +369,61 @@ def player(browser, base, testdata):
     check(paused["paused"] and (still["order"], still["row"], still["ms"])
           == (paused["order"], paused["row"], paused["ms"]),
           "player: pause holds the position")
-
-    # Song after song: each stops the last one's render thread and starts its own.
-    others = sorted(m for m in os.listdir(os.path.join(testdata, "modules"))
-                    if m.endswith(".xm") and m != module)
-    played = []
-    for other in others:
-        page.evaluate("fetch('/testdata/modules/%s').then(r => r.arrayBuffer())"
-                      ".then(b => play('%s', new Uint8Array(b)))" % (other, other))
-        status = page.wait_for("window.playerStatus.songs === %d && window.playerStatus.ms > 300"
-                               " && window.playerStatus" % (len(played) + 2), timeout=30)
-        played.append(status["playing"] and status["loaded"] == 1 and not status["paused"])
-    check(len(others) >= 4 and all(played),
-          "player: %d more modules one after another, each playing" % len(others))
     page.send("Page.close")
 
-    # Not a module: the page says so and nothing plays.
+    # Dropped files: a playlist in order; a refused file is named with the
+    # loader's reason and skipped; each song's end starts the next.
+    others = sorted(m for m in os.listdir(os.path.join(testdata, "modules")) if m.endswith(".xm"))
+    names = others[:2] + ["notes.txt"] + others[2:]
+    page = new_page(browser, "%s/player.html" % base)
+    page.wait_for("typeof MG !== 'undefined' && MG.report && document.readyState === 'complete'", timeout=60)
+    page.evaluate("Promise.all(%r.map(n => n === 'notes.txt' ? new Blob(['not a module']) :"
+                  " fetch('/testdata/modules/' + n).then(r => r.blob())))"
+                  ".then(bs => addFiles(bs.map((b, i) => new File([b], %r[i]))))" % (names, names))
+    shown = []
+    for i, name in enumerate(names):
+        if name == "notes.txt":
+            continue
+        status = page.wait_for("current === %d && window.playerStatus.songs === loads && "
+                               "window.playerStatus.playing && window.playerStatus.ms > 200 && "
+                               "window.playerStatus" % i, timeout=30)
+        heading = page.evaluate("[document.getElementById('title').textContent,"
+                                " document.getElementById('file').textContent]")
+        shown.append((name, status and heading[1] == name, heading[0]))
+        # Near the end: the next one follows by itself.
+        page.evaluate("command(8, window.playerStatus.lengthMs - 300)")
+    items = page.evaluate("Array.from(document.querySelectorAll('#playlist li')).map(l => [l.textContent, l.className])")
+    message = page.evaluate("document.getElementById('message').textContent")
+    check(len(shown) == len(names) - 1 and all(ok for _, ok, _ in shown),
+          "player: %d dropped files play one after another, each at its end: %r" % (len(names), shown))
+    check(all(t == t.strip() and t != "" or t == "" for _, _, t in shown)
+          and ("heroes-sound-tracks__heroes01.xm", True, "") in shown,
+          "player: titles trimmed, a blank one left out beside the file's name")
+    check("notes.txt: not played: not an XM module" in message and items[2] == ["notes.txt", " refused"]
+          and [n for n, _ in items] == names,
+          "player: the refused file is named with the loader's reason (%r) and skipped" % message)
+    final = page.wait_for("window.playerStatus.ended && window.playerStatus", timeout=30)
+    check(final["ended"] and not final["playing"], "player: the playlist ends after its last song")
+    page.send("Page.close")
+
+    # Not a module, alone.
     page = new_page(browser, "%s/player.html?module=/index.html" % base)
     status = page.wait_for("window.playerStatus && window.playerStatus.loaded === -1 && "
                            "window.playerStatus", timeout=60)
     message = page.evaluate("document.getElementById('message').textContent")
-    check(not status["playing"] and "not a module" in message,
-          "player: a file that is no module is rejected with a message")
+    check(not status["playing"] and message.startswith("index.html: not played: "),
+          "player: a file that is no module is refused with its name and why (%r)" % message)
+    page.send("Page.close")
+
+
+def player_from_file(browser, pages):
+    url = "file://" + os.path.abspath(os.path.join(pages, "player.html")) + "?module=song.xm"
+    page = new_page(browser, url)
+    page.wait_for("document.readyState === 'complete'", timeout=60)
+    message = page.evaluate("document.getElementById('message').textContent")
+    check("opened as a file" in message and "http.server" in message and "http://127.0.0.1:8000/player.html" in message,
+          "player: ?module= from file:// says the browser blocks it and how to serve the page (%r)"
+          % message[:80])
     page.send("Page.close")
 
 
@@ -362,7 +457,8 @@ def main():
             from_file(browser, args.pages)
             slow_machine(browser, base)
         if "player" in parts:
-            player(browser, base, args.testdata)
+            player(browser, base, args.testdata, out)
+            player_from_file(browser, args.pages)
     finally:
         browser.close()
         server.shutdown()

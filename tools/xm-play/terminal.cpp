@@ -12,12 +12,14 @@ namespace {
 
 termios gSaved;
 bool gKeyMode = false;
-volatile sig_atomic_t gStop = 0;
+volatile sig_atomic_t gStop = 0;  // the signal's number
 // Standard input ended (end of file, hang-up, /dev/null): from then on
 // waiting for a key only waits. Reading on would return at once, forever.
 bool gInputEnded = false;
 
-void OnSignal(int) { gStop = 1; }
+void OnSignal(int signal) {
+  if (gStop == 0) gStop = signal;
+}
 
 int ReadByte(int ms) {
   if (gInputEnded) {
@@ -65,23 +67,19 @@ void LeaveKeyMode() {
   gKeyMode = false;
 }
 
-bool StopWasRequested() { return gStop != 0; }
+int StopSignal() { return gStop; }
 
-Key ReadKey(int ms) {
+int ReadKey(int ms) {
   int c = ReadByte(ms);
-  switch (c) {
-    case ' ': return KEY_SPACE;
-    case '+': case '=': return KEY_PLUS;
-    case '-': case '_': return KEY_MINUS;
-    case 'q': case 'Q': return KEY_QUIT;
-    case 27: {
-      // Arrow keys come as ESC [ C and ESC [ D.
-      if (ReadByte(20) != '[') return KEY_NONE;
-      int d = ReadByte(20);
-      if (d == 'C') return KEY_RIGHT;
-      if (d == 'D') return KEY_LEFT;
-      return KEY_NONE;
-    }
+  if (c != 27) return c;
+  // Arrow keys come as ESC [ A ... ESC [ D (ESC O A ... in application mode).
+  int b = ReadByte(20);
+  if (b != '[' && b != 'O') return KEY_NONE;
+  switch (ReadByte(20)) {
+    case 'A': return KEY_UP;
+    case 'B': return KEY_DOWN;
+    case 'C': return KEY_RIGHT;
+    case 'D': return KEY_LEFT;
     default: return KEY_NONE;
   }
 }
