@@ -173,7 +173,7 @@ class Refusals(unittest.TestCase):
                 ("png file", png, mgm.NOT_MODULE, "not an XM module"),
                 ("garbage", os.urandom(4000), mgm.NOT_MODULE, "not an XM module"),
                 ("empty", b"", mgm.NOT_MODULE, "not an XM module"),
-                ("cut short", walk[:2380], mgm.TRUNCATED, "beyond the module's end"),
+                ("cut short", walk[:2380], mgm.TRUNCATED, "ends before its data"),
                 ("missing file", pathlib.Path(tmp, "none.xm"), mgm.CANNOT_READ, "cannot"),
             ]
             for name, source, code, text in cases:

@@ -43,7 +43,7 @@ std::string RowText(const mgm_song* song, uint32_t pattern, uint32_t row, uint32
   mgm_info info{};
   mgm_pattern p{};
   if (mgm_get_info(song, &info) != MGM_OK || mgm_get_pattern(song, pattern, &p) != MGM_OK || row >= p.rows) return "";
-  char head[8];
+  char head[16];  // room for any row number the format could write
   std::snprintf(head, sizeof head, "%02u|", row);
   std::string line = head;
   for (uint32_t c = firstChannel; c < info.channels; ++c) {
