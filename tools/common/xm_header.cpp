@@ -32,10 +32,13 @@ bool Word32(const std::vector<uint8_t>& f, size_t at, uint32_t* v) {
 }  // namespace
 
 XmTexts ReadXmTexts(const std::string& path) {
-  XmTexts texts{};
   std::ifstream in(path, std::ios::binary);
-  if (!in) return texts;
-  std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in) return XmTexts{};
+  return ReadXmTexts(std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+}
+
+XmTexts ReadXmTexts(const std::vector<uint8_t>& f) {
+  XmTexts texts{};
   texts.readable = true;
   const size_t idLength = std::strlen(kXmIdText);
   texts.hasIdText = f.size() >= idLength && std::memcmp(f.data(), kXmIdText, idLength) == 0;

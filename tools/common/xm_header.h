@@ -2,6 +2,7 @@
 // text, the tracker's name and the instrument names. Read straight from
 // the file, every offset checked against its size.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,7 @@ struct XmTexts {
 };
 
 XmTexts ReadXmTexts(const std::string& path);
+// The same of a module already in memory (readable is true).
+XmTexts ReadXmTexts(const std::vector<uint8_t>& bytes);
 // The ID text a module file starts with.
 inline constexpr char kXmIdText[] = "Extended Module: ";

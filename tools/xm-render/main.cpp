@@ -1,10 +1,12 @@
 // xm-render IN.xm OUT.wav [--loops N] [--seconds S] [--volume 0-25] [--info] ...
 //
 // Renders a module offline through the decoding interface (mgm.h) into a
-// 48000 Hz 16-bit stereo WAV file. By default the song plays once: up to
-// the row start that goes past its last order or back to a row already
-// played; --loops N plays N such passes, --seconds S stops after S seconds
-// (looping as needed). Never more than 30 minutes.
+// stereo sound file: WAV, FLAC, Ogg Vorbis or Ogg Opus by OUT's extension,
+// 16-bit or float, 48000 Hz or another rate. By default the song plays
+// once: up to the row start that goes past its last order or back to a row
+// already played; --loops N plays N such passes, --seconds S stops after S
+// seconds (looping as needed). Never more than 30 minutes. The length is
+// known before rendering, so a WAV on a pipe carries it in its header.
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -12,11 +14,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #endif
 
 #include <mgm.h>
@@ -28,12 +36,12 @@
 #include "tools/common/progress.h"
 #include "tools/common/song_info.h"
 #include "tools/common/xm_header.h"
-#include "tools/xm-render/wav_file.h"
+#include "tools/xm-render/sound_file.h"
 
 namespace {
 
-constexpr uint32_t kRate = 48000;
-constexpr uint64_t kCapFrames = uint64_t{30} * 60 * kRate;
+constexpr uint32_t kDefaultRate = 48000;
+constexpr uint64_t kCapSeconds = 30 * 60;
 
 struct Options {
   std::string input;
@@ -45,18 +53,34 @@ struct Options {
   std::string mute;
   std::string solo;
   long startOrder = 0;
+  long rate = kDefaultRate;
+  std::string format = "s16";
   bool quiet = false;
+  SoundKind kind = SoundKind::kWav;
+  WavSamples samples = WavSamples::kInt16;
 };
 
 int ParseOptions(int argc, char** argv, Options* o) {
   CLI::App app{"Renders a module offline through the player's own block renderer into a "
-               "48000 Hz 16-bit stereo WAV file: once by default (up to where the song goes "
-               "past its last order or back to a row it played), N passes, or S seconds; at "
-               "most 30 minutes.",
+               "stereo sound file, by OUT's extension: .wav, .flac, .ogg (Ogg Vorbis) or .opus "
+               "(Ogg Opus); 48000 Hz 16-bit unless asked otherwise. Once by default (up to "
+               "where the song goes past its last order or back to a row it played), N "
+               "passes, or S seconds; at most 30 minutes.",
                "xm-render"};
   SetUpToolArguments(&app);
-  app.add_option("IN", o->input, "the module (.xm)")->required();
-  app.add_option("OUT", o->output, "the WAV file to write; \"-\" writes it to standard output");
+  app.add_option("IN", o->input, "the module (.xm); \"-\" reads it from standard input")
+      ->required();
+  app.add_option("OUT", o->output,
+                 "the sound file to write, its kind by its extension; \"-\" writes a WAV to "
+                 "standard output, its length in its header");
+  app.add_option("--rate", o->rate, "frames per second, 8000 ... 192000 (default 48000)")
+      ->type_name("HZ")
+      ->check(WholeNumberIn(8000, 192000));
+  app.add_option("--format", o->format,
+                 "samples: s16 (16-bit, default) or f32 (32-bit float, the mix before 16-bit "
+                 "rounding and clipping; WAV, Ogg Vorbis, Opus)")
+      ->type_name("s16|f32")
+      ->check(CLI::IsMember({"s16", "f32"}));
   app.add_option("--loops", o->loops, "play N passes of the song (1 ... 1000)")
       ->type_name("N")
       ->check(WholeNumberIn(1, 1000));
@@ -75,9 +99,19 @@ int ParseOptions(int argc, char** argv, Options* o) {
   app.add_flag("-q,--quiet", o->quiet, "no progress line and no summary");
   if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
   if (o->output.empty() && !o->info) return UsageError(app, "OUT is required (or --info)");
+  o->samples = o->format == "f32" ? WavSamples::kFloat32 : WavSamples::kInt16;
+  if (!o->output.empty() && !SoundKindOf(o->output, &o->kind)) {
+    return UsageError(app, "OUT: \"" + o->output + "\" has no extension of a kind written here (" +
+                               KnownSoundExtensions() + "; \"-\" for a WAV on standard output)");
+  }
+  if (!o->output.empty()) {
+    const std::string refused =
+        SoundKindRefuses(o->kind, o->samples, static_cast<uint32_t>(o->rate));
+    if (!refused.empty()) return UsageError(app, refused);
+  }
   if (app.count("--seconds")) {
     // At least one whole frame: 1e-9 s used to give an empty WAV and success.
-    if (!(o->seconds * kRate >= 1) || o->seconds > 1800) {
+    if (!(o->seconds * o->rate >= 1) || o->seconds > 1800) {
       char text[64];
       std::snprintf(text, sizeof text, "%g", o->seconds);
       return UsageError(app, std::string("--seconds: ") + text +
@@ -90,7 +124,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
   if (o->output == "-" && o->info) {
     return UsageError(app, "--info cannot share standard output with the WAV");
   }
-  if (!o->output.empty() && o->output != "-" && SameFile(o->input, o->output)) {
+  if (!o->output.empty() && o->output != "-" && o->input != "-" && SameFile(o->input, o->output)) {
     return UsageError(app, "OUT is the module itself (\"" + o->output + "\"); it stays as it is");
   }
   return -1;
@@ -141,6 +175,20 @@ void ApplyVolume(int16_t* samples, uint32_t count, uint32_t level) {
   }
 }
 
+// The output level on float samples, the same factor.
+void ApplyVolume(float* samples, uint32_t count, uint32_t level) {
+  if (level == 32768) return;
+  const float factor = static_cast<float>(level) / 32768.0f;
+  for (uint32_t i = 0; i < count; ++i) samples[i] *= factor;
+}
+
+// The largest magnitude among `count` float samples (1.0 full scale).
+float PeakOf(const float* samples, uint32_t count) {
+  float peak = 0;
+  for (uint32_t i = 0; i < count; ++i) peak = std::fabs(samples[i]) > peak ? std::fabs(samples[i]) : peak;
+  return peak;
+}
+
 // The largest magnitude among `count` samples, eight at a time.
 uint64_t PeakOf(const int16_t* samples, uint32_t count) {
   int16_t high = 0, low = 0;
@@ -168,6 +216,74 @@ uint64_t PeakOf(const int16_t* samples, uint32_t count) {
   return static_cast<uint64_t>(magnitude);
 }
 
+
+// The module's bytes, from a file or ("-") from standard input; false with
+// the reason on stderr.
+bool ReadModule(const std::string& path, std::vector<uint8_t>* bytes) {
+  errno = 0;
+  if (path == "-") {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    uint8_t block[65536];
+    size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, stdin)) > 0) bytes->insert(bytes->end(), block, block + n);
+    if (std::ferror(stdin)) {
+      std::fprintf(stderr, "xm-render: cannot read standard input: %s\n",
+                   std::strerror(errno != 0 ? errno : EIO));
+      return false;
+    }
+    return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (in) bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
+    std::fprintf(stderr, "xm-render: cannot read %s: %s\n", path.c_str(),
+                 std::strerror(errno != 0 ? errno : EIO));
+    return false;
+  }
+  return true;
+}
+
+// The song: a file through the loader's file source (as every tool opens
+// files), standard input from memory.
+mgm_song* OpenModule(const std::string& path, const std::vector<uint8_t>& module,
+                     const mgm_options& options, mgm_error* error) {
+  return path == "-" ? mgm_open_memory(module.data(), module.size(), &options, error)
+                     : mgm_open_file(path.c_str(), &options, error);
+}
+
+// Frames from the start position to where the render will end, at most
+// `limit`: a second song of the same module runs there without mixing. An
+// order the song never reaches by playing (the jump is not seekable)
+// costs a silent render instead.
+uint64_t CountFrames(const std::string& path, const std::vector<uint8_t>& module,
+                     const mgm_options& options, uint32_t startOrder, uint64_t limit) {
+  mgm_song* song = OpenModule(path, module, options, nullptr);
+  if (song == nullptr) return limit;
+  const double rate = options.sample_rate;
+  mgm_state state{};
+  if (startOrder > 0) mgm_seek_order(song, startOrder, 0);
+  mgm_get_state(song, &state);
+  const uint64_t start = static_cast<uint64_t>(std::llround(state.position_seconds * rate));
+  uint64_t frames = 0;
+  if (startOrder > 0 && start == 0) {
+    static int16_t scratch[2 * 4096];
+    size_t n = 0;
+    while (frames < limit && (n = mgm_render_s16(song, scratch, limit - frames < 4096 ? limit - frames : 4096)) > 0) {
+      frames += n;
+    }
+  } else {
+    // Half a frame beyond, so that floor(seconds x rate) lands on it.
+    mgm_seek_seconds(song, (static_cast<double>(start + limit) + 0.5) / rate);
+    mgm_get_state(song, &state);
+    const uint64_t end = static_cast<uint64_t>(std::llround(state.position_seconds * rate));
+    frames = end > start ? end - start : 0;
+  }
+  mgm_close(song);
+  return frames < limit ? frames : limit;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,27 +292,28 @@ int main(int argc, char** argv) {
 #endif
   Options o;
   if (int code = ParseOptions(argc, argv, &o); code >= 0) return code;
+  const uint32_t rate = static_cast<uint32_t>(o.rate);
+  const std::string inputName = o.input == "-" ? "standard input" : o.input;
 
-  FILE* probe = std::fopen(o.input.c_str(), "rb");
-  if (probe == nullptr) {
-    std::fprintf(stderr, "xm-render: cannot read %s: %s\n", o.input.c_str(), std::strerror(errno));
+  std::vector<uint8_t> module;
+  if (!ReadModule(o.input, &module)) return kExitFailure;
+  if (module.empty()) {
+    std::fprintf(stderr, "xm-render: %s: module rejected: it is empty\n", inputName.c_str());
     return kExitFailure;
   }
-  std::fclose(probe);
 
   // Whole passes unless only a duration was asked for.
   const uint32_t passes = o.loops > 0 ? static_cast<uint32_t>(o.loops) : (o.seconds > 0 ? 0 : 1);
-  const mgm_options options{kRate, passes == 0 ? -1 : static_cast<int32_t>(passes - 1)};
+  const mgm_options options{rate, passes == 0 ? -1 : static_cast<int32_t>(passes - 1)};
   mgm_error error{};
-  mgm_song* song = mgm_open_file(o.input.c_str(), &options, &error);
+  mgm_song* song = OpenModule(o.input, module, options, &error);
   if (song == nullptr) {
-    std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", o.input.c_str(), error.message);
+    std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", inputName.c_str(), error.message);
     return kExitFailure;
   }
   mgm_info info{};
   mgm_get_info(song, &info);
-  const XmTexts texts = ReadXmTexts(o.input);
-  WarnWithoutIdText(o.input, texts);
+  WarnWithoutIdText(inputName, ReadXmTexts(module));
   if (o.startOrder >= static_cast<long>(info.orders)) {
     std::fprintf(stderr, "xm-render: --start-order: %ld, but the song has orders 0 ... %u\n",
                  o.startOrder, info.orders - 1);
@@ -220,47 +337,53 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (o.startOrder > 0) mgm_seek_order(song, static_cast<uint32_t>(o.startOrder), 0);
-  uint64_t maxFrames = kCapFrames;
+  uint64_t maxFrames = kCapSeconds * rate;
   if (o.seconds > 0) {
-    uint64_t wanted = static_cast<uint64_t>(std::llround(o.seconds * kRate));
+    uint64_t wanted = static_cast<uint64_t>(std::llround(o.seconds * rate));
     if (wanted < maxFrames) maxFrames = wanted;
   }
+  // The length, before a byte is written: the header of a WAV on a pipe
+  // says it, and the progress line counts to it.
+  const uint64_t expected =
+      CountFrames(o.input, module, options, static_cast<uint32_t>(o.startOrder), maxFrames);
 
-  WavFile wav{};
-  if (!CreateWavFile(&wav, o.output.c_str(), kRate)) {
-    std::fprintf(stderr, "xm-render: cannot write %s: %s\n", o.output.c_str(),
-                 std::strerror(errno));
+  SoundFile out{};
+  if (!CreateSoundFile(&out, o.output, o.kind, o.samples, rate, static_cast<uint32_t>(expected))) {
+    std::fprintf(stderr, "xm-render: cannot write %s: %s\n", o.output.c_str(), out.error.c_str());
     mgm_close(song);
     return kExitFailure;
   }
 
-  // For the progress line: the passes as long as the first one (its length
-  // was measured by the sequencer alone when the song was opened).
   mgm_state state{};
-  mgm_get_state(song, &state);
-  uint64_t expected = maxFrames;
-  if (passes != 0) {
-    const double left = info.duration_seconds * passes - state.position_seconds;
-    const uint64_t frames = static_cast<uint64_t>(std::llround(left > 0 ? left * kRate : 0));
-    if (frames < expected) expected = frames;
-  }
-  Progress progress = StartProgress(o.quiet, "s", static_cast<double>(expected) / kRate);
+  Progress progress = StartProgress(o.quiet, "s", static_cast<double>(expected) / rate);
   char passNote[48] = "";
   progress.note = passNote;
   const std::clock_t start = std::clock();
   const uint32_t level = kVolumeTable[o.volume];
   uint64_t frames = 0;
   uint64_t peak = 0;
+  float floatPeak = 0;
   static int16_t samples[2 * 1024];
+  static float floats[2 * 1024];
   bool ended = false;
-  while (frames < maxFrames && !wav.failed) {
+  bool written = true;
+  while (frames < maxFrames && written) {
     uint64_t want = maxFrames - frames < 1024 ? maxFrames - frames : 1024;
-    const uint64_t n = mgm_render_s16(song, samples, want);
+    uint64_t n = 0;
+    if (o.samples == WavSamples::kInt16) {
+      n = mgm_render_s16(song, samples, want);
+      ApplyVolume(samples, static_cast<uint32_t>(2 * n), level);
+      const uint64_t blockPeak = PeakOf(samples, static_cast<uint32_t>(2 * n));
+      if (blockPeak > peak) peak = blockPeak;
+      written = WriteSoundFrames(&out, samples, static_cast<uint32_t>(n));
+    } else {
+      n = mgm_render_f32(song, floats, want);
+      ApplyVolume(floats, static_cast<uint32_t>(2 * n), level);
+      const float blockPeak = PeakOf(floats, static_cast<uint32_t>(2 * n));
+      if (blockPeak > floatPeak) floatPeak = blockPeak;
+      written = WriteSoundFloatFrames(&out, floats, static_cast<uint32_t>(n));
+    }
     ended = n < want;
-    ApplyVolume(samples, static_cast<uint32_t>(2 * n), level);
-    const uint64_t blockPeak = PeakOf(samples, static_cast<uint32_t>(2 * n));
-    if (blockPeak > peak) peak = blockPeak;
-    WriteWavFrames(&wav, samples, static_cast<uint32_t>(n));
     frames += n;
     if (ended) break;
     mgm_get_state(song, &state);
@@ -269,28 +392,37 @@ int main(int argc, char** argv) {
     } else {
       std::snprintf(passNote, sizeof passNote, "pass %u", state.pass);
     }
-    ShowProgress(&progress, static_cast<double>(frames) / kRate);
+    ShowProgress(&progress, static_cast<double>(frames) / rate);
   }
   const double cpu = static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   // Cut by the 30-minute cap before the passes asked for were done (a
   // duration asked for is no cut).
   mgm_get_state(song, &state);
-  const bool capped = o.seconds <= 0 && frames >= kCapFrames && !ended;
+  const bool capped = o.seconds <= 0 && frames >= kCapSeconds * rate && !ended;
   const uint32_t passesDone = state.pass - 1;
   mgm_close(song);
   EndProgress(&progress);
-  if (!CloseWavFile(&wav)) {
-    std::fprintf(stderr, "xm-render: writing %s failed: %s\n", o.output.c_str(),
-                 std::strerror(errno));
+  if (!CloseSoundFile(&out)) {
+    std::fprintf(stderr, "xm-render: writing %s failed: %s\n", o.output.c_str(), out.error.c_str());
     RemoveFailedOutput(o.output);
     return kExitFailure;
   }
-  const double seconds = static_cast<double>(frames) / kRate;
+  if (frames != expected) {
+    // The header of a stream said otherwise; never seen, but said if so.
+    std::fprintf(stderr, "xm-render: warning: %llu frames rendered, %llu expected\n",
+                 static_cast<unsigned long long>(frames), static_cast<unsigned long long>(expected));
+  }
+  const double seconds = static_cast<double>(frames) / rate;
   if (!o.quiet) {
+    char peakText[32];
+    if (o.samples == WavSamples::kInt16) {
+      std::snprintf(peakText, sizeof peakText, "%llu", static_cast<unsigned long long>(peak));
+    } else {
+      std::snprintf(peakText, sizeof peakText, "%.4f", floatPeak);
+    }
     std::fprintf(stderr,
-                 "xm-render: %s: %.2f s, peak %llu, rendered in %.2f s CPU (%.0fx real time)\n",
-                 o.output.c_str(), seconds, static_cast<unsigned long long>(peak), cpu,
-                 cpu > 0 ? seconds / cpu : 0.0);
+                 "xm-render: %s: %.2f s at %u Hz, peak %s, rendered in %.2f s CPU (%.0fx real time)\n",
+                 o.output.c_str(), seconds, rate, peakText, cpu, cpu > 0 ? seconds / cpu : 0.0);
   }
   if (capped) {
     std::fprintf(stderr, "xm-render: %u of %u passes played within 30 minutes; cut there\n", passesDone,
