@@ -102,6 +102,36 @@ check "... on stderr" grep -q 'ID text' err
 check "xm-info to a full device is a failure" bash -c "'$info' song.xm >/dev/full 2>/dev/null; [ \$? = 1 ]"
 check "xm-info of a missing file is a failure" exits 1 "$info" no-such.xm
 
+check "xm-info --json is JSON with the song's fields and its instruments' samples" exits 0 "$info" --json song.xm
+check "... title, tracker, channels, orders, patterns, duration_seconds, instrument 2 'lead' and its sample" python3 -c "
+import json, sys
+d = json.load(open('out'))
+assert (d['title'], d['tracker'], d['channels'], d['orders'], d['patterns']) == ('', 'MilkyTracker', 8, 4, 3), d
+assert d['duration_seconds'] == 30.72, d['duration_seconds']
+lead = d['instruments'][1]
+assert lead['name'] == 'lead' and len(lead['samples']) == 1 and lead['samples'][0]['length'] > 0, lead
+assert len(d['instruments']) == 128 and d['instruments'][3]['samples'] == []
+"
+# A title with a quote, a backslash, a tab and a byte above 127 (20 bytes).
+printf 'Extended Module: a "b" \\ c\t\351         ' >odd.xm; tail -c +38 song.xm >>odd.xm
+"$info" --json odd.xm >odd.json 2>/dev/null
+check "... with the title's quote and backslash escaped, the rest still JSON" \
+  python3 -c "import json, sys; sys.exit(not json.load(open('odd.json'))['title'].startswith('a \"b\" \\\\ c'))"
+check "xm-info --short: one line per file, a refused one a failure on stderr" exits 1 "$info" --short song.xm no-such.xm song.xm
+check "... two lines" test "$(wc -l <out)" = 2
+check "... of length, channels, orders, patterns, instruments, title, tracker" \
+  grep -qx 'song.xm: 0:30.72, 8 channels, 4 orders, 3 patterns, 3 instruments, "", MilkyTracker' out
+check "... and the refused file named on stderr" grep -q '^xm-info: no-such.xm: No such file' err
+check "xm-info --json of several files: one object each, the refused one with its error" \
+  bash -c "'$info' --json song.xm no-such.xm 2>/dev/null | python3 -c '
+import json, sys
+s, d, i, files = sys.stdin.read(), json.JSONDecoder(), 0, []
+while s[i:].strip():
+    o, i = d.raw_decode(s, len(s) - len(s[i:].lstrip()))
+    files.append((o[\"file\"], \"error\" in o))
+sys.exit(files != [(\"song.xm\", False), (\"no-such.xm\", True)])'"
+check "xm-info --json --short is a usage error" exits 2 "$info" --json --short song.xm
+
 # --- xm-play (SDL's disk audio driver stands in for the sound card) ---
 if [ -x "$play" ]; then
   export SDL_AUDIODRIVER=disk
