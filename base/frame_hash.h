@@ -3,5 +3,7 @@
 #pragma once
 #include <cstdint>
 
-// 64-bit FNV-1a over the frame's words in memory order (bytes B, G, R, A).
+// XXH3-64 (xxHash, seed 0) of the frame's width x height 32-bit words in
+// memory order, each little-endian (bytes B, G, R, A): the same value on
+// every platform for the same pixels.
 uint64_t HashFrame(const uint32_t* pixels, int width, int height);

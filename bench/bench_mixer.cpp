@@ -1,6 +1,8 @@
 // MixVoices over a busy song: the 8-channel test module at a point where
-// most voices sound, and a synthetic worst case of 64 channels, every voice
-// playing with a ramp or a loop boundary in nearly every block.
+// most voices sound, a synthetic worst case of 64 channels, every voice
+// playing with a ramp or a loop boundary in nearly every block, and 64
+// voices at steady volumes; each with every kernel this processor runs
+// (the first argument: 0 scalar, 1 SSE2, 2 AVX2).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "music/mix/mix_kernels.h"
 #include "music/mix/mixer.h"
 #include "music/player.h"
 #include "music/player_state.h"
@@ -16,6 +19,17 @@
 
 namespace {
 
+// False (and the benchmark skipped) when the processor lacks the kernels.
+bool UseKernels(benchmark::State& state) {
+  const auto kernels = static_cast<MixKernels>(state.range(0));
+  if (!SetMixKernels(kernels)) {
+    state.SkipWithError("kernels not available here");
+    return false;
+  }
+  state.SetLabel(MixKernelsName(kernels));
+  return true;
+}
+
 // The shared test modules sit beside the repository.
 std::string BusyModule() {
   std::string here = __FILE__;
@@ -23,6 +37,7 @@ std::string BusyModule() {
 }
 
 void BM_MixVoicesModule(benchmark::State& state) {
+  if (!UseKernels(state)) return;
   const std::string path = BusyModule();
   if (!LoadMusic(path.c_str(), 0, MUSIC_FROM_FILE)) {
     state.SkipWithError("the test module did not load");
@@ -47,16 +62,18 @@ void BM_MixVoicesModule(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBlockFrames);
   StopMusic();
 }
-BENCHMARK(BM_MixVoicesModule);
+BENCHMARK(BM_MixVoicesModule)->DenseRange(0, 2);
 
 void BM_MixVoicesSynthetic(benchmark::State& state) {
+  if (!UseKernels(state)) return;
+  const bool steady = state.range(2) != 0;
   const int channels = 64;
   const int length = 2000;
   auto* sample = static_cast<Sample*>(std::calloc(1, sizeof(Sample) + (length + 3) * 2));
   sample->length = length;
   sample->loopStart = 100;
   sample->loopLength = length - 100;
-  sample->loopType = static_cast<uint8_t>(state.range(0));
+  sample->loopType = static_cast<uint8_t>(state.range(1));
   for (int i = 0; i < length; ++i) sample->data[i] = static_cast<int16_t>((i * 37) % 20000 - 10000);
   std::vector<Voice> voices(2 * channels);
   for (size_t i = 0; i < voices.size(); ++i) {
@@ -66,6 +83,15 @@ void BM_MixVoicesSynthetic(benchmark::State& state) {
     v.targetLeft = static_cast<int32_t>(i % 128);
     v.targetRight = static_cast<int32_t>(127 - i % 128);
     v.position = static_cast<uint32_t>(i * 13 % 1000);
+    if (steady) {
+      // Settled: the volumes reached their targets.
+      v.step = (uint64_t{1} << 32) / 3 + i * 98765432ull;  // 0.33 ... 3.2 samples a frame
+      v.targetLeft = static_cast<int32_t>(i % 24);
+      v.targetRight = static_cast<int32_t>(23 - i % 24);
+      v.currentLeft = v.targetLeft * 128;
+      v.currentRight = v.targetRight * 128;
+      v.rampKey = static_cast<uint32_t>(v.targetLeft) * 65536u + static_cast<uint32_t>(v.targetRight);
+    }
   }
   Voice* savedVoices = gSong.voices;
   const int32_t savedChannels = gSong.numChannels;
@@ -75,7 +101,7 @@ void BM_MixVoicesSynthetic(benchmark::State& state) {
   int block = 0;
   for (auto _ : state) {
     // A new volume target now and then restarts the ramps.
-    if (++block % 8 == 0) {
+    if (!steady && ++block % 8 == 0) {
       for (Voice& v : voices) v.targetLeft = (v.targetLeft + 17) % 128;
     }
     std::memset(mix.data(), 0, mix.size() * sizeof(int32_t));
@@ -87,6 +113,7 @@ void BM_MixVoicesSynthetic(benchmark::State& state) {
   gSong.numChannels = savedChannels;
   std::free(sample);
 }
-BENCHMARK(BM_MixVoicesSynthetic)->Arg(1)->Arg(2);
+// Kernels, loop type, steady volumes.
+BENCHMARK(BM_MixVoicesSynthetic)->ArgsProduct({{0, 1, 2}, {1, 2}, {0}})->ArgsProduct({{0, 1, 2}, {1}, {1}});
 
 }  // namespace

@@ -18,6 +18,20 @@ function(mg_host_header_folder name subdir probe package out)
   set(${out} "${root}" PARENT_SCOPE)
 endfunction()
 
+# Sets OUT to BINARY_DIR/NAME-include, which holds only a link to the header
+# /usr/include/FILE (PACKAGE the Debian package that has it).
+function(mg_host_header_file name file package out)
+  if(NOT EXISTS /usr/include/${file})
+    message(FATAL_ERROR "${name} header missing (${package}; run scripts/setup)")
+  endif()
+  set(root "${PROJECT_BINARY_DIR}/${name}-include")
+  if(NOT EXISTS "${root}/${file}")
+    file(MAKE_DIRECTORY "${root}")
+    file(CREATE_LINK /usr/include/${file} "${root}/${file}" SYMBOLIC)
+  endif()
+  set(${out} "${root}" PARENT_SCOPE)
+endfunction()
+
 # The static library `lz4` from the given files of LZ4's lib/ folder.
 function(mg_lz4_from_debian_source)
   mg_debian_installed_version(liblz4-dev version)

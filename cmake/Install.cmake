@@ -33,12 +33,12 @@ if(TARGET platform_sdl)
   add_library(molten_glass_music_static STATIC $<TARGET_OBJECTS:molten_glass_music_objects>)
   foreach(target molten_glass_music molten_glass_music_static)
     target_include_directories(${target} PUBLIC
-      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/music/public>
       $<INSTALL_INTERFACE:${mg_music_include_dir}>)
     target_link_libraries(${target} PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME molten-glass-music)
   endforeach()
-  # Only the host operations of music/player.h leave the shared library:
+  # Only the decoding interface and the host operations leave the shared library:
   # the portable math and every internal name stay inside it.
   target_link_options(molten_glass_music PRIVATE
     -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/install/music-exports.map -Wl,--no-undefined)
@@ -55,7 +55,7 @@ if(TARGET platform_sdl)
   # mgm.h at the top (`#include <mgm.h>` with pkg-config's --cflags), the
   # host operations as <music/player.h>.
   install(FILES ${PROJECT_SOURCE_DIR}/music/public/mgm.h DESTINATION ${mg_music_include_dir})
-  install(FILES ${PROJECT_SOURCE_DIR}/music/player.h DESTINATION ${mg_music_include_dir}/music)
+  install(FILES ${PROJECT_SOURCE_DIR}/music/public/music/player.h DESTINATION ${mg_music_include_dir}/music)
 
   # pkg-config: the shared library by default, `--static` adds SDL2 and threads.
   # Relocatable: the prefix is found from where the .pc file lies.

@@ -11,3 +11,8 @@ add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions> $<$<COMPILE_LANGU
 mg_host_header_folder(stb stb stb_image.h libstb-dev mg_stb_root)
 include_directories(SYSTEM "${mg_stb_root}")
 mg_lz4_from_debian_source(lz4.c)
+
+# WebAssembly SIMD: the SSE2 drawing and mixing through Emscripten's SSE2
+# headers, the same steps (and the same bytes) as on x86.
+add_compile_options(-msimd128 -msse2)
+add_link_options(-msimd128)

@@ -63,6 +63,11 @@ function(mg_optimise_windows_size)
     set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${PROJECT_SOURCE_DIR}/music"
                  APPEND PROPERTY COMPILE_OPTIONS -Os)
   endforeach()
+  # Of the SSE2 mixing kernels only the general ones for volumes of either
+  # sign (about 2.5 KB less; steady whole volumes, the usual case, have
+  # their own).
+  set_property(SOURCE "${PROJECT_SOURCE_DIR}/music/mix/mix_stretch.cpp" DIRECTORY
+               "${PROJECT_SOURCE_DIR}/music" APPEND PROPERTY COMPILE_DEFINITIONS MG_MIX_FEWER_KERNELS)
   foreach(file gfx/draw.cpp gfx/box_blur.cpp)
     set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${PROJECT_SOURCE_DIR}/gfx"
                  APPEND PROPERTY COMPILE_OPTIONS -O2)
@@ -83,6 +88,12 @@ function(mg_optimise_windows_size)
     set_property(SOURCE "${musl_dir}/src/math/${name}.c" DIRECTORY "${PROJECT_SOURCE_DIR}/platform"
                  APPEND PROPERTY COMPILE_OPTIONS ${cold})
   endforeach()
+
+  # The stand-ins for the C runtime's square roots stay out of link-time
+  # optimisation: seen there they would be ordinary functions, called
+  # instead of the instruction the compiler puts in place of sqrt.
+  set_property(SOURCE "${PROJECT_SOURCE_DIR}/platform/win32/square_root.cpp"
+               DIRECTORY "${PROJECT_SOURCE_DIR}/platform" APPEND PROPERTY COMPILE_OPTIONS -fno-lto)
 
   # The presentation loads at its preferred address (no base relocations, so
   # no address randomisation) and carries no link-time stamp (the same

@@ -14,6 +14,7 @@ SECTIONS
   /DISCARD/ :
   {
     *(.eh_frame*) *(.rdata$zzz) *(.drectve) *(.note.GNU-stack) *(.gnu.lto_*)
+    *(.dtors) *(.dtor) *(.dtors.*)
     *(.debug$S) *(.debug$T) *(.debug$F)
   }
   . = SIZEOF_HEADERS;
@@ -21,11 +22,10 @@ SECTIONS
   .text __image_base__ + __section_alignment__ :
   {
     *(.text) *(SORT(.text$*)) *(.text.*)
-    /* The static constructors, run by the entry point (-1, them, 0). */
+    /* The static constructors, run by the entry point (-1, them, 0); no
+       destructors run (the process ends without the C runtime's exit). */
     ___CTOR_LIST__ = .; __CTOR_LIST__ = .;
     LONG(-1); KEEP(*(.ctors)) KEEP(*(.ctor)) KEEP(*(SORT_BY_NAME(.ctors.*))) LONG(0);
-    ___DTOR_LIST__ = .; __DTOR_LIST__ = .;
-    LONG(-1); KEEP(*(.dtors)) KEEP(*(.dtor)) KEEP(*(SORT_BY_NAME(.dtors.*))) LONG(0);
     . = ALIGN(4);
     *(.rdata) *(SORT(.rdata$*))
     /* Imports: each library's directory entry, the end of the list, then

@@ -39,7 +39,14 @@ __m128 ChannelFloats(__m128i words, int shift) {
 
 // Truncates (the values are 0 ... 255.5) and keeps the low byte in place.
 __m128i ChannelBits(__m128 value, int shift) {
-  return _mm_slli_epi32(_mm_and_si128(_mm_cvttps_epi32(value), _mm_set1_epi32(0xFF)), shift);
+#if defined(__wasm_simd128__)
+  // The browser's own truncation (Emscripten's SSE2 one goes value by value);
+  // the same for these values.
+  const __m128i whole = wasm_i32x4_trunc_sat_f32x4(value);
+#else
+  const __m128i whole = _mm_cvttps_epi32(value);
+#endif
+  return _mm_slli_epi32(_mm_and_si128(whole, _mm_set1_epi32(0xFF)), shift);
 }
 
 // The last n = 1 ... 3 words of a run in four lanes (the others 0), and

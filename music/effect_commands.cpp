@@ -163,7 +163,8 @@ void PatternLoop(Song& song, uint32_t y, Channel* channel) {
   }
   if (jump) {
     song.nextRow.store(channel->loopRow, std::memory_order_relaxed);
-    ForgetLoopedRows(song, channel->loopRow, song.row);  // a repeat is no end of the song
+    // Kept for the pattern's end: the next pattern starts at this row.
+    song.breakRow = channel->loopRow;
   }
 }
 
@@ -301,6 +302,8 @@ void ExtendedRow(EffectContext& c, uint32_t x, uint32_t y) {
 }
 void SpeedRow(EffectContext& c, uint32_t x, uint32_t y) {
   uint32_t param = Param(x, y);
+  // F00 is ignored, as FT2 does: the song plays on at its speed.
+  if (param == 0) return;
   if (param < 32) {
     c.song->speed = static_cast<int32_t>(param);
   } else {

@@ -1,6 +1,17 @@
 // Reads an XM module through the prepared source into a song: patterns as
 // fixed five-byte cells, instruments, and every sample as 16-bit data with
 // a guard value after its loop end.
+//
+// Notes on what is read:
+// - An image shorter than its 336-byte header (or than the header size it
+//   states) is refused; past that, bytes beyond the end read as zeros, from
+//   memory and from a file alike.
+// - A pattern header states its own length: the cells follow after it (a
+//   length under 9 counts as 9, the fields every header holds).
+// - A header BPM above 1000 is taken as 1000, as OpenMPT does (FT2 stores at
+//   most 255; xmp refuses more): it bounds the ticks a second, so no file
+//   costs more than a few times a song of the same channels at 125 BPM.
+// - A sample header shorter than 40 bytes gives its missing fields as 0.
 #include "music/loader.h"
 
 #include <cstddef>
@@ -10,6 +21,7 @@
 #include "music/song.h"
 #include "music/song_passes.h"
 #include "music/source.h"
+#include "platform/file.h"
 #include "platform/memory.h"
 
 namespace mgm {
@@ -23,6 +35,7 @@ struct alignas(Sample) EmptySampleStorage {
 EmptySampleStorage gEmptySampleStorage{};
 
 constexpr int32_t kMaxSampleLength = 1 << 22;
+constexpr uint16_t kMaxBpm = 1000;
 
 // One load: the song it fills, the source it reads, the heap it takes from
 // and what it reports.
@@ -31,6 +44,7 @@ struct Loader {
   ModuleSource& source;
   SongHeap* heap;
   LoadReport& report;
+  bool hasIdText;  // the image starts with "Extended Module: "
 };
 
 uint32_t Read16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -67,9 +81,14 @@ void FormatReason(char (&message)[160], const char* format, const long long (&nu
   message[n] = 0;
 }
 
-// The numbers are 64-bit so that every platform prints the same ones.
+// The numbers are 64-bit so that every platform prints the same ones. An
+// image without the ID text that does not load is no module at all.
 int Reject(Loader& L, LoadFailure kind, const char* format, long long a = 0, long long b = 0,
            long long c = 0) {
+  if (!L.hasIdText && kind != LoadFailure::OutOfMemory && kind != LoadFailure::CannotRead) {
+    kind = LoadFailure::NotModule;
+    format = "not an XM module";
+  }
   L.report.failure = kind;
   FormatReason(L.report.message, format, {a, b, c});
   DetachSong(L.song);
@@ -260,15 +279,17 @@ struct DataBudget {
 };
 
 int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t headerBytes, DataBudget& budget) {
-  uint8_t headers[16][40];
-  for (int k = 0; k < count; ++k) ReadZeroed(L, headers[k], int32_t(headerBytes));
+  // A header shorter than 40 bytes leaves its missing fields 0.
+  uint8_t headers[16][40] = {};
+  for (int k = 0; k < count; ++k) ReadSource(L.source, headers[k], int32_t(headerBytes));
   // The data of the instrument's samples follows its headers in order.
   uint64_t dataStart = L.source.position;
   for (int k = 0; k < count; ++k) {
     const uint8_t* h = headers[k];
     SampleHeader n = NormaliseSampleHeader(h);
     if (n.length >= uint32_t(kMaxSampleLength))
-      return Reject(L, LoadFailure::BeyondLimits, "instrument %ld, sample %ld: %ld samples is too long (at most 4194303)",
+      return Reject(L, LoadFailure::BeyondLimits,
+                    "instrument %ld, sample %ld: %ld samples (at most 4194303)",
                     index + 1, k + 1, n.length);
     Sample probe{};
     probe.length = int32_t(n.length);
@@ -276,7 +297,8 @@ int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t header
     probe.packing = h[17];
     const uint64_t stored = StoredBytes(probe);
     if (n.length > 0 && (dataStart >= budget.image || budget.claimed >= budget.image))
-      return Reject(L, LoadFailure::Truncated, "instrument %ld, sample %ld: its data would start beyond the module's end",
+      return Reject(L, LoadFailure::Truncated,
+                    "instrument %ld, sample %ld: the file ends before its data",
                     index + 1, k + 1);
     dataStart += stored;
     budget.claimed += stored;
@@ -317,7 +339,8 @@ int LoadInstruments(Loader& L, int count) {
     uint32_t skip = headerSize - 33;
     if (samples != 0) {
       if (samples > 16)
-        return Reject(L, LoadFailure::BeyondLimits, "instrument %ld has %ld samples (at most 16)", i + 1, samples);
+        return Reject(L, LoadFailure::BeyondLimits, "instrument %ld has %ld samples (at most 16)",
+                      i + 1, samples);
       if (sampleHeaderBytes > 40)
         return Reject(L, LoadFailure::BeyondLimits, "instrument %ld: sample header size %ld is above 40", i + 1,
                       sampleHeaderBytes);
@@ -355,63 +378,84 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   report.failure = LoadFailure::None;
   report.message[0] = 0;
   report.heapBytes = 0;
-  Loader L{song, source, heap, report};
+  Loader L{song, source, heap, report, true};
   DetachSong(song);
 
-  OpenSource(source);
-  if (!IsSourceOpen(source)) return Reject(L, LoadFailure::CannotRead, "the module cannot be opened");
+  OpenSource(L.source);
+  if (!IsSourceOpen(L.source)) {
+    return Reject(L, LoadFailure::CannotRead,
+                  LastOpenWasDirectory() ? "is a directory" : "cannot be opened");
+  }
   uint8_t header[336];
   ReadZeroed(L, header, sizeof header);
+  const uint64_t imageBytes = MeasureSourceImage(L.source);
+  if (SourceReadFailed(L.source)) return Reject(L, LoadFailure::CannotRead, "cannot be read");
+  // The ID text, or as much of it as a short image holds.
+  static const char kIdText[] = "Extended Module: ";
+  const std::size_t idBytes = imageBytes < 17 ? std::size_t(imageBytes) : 17;
+  L.hasIdText = imageBytes > 0;
+  for (std::size_t i = 0; i < idBytes; ++i) L.hasIdText = L.hasIdText && header[i] == uint8_t(kIdText[i]);
+  if (imageBytes < sizeof header || imageBytes < 60 + uint64_t(Read32(header + 60)))
+    return Reject(L, LoadFailure::Truncated, "the file ends inside its header");
+  L.hasIdText = idBytes == 17 && L.hasIdText;
   FillSongFields(L, header);
-  SeekSource(source, int32_t(60 + Read32(header + 60)), false);
+  if (L.song.defaultBpm > kMaxBpm) L.song.defaultBpm = kMaxBpm;
+  SeekSource(L.source, int32_t(60 + Read32(header + 60)), false);
   FillTitle(L, header + 17);
 
-  const uint32_t storedPatterns = song.numPatterns;
-  if (storedPatterns == 0) return Reject(L, LoadFailure::NotModule, "the module has no patterns");
-  if (song.songLength == 0 || song.songLength > 256)
-    return Reject(L, LoadFailure::BeyondLimits, "song length %ld is outside 1 ... 256", song.songLength);
+  const uint32_t storedPatterns = L.song.numPatterns;
+  if (storedPatterns == 0) return Reject(L, LoadFailure::NotModule, "no patterns");
+  if (L.song.songLength == 0 || L.song.songLength > 256)
+    return Reject(L, L.song.songLength == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,
+                  "song length %ld is outside 1 ... 256", L.song.songLength);
   uint32_t highest = 0;
-  for (int i = 0; i < song.songLength; ++i)
-    if (song.orderTable[i] > highest) highest = song.orderTable[i];
-  if (highest + 1 > song.numPatterns) song.numPatterns = uint16_t(highest + 1);
-  const int channels = song.fileChannels;
-  if (channels == 0 || channels > 64)
-    return Reject(L, LoadFailure::BeyondLimits, "channel count %ld is outside 1 ... 64", channels);
-  song.numChannels = channels;
+  for (int i = 0; i < L.song.songLength; ++i)
+    if (L.song.orderTable[i] > highest) highest = L.song.orderTable[i];
+  if (highest + 1 > L.song.numPatterns) L.song.numPatterns = uint16_t(highest + 1);
+  const int channels = L.song.fileChannels;
+  if (channels == 0 || channels > 64) {
+    return Reject(L, LoadFailure::BeyondLimits, "%ld channels (1 ... 64 allowed)",
+                  Read16(header + 68));
+  }
+  L.song.numChannels = channels;
 
-  const int instruments = song.numInstruments & 0xFF;
+  const int instruments = L.song.numInstruments & 0xFF;
   const std::size_t voicesAt = 0;
   const std::size_t channelsAt = voicesAt + AlignUp(2 * channels * sizeof(Voice));
   const std::size_t patternsAt = channelsAt + AlignUp(channels * sizeof(Channel));
-  const std::size_t instrumentsAt = patternsAt + AlignUp(song.numPatterns * sizeof(Pattern));
+  const std::size_t instrumentsAt = patternsAt + AlignUp(L.song.numPatterns * sizeof(Pattern));
   const std::size_t mainBytes = instrumentsAt + instruments * sizeof(Instrument);
   auto* block = static_cast<unsigned char*>(Allocate(L, mainBytes));
   if (block == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
-  song.voices = reinterpret_cast<Voice*>(block + voicesAt);
-  song.channels = reinterpret_cast<Channel*>(block + channelsAt);
-  song.patterns = reinterpret_cast<Pattern*>(block + patternsAt);
-  song.instruments = reinterpret_cast<Instrument*>(block + instrumentsAt);
-  void* passes = Allocate(L, SongPassBytes(song.songLength));
+  L.song.voices = reinterpret_cast<Voice*>(block + voicesAt);
+  L.song.channels = reinterpret_cast<Channel*>(block + channelsAt);
+  L.song.patterns = reinterpret_cast<Pattern*>(block + patternsAt);
+  L.song.instruments = reinterpret_cast<Instrument*>(block + instrumentsAt);
+  void* passes = Allocate(L, SongPassBytes(L.song.songLength));
   if (passes == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
-  AttachSongPasses(song, passes);
+  AttachSongPasses(L.song, passes);
   for (int c = 0; c < channels; ++c) {
-    song.voices[2 * c].step = uint64_t(1) << 32;
-    song.channels[c].voice = &song.voices[2 * c];
+    L.song.voices[2 * c].step = uint64_t(1) << 32;
+    L.song.channels[c].voice = &L.song.voices[2 * c];
   }
 
-  SetTickFrames(song, song.defaultBpm);
-  song.globalVolume = 64;
-  song.speed = song.defaultTempo;
+  SetTickFrames(L.song, L.song.defaultBpm);
+  L.song.globalVolume = 64;
+  L.song.speed = L.song.defaultTempo;
 
   for (uint32_t p = 0; p < storedPatterns; ++p) {
     uint8_t head[9];
     ReadZeroed(L, head, sizeof head);
-    Pattern& pattern = song.patterns[p];
+    // The cells follow the header's stated length.
+    const uint32_t headLength = Read32(head);
+    if (headLength > 9) SeekSource(L.source, headLength - 9 > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(headLength - 9), true);
+    Pattern& pattern = L.song.patterns[p];
     pattern.rows = uint16_t(Read16(head + 5));
     pattern.packedSize = uint16_t(Read16(head + 7));
     if (pattern.packedSize == 0) continue;
     if (pattern.rows == 0 || pattern.rows > 256)
-      return Reject(L, LoadFailure::BeyondLimits, "pattern %ld has %ld rows (1 ... 256 allowed)", long(p), pattern.rows);
+      return Reject(L, pattern.rows == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,
+                    "pattern %ld has %ld rows (1 ... 256 allowed)", long(p), pattern.rows);
     const std::size_t count = std::size_t(pattern.rows) * std::size_t(channels);
     pattern.cells = static_cast<Cell*>(Allocate(L, count * sizeof(Cell)));
     if (pattern.cells == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
@@ -419,20 +463,22 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   }
   // Pattern numbers the order table names beyond the stored ones: blank.
   for (uint32_t p = highest + 1; p-- > storedPatterns;) {
-    Pattern& pattern = song.patterns[p];
+    Pattern& pattern = L.song.patterns[p];
     pattern.rows = 64;
     pattern.cells = static_cast<Cell*>(Allocate(L, 64 * std::size_t(channels) * sizeof(Cell)));
     if (pattern.cells == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
   }
 
-  song.tickFramesLeft = 0;
-  song.tick = 0;
-  song.patternDelayTicks = 0;
-  song.nextOrder.store(0, std::memory_order_relaxed);
-  song.nextRow.store(0, std::memory_order_relaxed);
+  L.song.tickFramesLeft = 0;
+  L.song.tick = 0;
+  L.song.patternDelayTicks = 0;
+  L.song.breakRow = 0;
+  L.song.nextOrder.store(0, std::memory_order_relaxed);
+  L.song.nextRow.store(0, std::memory_order_relaxed);
 
-  if (instruments == 0) return 1;
-  return LoadInstruments(L, instruments);
+  if (instruments != 0 && !LoadInstruments(L, instruments)) return 0;
+  if (SourceReadFailed(L.source)) return Reject(L, LoadFailure::CannotRead, "cannot be read");
+  return 1;
 }
 
 }  // namespace mgm

@@ -27,10 +27,19 @@ constexpr uint32_t kDefaultRate = 48000;
 // One pass is measured up to a day of music; a pass that long is cut there.
 constexpr uint64_t kMeasureSeconds = 24 * 3600;
 
+// As many instruments as the loader takes (the low byte of the count).
 struct Names {
   char tracker[21];
-  char instrument[128][23];
-  char sample[128][16][23];
+  char instrument[256][23];
+  char sample[256][16][23];
+};
+
+// The song's playing state: its record, the voices, channels and pass
+// record in its heap, and every sample's finetune (the set-finetune effect
+// changes it while playing).
+struct SavedState {
+  Song song;
+  unsigned char* records;
 };
 
 }  // namespace
@@ -53,10 +62,10 @@ struct mgm_song {
   uint32_t storedPatterns;  // patterns the file holds (the rest are blank)
   int32_t mix[2 * kBlock];
   int32_t muteScratch[2 * kBlock];  // where muted channels are mixed, unheard
-  // The state right after loading, restored to seek back.
-  Song initial;
-  void* initialRecords;  // voices, channels, pass record, finetunes
-  size_t voiceBytes, channelBytes, passBytes;
+  // The state right after loading (restored to seek back), and room to
+  // keep the state while the duration is measured.
+  SavedState* initial;
+  size_t voiceBytes, channelBytes, passBytes, sampleCount;
   Names* names;
 };
 
@@ -121,7 +130,7 @@ void ReadNames(ModuleSource& source, const Song& song, Names& names) {
     const uint64_t packed = ReadWord(source, uint32_t(at + 7), 2);
     at += length + packed;
   }
-  for (uint32_t i = 0; i < instruments && i < 128 && at + 33 < 0xFFFFFFFFu; ++i) {
+  for (uint32_t i = 0; i < instruments && i < 256 && at + 33 < 0xFFFFFFFFu; ++i) {
     const uint32_t size = ReadWord(source, uint32_t(at), 4);
     if (size < 29) return;
     ReadText(source, uint32_t(at + 4), 22, names.instrument[i]);
@@ -151,37 +160,54 @@ void ForEachSample(Song& song, Visit visit) {
 
 void CopySong(Song& to, const Song& from) { std::memcpy(static_cast<void*>(&to), &from, sizeof to); }
 
-bool TakeSnapshot(mgm_song& m) {
-  Song& song = m.song;
-  m.voiceBytes = sizeof(Voice) * 2 * static_cast<size_t>(song.numChannels);
-  m.channelBytes = sizeof(Channel) * static_cast<size_t>(song.numChannels);
-  m.passBytes = song.playedRows != nullptr ? SongPassBytes(song.songLength) : 0;
-  size_t samples = 0;
-  ForEachSample(song, [&](Sample&) { ++samples; });
-  m.initialRecords = std::malloc(m.voiceBytes + m.channelBytes + m.passBytes + samples + 1);
-  if (m.initialRecords == nullptr) return false;
-  auto* at = static_cast<unsigned char*>(m.initialRecords);
-  std::memcpy(at, song.voices, m.voiceBytes);
-  std::memcpy(at + m.voiceBytes, song.channels, m.channelBytes);
-  if (m.passBytes != 0) std::memcpy(at + m.voiceBytes + m.channelBytes, song.playedRows, m.passBytes);
+size_t RecordBytes(mgm_song& m) { return m.voiceBytes + m.channelBytes + m.passBytes + m.sampleCount; }
+
+void Save(mgm_song& m, SavedState& to) {
+  unsigned char* at = to.records;
+  std::memcpy(at, m.song.voices, m.voiceBytes);
+  std::memcpy(at + m.voiceBytes, m.song.channels, m.channelBytes);
+  if (m.passBytes != 0) std::memcpy(at + m.voiceBytes + m.channelBytes, m.song.playedRows, m.passBytes);
   unsigned char* finetune = at + m.voiceBytes + m.channelBytes + m.passBytes;
-  ForEachSample(song, [&](Sample& s) { *finetune++ = static_cast<unsigned char>(s.finetune); });
-  CopySong(m.initial, song);
-  return true;
+  ForEachSample(m.song, [&](Sample& s) { *finetune++ = static_cast<unsigned char>(s.finetune); });
+  CopySong(to.song, m.song);
 }
 
-// Back to the state right after loading: the song at its start.
-void Restart(mgm_song& m) {
+void Load(mgm_song& m, const SavedState& from) {
   const uint64_t muted = m.song.mutedChannels;
-  CopySong(m.song, m.initial);
+  CopySong(m.song, from.song);
   m.song.mutedChannels = muted;
   m.song.muteScratch = m.muteScratch;
-  const auto* at = static_cast<const unsigned char*>(m.initialRecords);
+  const unsigned char* at = from.records;
   std::memcpy(m.song.voices, at, m.voiceBytes);
   std::memcpy(m.song.channels, at + m.voiceBytes, m.channelBytes);
   if (m.passBytes != 0) std::memcpy(m.song.playedRows, at + m.voiceBytes + m.channelBytes, m.passBytes);
   const unsigned char* finetune = at + m.voiceBytes + m.channelBytes + m.passBytes;
   ForEachSample(m.song, [&](Sample& s) { s.finetune = static_cast<int8_t>(*finetune++); });
+}
+
+// Room for the state right after loading and for one more, and the first.
+bool TakeSnapshot(mgm_song& m) {
+  Song& song = m.song;
+  m.voiceBytes = sizeof(Voice) * 2 * static_cast<size_t>(song.numChannels);
+  m.channelBytes = sizeof(Channel) * static_cast<size_t>(song.numChannels);
+  m.passBytes = song.playedRows != nullptr ? SongPassBytes(song.songLength) : 0;
+  m.sampleCount = 0;
+  ForEachSample(song, [&](Sample&) { ++m.sampleCount; });
+  m.initial = static_cast<SavedState*>(std::calloc(2, sizeof(SavedState)));
+  auto* records = static_cast<unsigned char*>(std::malloc(2 * RecordBytes(m) + 1));
+  if (m.initial == nullptr || records == nullptr) {
+    std::free(records);
+    return false;
+  }
+  m.initial[0].records = records;
+  m.initial[1].records = records + RecordBytes(m);
+  Save(m, m.initial[0]);
+  return true;
+}
+
+// Back to the state right after loading: the song at its start.
+void Restart(mgm_song& m) {
+  Load(m, m.initial[0]);
   m.continuous = true;
   m.ended = false;
   m.blockStart = 0;
@@ -190,10 +216,23 @@ void Restart(mgm_song& m) {
   m.position = 0;
 }
 
+// One pass, measured by the sequencer alone the first time it is asked
+// for, from the start; the song then goes on where it was.
+double Duration(mgm_song& m) {
+  if (m.duration >= 0) return m.duration;
+  Save(m, m.initial[1]);
+  Load(m, m.initial[0]);
+  const uint64_t frames = MeasureSongFrames(m.song, 1, kMeasureSeconds * m.rate);
+  Load(m, m.initial[1]);
+  m.duration = static_cast<double>(frames) / m.rate;
+  return m.duration;
+}
+
 void Release(mgm_song* m) {
   if (m == nullptr) return;
   if (m->heap != nullptr) DestroySongHeap(m->heap);
-  std::free(m->initialRecords);
+  if (m->initial != nullptr) std::free(m->initial[0].records);
+  std::free(m->initial);
   std::free(m->names);
   m->~mgm_song();
   std::free(m);
@@ -268,8 +307,7 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
     Release(m);
     return nullptr;
   }
-  const uint64_t frames = MeasureSongFrames(m->song, 1, kMeasureSeconds * rate);
-  m->duration = static_cast<double>(frames) / rate;
+  m->duration = -1;  // measured when first asked for
   Restart(*m);
   return m;
 }
@@ -422,7 +460,7 @@ void mgm_close(mgm_song* song) { Release(song); }
 
 size_t mgm_render_s16(mgm_song* song, int16_t* frames, size_t count) {
   return Render(song, frames, count, [](const int32_t* mix, int16_t* out, uint32_t values) {
-    ConvertMixFast(mix, out, values, 32768);
+    ConvertMixFast(mix, out, values, 32768, ActiveMixKernels());
   });
 }
 
@@ -450,7 +488,8 @@ int mgm_get_info(const mgm_song* song, mgm_info* info) {
   info->initial_bpm = s.defaultBpm;
   info->linear_frequencies = s.flags & 1;
   info->sample_rate = song->rate;
-  info->duration_seconds = song->duration;
+  // A const call on the song; measuring leaves it where it was.
+  info->duration_seconds = Duration(*const_cast<mgm_song*>(song));
   info->memory_bytes = song->memoryBytes;
   std::memcpy(info->order_table, s.orderTable, sizeof info->order_table);
   return MGM_OK;

@@ -268,6 +268,7 @@ bool TakePendingPosition(Song& song, uint32_t passLimit) {
   if (wrapped) nextOrder = RestartOrder(song);
   if (nextOrder >= 0) order = nextOrder < song.songLength ? nextOrder : 0;
   if (nextRow >= 0) row = nextRow;
+  if (nextOrder >= 0) song.breakRow = 0;  // a new pattern: no loop row kept
   // A row beyond the pattern (a break or loop into a shorter pattern) starts
   // the pattern from its top: no cell is addressed past a pattern's end.
   const Pattern* pattern = PatternAt(song, order);
@@ -295,16 +296,25 @@ bool TakePendingPosition(Song& song, uint32_t passLimit) {
 
 // The position of the following row when no effect asked for one.
 void SetNaturalNextPosition(Song& song) {
-  if (song.nextRow.load(std::memory_order_relaxed) != -1) return;
   const Pattern* pattern = PatternAt(song, song.order);
   int32_t rows = pattern != nullptr ? pattern->rows : 0;
-  if (song.row + 1 < rows) {
+  const int32_t asked = song.nextRow.load(std::memory_order_relaxed);
+  // A pattern loop back to a row this pattern does not have (its start row
+  // set in a longer pattern) ends the pattern: the next one starts at row 0
+  // and, after the last order, the first (no wrap: the loop's repeats are
+  // no end), where xmp and openmpt123 go.
+  const bool loopPastTheEnd = asked >= rows && song.nextOrder.load(std::memory_order_relaxed) == -1;
+  if (asked != -1 && !loopPastTheEnd) return;
+  if (song.row + 1 < rows && !loopPastTheEnd) {
     song.nextRow.store(song.row + 1, std::memory_order_relaxed);
     return;
   }
-  int32_t order = song.order + 1 < song.songLength ? song.order + 1 : kWrapToRestart;
-  song.nextOrder.store(order, std::memory_order_relaxed);
-  song.nextRow.store(0, std::memory_order_relaxed);
+  // The next pattern starts where a pattern loop of this one last jumped
+  // to, as in FT2 (both peers follow it).
+  const bool last = song.order + 1 >= song.songLength;
+  song.nextOrder.store(!last ? song.order + 1 : (loopPastTheEnd ? 0 : kWrapToRestart),
+                        std::memory_order_relaxed);
+  song.nextRow.store(loopPastTheEnd ? 0 : song.breakRow, std::memory_order_relaxed);
 }
 
 }  // namespace

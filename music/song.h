@@ -185,12 +185,18 @@ struct Song {
   uint16_t defaultTempo;
   uint16_t defaultBpm;
   uint8_t orderTable[256];
+  // The row the next pattern starts at when this one runs out: where the
+  // last pattern loop jumped to in it, else 0 (FT2 keeps it so).
+  int32_t breakRow;
   // The current pass (song_passes.h): the rows it played, eight words of
-  // bits per order position, and the pattern-loop repeats it let play
-  // again, one count per order position; both in the song heap (null for
-  // a song without them: then only a wrap ends a pass).
+  // bits per order position, in the song heap (null for a song without
+  // them: then only a wrap ends a pass); the rows pattern loops played
+  // again, and the search for loop states that come round.
   uint32_t* playedRows;
-  uint16_t* loopRepeats;
+  uint32_t loopRepeats;
+  uint32_t loopStepsTaken;
+  uint32_t loopStepsLimit;
+  uint32_t loopStateKept;
   uint32_t passesDone;  // passes completed since the start
   uint8_t passEndCounted;  // the pending position ended the last of them
   // Set with a jump from outside (JumpToOrder): the next row start begins

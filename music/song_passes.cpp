@@ -10,26 +10,59 @@ namespace {
 // 256 rows at most: eight 32-bit words of bits per order position.
 constexpr int kWordsPerOrder = 8;
 
-// Pattern-loop repeats that may take back rows, per order position and
-// pass. Loops that never run out (two channels restarting each other's
-// loops, as FT2 allows) then still reach an end.
-constexpr uint16_t kMaxLoopRepeats = 1024;
+// Rows a pass lets pattern loops play again at most, whatever their state,
+// and the repeats after which a loop state that comes round ends it (fewer
+// repeats end by themselves where the peers end them).
+constexpr uint32_t kMaxLoopRepeats = 1u << 16;
+constexpr uint32_t kRepeatsBeforeLoopSearch = 64;
 
 bool InRange(const Song& song, int32_t order, int32_t row) {
   return song.playedRows != nullptr && order >= 0 && order < song.songLength && row >= 0 && row < 256;
 }
 
+bool Played(const Song& song, int32_t order, int32_t row) {
+  return InRange(song, order, row) && ((song.playedRows[order * kWordsPerOrder + row / 32] >> (row % 32)) & 1u);
+}
+
+// True while some channel's pattern loop has repeats to come.
+bool LoopRunning(const Song& song) {
+  if (song.channels == nullptr) return false;
+  for (int32_t c = 0; c < song.numChannels; ++c)
+    if (song.channels[c].loopCount != 0) return true;
+  return false;
+}
+
+// What decides the rows to come: the position and every channel's loop,
+// hashed (32-bit FNV-1a).
+uint32_t LoopState(const Song& song, int32_t order, int32_t row) {
+  uint32_t h = 2166136261u;
+  auto add = [&h](uint32_t v) { h = (h ^ v) * 16777619u; };
+  add(uint32_t(order) << 16 ^ uint32_t(row));
+  add(uint32_t(song.breakRow));
+  for (int32_t c = 0; c < song.numChannels; ++c)
+    add(uint32_t(song.channels[c].loopCount) << 16 ^ uint32_t(song.channels[c].loopRow));
+  return h;
+}
+
+// Brent's cycle finding over the loop states of the rows played again: a
+// state seen before means the loops go round for ever.
+bool LoopStateCameRound(Song& song, int32_t order, int32_t row) {
+  const uint32_t state = LoopState(song, order, row);
+  if (song.loopStepsTaken != 0 && state == song.loopStateKept) return true;
+  if (++song.loopStepsTaken >= song.loopStepsLimit) {
+    song.loopStateKept = state;
+    song.loopStepsLimit *= 2;
+    song.loopStepsTaken = 1;
+  }
+  return false;
+}
+
 }  // namespace
 
-std::size_t SongPassBytes(uint32_t songLength) {
-  return songLength * (kWordsPerOrder * sizeof(uint32_t) + sizeof(uint16_t));
-}
+std::size_t SongPassBytes(uint32_t songLength) { return songLength * kWordsPerOrder * sizeof(uint32_t); }
 
 void AttachSongPasses(Song& song, void* memory) {
   song.playedRows = static_cast<uint32_t*>(memory);
-  song.loopRepeats =
-      memory != nullptr ? reinterpret_cast<uint16_t*>(song.playedRows + kWordsPerOrder * song.songLength)
-                        : nullptr;
   song.passesDone = 0;
   song.passEndCounted = 0;
   song.passRestart.store(0, std::memory_order_relaxed);
@@ -37,29 +70,24 @@ void AttachSongPasses(Song& song, void* memory) {
 }
 
 void BeginPass(Song& song) {
+  song.loopRepeats = 0;
+  song.loopStepsTaken = 0;
+  song.loopStepsLimit = 1;
+  song.loopStateKept = 0;
   if (song.playedRows == nullptr) return;
   std::memset(song.playedRows, 0, SongPassBytes(song.songLength));
 }
 
-bool PassEndsAt(const Song& song, int32_t order, int32_t row, bool wrapped) {
+bool PassEndsAt(Song& song, int32_t order, int32_t row, bool wrapped) {
   if (wrapped) return true;
-  if (!InRange(song, order, row)) return false;
-  return (song.playedRows[order * kWordsPerOrder + row / 32] >> (row % 32)) & 1u;
+  if (!Played(song, order, row)) return false;
+  if (!LoopRunning(song) || song.loopRepeats >= kMaxLoopRepeats) return true;
+  return ++song.loopRepeats > kRepeatsBeforeLoopSearch && LoopStateCameRound(song, order, row);
 }
 
 void MarkRowPlayed(Song& song, int32_t order, int32_t row) {
   if (!InRange(song, order, row)) return;
   song.playedRows[order * kWordsPerOrder + row / 32] |= 1u << (row % 32);
-}
-
-void ForgetLoopedRows(Song& song, int32_t loopRow, int32_t row) {
-  const int32_t order = song.order;
-  if (!InRange(song, order, row) || loopRow < 0 || loopRow > row) return;
-  if (song.loopRepeats[order] >= kMaxLoopRepeats) return;
-  ++song.loopRepeats[order];
-  for (int32_t r = loopRow; r <= row; ++r) {
-    song.playedRows[order * kWordsPerOrder + r / 32] &= ~(1u << (r % 32));
-  }
 }
 
 }  // namespace mgm

@@ -1,7 +1,10 @@
 // Where one pass of the song ends: at a row start that goes past the last
 // order, or to a row already played in this pass (a jump or break back, as
-// songs that loop by themselves do). The repeats of a pattern loop are no
-// end. The record lives in the song heap (SongPassBytes at load).
+// songs that loop by themselves do). While a pattern loop runs (a channel's
+// loop count is above 0) rows played again are its repeats, no end; a loop
+// that can never finish ends the pass at the first row played again once
+// its loop state comes round again (or after very many repeats). The record
+// lives in the song heap (SongPassBytes at load).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,11 +22,8 @@ void AttachSongPasses(Song& song, void* memory);
 void BeginPass(Song& song);
 // True when a row start at (order, row) ends the current pass; `wrapped`
 // says the position came from going past the last order.
-bool PassEndsAt(const Song& song, int32_t order, int32_t row, bool wrapped);
+bool PassEndsAt(Song& song, int32_t order, int32_t row, bool wrapped);
 // Records the row as played in this pass.
 void MarkRowPlayed(Song& song, int32_t order, int32_t row);
-// A pattern loop jumping back from `row` to `loopRow` of the current order:
-// its rows will play again without ending the pass.
-void ForgetLoopedRows(Song& song, int32_t loopRow, int32_t row);
 
 }  // namespace mgm

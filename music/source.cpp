@@ -41,14 +41,16 @@ void CloseFileSource(ModuleSource& src) {
   src.file = nullptr;
 }
 
-// Copies what lies inside the image; a read running over the end still
-// advances the position by the whole count.
+// Copies what lies inside the image; bytes past its end arrive as zeros and
+// the position advances by the whole count, as a file's does.
 void ReadMemory(ModuleSource& src, void* destination, int32_t count) {
+  if (count <= 0) return;
   const int64_t position = src.position;
   const int64_t size = src.base != nullptr ? int64_t(src.size) : 0;
-  const int64_t n = position + count < size ? count : size - position;
-  if (n <= 0) return;
-  std::memcpy(destination, src.base + position, size_t(n));
+  int64_t n = position + count < size ? count : size - position;
+  if (n < 0) n = 0;
+  if (n > 0) std::memcpy(destination, src.base + position, size_t(n));
+  std::memset(static_cast<uint8_t*>(destination) + n, 0, size_t(count - n));
   src.position = AdvancedPosition(src.position, count);
 }
 
@@ -162,15 +164,19 @@ void ReadSource(ModuleSource& src, void* destination, int32_t count) {
   if (src.read != nullptr) src.read(src, destination, count);
 }
 
+// Every kind takes a target past the image's end (reads there give zeros),
+// so memory and files load a cut image alike.
 void SeekSource(ModuleSource& src, int32_t offset, bool relative) {
   const int64_t target = relative ? int64_t(src.position) + offset : int64_t(offset);
-  if (target < 0 || uint64_t(target) > src.size) return;
+  if (target < 0 || uint64_t(target) > kLastPosition) return;
   src.position = uint32_t(target);
 }
 
 void CloseSource(ModuleSource& src) {
   if (src.close != nullptr) src.close(src);
 }
+
+bool SourceReadFailed(const ModuleSource& src) { return src.read == ReadWindowed && FileReadFailed(src.file); }
 
 bool IsSourceOpen(const ModuleSource& src) {
   if (src.read == ReadWindowed) return src.file != nullptr;

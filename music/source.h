@@ -37,6 +37,8 @@ void CloseSource(ModuleSource& source);
 // After OpenSource: false when the file could not be opened or the resource
 // was not found.
 bool IsSourceOpen(const ModuleSource& source);
+// True once a read of the file failed for another reason than its end.
+bool SourceReadFailed(const ModuleSource& source);
 // Bytes the image really holds: `size` for memory and resources, the file's
 // length for a file (measured once per open). Lets the loader refuse
 // records that claim more data than the image can hold.

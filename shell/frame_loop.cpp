@@ -8,19 +8,36 @@
 #include "shell/screen.h"
 #include "shell/timeline.h"
 
-float MeasureFrameMs(const Screen* screen) {
-  uint64_t elapsed = ReadPerformanceCounter() - screen->frameStart;
-  float counts = static_cast<float>(static_cast<double>(elapsed));
-  float frequency = static_cast<float>(static_cast<double>(screen->perfFrequency));
-  return counts * 1000.0f / frequency;
+float CountsToMs(uint64_t start, uint64_t end, uint64_t frequency) {
+  float counts = static_cast<float>(static_cast<double>(end - start));
+  return counts * 1000.0f / static_cast<float>(static_cast<double>(frequency));
 }
 
-float PaceFrame(const Screen* screen) {
-  float ms = MeasureFrameMs(screen);
-  while (screen->targetFrameMs > ms) {
-    SleepMilliseconds(static_cast<uint32_t>(screen->targetFrameMs - ms));
-    ms = MeasureFrameMs(screen);
+FrameSchedule StartFrameSchedule(uint64_t start, uint32_t framesPerSecond) {
+  return FrameSchedule{start, 0, start, framesPerSecond};
+}
+
+namespace {
+// How far behind the schedule a frame may end and still be caught up by
+// the frames after it (they then start at once): a preempted frame or two,
+// not a stall. Beyond it the schedule starts again from that moment.
+constexpr uint32_t kCatchUpFrames = 4;
+}  // namespace
+
+float PaceFrame(FrameSchedule* schedule, uint64_t frequency) {
+  ++schedule->frames;
+  const uint64_t due = schedule->start + schedule->frames * frequency / schedule->rate;
+  uint64_t now = ReadPerformanceCounter();
+  if (now < due) {
+    WaitForCounter(due);
+    now = ReadPerformanceCounter();
+  } else if ((now - due) * schedule->rate >= kCatchUpFrames * frequency) {
+    // A stall: nothing of it is caught up.
+    schedule->start = now;
+    schedule->frames = 0;
   }
+  const float ms = CountsToMs(schedule->lastEnd, now, frequency);
+  schedule->lastEnd = now;
   return ms;
 }
 
@@ -47,6 +64,9 @@ int RunFrameLoop(Timeline* timeline) {
   // The quit's wParam: input that arrives after it in the same pump (the
   // release of Alt after Alt+F4, say) must not become the exit code.
   uintptr_t exitCode = 0;
+  // The show starts now: frame 0 is due at once.
+  FrameSchedule schedule =
+      StartFrameSchedule(ReadPerformanceCounter(), static_cast<uint32_t>(gScreen->targetFps));
   while (gScreen->running) {
     while (PeekWindowMessage(&msg)) {
       if (msg.message == MSG_QUIT || msg.message == MSG_CLOSE) gScreen->running = 0;
@@ -59,7 +79,7 @@ int RunFrameLoop(Timeline* timeline) {
     RunTimeline(timeline);
     PresentFrame(gScreen->hdc, gScreen->clientWidth, gScreen->clientHeight, gScreen->pixels,
                  &gScreen->bitmapInfo);
-    AdvanceFrameClocks(gScreen, PaceFrame(gScreen));
+    AdvanceFrameClocks(gScreen, PaceFrame(&schedule, gScreen->perfFrequency));
   }
   DestroyScreen(gScreen);
   gScreen = nullptr;

@@ -35,6 +35,45 @@ inline __m128i Sixtyfourths(__m128i s, __m128i sign) {
 // min(v, 32767) for unsigned 16-bit lanes.
 inline __m128i Clip16(__m128i v) { return _mm_sub_epi16(v, _mm_subs_epu16(v, _mm_set1_epi16(32767))); }
 
+// Eight values at a time; `count` a multiple of 8, `volume` at most 0xFFFF.
+// kUnity: volume 32768, where (q x volume) >> 15 is q.
+template <bool kUnity>
+ConvertedLevels ConvertEights(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume) {
+  const __m128i vol = _mm_set1_epi16(static_cast<int16_t>(volume));
+  const __m128i low8 = _mm_set1_epi32(255);
+  const __m128i evens = _mm_set1_epi32(1), odds = _mm_set1_epi32(1 << 16);
+  __m128i sumLeft = _mm_setzero_si128(), sumRight = _mm_setzero_si128();
+  for (uint32_t i = 0; i < count; i += 8) {
+    const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
+    const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i + 4));
+    const __m128i sign0 = Sign(s0), sign1 = Sign(s1);
+    const __m128i y0 = Sixtyfourths(s0, sign0), y1 = Sixtyfourths(s1, sign1);
+    // y / 255 = a + (a + b) / 255 with y = 256 a + b; a + b < 66052,
+    // where / 255 is (z x 32897) >> 23 exactly. Below the clip
+    // (y < 32768 x 255) a < 32640; above it, a packed to at most 32767
+    // still gives a quotient of 32768 or more, which clips to 32767.
+    const __m128i a = _mm_packs_epi32(_mm_srli_epi32(y0, 8), _mm_srli_epi32(y1, 8));
+    const __m128i b = _mm_packs_epi32(_mm_and_si128(y0, low8), _mm_and_si128(y1, low8));
+    const __m128i z = _mm_add_epi16(a, b);
+    const __m128i q =
+        Clip16(_mm_add_epi16(a, _mm_srli_epi16(_mm_mulhi_epu16(z, _mm_set1_epi16(-32639)), 7)));
+    // (q x volume) >> 15 from the product's high and low halves.
+    __m128i v = q;
+    if constexpr (!kUnity) {
+      v = Clip16(_mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(q, vol), 1),
+                              _mm_srli_epi16(_mm_mullo_epi16(q, vol), 15)));
+    }
+    const __m128i sign = _mm_packs_epi32(sign0, sign1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi16(_mm_xor_si128(v, sign), sign));
+    sumLeft = _mm_add_epi32(sumLeft, _mm_madd_epi16(v, evens));
+    sumRight = _mm_add_epi32(sumRight, _mm_madd_epi16(v, odds));
+  }
+  alignas(16) uint32_t l[4], r[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(l), sumLeft);
+  _mm_store_si128(reinterpret_cast<__m128i*>(r), sumRight);
+  return {l[0] + l[1] + l[2] + l[3], r[0] + r[1] + r[2] + r[3]};
+}
+
 #endif
 
 }  // namespace
@@ -52,53 +91,23 @@ ConvertedLevels ConvertMixStepByStep(const int32_t* mix, int16_t* out, uint32_t 
 }
 
 ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume,
-                               MixKernels kernels) {
+                               [[maybe_unused]] MixKernels kernels) {
 #if defined(MG_MIX_AVX2)
   const uint32_t sixteens = count & ~15u;
-  if (kernels == MixKernels::kWidest && volume <= 0xFFFF && sixteens > 0 && MixAvx2Available()) {
+  if (kernels == MixKernels::kAvx2 && volume <= 0xFFFF && sixteens > 0) {
     const ConvertedLevels wide = ConvertSixteensAvx2(mix, out, sixteens, volume);
     const ConvertedLevels rest = ConvertMixFast(mix + sixteens, out + sixteens, count - sixteens,
-                                                volume, MixKernels::kBaseline);
+                                                volume, MixKernels::kSse2);
     return {wide.left + rest.left, wide.right + rest.right};
   }
-#else
-  (void)kernels;
 #endif
 #if defined(__SSE2__)
-  if (volume <= 0xFFFF) {
+  if (kernels != MixKernels::kScalar && volume <= 0xFFFF) {
     const uint32_t eights = count & ~7u;
-    const __m128i vol = _mm_set1_epi16(static_cast<int16_t>(volume));
-    const __m128i low8 = _mm_set1_epi32(255);
-    const __m128i evens = _mm_set1_epi32(1), odds = _mm_set1_epi32(1 << 16);
-    __m128i sumLeft = _mm_setzero_si128(), sumRight = _mm_setzero_si128();
-    for (uint32_t i = 0; i < eights; i += 8) {
-      const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
-      const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i + 4));
-      const __m128i sign0 = Sign(s0), sign1 = Sign(s1);
-      const __m128i y0 = Sixtyfourths(s0, sign0), y1 = Sixtyfourths(s1, sign1);
-      // y / 255 = a + (a + b) / 255 with y = 256 a + b; a + b < 66052,
-      // where / 255 is (z x 32897) >> 23 exactly. Below the clip
-      // (y < 32768 x 255) a < 32640; above it, a packed to at most 32767
-      // still gives a quotient of 32768 or more, which clips to 32767.
-      const __m128i a = _mm_packs_epi32(_mm_srli_epi32(y0, 8), _mm_srli_epi32(y1, 8));
-      const __m128i b = _mm_packs_epi32(_mm_and_si128(y0, low8), _mm_and_si128(y1, low8));
-      const __m128i z = _mm_add_epi16(a, b);
-      const __m128i q =
-          Clip16(_mm_add_epi16(a, _mm_srli_epi16(_mm_mulhi_epu16(z, _mm_set1_epi16(-32639)), 7)));
-      // (q x volume) >> 15 from the product's high and low halves.
-      const __m128i v = Clip16(_mm_or_si128(_mm_slli_epi16(_mm_mulhi_epu16(q, vol), 1),
-                                            _mm_srli_epi16(_mm_mullo_epi16(q, vol), 15)));
-      const __m128i sign = _mm_packs_epi32(sign0, sign1);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
-                       _mm_sub_epi16(_mm_xor_si128(v, sign), sign));
-      sumLeft = _mm_add_epi32(sumLeft, _mm_madd_epi16(v, evens));
-      sumRight = _mm_add_epi32(sumRight, _mm_madd_epi16(v, odds));
-    }
-    alignas(16) uint32_t l[4], r[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(l), sumLeft);
-    _mm_store_si128(reinterpret_cast<__m128i*>(r), sumRight);
+    const ConvertedLevels fast = volume == 32768 ? ConvertEights<true>(mix, out, eights, volume)
+                                                 : ConvertEights<false>(mix, out, eights, volume);
     ConvertedLevels rest = ConvertMixStepByStep(mix + eights, out + eights, count - eights, volume);
-    return {l[0] + l[1] + l[2] + l[3] + rest.left, r[0] + r[1] + r[2] + r[3] + rest.right};
+    return {fast.left + rest.left, fast.right + rest.right};
   }
 #endif
   return ConvertMixStepByStep(mix, out, count, volume);
@@ -106,7 +115,8 @@ ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count,
 
 uint32_t ConvertMixBuffer(Player& player, int16_t* out) {
   const uint32_t volume = player.outputVolume.load(std::memory_order_relaxed);
-  const ConvertedLevels sums = ConvertMixFast(player.mixBuffer, out, 2 * kBlockFrames, volume);
+  const ConvertedLevels sums =
+      ConvertMixFast(player.mixBuffer, out, 2 * kBlockFrames, volume, ActiveMixKernels());
   return ((sums.left >> 10) << 16) | (sums.right >> 10);
 }
 

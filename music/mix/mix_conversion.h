@@ -17,9 +17,9 @@ struct ConvertedLevels {
 // Value by value as the conversion is stated: the reference.
 ConvertedLevels ConvertMixStepByStep(const int32_t* mix, int16_t* out, uint32_t count,
                                      uint32_t volume);
-// The same values and sums, eight at a time with SSE2 (sixteen with AVX2
-// where the processor has it and `kernels` allows); count even.
+// The same values and sums, eight at a time with SSE2 (sixteen with AVX2);
+// the kernels must be available; count even.
 ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume,
-                               MixKernels kernels = MixKernels::kWidest);
+                               MixKernels kernels);
 
 }  // namespace mgm

@@ -19,10 +19,10 @@ MG_AVX2 inline __m256i Clip16(__m256i v) {
   return _mm256_sub_epi16(v, _mm256_subs_epu16(v, _mm256_set1_epi16(32767)));
 }
 
-}  // namespace
-
-MG_AVX2 ConvertedLevels ConvertSixteensAvx2(const int32_t* mix, int16_t* out, uint32_t count,
-                                            uint32_t volume) {
+// kUnity: volume 32768, where (q x volume) >> 15 is q.
+template <bool kUnity>
+MG_AVX2 ConvertedLevels ConvertSixteens(const int32_t* mix, int16_t* out, uint32_t count,
+                                        uint32_t volume) {
   const __m256i vol = _mm256_set1_epi16(static_cast<int16_t>(volume));
   const __m256i low8 = _mm256_set1_epi32(255);
   const __m256i evens = _mm256_set1_epi32(1), odds = _mm256_set1_epi32(1 << 16);
@@ -40,8 +40,11 @@ MG_AVX2 ConvertedLevels ConvertSixteensAvx2(const int32_t* mix, int16_t* out, ui
     const __m256i z = _mm256_add_epi16(a, b);
     const __m256i q = Clip16(
         _mm256_add_epi16(a, _mm256_srli_epi16(_mm256_mulhi_epu16(z, _mm256_set1_epi16(-32639)), 7)));
-    const __m256i v = Clip16(_mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epu16(q, vol), 1),
-                                             _mm256_srli_epi16(_mm256_mullo_epi16(q, vol), 15)));
+    __m256i v = q;
+    if constexpr (!kUnity) {
+      v = Clip16(_mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epu16(q, vol), 1),
+                                 _mm256_srli_epi16(_mm256_mullo_epi16(q, vol), 15)));
+    }
     const __m256i sign = _mm256_packs_epi32(sign0, sign1);
     const __m256i signed16 = _mm256_sub_epi16(_mm256_xor_si256(v, sign), sign);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
@@ -58,6 +61,14 @@ MG_AVX2 ConvertedLevels ConvertSixteensAvx2(const int32_t* mix, int16_t* out, ui
     sums.right += r[k];
   }
   return sums;
+}
+
+}  // namespace
+
+ConvertedLevels ConvertSixteensAvx2(const int32_t* mix, int16_t* out, uint32_t count,
+                                    uint32_t volume) {
+  return volume == 32768 ? ConvertSixteens<true>(mix, out, count, volume)
+                         : ConvertSixteens<false>(mix, out, count, volume);
 }
 
 }  // namespace mgm

@@ -1,6 +1,5 @@
 #include "music/mix/mix_stretch.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -37,10 +36,10 @@ constexpr int32_t kLaneVolumeLimit = 16384;
 // in 64-bit lanes (unsigned 32 x 32 products, two frames at a time); the
 // shift by 25 of that leaves a value that fits in 32 bits, so its low word
 // is the arithmetic shift's.
+// The pairs' multiply-adds give s1 - s0 (with weights -1, 1) and 64 s0
+// (64, 0) at once.
 inline __m128i Interpolate(__m128i pairs, __m128i fractions) {
-  const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
-  const __m128i s1 = _mm_srai_epi32(pairs, 16);
-  const __m128i d = _mm_add_epi32(_mm_sub_epi32(s1, s0), _mm_set1_epi32(65536));
+  const __m128i d = _mm_add_epi32(_mm_madd_epi16(pairs, _mm_set1_epi32(0x1FFFF)), _mm_set1_epi32(65536));
   const __m128i f = _mm_srli_epi32(fractions, 1);
   const __m128i low32 = _mm_set1_epi64x(0xFFFFFFFF);
   const __m128i fOdd = _mm_srli_epi64(f, 32);
@@ -48,7 +47,7 @@ inline __m128i Interpolate(__m128i pairs, __m128i fractions) {
   const __m128i odd = _mm_sub_epi64(_mm_mul_epu32(_mm_srli_epi64(d, 32), fOdd), _mm_slli_epi64(fOdd, 16));
   const __m128i w = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(even, 25), low32),
                                  _mm_andnot_si128(low32, _mm_slli_epi64(odd, 7)));
-  return _mm_add_epi32(_mm_slli_epi32(s0, 6), w);
+  return _mm_add_epi32(_mm_madd_epi16(pairs, _mm_set1_epi32(64)), w);
 }
 
 // ScaleVolume(s x v) for four lanes, |v| <= kLaneVolumeLimit: with
@@ -151,6 +150,43 @@ void MixFours(MixStretch& st, int32_t* out, uint32_t frames) {
   }
 }
 
+// Steady volumes that are both whole multiples of 128, k x 128: then
+// ScaleVolume(s x 128 k) = s k exactly (P >> 6 = 2 s k, and the 1 added for
+// P < 0 is shifted out again). With `split` = s & 0x7F low and s >> 7 high
+// (|s| <= 2^21, so |s >> 7| <= 2^14) and a volume lane of k low and 128 k
+// high (|128 k| <= 16384), one multiply-add gives s k for each lane: each
+// frame's s twice, beside its left and right volume.
+template <bool kPlain>
+void MixFoursWhole(MixStretch& st, int32_t* out, uint32_t frames) {
+  uint64_t p = st.position;
+  const uint64_t delta = st.delta;
+  const int16_t* data = st.data;
+  const int32_t kl = st.left / 128, kr = st.right / 128;
+  const auto lane = [](int32_t k) { return static_cast<int32_t>((static_cast<uint32_t>(k) << 23) | (static_cast<uint32_t>(k) & 0xFFFF)); };
+  const __m128i volumes = _mm_setr_epi32(lane(kl), lane(kr), lane(kl), lane(kr));
+  const uint32_t d = static_cast<uint32_t>(delta);
+  __m128i fractions = _mm_setr_epi32(static_cast<int32_t>(p), static_cast<int32_t>(p + d),
+                                     static_cast<int32_t>(p + 2 * d),
+                                     static_cast<int32_t>(p + 3 * d));
+  const __m128i fractionStep4 = _mm_set1_epi32(static_cast<int32_t>(4 * d));
+  const __m128i low7 = _mm_set1_epi32(0x7F);
+  for (uint32_t i = 0; i < frames; i += 4) {
+    const uint64_t p1 = p + delta, p2 = p1 + delta, p3 = p2 + delta;
+    const __m128i pairs = _mm_setr_epi32(static_cast<int32_t>(PairAt(data, p)),
+                                         static_cast<int32_t>(PairAt(data, p1)),
+                                         static_cast<int32_t>(PairAt(data, p2)),
+                                         static_cast<int32_t>(PairAt(data, p3)));
+    p = p3 + delta;
+    const __m128i s = Interpolate(pairs, fractions);
+    fractions = _mm_add_epi32(fractions, fractionStep4);
+    const __m128i split = _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(s, 7), 16), _mm_and_si128(s, low7));
+    __m128i* o = reinterpret_cast<__m128i*>(out + 2 * i);
+    AddSaturated4<kPlain>(o, _mm_madd_epi16(_mm_unpacklo_epi32(split, split), volumes));
+    AddSaturated4<kPlain>(o + 1, _mm_madd_epi16(_mm_unpackhi_epi32(split, split), volumes));
+  }
+  st.position = p;
+}
+
 // A volume going from `from` by `step` for `frames` frames moves in a
 // straight line: its ends decide its range.
 inline bool FitsLanes(int32_t from, int32_t step, uint32_t frames) {
@@ -165,7 +201,19 @@ inline bool StaysNonNegative(int32_t from, int32_t step, uint32_t frames) {
 using MixFoursKernel = void (*)(MixStretch&, int32_t*, uint32_t);
 
 // The kernel for a stretch's case.
-MixFoursKernel MixFoursFor(bool ramp, bool nonNegative, bool plain) {
+MixFoursKernel MixFoursFor(const MixStretch& st, bool ramp, bool nonNegative, bool plain) {
+  if (!ramp && st.left % 128 == 0 && st.right % 128 == 0) {
+    return plain ? MixFoursWhole<true> : MixFoursWhole<false>;
+  }
+#if defined(MG_MIX_FEWER_KERNELS)
+  // Size before speed: the general kernels give the same sums for volumes
+  // that stay non-negative.
+  (void)nonNegative;
+  static constexpr MixFoursKernel kGeneral[4] = {
+      MixFours<false, false, false>, MixFours<false, false, true>,
+      MixFours<true, false, false>, MixFours<true, false, true>};
+  return kGeneral[(ramp ? 2 : 0) + (plain ? 1 : 0)];
+#endif
   static constexpr MixFoursKernel kKernels[8] = {
       MixFours<false, false, false>, MixFours<false, false, true>, MixFours<false, true, false>,
       MixFours<false, true, true>,   MixFours<true, false, false>, MixFours<true, false, true>,
@@ -177,17 +225,6 @@ MixFoursKernel MixFoursFor(bool ramp, bool nonNegative, bool plain) {
 #endif  // __SSE2__
 
 }  // namespace
-
-int64_t ContributionBound(const VolumeCourse& c) {
-  int64_t volume = 0;
-  for (int64_t v : {int64_t{c.left}, int64_t{c.right},
-                    int64_t{c.left} + int64_t{c.stepLeft} * c.rampFrames,
-                    int64_t{c.right} + int64_t{c.stepRight} * c.rampFrames,
-                    int64_t{c.targetLeft} * 128, int64_t{c.targetRight} * 128}) {
-    volume = std::max(volume, v < 0 ? -v : v);
-  }
-  return ((int64_t{64} * 32768) * (volume + 127)) / 128 + 1;
-}
 
 void MixStretchStepByStep(MixStretch& st, int32_t* out, uint32_t frames) {
   uint64_t p = st.position;
@@ -223,7 +260,7 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames,
   }
 #if defined(MG_MIX_AVX2)
   const uint32_t eights = frames & ~7u;
-  if (kernels == MixKernels::kWidest && eights > 0 && MixAvx2Available() &&
+  if (kernels == MixKernels::kAvx2 && eights > 0 &&
       FitsLanes(st.left, st.stepLeft, eights) && FitsLanes(st.right, st.stepRight, eights)) {
     const bool nonNegative = StaysNonNegative(st.left, st.stepLeft, eights) &&
                              StaysNonNegative(st.right, st.stepRight, eights);
@@ -234,11 +271,11 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames,
 #endif
 #if defined(__SSE2__)
   const uint32_t fours = frames & ~3u;
-  if (fours > 0 && FitsLanes(st.left, st.stepLeft, fours) &&
+  if (kernels != MixKernels::kScalar && fours > 0 && FitsLanes(st.left, st.stepLeft, fours) &&
       FitsLanes(st.right, st.stepRight, fours)) {
     const bool nonNegative = StaysNonNegative(st.left, st.stepLeft, fours) &&
                              StaysNonNegative(st.right, st.stepRight, fours);
-    MixFoursFor(ramp, nonNegative, cannotWrap)(st, out, fours);
+    MixFoursFor(st, ramp, nonNegative, cannotWrap)(st, out, fours);
     out += 2 * fours;
     frames -= fours;
   }
@@ -246,20 +283,18 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames,
   MixStretchStepByStep(st, out, frames);
 }
 
-uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, MixKernels kernels) {
+uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, [[maybe_unused]] MixKernels kernels) {
   uint32_t held = 0;
   uint32_t i = 0;
 #if defined(MG_MIX_AVX2)
-  if (kernels == MixKernels::kWidest && count >= 16 && MixAvx2Available()) {
+  if (kernels == MixKernels::kAvx2 && count >= 16) {
     i = count & ~15u;
     held = MagnitudeBoundAvx2(mix, i);
   }
-#else
-  (void)kernels;
 #endif
 #if defined(__SSE2__)
   __m128i any = _mm_setzero_si128();
-  for (; i + 4 <= count; i += 4) {
+  for (; kernels != MixKernels::kScalar && i + 4 <= count; i += 4) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
     const __m128i sign = _mm_srai_epi32(x, 31);
     any = _mm_or_si128(any, _mm_sub_epi32(_mm_xor_si128(x, sign), sign));

@@ -24,25 +24,27 @@ void MixStretchStepByStep(MixStretch& s, int32_t* out, uint32_t frames);
 // advances; otherwise four frames at a time with SSE2 where the 32-bit
 // lanes hold every intermediate value exactly, and frame by frame elsewhere.
 // `cannotWrap`: the caller knows no sum can leave the 32-bit range, so the
-// saturating adds may be plain ones. kWidest: eight frames at a time with
-// AVX2 where the processor has it.
+// saturating adds may be plain ones. kAvx2: eight frames at a time (the
+// kernels must be available); kScalar: the steps after the silent case.
 void MixStretchFast(MixStretch& s, int32_t* out, uint32_t frames, bool cannotWrap,
-                    MixKernels kernels = MixKernels::kWidest);
+                    MixKernels kernels);
 
-// An upper bound of the magnitude of any one contribution of a voice with
-// these volumes (1/128 units), ramp under way and targets (0 ... 127):
-// |s| <= 64 x 32768; a ramp runs in a straight line to its end, and one set
-// up towards the targets ends within 127 of them.
-struct VolumeCourse {
-  int32_t left, right;
-  int32_t stepLeft, stepRight;
-  uint32_t rampFrames;
-  int32_t targetLeft, targetRight;
-};
-int64_t ContributionBound(const VolumeCourse& c);
+// An upper bound of the magnitude of any one contribution of a voice to
+// one channel with this volume (1/128 units), ramp under way and target
+// (0 ... 127): |s| <= 64 x 32768; a ramp runs in a straight line to its end,
+// and one set up towards the target ends within 127 of it.
+inline int64_t ContributionBound(int32_t volume, int32_t rampStep, uint32_t rampFrames,
+                                 int32_t target) {
+  const auto magnitude = [](int64_t v) { return v < 0 ? -v : v; };
+  int64_t largest = magnitude(volume);
+  const int64_t end = magnitude(int64_t{volume} + int64_t{rampStep} * rampFrames);
+  const int64_t settled = magnitude(int64_t{target} * 128);
+  if (end > largest) largest = end;
+  if (settled > largest) largest = settled;
+  return ((int64_t{64} * 32768) * (largest + 127)) / 128 + 1;
+}
 
 // The OR of the magnitudes of `count` mix values: at least the largest.
-uint32_t MagnitudeBound(const int32_t* mix, uint32_t count,
-                        MixKernels kernels = MixKernels::kWidest);
+uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, MixKernels kernels);
 
 }  // namespace mgm

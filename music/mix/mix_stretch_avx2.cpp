@@ -87,14 +87,15 @@ MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
     // s = 64 s0 + (((s1 - s0) x (f >> 1)) >> 25): the products are exact
     // in 64 bits and the shifted value fits in 32, so its low word is the
     // arithmetic shift's.
-    const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
-    const __m256i d = _mm256_sub_epi32(_mm256_srai_epi32(pairs, 16), s0);
+    // The pairs' multiply-adds: s1 - s0 (weights -1, 1) and 64 s0 (64, 0).
+    const __m256i d = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x1FFFF));
     const __m256i f = _mm256_srli_epi32(fractions, 1);
     fractions = _mm256_add_epi32(fractions, fractionStep);
     const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(d, f), 25);
     const __m256i odd =
         _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(d, 32), _mm256_srli_epi64(f, 32)), 7);
-    const __m256i s = _mm256_add_epi32(_mm256_slli_epi32(s0, 6), _mm256_blend_epi32(even, odd, 0xAA));
+    const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(pairs, _mm256_set1_epi32(64)),
+                                       _mm256_blend_epi32(even, odd, 0xAA));
     if constexpr (kWhole) {
       AddSaturated8<kPlain>(out + 2 * i, _mm256_mullo_epi32(_mm256_unpacklo_epi32(s, s), wholes));
       AddSaturated8<kPlain>(out + 2 * i + 8, _mm256_mullo_epi32(_mm256_unpackhi_epi32(s, s), wholes));

@@ -11,13 +11,13 @@ namespace mgm {
 namespace {
 
 constexpr uint64_t kMinimumStepFraction = 3579136;  // 40 Hz at 48000, low five bits clear
+constexpr int64_t kOne = int64_t{1} << 32;
 
 // The step of 40 Hz at the song's rate, low five bits clear.
 uint64_t MinimumStepFraction(const Song& song) {
   if (song.outputRate == 0 || song.outputRate == 48000) return kMinimumStepFraction;
   return ((uint64_t{40} << 32) / song.outputRate) & ~uint64_t{31};
 }
-constexpr int64_t kOne = int64_t{1} << 32;
 
 inline uint64_t PositionOf(const Voice& v) {
   return (uint64_t{v.position} << 32) | v.positionFraction;
@@ -39,7 +39,7 @@ void StopVoice(Voice& v) {
 // the same sums and the same voice afterwards.
 template <bool kFast, bool kAdvance>
 void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames,
-                     bool cannotWrap) {
+                     bool cannotWrap, MixKernels kernels) {
   MixStretch st{data,
                 PositionOf(v),
                 v.backward ? 0 - v.step : v.step,
@@ -49,14 +49,19 @@ void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frame
                 v.rampStepRight};
   if constexpr (kAdvance) {
     // Where the frames would leave the voice, without adding them.
+    (void)out;
+    (void)cannotWrap;
+    (void)kernels;
     st.position += st.delta * frames;
     st.left = static_cast<int32_t>(static_cast<uint32_t>(st.left) +
                                    static_cast<uint32_t>(st.stepLeft) * frames);
     st.right = static_cast<int32_t>(static_cast<uint32_t>(st.right) +
                                     static_cast<uint32_t>(st.stepRight) * frames);
   } else if constexpr (kFast) {
-    MixStretchFast(st, out, frames, cannotWrap);
+    MixStretchFast(st, out, frames, cannotWrap, kernels);
   } else {
+    (void)cannotWrap;
+    (void)kernels;
     MixStretchStepByStep(st, out, frames);
   }
   v.currentLeft = st.left;
@@ -115,7 +120,8 @@ bool SampleIsPlayable(const Sample& s) {
 }
 
 template <bool kFast, bool kAdvance>
-void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, uint64_t minimumStepFraction) {
+void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels kernels,
+              uint64_t minimumStepFraction) {
   const Sample& sample = *v.sample;
   if (!SampleIsPlayable(sample)) {
     StopVoice(v);
@@ -186,7 +192,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, uint64_t mini
     if (v.rampFrames > 0 && v.rampFrames < m) m = v.rampFrames;
 
     // 5. Mix.
-    MixVoiceStretch<kFast, kAdvance>(v, sample.data, out, m, cannotWrap);
+    MixVoiceStretch<kFast, kAdvance>(v, sample.data, out, m, cannotWrap, kernels);
     out += 2 * m;
     n -= m;
 
@@ -209,43 +215,45 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, uint64_t mini
   }
 }
 
-// True when no sum of this run can leave the 32-bit range: what the buffer
-// holds (bounded by the OR of its magnitudes) plus every voice's largest
-// contribution stays within it. The usual case: a cleared buffer and
-// voices of moderate volume.
-bool SumsCannotWrap(const Song& song, const int32_t* mix, uint32_t frames, int32_t count) {
-  int64_t bound = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    const Voice& v = song.voices[i];
-    if (v.sample == nullptr) continue;
-    bound += ContributionBound({v.currentLeft, v.currentRight, v.rampStepLeft, v.rampStepRight,
-                                v.rampFrames, v.targetLeft, v.targetRight});
-    if (bound > INT32_MAX) return false;
-  }
-  return bound + MagnitudeBound(mix, 2 * frames) <= INT32_MAX;
-}
-
 // Muted channels' voices are mixed into the song's scratch buffer, where
 // nothing is heard; with kAdvance every voice only moves on.
 template <bool kFast, bool kAdvance>
 void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   if (mix == nullptr || frames == 0 || song.voices == nullptr) return;
   const int32_t count = 2 * song.numChannels;
+  const MixKernels kernels = kFast ? ActiveMixKernels() : MixKernels::kScalar;
   const uint64_t minimumStepFraction = MinimumStepFraction(song);
   if constexpr (kAdvance) {
     for (int32_t i = 0; i < count; ++i) {
       Voice& v = song.voices[i];
-      if (v.sample != nullptr) MixVoice<kFast, true>(v, mix, frames, false, minimumStepFraction);
+      if (v.sample != nullptr) MixVoice<kFast, true>(v, mix, frames, false, kernels, minimumStepFraction);
     }
-  } else {
-    const bool cannotWrap = kFast && SumsCannotWrap(song, mix, frames, count);
-    for (int32_t i = 0; i < count; ++i) {
-      Voice& v = song.voices[i];
-      if (v.sample == nullptr) continue;
-      const bool muted = ((song.mutedChannels >> (i / 2)) & 1) != 0 && song.muteScratch != nullptr;
-      MixVoice<kFast, false>(v, muted ? song.muteScratch : mix, frames, cannotWrap && !muted,
-                             minimumStepFraction);
+    return;
+  }
+  // A voice's sums cannot leave the 32-bit range when what the buffer holds
+  // (bounded by the OR of its magnitudes) plus the largest contributions of
+  // this voice and of every one before it stays within it, for each channel
+  // apart: then its adds may be plain ones. The usual case: a cleared
+  // buffer and voices of moderate volume. The steps saturate every add; so
+  // do the scalar kernels.
+  bool plain = kFast && kernels != MixKernels::kScalar;
+  int64_t left = 0, right = 0;
+  if (plain) left = right = MagnitudeBound(mix, 2 * frames, kernels);
+  for (int32_t i = 0; i < count; ++i) {
+    Voice& v = song.voices[i];
+    if (v.sample == nullptr) continue;
+    if (((song.mutedChannels >> (i / 2)) & 1) != 0 && song.muteScratch != nullptr) {
+      // Unheard, and adding nothing to the mix: the scratch sums saturate.
+      MixVoice<kFast, false>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
+      continue;
     }
+    if (plain) {
+      left += ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft);
+      right += ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight);
+      // The bounds only grow: once past the limit, every later voice saturates.
+      plain = left <= INT32_MAX && right <= INT32_MAX;
+    }
+    MixVoice<kFast, false>(v, mix, frames, plain, kernels, minimumStepFraction);
   }
 }
 

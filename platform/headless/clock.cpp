@@ -10,6 +10,8 @@ uint64_t ReadPerformanceFrequency() { return kVirtualCountsPerSecond; }
 
 void SleepMilliseconds(uint32_t ms) { SleepOnVirtualClock(ms); }
 
+void WaitForCounter(uint64_t deadline) { WaitOnVirtualClock(deadline); }
+
 bool RequestMillisecondTimer() { return true; }
 
 uint32_t CalendarSeconds() { return Headless().calendarSeconds; }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/frame_stretch.h"
 #include "platform/sdl/present_choice.h"
 #include "platform/sdl/present_stats.h"
@@ -171,8 +172,9 @@ void DispatchWindowMessage(const WindowMessage* message) {
 namespace {
 
 // The frame scaled by the renderer (a GPU), through a streaming texture.
+// `copied`: the counter once the frame is in the texture.
 void PresentThroughRenderer(PlatformWindow* window, int clientWidth, int clientHeight,
-                            const uint32_t* pixels, int width, int height) {
+                            const uint32_t* pixels, int width, int height, uint64_t* copied) {
   if (window->texture == nullptr || window->textureWidth != width ||
       window->textureHeight != height) {
     if (window->texture != nullptr) SDL_DestroyTexture(window->texture);
@@ -195,6 +197,7 @@ void PresentThroughRenderer(PlatformWindow* window, int clientWidth, int clientH
                 static_cast<size_t>(width) * 4);
   }
   SDL_UnlockTexture(window->texture);
+  *copied = ReadPerformanceCounter();
   SDL_Rect target{0, 0, clientWidth, clientHeight};
   SDL_RenderCopy(window->renderer, window->texture, nullptr, &target);
   SDL_RenderPresent(window->renderer);
@@ -210,7 +213,7 @@ bool IsXrgbSurface(const SDL_Surface* surface) {
 // The frame stretched by us into the window's own surface: no GPU, or one
 // emulated on the CPU, which would cost far more for the same picture.
 void PresentThroughSurface(PlatformWindow* window, const uint32_t* pixels, int width,
-                           int height) {
+                           int height, uint64_t* copied) {
   SDL_Surface* surface = SDL_GetWindowSurface(window->window);
   if (surface == nullptr || !IsXrgbSurface(surface)) return;
   StretchPlan& plan = window->stretch;
@@ -221,6 +224,7 @@ void PresentThroughSurface(PlatformWindow* window, const uint32_t* pixels, int w
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   StretchFrame(plan, pixels, surface->pixels, surface->pitch);
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  *copied = ReadPerformanceCounter();
   SDL_UpdateWindowSurface(window->window);
 }
 
@@ -233,10 +237,12 @@ void PresentFrame(PlatformDrawContext* context, int clientWidth, int clientHeigh
   int width = bitmapInfo->bmiHeader.biWidth;
   int height = bitmapInfo->bmiHeader.biHeight;
   if (width <= 0 || height <= 0) return;
+  const uint64_t start = ReadPerformanceCounter();
+  uint64_t copied = start;
   if (window->renderer != nullptr) {
-    PresentThroughRenderer(window, clientWidth, clientHeight, pixels, width, height);
+    PresentThroughRenderer(window, clientWidth, clientHeight, pixels, width, height, &copied);
   } else {
-    PresentThroughSurface(window, pixels, width, height);
+    PresentThroughSurface(window, pixels, width, height, &copied);
   }
-  CountPresentedFrame(window->renderer);
+  CountPresentedFrame(window->renderer, start, copied, ReadPerformanceCounter());
 }

@@ -11,5 +11,8 @@ constexpr uint64_t kVirtualCountsPerMs = kVirtualCountsPerSecond / 1000;
 uint64_t VirtualClockCounter();
 // SleepMilliseconds on the virtual clock.
 void SleepOnVirtualClock(uint32_t ms);
+// WaitForCounter on it: the clock jumps to the due time, so every paced
+// frame measures exactly the schedule's counts.
+void WaitOnVirtualClock(uint64_t deadline);
 // Back to 0.
 void ResetVirtualClock();

@@ -28,25 +28,39 @@ bool PlanStretch(StretchPlan* plan, int frameWidth, int frameHeight, int targetW
 
 namespace {
 
-// Every frame word three times: the 640 -> 1920 case of a full HD screen.
-void TripleRow(const uint32_t* from, uint32_t* to, int frameWidth) {
-  int x = 0;
 #if defined(__SSE2__)
+bool Aligned16(const void* p) { return (reinterpret_cast<uintptr_t>(p) & 15u) == 0; }
+
+// Every frame word three times: the 640 -> 1920 case of a full HD screen.
+// The target is written around the caches (non-temporal stores): it is
+// far larger than them and only the window system reads it, so each of its
+// lines is written once instead of fetched first and written back later.
+void TripleRowStreaming(const uint32_t* from, uint32_t* to, int frameWidth) {
+  int x = 0;
   for (; x + 4 <= frameWidth; x += 4) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
     // a b c d -> a a a b | b b c c | c d d d
-    const __m128i first = _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0));
-    const __m128i second = _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1));
-    const __m128i third = _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2));
     __m128i* out = reinterpret_cast<__m128i*>(to + 3 * x);
-    _mm_storeu_si128(out, first);
-    _mm_storeu_si128(out + 1, second);
-    _mm_storeu_si128(out + 2, third);
+    _mm_stream_si128(out, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+    _mm_stream_si128(out + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+    _mm_stream_si128(out + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
   }
+  for (; x < frameWidth; ++x) to[3 * x] = to[3 * x + 1] = to[3 * x + 2] = from[x];
+}
+
+// A row copied one to one, the same way.
+void CopyRowStreaming(const uint32_t* from, uint32_t* to, int width) {
+  int x = 0;
+  for (; x + 4 <= width; x += 4) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + x),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)));
+  }
+  for (; x < width; ++x) to[x] = from[x];
+}
 #endif
-  for (; x < frameWidth; ++x) {
-    to[3 * x] = to[3 * x + 1] = to[3 * x + 2] = from[x];
-  }
+
+void TripleRow(const uint32_t* from, uint32_t* to, int frameWidth) {
+  for (int x = 0; x < frameWidth; ++x) to[3 * x] = to[3 * x + 1] = to[3 * x + 2] = from[x];
 }
 
 }  // namespace
@@ -57,6 +71,23 @@ void StretchFrame(const StretchPlan& plan, const uint32_t* frame, void* target, 
   const bool same = plan.targetWidth == plan.frameWidth;
   const bool triple = plan.targetWidth == 3 * plan.frameWidth;
   const uint32_t* columns = plan.sourceColumn.data();
+#if defined(__SSE2__)
+  // Every row starts on 16 bytes when the first does and the pitch keeps it.
+  if ((same || triple) && Aligned16(target) && pitch % 16 == 0) {
+    for (int y = 0; y < plan.targetHeight; ++y) {
+      auto* to = reinterpret_cast<uint32_t*>(bytes + static_cast<size_t>(y) * pitch);
+      const uint32_t* from =
+          frame + static_cast<size_t>(plan.sourceRow[static_cast<size_t>(y)]) * plan.frameWidth;
+      if (same) {
+        CopyRowStreaming(from, to, plan.frameWidth);
+      } else {
+        TripleRowStreaming(from, to, plan.frameWidth);
+      }
+    }
+    _mm_sfence();  // the stores are seen before the window system is told
+    return;
+  }
+#endif
   int32_t previous = -1;
   for (int y = 0; y < plan.targetHeight; ++y) {
     auto* to = reinterpret_cast<uint32_t*>(bytes + static_cast<size_t>(y) * pitch);

@@ -30,6 +30,15 @@ void SleepMilliseconds(uint32_t ms) {
   SleepOnMainContext(ms);
 }
 
+void WaitForCounter(uint64_t deadline) {
+  if (WebTestMode()) {
+    WaitOnVirtualClock(deadline);
+    return;
+  }
+  // Counts are whole microseconds of performance.now().
+  SleepOnMainContextUntil(static_cast<double>(deadline) / 1000.0);
+}
+
 bool RequestMillisecondTimer() { return true; }
 
 uint32_t CalendarSeconds() {

@@ -43,6 +43,10 @@ uint32_t ReadFileAt(PlatformFile* file, uint32_t offset, void* destination, uint
 
 void CloseFile(PlatformFile* file) { std::free(file); }
 
+// The page's files are byte arrays: no folders, no failing reads.
+bool LastOpenWasDirectory() { return false; }
+bool FileReadFailed(PlatformFile*) { return false; }
+
 bool FindModuleResource(const void*, const char*, const uint8_t** base, uint32_t* size) {
   if (base != nullptr) *base = nullptr;
   if (size != nullptr) *size = 0;

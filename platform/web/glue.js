@@ -88,8 +88,9 @@ MG.present = (rgba, width, height) => {
     MG.canvas.height = height;
     MG.image = MG.context.createImageData(width, height);
   }
-  MG.image.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
-  MG.context.putImageData(MG.image, 0, 0);
+  // Straight from the program's memory (a view, not a copy).
+  MG.context.putImageData(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4),
+                                        width, height), 0, 0);
 };
 
 // --- audio -------------------------------------------------------------------

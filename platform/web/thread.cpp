@@ -92,8 +92,9 @@ double NextWakeMs() {
 
 }  // namespace
 
-void SleepOnMainContext(uint32_t ms) {
-  const double deadline = WebNowMs() + ms;
+void SleepOnMainContext(uint32_t ms) { SleepOnMainContextUntil(WebNowMs() + ms); }
+
+void SleepOnMainContextUntil(double deadline) {
   do {
     RunDueThreads();
     double now = WebNowMs();

@@ -13,6 +13,8 @@ void WebTestFrame(const uint32_t* pixels, int width, int height);
 // From the main context: sleeps in real time, running the render threads
 // whose sleep is over and letting the browser work meanwhile.
 void SleepOnMainContext(uint32_t ms);
+// The same until performance.now() reaches `deadline` (milliseconds).
+void SleepOnMainContextUntil(double deadline);
 // Shows a bottom-up frame on the page's canvas.
 void PresentOnCanvas(const uint32_t* pixels, int width, int height);
 // Puts a message into the window's queue (seen by the next pump).

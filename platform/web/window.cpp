@@ -5,6 +5,9 @@
 #include "platform/window.h"
 
 #include <emscripten/emscripten.h>
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -109,20 +112,38 @@ void PresentFrame(PlatformDrawContext*, int, int, const uint32_t* pixels,
   SleepOnMainContext(0);
 }
 
+// Bottom-up 0xAARRGGBB (bytes B, G, R, A) to top-down bytes R, G, B, 255.
+// A function of its own, calling nothing: the stack switching that sleeps
+// need leaves it as the compiler made it.
+__attribute__((noinline)) void ToCanvasOrder(const uint32_t* pixels, uint32_t* rgba, int width,
+                                             int height) {
+  for (int row = 0; row < height; ++row) {
+    const uint32_t* from = pixels + static_cast<size_t>(height - 1 - row) * width;
+    uint32_t* to = rgba + static_cast<size_t>(row) * width;
+    int x = 0;
+#if defined(__wasm_simd128__)
+    // Four pixels at a time: one byte shuffle, the alpha bytes set.
+    const v128_t opaque = wasm_i32x4_splat(static_cast<int32_t>(0xFF000000u));
+    for (; x + 4 <= width; x += 4) {
+      const v128_t p = wasm_v128_load(from + x);
+      wasm_v128_store(to + x, wasm_v128_or(wasm_i8x16_shuffle(p, p, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9,
+                                                              8, 11, 14, 13, 12, 15),
+                                           opaque));
+    }
+#endif
+    for (; x < width; ++x) {
+      uint32_t p = from[x];
+      to[x] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+    }
+  }
+}
+
 void PresentOnCanvas(const uint32_t* pixels, int width, int height) {
   if (gRgbaPixels != width * height) {
     delete[] gRgba;
     gRgba = new uint32_t[static_cast<size_t>(width) * static_cast<size_t>(height)];
     gRgbaPixels = width * height;
   }
-  // Bottom-up 0xAARRGGBB (bytes B, G, R, A) to top-down bytes R, G, B, 255.
-  for (int row = 0; row < height; ++row) {
-    const uint32_t* from = pixels + static_cast<size_t>(height - 1 - row) * width;
-    uint32_t* to = gRgba + static_cast<size_t>(row) * width;
-    for (int x = 0; x < width; ++x) {
-      uint32_t p = from[x];
-      to[x] = 0xFF000000u | ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
-    }
-  }
+  ToCanvasOrder(pixels, gRgba, width, height);
   mg_present(gRgba, width, height);
 }

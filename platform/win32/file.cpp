@@ -12,6 +12,11 @@ PlatformFile* OpenFileForReading(const char* name) {
   return reinterpret_cast<PlatformFile*>(file);
 }
 
+// CreateFileA refuses folders without saying so apart; reads report no
+// failure of their own here.
+bool LastOpenWasDirectory() { return false; }
+bool FileReadFailed(PlatformFile*) { return false; }
+
 uint32_t ReadFileAt(PlatformFile* file, uint32_t offset, void* destination, uint32_t count) {
   if (file == nullptr) return 0;
   HANDLE handle = reinterpret_cast<HANDLE>(file);

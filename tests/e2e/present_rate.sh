@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Measures the SDL build's present paths under Xvfb at 1920x1080 and prints,
-# for each, the frame rate, the process's CPU share of one core and the time
-# from the start of the program to its first presented frame. Figures, not a
-# verdict: it fails only when a run shows no window or presents nothing.
+# for each, the frame rate, the process's CPU share of one core, where a
+# frame's time goes (copying it into the window system's buffer, handing it
+# over, asleep in the frame limiter, the rest: messages, clearing, drawing)
+# and the time from the start of the program to its first presented frame.
+# Figures, not a verdict on the machine's speed: it fails only when a run
+# shows no window or presents nothing, or when the limiter breaks what holds
+# on any machine: never more frames than the schedule's 120 a second, and
+# never more than one sleep per frame.
 #   present_rate.sh PRESENTATION OUTDIR [SECONDS]
 set -u
 app=$1
@@ -12,13 +17,8 @@ mkdir -p "$out"
 . "$(dirname "$0")/x11_session.sh"
 StartX11Session
 export SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0
-ticks=$(getconf CLK_TCK)
 fail=0
 
-# Field N of the stats file.
-stat_field() { sed -nE "s/^$2 (.*)/\1/p" "$1"; }
-# utime + stime of a process, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 now_ms() { date +%s%3N; }
 
 # Measure LABEL ENV...: one run of the presentation with these variables.
@@ -26,7 +26,7 @@ Measure() {
   local label=$1
   shift
   local stats="$out/stats-$label.txt"
-  rm -f "$stats"
+  rm -f "$stats" "$stats".*
   local start
   start=$(now_ms)
   env "$@" MG_PRESENT_STATS="$stats" "$app" &
@@ -35,26 +35,37 @@ Measure() {
     echo "$label: FAIL: no window"; fail=1; kill "$APP_PID"; APP_PID=; return
   fi
   sleep 1.5  # past the start
-  local f1 s1 c1 w1 f2 s2 c2 w2
-  f1=$(stat_field "$stats" frames); s1=$(stat_field "$stats" seconds)
-  c1=$(cpu_ticks "$APP_PID"); w1=$(now_ms)
+  cp "$stats" "$stats.1" 2>/dev/null
   sleep "$seconds"
-  f2=$(stat_field "$stats" frames); s2=$(stat_field "$stats" seconds)
-  c2=$(cpu_ticks "$APP_PID"); w2=$(now_ms)
-  local first presenter
-  first=$(stat_field "$stats" first_present_ms)
-  presenter=$(stat_field "$stats" presenter)
+  cp "$stats" "$stats.2" 2>/dev/null
   xdotool key Escape
   WaitForExit "$APP_PID" 2
   APP_PID=
-  if [ -z "$f1" ] || [ -z "$f2" ] || [ "$f2" = "$f1" ]; then
+  if [ ! -s "$stats.1" ] || [ ! -s "$stats.2" ]; then
     echo "$label: FAIL: no frames presented"; fail=1; return
   fi
-  awk -v l="$label" -v p="$presenter" -v f1="$f1" -v f2="$f2" -v s1="$s1" -v s2="$s2" \
-      -v c1="$c1" -v c2="$c2" -v w1="$w1" -v w2="$w2" -v t="$ticks" -v first="$first" \
-      -v start="$start" 'BEGIN {
-    printf "%-22s %-10s %7.1f fps %6.1f%% CPU  first frame after %4.0f ms\n", l, p,
-           (f2 - f1) / (s2 - s1), 100 * (c2 - c1) / t / ((w2 - w1) / 1000), first - start }'
+  # The totals of the two readings, side by side.
+  awk -v l="$label" -v start="$start" '
+    FNR == 1 { n++ }
+    { v[n "," $1] = $2 }
+    END {
+      f = v["2,frames"] - v["1,frames"]; s = v["2,seconds"] - v["1,seconds"]
+      if (f <= 0 || s <= 0) { printf "%s: FAIL: no frames presented\n", l; exit 1 }
+      sleeps = v["2,sleeps"] - v["1,sleeps"]
+      copy = 1000 * (v["2,copy_seconds"] - v["1,copy_seconds"]) / f
+      show = 1000 * (v["2,show_seconds"] - v["1,show_seconds"]) / f
+      asleep = 1000 * (v["2,asleep_seconds"] - v["1,asleep_seconds"]) / f
+      line = "%-10s %-10s %7.2f fps %6.1f%% CPU | per frame: copy %5.2f ms, hand-over %5.2f ms, "
+      line = line "asleep %5.2f ms, the rest %5.2f ms; %4.2f sleeps, woken %3.0f us late | first frame after %4.0f ms\n"
+      printf line, l, v["2,presenter"], f / s, 100 * (v["2,cpu_seconds"] - v["1,cpu_seconds"]) / s,
+             copy, show, asleep, 1000 * s / f - copy - show - asleep, sleeps / f,
+             (sleeps > 0 ? 1e6 * (v["2,late_seconds"] - v["1,late_seconds"]) / sleeps : 0),
+             v["2,first_present_ms"] - start
+      bad = 0
+      if (f > 120 * s + 2) { printf "%s: FAIL: %d frames in %.3f s, more than the schedule allows\n", l, f, s; bad = 1 }
+      if (sleeps > f + 1) { printf "%s: FAIL: %d sleeps for %d frames\n", l, sleeps, f; bad = 1 }
+      exit bad
+    }' "$stats.1" "$stats.2" || fail=1
 }
 
 echo "present paths at $(xdotool getdisplaygeometry | tr ' ' x), ${seconds} s each:"

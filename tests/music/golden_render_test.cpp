@@ -3,7 +3,8 @@
 // block renderer (as xm-render does: one pass, at most three minutes) and
 // hashed over its 16-bit output. Any change in a rendered sample shows here.
 // Recorded after listening to the renderings and looking at their
-// spectrograms; move them only when a change of sound is meant.
+// spectrograms; move them only when a change of sound is meant. Every
+// mixer kernel this processor runs gives the same samples.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "music/mix/mix_kernels.h"
 #include "music/player.h"
 #include "music/player_state.h"
 #include "tests/music/bounded_render.h"
@@ -72,13 +74,24 @@ const Golden kBuiltModules[] = {
     {"amiga-table", 276480, 0x3311d7e2e04e3255ull},
 };
 
-void Expect(const Golden& g, const Rendering& r) {
-  EXPECT_EQ(r.frames, g.frames) << g.name;
-  EXPECT_EQ(r.hash, g.hash) << g.name;
+void Expect(const Golden& g, const Rendering& r, MixKernels kernels) {
+  EXPECT_EQ(r.frames, g.frames) << g.name << " (" << MixKernelsName(kernels) << ")";
+  EXPECT_EQ(r.hash, g.hash) << g.name << " (" << MixKernelsName(kernels) << ")";
   if (r.frames != g.frames || r.hash != g.hash) {
     std::printf("    {\"%s\", %llu, 0x%016llxull},\n", g.name,
                 static_cast<unsigned long long>(r.frames), static_cast<unsigned long long>(r.hash));
   }
+}
+
+// Runs `render` once with each kernel this processor has, then goes back
+// to the widest.
+template <typename Render>
+void ForEachKernel(Render render) {
+  for (MixKernels k : {MixKernels::kScalar, MixKernels::kSse2, MixKernels::kAvx2}) {
+    if (!SetMixKernels(k)) continue;
+    render(k);
+  }
+  SetMixKernels(WidestMixKernels());
 }
 
 class GoldenRealModule : public ::testing::TestWithParam<Golden> {};
@@ -86,8 +99,10 @@ class GoldenRealModule : public ::testing::TestWithParam<Golden> {};
 TEST_P(GoldenRealModule, RendersTheRecordedSamples) {
   const Golden& g = GetParam();
   const std::string path = std::string(MG_SOURCE_DIR "/../shared/testdata/modules/") + g.name;
-  ASSERT_TRUE(LoadMusic(path.c_str(), 0, MUSIC_FROM_FILE)) << path;
-  Expect(g, RenderLoaded(g.name));
+  ForEachKernel([&](MixKernels k) {
+    ASSERT_TRUE(LoadMusic(path.c_str(), 0, MUSIC_FROM_FILE)) << path;
+    Expect(g, RenderLoaded(g.name), k);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, GoldenRealModule, ::testing::ValuesIn(kRealModules),
@@ -106,9 +121,11 @@ TEST(GoldenBuiltModules, RenderTheRecordedSamples) {
   for (size_t i = 0; i < modules.size(); ++i) {
     const GoldenModule& m = modules[i];
     ASSERT_EQ(m.name, kBuiltModules[i].name);
-    ASSERT_TRUE(LoadMusic(m.image.data(), static_cast<uint32_t>(m.image.size()), MUSIC_FROM_MEMORY))
-        << m.name;
-    Expect(kBuiltModules[i], RenderLoaded(m.name));
+    ForEachKernel([&](MixKernels k) {
+      ASSERT_TRUE(LoadMusic(m.image.data(), static_cast<uint32_t>(m.image.size()), MUSIC_FROM_MEMORY))
+          << m.name;
+      Expect(kBuiltModules[i], RenderLoaded(m.name), k);
+    });
   }
 }
 

@@ -87,8 +87,8 @@ TEST_F(LoaderRobustness, TruncatedAtEveryLength) {
 }
 
 TEST_F(LoaderRobustness, TruncatedFiles) {
-  // A file source accepts seeks past the end (its size is unknown to the
-  // seek), so it may load where memory refuses: bounded either way.
+  // Bounded as from memory (which gives the same outcome, see the
+  // source agreement tests).
   const std::vector<uint8_t> image = BuildXm(RichModule());
   for (size_t length = 0; length <= image.size(); length += 37) {
     const std::vector<uint8_t> part(image.begin(), image.begin() + long(length));
@@ -194,6 +194,7 @@ TEST_F(LoaderRobustness, EveryAllocationFailureIsReported) {
     HeadlessFailSongHeapAllocationsAfter(-1);
     if (!loaded) {
       EXPECT_STREQ(LoadModuleError(), "out of memory") << allowed;
+      EXPECT_EQ(LoadModuleFailure(), LoadFailure::OutOfMemory) << allowed;
       EXPECT_EQ(gSong.patterns, nullptr);
     }
   }

@@ -1,5 +1,11 @@
 // The loader: header checks, patterns and cells, instruments, samples.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <thread>
 
 #include "tests/music/loader_fixture.h"
 #include "tests/support/host_song.h"
@@ -17,6 +23,7 @@ struct HeaderCase {
   std::function<void(XmModule&)> change;
   bool accepted;
   const char* reason = nullptr;  // the whole reason, where it names numbers
+  LoadFailure kind = LoadFailure::None;
 };
 
 class HeaderLimits : public LoaderTest, public ::testing::WithParamInterface<HeaderCase> {};
@@ -28,6 +35,7 @@ TEST_P(HeaderLimits, AcceptsOrRejects) {
   GetParam().change(m);
   const int result = Load(m);
   EXPECT_EQ(result != 0, GetParam().accepted);
+  EXPECT_EQ(LoadModuleFailure(), GetParam().kind);
   if (result == 0) {
     EXPECT_STRNE(LoadModuleError(), "");
     if (GetParam().reason != nullptr) {
@@ -55,22 +63,23 @@ XmInstrument WithSamples(int count, uint32_t sampleHeaderSize = 40) {
 }
 
 const HeaderCase kHeaderCases[] = {
-    {"NoPatterns", [](XmModule& m) { m.numPatternsField = 0; }, false},
-    {"SongLength0", [](XmModule& m) { m.songLengthField = 0; }, false},
+    {"NoPatterns", [](XmModule& m) { m.numPatternsField = 0; }, false, nullptr, LoadFailure::NotModule},
+    {"SongLength0", [](XmModule& m) { m.songLengthField = 0; }, false, nullptr, LoadFailure::NotModule},
     {"SongLength256", [](XmModule& m) { m.songLengthField = 256; }, true},
     {"SongLength257", [](XmModule& m) { m.songLengthField = 257; }, false,
-     "song length 257 is outside 1 ... 256"},
-    {"Channels0", [](XmModule& m) { m.channels = 0; }, false},
+     "song length 257 is outside 1 ... 256", LoadFailure::BeyondLimits},
+    {"Channels0", [](XmModule& m) { m.channels = 0; }, false, "0 channels (1 ... 64 allowed)", LoadFailure::BeyondLimits},
     {"Channels1", [](XmModule& m) { m.channels = 1; }, true},
     {"Channels64", [](XmModule& m) { m.channels = 64; }, true},
     {"Channels65", [](XmModule& m) { m.channels = 65; }, false,
-     "channel count 65 is outside 1 ... 64"},
-    {"Channels256ReadAs0", [](XmModule& m) { m.channels = 256; }, false},
+     "65 channels (1 ... 64 allowed)", LoadFailure::BeyondLimits},
+    {"Channels256ReadAs0", [](XmModule& m) { m.channels = 256; }, false,
+     "256 channels (1 ... 64 allowed)", LoadFailure::BeyondLimits},
     {"Rows256", [](XmModule& m) { m.patterns = {EmptyPattern(256)}; }, true},
     {"Rows257", [](XmModule& m) { m.patterns = {EmptyPattern(257)}; }, false,
-     "pattern 0 has 257 rows (1 ... 256 allowed)"},
+     "pattern 0 has 257 rows (1 ... 256 allowed)", LoadFailure::BeyondLimits},
     {"Rows0", [](XmModule& m) { m.patterns = {EmptyPattern(0)}; m.patterns[0].raw = {0x80}; },
-     false},
+     false, nullptr, LoadFailure::NotModule},
     {"Rows0Unstored",
      [](XmModule& m) {
        m.patterns = {EmptyPattern(0)};
@@ -85,7 +94,7 @@ const HeaderCase kHeaderCases[] = {
      true},
     {"Samples16", [](XmModule& m) { m.instruments = {WithSamples(16)}; }, true},
     {"Samples17", [](XmModule& m) { m.instruments = {WithSamples(17)}; }, false,
-     "instrument 1 has 17 samples (at most 16)"},
+     "instrument 1 has 17 samples (at most 16)", LoadFailure::BeyondLimits},
     {"SampleCountHighByteIgnored",
      [](XmModule& m) {
        m.instruments = {WithSamples(0)};
@@ -94,7 +103,7 @@ const HeaderCase kHeaderCases[] = {
      true},
     {"SampleHeader40", [](XmModule& m) { m.instruments = {WithSamples(2, 40)}; }, true},
     {"SampleHeader41", [](XmModule& m) { m.instruments = {WithSamples(2, 41)}; }, false,
-     "instrument 1: sample header size 41 is above 40"},
+     "instrument 1: sample header size 41 is above 40", LoadFailure::BeyondLimits},
     {"SampleHeader41WithoutSamples", [](XmModule& m) { m.instruments = {WithSamples(0, 41)}; },
      true},
     {"Length8Bit4194303",
@@ -104,11 +113,13 @@ const HeaderCase kHeaderCases[] = {
     {"Length8Bit4194304",
      [](XmModule& m) { m.instruments = {WithSamples(0)};
        m.instruments[0].samples = {LongSample(XmSampleKind::Bits8, 4194304)}; },
-     false, "instrument 1, sample 1: 4194304 samples is too long (at most 4194303)"},
+     false, "instrument 1, sample 1: 4194304 samples (at most 4194303)",
+     LoadFailure::BeyondLimits},
     {"Length8BitTopBitSet",
      [](XmModule& m) { m.instruments = {WithSamples(0)};
        m.instruments[0].samples = {LongSample(XmSampleKind::Bits8, 0x80000010u)}; },
-     false, "instrument 1, sample 1: 2147483664 samples is too long (at most 4194303)"},
+     false, "instrument 1, sample 1: 2147483664 samples (at most 4194303)",
+     LoadFailure::BeyondLimits},
     {"Length16Bit8388607Halved",
      [](XmModule& m) { m.instruments = {WithSamples(0)};
        m.instruments[0].samples = {LongSample(XmSampleKind::Bits16, 8388607)}; },
@@ -116,7 +127,16 @@ const HeaderCase kHeaderCases[] = {
     {"Length16Bit8388608Halved",
      [](XmModule& m) { m.instruments = {WithSamples(0)};
        m.instruments[0].samples = {LongSample(XmSampleKind::Bits16, 8388608)}; },
-     false},
+     false, nullptr, LoadFailure::BeyondLimits},
+    // BPM above 255 plays at 255.
+    {"Bpm65535", [](XmModule& m) { m.bpm = 65535; m.channels = 64; }, true},
+    {"SampleDataBeyondTheImage",
+     [](XmModule& m) { m.instruments = {WithSamples(0)};
+       m.instruments[0].samples = {LongSample(XmSampleKind::Bits8, 100),
+                                   LongSample(XmSampleKind::Bits8, 100)};
+       m.instruments[0].samples[1].rawData = std::vector<uint8_t>{}; },
+     false, "instrument 1, sample 2: the file ends before its data",
+     LoadFailure::Truncated},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeaderLimits, ::testing::ValuesIn(kHeaderCases),
@@ -129,6 +149,124 @@ TEST_F(LoaderTest, ChannelCountUsesTheLowByteOnly) {
   EXPECT_EQ(gSong.numChannels, 4);
   EXPECT_EQ(gSong.fileChannels, 4);
   EXPECT_EQ(gSong.globalVolumeSlideMemory, 1);
+}
+
+// What a refusal says of images that are no module or are cut short.
+TEST_F(LoaderTest, ShortAndForeignImagesAreNamedForWhatTheyAre) {
+  XmModule m;
+  m.instruments = {OneInstrument({Sample8({1, 2, 3})}).instruments[0]};
+  const std::vector<uint8_t> image = BuildXm(m);
+  std::vector<uint8_t> foreign = image;
+  std::memcpy(foreign.data(), "Extended Mosaic: ", 17);
+  foreign[64] = 0;  // song length 0
+  foreign[65] = 0;
+  std::vector<uint8_t> text(1000, 'a');
+  std::vector<uint8_t> bigHeader = image;
+  bigHeader[61] = 0x10;  // header size 4096 + 20, past the image's end
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    LoadFailure kind;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"empty", {}, LoadFailure::NotModule, "not an XM module"},
+      {"ID text only", {image.begin(), image.begin() + 17}, LoadFailure::Truncated,
+       "the file ends inside its header"},
+      {"cut inside the ID text", {image.begin(), image.begin() + 9}, LoadFailure::Truncated,
+       "the file ends inside its header"},
+      {"80 bytes", {image.begin(), image.begin() + 80}, LoadFailure::Truncated,
+       "the file ends inside its header"},
+      {"335 bytes", {image.begin(), image.begin() + 335}, LoadFailure::Truncated,
+       "the file ends inside its header"},
+      {"header size past the end", bigHeader, LoadFailure::Truncated,
+       "the file ends inside its header"},
+      {"short text", {text.begin(), text.begin() + 100}, LoadFailure::NotModule, "not an XM module"},
+      {"text", text, LoadFailure::NotModule, "not an XM module"},
+      {"another ID, song length 0", foreign, LoadFailure::NotModule, "not an XM module"},
+  };
+  for (const Case& c : cases) {
+    for (bool fromFile : {false, true}) {
+      const int result = fromFile ? LoadFile(WriteFile(c.bytes)) : LoadMemory(c.bytes);
+      EXPECT_EQ(result, 0) << c.name;
+      EXPECT_EQ(LoadModuleFailure(), c.kind) << c.name << (fromFile ? " (file)" : "");
+      EXPECT_STREQ(LoadModuleError(), c.reason) << c.name << (fromFile ? " (file)" : "");
+    }
+  }
+  // The whole image loads; one without the ID text too, when it makes sense.
+  ASSERT_NE(LoadMemory(image), 0);
+  EXPECT_EQ(LoadModuleFailure(), LoadFailure::None);
+  std::vector<uint8_t> unlabelled = image;
+  std::memset(unlabelled.data(), ' ', 17);
+  EXPECT_NE(LoadMemory(unlabelled), 0);
+}
+
+TEST_F(LoaderTest, FoldersMissingFilesAndPipes) {
+  heap_ = CreateSongHeap();
+  PrepareSource(::testing::TempDir().c_str(), 0, MUSIC_FROM_FILE);
+  EXPECT_EQ(LoadModule(heap_), 0);
+  CloseSource();
+  EXPECT_EQ(LoadModuleFailure(), LoadFailure::CannotRead);
+  EXPECT_STREQ(LoadModuleError(), "is a directory");
+  EXPECT_EQ(LoadFile(::testing::TempDir() + "no such module.xm"), 0);
+  EXPECT_EQ(LoadModuleFailure(), LoadFailure::CannotRead);
+  EXPECT_STREQ(LoadModuleError(), "cannot be opened");
+
+  // A pipe is read from its start, as far as the loader asks: the same song
+  // as from memory.
+  XmModule m = OneInstrument({Sample16(std::vector<int32_t>(30000, 1234), 1, 0, 30000)});
+  m.patterns = {XmPattern{.rows = 2, .events = {{1, 0, {49, 1}}}}};
+  const std::vector<uint8_t> image = BuildXm(m);
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::thread writer([&] {
+    size_t done = 0;
+    while (done < image.size()) {
+      ssize_t n = write(ends[1], image.data() + done, std::min<size_t>(1000, image.size() - done));
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+    close(ends[1]);
+  });
+  const int loaded = LoadFile("/dev/fd/" + std::to_string(ends[0]));
+  writer.join();
+  close(ends[0]);
+  ASSERT_NE(loaded, 0) << LoadModuleError();
+  EXPECT_EQ(SampleOf(0, 0).length, 30000);
+  EXPECT_EQ(SampleOf(0, 0).data[29999], 1234);
+  EXPECT_EQ(gSong.patterns[0].cells[1 * 1].note, 49);
+}
+
+TEST_F(LoaderTest, PatternCellsFollowTheStatedHeaderLength) {
+  // Lengths beyond 9 skip their extra bytes; a length below 9 counts as 9.
+  for (uint32_t length : {9u, 10u, 13u, 200u, 8u, 0u}) {
+    XmModule m = OneInstrument({Sample8({5, 6, 7})});
+    m.patterns = {XmPattern{.rows = 2, .events = {{0, 0, {49, 1, 0x30}}}, .headerLength = length},
+                  XmPattern{.rows = 3, .events = {{2, 0, {50, 1}}}, .headerLength = length}};
+    m.orders = {0, 1};
+    ASSERT_NE(Load(m), 0) << length;
+    EXPECT_EQ(gSong.patterns[0].cells[0].note, 49) << length;
+    EXPECT_EQ(gSong.patterns[0].cells[0].volume, 0x30) << length;
+    EXPECT_EQ(gSong.patterns[1].rows, 3) << length;
+    EXPECT_EQ(gSong.patterns[1].cells[2].note, 50) << length;
+    EXPECT_EQ(SampleOf(0, 0).data[2], 7 * 256) << length;
+  }
+}
+
+TEST_F(LoaderTest, HeaderBpmAbove1000IsTaken1000) {
+  struct Case {
+    uint16_t bpm;
+    uint16_t taken;
+    int32_t tickFrames;
+  };
+  for (const Case& c : {Case{255, 255, 470}, Case{300, 300, 400}, Case{1000, 1000, 120},
+                        Case{1001, 1000, 120}, Case{65535, 1000, 120}}) {
+    XmModule m;
+    m.bpm = c.bpm;
+    ASSERT_NE(Load(m), 0);
+    EXPECT_EQ(gSong.defaultBpm, c.taken) << c.bpm;
+    EXPECT_EQ(gSong.tickFrames, c.tickFrames) << c.bpm;
+  }
 }
 
 TEST_F(LoaderTest, FillsTheSongRecord) {
@@ -511,6 +649,34 @@ TEST_F(LoaderTest, SampleHeaderFieldsAreCopied) {
   EXPECT_EQ(got.panning, 200);
   EXPECT_EQ(got.relativeNote, -12);
   EXPECT_EQ(got.packing, 0x11);
+}
+
+TEST_F(LoaderTest, SampleHeadersShorterThanTheirFieldsReadZerosForTheRest) {
+  // Size 4 holds the length only: no loop, volume 0, 8-bit; size 13 stops
+  // after the volume. The same every time.
+  for (int run = 0; run < 3; ++run) {
+    XmSample s = Sample16({100, 200, 300, 400}, 1, 1, 2);
+    s.volume = 50;
+    s.finetune = 9;
+    XmModule m = OneInstrument({s, s});
+    m.instruments[0].sampleHeaderSize = 4;
+    ASSERT_NE(Load(m), 0);
+    for (int k = 0; k < 2; ++k) {
+      const Sample& got = SampleOf(0, k);
+      EXPECT_EQ(got.length, 8);  // 8 bytes taken as 8-bit samples
+      EXPECT_EQ(got.loopType, 0);
+      EXPECT_EQ(got.loopStart, 0);
+      EXPECT_EQ(got.loopLength, 8);
+      EXPECT_EQ(got.volume, 0);
+      EXPECT_EQ(got.finetune, 0);
+      EXPECT_EQ(got.is16Bit, 0);
+    }
+    m.instruments[0].sampleHeaderSize = 13;
+    ASSERT_NE(Load(m), 0);
+    EXPECT_EQ(SampleOf(0, 1).volume, 50);
+    EXPECT_EQ(SampleOf(0, 1).finetune, 0);
+    EXPECT_EQ(SampleOf(0, 1).loopType, 0);
+  }
 }
 
 TEST_F(LoaderTest, ShortSampleHeadersLeaveTheRestZero) {

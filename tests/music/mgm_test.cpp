@@ -15,6 +15,10 @@
 #include "tests/support/host_song.h"
 #include "tests/support/module_builder.h"
 
+// mgm_header_check.c and .cpp.
+extern "C" int MgmHeaderIsC99(void);
+int MgmHeaderIsCpp();
+
 namespace {
 
 std::string ModulePath(const char* file) {
@@ -79,6 +83,18 @@ TEST_P(Decoding, GivesTheHostRendersBytesInAnyChunks) {
   }
   OpenSong twice(ModulePath(GetParam()), 0, 1);
   EXPECT_TRUE(RenderAll(twice.song, 1024) == HostRender(ModulePath(GetParam()), 2));
+}
+
+TEST_P(Decoding, AskingForTheInfoMidSongChangesNothing) {
+  OpenSong whole(ModulePath(GetParam())), s(ModulePath(GetParam()));
+  const std::vector<int16_t> all = RenderAll(whole.song, 1024);
+  std::vector<int16_t> part(2 * 100000);
+  ASSERT_EQ(mgm_render_s16(s.song, part.data(), 70000), 70000u);
+  mgm_info info{};
+  mgm_get_info(s.song, &info);  // measures the length the first time
+  EXPECT_NEAR(info.duration_seconds, all.size() / 2 / 48000.0, 1e-9);
+  ASSERT_EQ(mgm_render_s16(s.song, part.data() + 2 * 70000, 30000), 30000u);
+  EXPECT_TRUE(std::equal(part.begin(), part.end(), all.begin()));
 }
 
 TEST_P(Decoding, FloatIsTheSameMixWithinOneStep) {
@@ -257,6 +273,35 @@ TEST(DecodingErrors, RefusalsSayWhy) {
   EXPECT_EQ(mgm_get_info(nullptr, nullptr), MGM_ERROR_BAD_ARGUMENT);
   mgm_set_channel_mute(nullptr, 0, 1);
   mgm_close(nullptr);
+}
+
+TEST(DecodingInfo, ReadsEveryInstrumentTheLoaderTakes) {
+  // More instruments than an XM holds (the loader takes up to 255).
+  XmModule m;
+  m.channels = 1;
+  m.patterns = {XmPattern{}};
+  m.instruments.resize(200);
+  XmSample one;
+  one.values.assign(16, 3);
+  m.instruments[199].samples = {one};
+  const std::vector<uint8_t> image = BuildXm(m);
+  mgm_song* song = mgm_open_memory(image.data(), image.size(), nullptr, nullptr);
+  ASSERT_NE(song, nullptr);
+  mgm_info info{};
+  mgm_get_info(song, &info);
+  EXPECT_EQ(info.instruments, 200u);
+  mgm_instrument in{};
+  ASSERT_EQ(mgm_get_instrument(song, 199, &in), MGM_OK);
+  EXPECT_EQ(in.samples, 1u);
+  mgm_sample sample{};
+  ASSERT_EQ(mgm_get_sample(song, 199, 0, &sample), MGM_OK);
+  EXPECT_EQ(sample.length, 16u);
+  mgm_close(song);
+}
+
+TEST(DecodingInfo, TheHeaderIsCAndCpp) {
+  EXPECT_EQ(MgmHeaderIsC99(), 1);
+  EXPECT_EQ(MgmHeaderIsCpp(), 4);
 }
 
 TEST(DecodingInfo, DescribesTheSong) {

@@ -7,23 +7,26 @@
 #include <vector>
 
 #include "music/mix/mix_conversion.h"
+#include "music/mix/mix_kernels.h"
 #include "music/player_state.h"
 #include "tests/support/host_song.h"
 
 namespace {
 
-// The widest kernels this processor has, and the SSE2 ones alone.
+// Every kernel this build and processor run.
 void ExpectSameConversion(const std::vector<int32_t>& mix, uint32_t volume) {
   std::vector<int16_t> steps(mix.size());
   const ConvertedLevels b =
       ConvertMixStepByStep(mix.data(), steps.data(), static_cast<uint32_t>(mix.size()), volume);
-  for (MixKernels kernels : {MixKernels::kWidest, MixKernels::kBaseline}) {
+  for (MixKernels kernels : {MixKernels::kScalar, MixKernels::kSse2, MixKernels::kAvx2}) {
+    if (!MixKernelsAvailable(kernels)) continue;
     std::vector<int16_t> fast(mix.size());
     const ConvertedLevels a =
         ConvertMixFast(mix.data(), fast.data(), static_cast<uint32_t>(mix.size()), volume, kernels);
-    ASSERT_EQ(fast, steps) << "volume " << volume;
-    ASSERT_EQ(a.left, b.left) << "volume " << volume;
-    ASSERT_EQ(a.right, b.right) << "volume " << volume;
+    const char* name = MixKernelsName(kernels);
+    ASSERT_EQ(fast, steps) << name << " volume " << volume;
+    ASSERT_EQ(a.left, b.left) << name << " volume " << volume;
+    ASSERT_EQ(a.right, b.right) << name << " volume " << volume;
   }
 }
 

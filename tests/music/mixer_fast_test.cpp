@@ -9,12 +9,22 @@
 #include <memory>
 #include <vector>
 
+#include "music/mix/mix_kernels.h"
 #include "music/mix/mix_stretch.h"
 #include "music/mix/mixer.h"
 #include "music/song.h"
 #include "tests/support/host_song.h"
 
 namespace {
+
+// Every kernel this build and processor run.
+std::vector<MixKernels> AvailableKernels() {
+  std::vector<MixKernels> all;
+  for (MixKernels k : {MixKernels::kScalar, MixKernels::kSse2, MixKernels::kAvx2}) {
+    if (MixKernelsAvailable(k)) all.push_back(k);
+  }
+  return all;
+}
 
 struct Random {
   uint64_t state;
@@ -88,15 +98,15 @@ TEST(FastMixer, StretchesEqualTheSteps) {
     MixStretch b = start;
     std::vector<int32_t> outB = before;
     MixStretchStepByStep(b, outB.data(), frames);
-    // The widest kernels this processor has, and the SSE2 ones alone.
-    for (MixKernels kernels : {MixKernels::kWidest, MixKernels::kBaseline}) {
+    for (MixKernels kernels : AvailableKernels()) {
       a = start;
       std::vector<int32_t> outA = before;
       MixStretchFast(a, outA.data(), frames, plain, kernels);
-      ASSERT_EQ(outA, outB) << "round " << round;
-      ASSERT_EQ(a.position, b.position) << "round " << round;
-      ASSERT_EQ(a.left, b.left) << "round " << round;
-      ASSERT_EQ(a.right, b.right) << "round " << round;
+      const char* name = MixKernelsName(kernels);
+      ASSERT_EQ(outA, outB) << name << " round " << round;
+      ASSERT_EQ(a.position, b.position) << name << " round " << round;
+      ASSERT_EQ(a.left, b.left) << name << " round " << round;
+      ASSERT_EQ(a.right, b.right) << name << " round " << round;
     }
   }
 }
@@ -116,9 +126,9 @@ TEST(FastMixer, MagnitudeBoundIsTheOrOfTheMagnitudes) {
     }
     uint32_t expected = 0;
     for (int32_t x : mix) expected |= x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
-    for (MixKernels kernels : {MixKernels::kWidest, MixKernels::kBaseline}) {
+    for (MixKernels kernels : AvailableKernels()) {
       ASSERT_EQ(MagnitudeBound(mix.data(), static_cast<uint32_t>(mix.size()), kernels), expected)
-          << "round " << round;
+          << MixKernelsName(kernels) << " round " << round;
     }
   }
 }
@@ -182,6 +192,10 @@ TEST(FastMixer, VoicesEqualTheSteps) {
           break;
       }
     }
+    // Each kernel mixes the same voices in the same runs.
+    const MixKernels kernels = AvailableKernels()[round % AvailableKernels().size()];
+    ASSERT_TRUE(SetMixKernels(kernels));
+    const char* name = MixKernelsName(kernels);
     std::vector<Voice> b = a;
     const uint32_t frames = 1 + r.Below(2048);
     // A cleared buffer (where the plain adds may stand in for the
@@ -200,22 +214,23 @@ TEST(FastMixer, VoicesEqualTheSteps) {
       MixVoicesStepByStep(mixB.data() + 2 * done, run);
       done += run;
     }
-    ASSERT_EQ(mixA, mixB) << "round " << round;
+    ASSERT_EQ(mixA, mixB) << name << " round " << round;
     for (size_t i = 0; i < a.size(); ++i) {
       const Voice &x = a[i], &y = b[i];
-      ASSERT_EQ(x.sample, y.sample) << "round " << round << " voice " << i;
-      ASSERT_EQ(x.position, y.position) << "round " << round << " voice " << i;
-      ASSERT_EQ(x.positionFraction, y.positionFraction) << "round " << round << " voice " << i;
-      ASSERT_EQ(x.step, y.step) << "round " << round << " voice " << i;
-      ASSERT_EQ(x.backward, y.backward) << "round " << round << " voice " << i;
-      ASSERT_EQ(x.currentLeft, y.currentLeft) << "round " << round << " voice " << i;
-      ASSERT_EQ(x.currentRight, y.currentRight) << "round " << round << " voice " << i;
-      ASSERT_EQ(x.rampFrames, y.rampFrames) << "round " << round << " voice " << i;
-      ASSERT_EQ(x.rampStepLeft, y.rampStepLeft) << "round " << round << " voice " << i;
-      ASSERT_EQ(x.rampStepRight, y.rampStepRight) << "round " << round << " voice " << i;
-      ASSERT_EQ(x.rampKey, y.rampKey) << "round " << round << " voice " << i;
+      ASSERT_EQ(x.sample, y.sample) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(x.position, y.position) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(x.positionFraction, y.positionFraction) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(x.step, y.step) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(x.backward, y.backward) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(x.currentLeft, y.currentLeft) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(x.currentRight, y.currentRight) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(x.rampFrames, y.rampFrames) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(x.rampStepLeft, y.rampStepLeft) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(x.rampStepRight, y.rampStepRight) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(x.rampKey, y.rampKey) << name << " round " << round << " voice " << i;
     }
   }
+  SetMixKernels(WidestMixKernels());
   gSong.voices = savedVoices;
   gSong.numChannels = savedChannels;
 }

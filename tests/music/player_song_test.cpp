@@ -92,7 +92,7 @@ TEST_F(PlayerSongTest, TimeCountsWholeMillisecondsPerRun) {
       {117, 21},   // 1025-frame ticks: one run of 1024
       {234, 20},   // 512-frame ticks: two runs of 10
       {255, 19},   // 470 + 470 + 84 frames: 9 + 9 + 1
-      {2553, 0},   // 47-frame ticks: every run rounds to 0
+      {2553, 17},  // played at 1000 BPM: 8 runs of 120 frames, 2 ms each, + 64 frames
   };
   for (const Case& c : cases) {
     auto image = BuildXm(HeldNoteSong(64, 6, c.bpm));

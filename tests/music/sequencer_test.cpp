@@ -206,9 +206,18 @@ TEST_F(Sequencer, SpeedChangeSetsTheLengthOfItsOwnRowAndBpmChangeItsOwnTick) {
   EXPECT_EQ(gSong.tickFramesLeft, 120000 / 64);
 }
 
-TEST_F(Sequencer, SpeedZeroMakesEveryTickARow) {
+TEST_F(Sequencer, F00IsIgnoredAndAHeaderSpeedOfZeroMakesEveryTickARow) {
+  // F00 mid-song: the song plays on at its speed (FT2 and both peers).
   MakeSong(1, {8}, true, 6);
   Put(0, 0, 0, Fx(0xF, 0));
+  Start();
+  Ticks(6);
+  EXPECT_EQ(gSong.speed, 6);
+  EXPECT_EQ(gSong.row, 0);
+  Tick();
+  EXPECT_EQ(gSong.row, 1);
+  // A speed of 0 from the header stays playable: every tick starts a row.
+  MakeSong(1, {8}, true, 0);
   Start();
   for (int row = 0; row < 5; ++row) {
     Tick();

@@ -110,10 +110,11 @@ TEST_F(SongEnd, AJumpFromOutsideStartsTheRecordAfresh) {
   EXPECT_EQ(gSong.passesDone, 1u);
 }
 
-TEST_F(SongEnd, PatternLoopsThatNeverRunOutStillEnd) {
+TEST_F(SongEnd, PatternLoopsThatNeverRunOutEndAtTheFirstRowPlayedAgain) {
   // E6F on every row of one channel: each row re-arms the count the row
-  // before it used up, so rows 0 and 1 take turns without end. The repeats
-  // a pass forgives are bounded, so the song ends all the same.
+  // before it used up, so rows 0 and 1 take turns without end. Row 0 plays
+  // 16 times, row 1 once, row 0 15 times again; then row 1 comes again with
+  // no loop running: the end (xmp ends there; openmpt123 one repeat sooner).
   XmModule m;
   m.channels = 1;
   m.orders = {0};
@@ -121,9 +122,19 @@ TEST_F(SongEnd, PatternLoopsThatNeverRunOutStillEnd) {
   for (int row = 0; row < 4; ++row) p.events.push_back({row, 0, {.effect = 0x0E, .param = 0x6F}});
   m.patterns = {p};
   ASSERT_TRUE(Load(BuildXm(m)));
+  EXPECT_EQ(RowsToEnd(1, 6 * 100000), 32);
+
+  // Two channels whose loops restart each other so that one of them always
+  // has repeats to come: the pass ends once their state comes round.
+  m.channels = 3;
+  m.patterns = {XmPattern{.rows = 6, .events = {{0, 1, {.effect = 0x0E, .param = 0x62}},
+                                                {1, 1, {.effect = 0x0E, .param = 0x62}},
+                                                {0, 2, {.effect = 0x0E, .param = 0x62}},
+                                                {5, 2, {.effect = 0x0E, .param = 0x60}}}}};
+  ASSERT_TRUE(Load(BuildXm(m)));
   const int rows = RowsToEnd(1, 6 * 100000);
-  EXPECT_GT(rows, 1024);
-  EXPECT_LT(rows, 40000);
+  EXPECT_GT(rows, 6);
+  EXPECT_LT(rows, 100);
 }
 
 TEST_F(SongEnd, TheEndStaysAtTheRowThatWouldEndThePass) {

@@ -14,7 +14,7 @@ std::vector<uint8_t> Numbered(size_t size) {
 
 using SourceTest = LoaderTest;
 
-TEST_F(SourceTest, MemoryReadOverTheEndCopiesWhatExistsAndAdvancesFully) {
+TEST_F(SourceTest, MemoryReadOverTheEndGivesZerosAndAdvancesFully) {
   const std::vector<uint8_t> image = Numbered(100);
   PrepareSource(image.data(), 100, MUSIC_FROM_MEMORY);
   OpenSource();
@@ -24,13 +24,15 @@ TEST_F(SourceTest, MemoryReadOverTheEndCopiesWhatExistsAndAdvancesFully) {
   std::memset(out, 0xEE, sizeof out);
   ReadSource(out, 50);
   EXPECT_EQ(std::memcmp(out, image.data() + 80, 20), 0);
-  EXPECT_EQ(out[20], 0xEE);  // not copied: left as it was
-  EXPECT_EQ(out[49], 0xEE);
+  EXPECT_EQ(out[20], 0);  // past the end: zeros, as from a file
+  EXPECT_EQ(out[49], 0);
   EXPECT_EQ(gSource.position, 130u);
   std::memset(out, 0xEE, sizeof out);
   ReadSource(out, 4);
-  EXPECT_EQ(out[0], 0xEE);
-  EXPECT_EQ(gSource.position, 130u);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(out[3], 0);
+  EXPECT_EQ(out[4], 0xEE);
+  EXPECT_EQ(gSource.position, 134u);
   CloseSource();
 }
 
@@ -57,15 +59,15 @@ TEST_F(SourceTest, SeekRules) {
     uint32_t expect;
   };
   const Case cases[] = {
-      {50, 100, false, 100},  // to the end: accepted
-      {50, 101, false, 50},   // past the end: refused
+      {50, 100, false, 100},  // to the end
+      {50, 101, false, 101},  // past the end: taken, as a file takes it
       {50, 0, false, 0},
-      {50, -1, false, 50},
+      {50, -1, false, 50},    // before the start: refused
       {4, -4, true, 0},
       {3, -4, true, 3},
-      {90, 10, true, 100},
-      {90, 11, true, 90},
+      {90, 11, true, 101},
       {130, -30, true, 100},  // back from beyond the end
+      {0xFFFFFFF0u, 0x10, true, 0xFFFFFFF0u},  // past 2^32 - 1: refused
   };
   const std::vector<uint8_t> image = Numbered(100);
   for (const Case& c : cases) {
@@ -104,8 +106,8 @@ TEST_F(SourceTest, MissingResourceDeliversNothing) {
   uint8_t out[8];
   std::memset(out, 0x5A, sizeof out);
   ReadSource(out, 8);
-  EXPECT_EQ(out[0], 0x5A);
-  EXPECT_EQ(gSource.position, 0u);
+  EXPECT_EQ(out[0], 0);
+  EXPECT_EQ(gSource.position, 8u);
   CloseSource();
   heap_ = CreateSongHeap();
   PrepareSource("MODULE", 0, MUSIC_FROM_RESOURCE);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/headless/headless.h"
 #include "shell/frame_loop.h"
 #include "shell/screen.h"
@@ -70,10 +72,69 @@ TEST_F(ClockFixture, FirstFrameHasNoTick) {
   EXPECT_EQ(tickElapsed, 0);
 }
 
-TEST_F(ClockFixture, PacingSleepsUntilTheTargetAndMeasuresInFloat) {
-  screen->frameStart = HeadlessCounter();
-  float ms = PaceFrame(screen);
-  EXPECT_EQ(ms, screen->targetFrameMs);
+// The frame limiter on the virtual clock (120000 counts a second, 1000 a
+// frame): each frame does some work (whole milliseconds of the clock), then
+// waits for its due time; what it measures and where the clock stands.
+struct PacingCase {
+  const char* what;
+  std::vector<uint32_t> workMs;       // per frame
+  std::vector<uint64_t> frameCounts;  // the length each frame measures
+};
+
+TEST(Pacing, FramesFollowTheScheduleAndCatchUpBoundedly) {
+  const PacingCase cases[] = {
+      {"steady frames end exactly on the schedule", {0, 3, 8, 1}, {1000, 1000, 1000, 1000}},
+      // 10 ms of work: 200 counts late; the next frame makes up for it.
+      {"a late frame is followed by a shorter one", {10, 0, 2}, {1200, 800, 1000}},
+      {"two late frames in a row", {9, 9, 0, 0}, {1080, 1080, 840, 1000}},
+      // 41 ms: 3920 counts late, under four frames: the frames after it
+      // start at once until the schedule is met, then it holds.
+      {"a preempted frame is caught up", {41, 2, 2, 2, 2, 0, 0}, {4920, 240, 240, 240, 240, 120, 1000}},
+      // 45 ms: owed more than four frames, so the schedule starts again at
+      // its end and the frames after it are whole, not hurried.
+      {"a stall restarts the schedule", {45, 0, 5}, {5400, 1000, 1000}},
+      {"frames longer than the target are never paced", {20, 20, 20, 20}, {2400, 2400, 2400, 2400}},
+  };
+  for (const PacingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    HeadlessReset();
+    SleepMilliseconds(5);  // the show starts at some counter value
+    const uint64_t start = HeadlessCounter();
+    FrameSchedule schedule = StartFrameSchedule(start, 120);
+    uint64_t end = start;
+    for (size_t i = 0; i < c.workMs.size(); ++i) {
+      if (c.workMs[i] > 0) SleepMilliseconds(c.workMs[i]);
+      const float ms = PaceFrame(&schedule, 120000);
+      end += c.frameCounts[i];
+      EXPECT_EQ(HeadlessCounter(), end) << "frame " << i;
+      EXPECT_EQ(ms, CountsToMs(0, c.frameCounts[i], 120000)) << "frame " << i;
+    }
+  }
+}
+
+TEST(Pacing, SteadyFramesMeasureTheTargetInFloat) {
+  HeadlessReset();
+  FrameSchedule schedule = StartFrameSchedule(HeadlessCounter(), 120);
+  for (int i = 0; i < 3; ++i) {
+    const float ms = PaceFrame(&schedule, 120000);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &ms, sizeof bits);
+    EXPECT_EQ(bits, 0x41055555u);  // 8.333333f, the target
+  }
+}
+
+// A frequency that 120 does not divide: frame n is due at exactly
+// start + floor(n * frequency / 120), however long the show runs.
+TEST(Pacing, TheFractionOfACountIsCarriedNotLost) {
+  for (uint64_t frequency : {uint64_t{1000007}, uint64_t{10000000}, uint64_t{3579545}}) {
+    HeadlessReset();
+    const uint64_t start = HeadlessCounter();
+    FrameSchedule schedule = StartFrameSchedule(start, 120);
+    for (uint64_t n = 1; n <= 5000; ++n) {
+      PaceFrame(&schedule, frequency);
+      ASSERT_EQ(HeadlessCounter(), start + n * frequency / 120) << frequency << " frame " << n;
+    }
+  }
 }
 
 }  // namespace

@@ -263,7 +263,7 @@ TEST(Startup, WithoutTheMusicBufferThePictureRunsUnchangedAndSilently) {
   ShortRun silent = RunTo296(2);
   EXPECT_TRUE(withMusic.musicPlaying);
   EXPECT_FALSE(silent.musicPlaying);
-  EXPECT_EQ(withMusic.hash, 0x9364a52bcefc3b94ull);  // the golden frame 296
+  EXPECT_EQ(withMusic.hash, 0xfa757a79e01e4db4ull);  // the golden frame 296
   EXPECT_EQ(silent.hash, withMusic.hash);
 }
 

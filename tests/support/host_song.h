@@ -46,7 +46,6 @@ inline void AttachSongPasses(void* memory) { mgm::AttachSongPasses(gSong, memory
 inline void BeginPass() { mgm::BeginPass(gSong); }
 inline bool PassEndsAt(int32_t order, int32_t row, bool wrapped) { return mgm::PassEndsAt(gSong, order, row, wrapped); }
 inline void MarkRowPlayed(int32_t order, int32_t row) { mgm::MarkRowPlayed(gSong, order, row); }
-inline void ForgetLoopedRows(int32_t loopRow, int32_t row) { mgm::ForgetLoopedRows(gSong, loopRow, row); }
 inline uint64_t MeasureSongFrames(uint32_t passes, uint64_t maxFrames) {
   return mgm::MeasureSongFrames(gSong, passes, maxFrames);
 }

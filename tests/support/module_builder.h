@@ -49,6 +49,8 @@ struct XmPattern {
   // Default: the bytes actually written. 0 writes no cells, like a tracker
   // saving an empty pattern.
   std::optional<uint16_t> packedSizeField{};
+  // The header's stated length; beyond 9 (up to 4096) that many bytes are
+  // written, the rest zeros.
   uint32_t headerLength = 9;
   uint8_t packingType = 0;
 };
@@ -210,6 +212,7 @@ inline void PutPattern(std::vector<uint8_t>& out, const XmPattern& p, int channe
   Put8(out, p.packingType);
   Put16(out, p.rows);
   Put16(out, p.packedSizeField ? *p.packedSizeField : uint16_t(cells.size()));
+  for (uint32_t i = 9; i < p.headerLength && i < 4096; ++i) Put8(out, 0);
   out.insert(out.end(), cells.begin(), cells.end());
 }
 

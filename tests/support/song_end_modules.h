@@ -14,7 +14,10 @@ struct SongEndCase {
   std::string name;
   XmModule module;
   int rowsOnce;  // rows a single pass plays
-  int rowsTwice;  // rows two passes play
+  // Rows two passes play. As in FT2 (and openmpt123 --repeat 1) the second
+  // pass starts at the row where the last pattern loop of the first one
+  // jumped to: the row a pattern that runs out hands to the next.
+  int rowsTwice;
 };
 
 namespace song_end_detail {
@@ -57,6 +60,11 @@ inline XmEvent Effect(int row, int channel, uint8_t effect, uint8_t param) {
 
 inline std::vector<SongEndCase> SongEndCases() {
   using namespace song_end_detail;
+  // xmp plays FT2's way only for modules saved by FT2.
+  auto ft2 = [](XmModule m) {
+    m.tracker = "FastTracker v2.00";
+    return m;
+  };
   constexpr uint8_t B = 0x0B, D = 0x0D, E = 0x0E;
   return {
       // Orders 0, 1, then past the last order.
@@ -88,12 +96,12 @@ inline std::vector<SongEndCase> SongEndCases() {
       {"song-end-loop-nested",
        Module({0}, {Notes(0, {Effect(0, 1, E, 0x60), Effect(7, 1, E, 0x62), Effect(2, 2, E, 0x60),
                               Effect(4, 2, E, 0x63)})}),
-       59, 118},
+       59, 116},
       // Two loops one after the other on one channel.
       {"song-end-loop-sequential",
        Module({0}, {Notes(0, {Effect(0, 1, E, 0x60), Effect(3, 1, E, 0x62), Effect(4, 1, E, 0x60),
                               Effect(7, 1, E, 0x63)})}),
-       36, 72},
+       36, 60},
       // Loops of two channels overlapping: rows 0 ... 5 and 3 ... 9.
       {"song-end-loop-interleaved",
        Module({0}, {Notes(0, {Effect(0, 1, E, 0x60), Effect(5, 1, E, 0x61), Effect(3, 2, E, 0x60),
@@ -105,10 +113,22 @@ inline std::vector<SongEndCase> SongEndCases() {
       // The loop's start row set in order 0 (row 10) serves the loop in
       // order 1: rows 10 ... 12 of order 1 three times.
       {"song-end-loop-start-carried",
-       Module({0, 1}, {Notes(0, {Effect(10, 1, E, 0x60)}), Notes(20, {Effect(12, 1, E, 0x62)})}), 38, 76},
+       Module({0, 1}, {Notes(0, {Effect(10, 1, E, 0x60)}), Notes(20, {Effect(12, 1, E, 0x62)})}), 38, 66},
       // A loop in order 0 (from row 0, never set), then B00 back to it.
       {"song-end-loop-then-jump-back",
        Module({0, 1}, {Notes(0, {Effect(5, 1, E, 0x62)}), Notes(20, {Effect(15, 1, B, 0)})}), 44, 88},
+      // After the loop of rows 4 ... 6 order 0 runs out and order 1 starts
+      // at row 4, where the loop jumped to (FT2); then a wrap.
+      {"song-end-loop-hands-its-row-on",
+       ft2(Module({0, 1}, {Notes(0, {Effect(4, 1, E, 0x60), Effect(6, 1, E, 0x61)}), Notes(20)})), 31, 62},
+      // A loop in a 4-row pattern back to row 12, set in order 0: that ends
+      // the pattern and, from the last order, goes on at order 0, row 0,
+      // whose rows are then the loop's repeats; then on to the end.
+      {"song-end-loop-past-a-short-pattern",
+       ft2(Module({0, 1}, {Notes(0, {Effect(12, 1, E, 0x60)}),
+                           XmPattern{.rows = 4, .events = {{0, 0, {.note = 60, .instrument = 1, .volume = 0x30}},
+                                                           Effect(2, 1, E, 0x61)}}})),
+       39, 78},
       // A loop over the whole last order, then past its end.
       {"song-end-loop-on-last-order",
        Module({0, 1}, {Notes(0), Notes(20, {Effect(0, 1, E, 0x60), Effect(15, 1, E, 0x62)})}), 64, 128},

@@ -20,6 +20,7 @@
 #pragma GCC diagnostic pop
 
 #include "base/frame_hash.h"
+#include "base/frame_hash_kernels.h"
 #include "base/frame_selection.h"
 #include "tools/common/frame_image.h"
 #include "tools/common/frame_scale.h"
@@ -134,6 +135,36 @@ TEST(FrameHash, DependsOnEveryPixel) {
   EXPECT_NE(HashFrame(a.data(), 640, 480), HashFrame(b.data(), 640, 480));
   EXPECT_EQ(HashFrame(a.data(), 640, 480), HashFrame(a.data(), 640, 480));
 }
+
+TEST(FrameHash, TheWordsLittleEndianInMemoryOrder) {
+  const uint32_t frame[2] = {0x04030201, 0x08070605};
+  const unsigned char bytes[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  EXPECT_EQ(HashFrame(frame, 2, 1), HashBytesBaseline(bytes, sizeof bytes));
+  EXPECT_NE(HashFrame(frame, 1, 2), HashFrame(frame, 1, 1));
+  // XXH3-64, seed 0, of no bytes.
+  EXPECT_EQ(HashFrame(frame, 0, 0), 0x2d06800538d394c2ull);
+}
+
+#if defined(MG_FRAME_HASH_AVX2)
+TEST(FrameHash, Avx2GivesTheBaselineValue) {
+  if (!FrameHashAvx2Available()) GTEST_SKIP() << "no AVX2";
+  // Sizes on both sides of XXH3's short-input cases (16, 128, 240 bytes),
+  // its 64-byte stripes and 1024-byte blocks, and whole frames.
+  std::vector<uint32_t> frame(641 * 480);
+  uint32_t state = 1;
+  for (uint32_t& p : frame) p = state = state * 1664525u + 1013904223u;
+  const int sizes[][2] = {{0, 0},  {1, 1},  {2, 1},   {3, 1},   {4, 1},   {5, 1},
+                          {32, 1}, {33, 1}, {60, 1},  {61, 1},  {16, 4},  {17, 4},
+                          {5, 7},  {256, 1}, {257, 1}, {640, 480}, {641, 480}};
+  for (const auto& wh : sizes) {
+    const size_t bytes = static_cast<size_t>(wh[0]) * static_cast<size_t>(wh[1]) * 4;
+    EXPECT_EQ(HashBytesAvx2(frame.data(), bytes), HashBytesBaseline(frame.data(), bytes))
+        << wh[0] << "x" << wh[1];
+    EXPECT_EQ(HashFrame(frame.data(), wh[0], wh[1]), HashBytesBaseline(frame.data(), bytes))
+        << wh[0] << "x" << wh[1];
+  }
+}
+#endif
 
 #ifdef MG_CAPTURE_TOOL
 // Runs the capture tool through the shell with these arguments (and any

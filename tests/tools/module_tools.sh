@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The module tools as a user meets them: xm-render never overwrites its
 # input, writes "-" to standard output, refuses a duration of no frame,
-# warns about a file without the module ID text, removes what a full disk
+# warns about a file without the module ID text, reads a pipe, refuses a
+# folder and a file that is no module, removes what a full disk
 # cut short, and mutes, solos and starts at an order; xm-info tells the
 # length, tracker and instrument names and lists only instruments with
 # samples; xm-play with ended input plays on without spinning, prints
@@ -41,7 +42,10 @@ check "'-' creates no file named '-'" test ! -e ./-
 check "'-' into a pipe is a WAV sox reads" bash -c "'$render' song.xm - 2>/dev/null | sox -t wav - -n stat 2>&1 | grep -q 'Length (seconds):     30.72'"
 check "--seconds 1e-9 (no whole frame) is a usage error" exits 2 "$render" song.xm tiny.wav --seconds 1e-9
 check "... and writes nothing" test ! -e tiny.wav
-check "a file without the ID text renders with a warning" exits 0 "$render" "$notModule" x.wav --seconds 0.1
+# The module with its ID text overwritten: loads, with a warning.
+cp "$module" unlabelled.xm
+printf 'Not a module ID: ' | dd of=unlabelled.xm conv=notrunc status=none
+check "a file without the ID text renders with a warning" exits 0 "$render" unlabelled.xm x.wav --seconds 0.1
 check "... naming the missing ID text" grep -q 'ID text "Extended Module: "' err
 check "a full device is a failure" exits 1 "$render" song.xm /dev/full
 check "... with the reason" grep -q "No space left on device" err
@@ -97,7 +101,15 @@ check "... with its length" grep -qx "length: 0:30.72 (1474560 frames at 48000 H
 check "... its tracker" grep -qx 'tracker: "MilkyTracker"' out
 check "... the instrument names" grep -q '^  instrument 2 "lead": 1 sample' out
 check "... and not the 125 empty instruments" bash -c "! grep -q 'no samples\|instrument 4' out && grep -q '125 without samples' out"
-check "xm-info warns about a missing ID text" exits 0 "$info" "$notModule"
+check "a module through a pipe renders the same" \
+  bash -c "cat song.xm | '$render' /dev/stdin piped.wav -q && cmp -s piped.wav full.wav"
+check "a folder is refused as a folder" exits 1 "$render" . x.wav
+check "... saying so" grep -q 'is a directory' err
+check "a file that is no module is refused" exits 1 "$render" "$notModule" x.wav
+check "... as not an XM module" grep -q 'not an XM module' err
+check "xm-info reads a module through a pipe" bash -c "cat song.xm | '$info' /dev/stdin >piped.txt 2>piped.err"
+check "... as from the file, with no warning" bash -c "grep -qx 'tracker: \"MilkyTracker\"' piped.txt && ! grep -q 'ID text' piped.err"
+check "xm-info warns about a missing ID text" exits 0 "$info" unlabelled.xm
 check "... on stderr" grep -q 'ID text' err
 check "xm-info to a full device is a failure" bash -c "'$info' song.xm >/dev/full 2>/dev/null; [ \$? = 1 ]"
 check "xm-info of a missing file is a failure" exits 1 "$info" no-such.xm

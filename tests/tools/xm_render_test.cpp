@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,6 +62,11 @@ class XmRender : public ::testing::Test {
     std::ifstream in(errPath);
     err->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  static std::string Contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   // Frames in the WAV file at `path` (44-byte header, 4 bytes a frame).
@@ -115,6 +122,39 @@ TEST_F(XmRender, WarnsWhenThirtyMinutesCutThePassesAskedFor) {
   ASSERT_EQ(Run({module, wav, "--loops", "1000"}, &err), 0) << err;
   EXPECT_EQ(WavFrames(wav), 30u * 60 * 48000);
   EXPECT_NE(err.find("468 of 1000 passes played within 30 minutes; cut there"), std::string::npos) << err;
+}
+
+// MG_MIX_KERNELS picks the mixer's kernels: each one the processor runs
+// writes the same file; a value that is unknown or that this processor
+// cannot run gives one line naming it and the default, which still renders.
+TEST_F(XmRender, EveryMixerKernelWritesTheSameFile) {
+  const std::string module = Write(SongEndCases()[0]);
+  const fs::path wav = dir_ / "out.wav";
+  std::string err;
+  ::unsetenv("MG_MIX_KERNELS");
+  ASSERT_EQ(Run({module, wav.string(), "-q"}, &err), 0) << err;
+  const std::string expected = Contents(wav);
+  ASSERT_GT(expected.size(), 44u);
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  struct Case {
+    const char* value;
+    bool known;
+  };
+  for (const Case& k : {Case{"auto", true}, Case{"scalar", true}, Case{"sse2", true},
+                        Case{"avx2", avx2}, Case{"AVX2", false}, Case{"neon", false}}) {
+    ::setenv("MG_MIX_KERNELS", k.value, 1);
+    fs::remove(wav);
+    const int status = Run({module, wav.string(), "-q"}, &err);
+    ::unsetenv("MG_MIX_KERNELS");
+    ASSERT_EQ(status, 0) << k.value << ": " << err;
+    EXPECT_EQ(Contents(wav), expected) << k.value;
+    if (k.known) {
+      EXPECT_EQ(err, "") << k.value;
+    } else {
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_EQ(err.rfind(std::string("MG_MIX_KERNELS=") + k.value + ":", 0), 0u) << err;
+    }
+  }
 }
 
 }  // namespace

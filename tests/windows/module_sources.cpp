@@ -116,7 +116,8 @@ int main(int argc, char** argv) {
   uint8_t untouched[8];
   std::memset(untouched, 0x5A, sizeof untouched);
   ReadSource(untouched, sizeof untouched);
-  Expect(untouched[0] == 0x5A && untouched[7] == 0x5A, "reading a missing resource delivers nothing");
+  Expect(untouched[0] == 0 && untouched[7] == 0,
+         "reading a missing resource delivers zeros, as past the end of any image");
   CloseSource();
 
   // The file: 336 bytes (loads the window at 0), then 20000 bytes (rest of

@@ -2,6 +2,8 @@
 // text, the tracker's name and the instrument names. Read straight from
 // the file, every offset checked against its size.
 #pragma once
+#include <mgm.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,7 +16,21 @@ struct XmTexts {
 };
 
 XmTexts ReadXmTexts(const std::string& path);
-// The same of a module already in memory (readable is true).
-XmTexts ReadXmTexts(const std::vector<uint8_t>& bytes);
+
+// A module named on the command line. A regular file the player reads
+// itself; a pipe or other stream can be read only once, so its bytes are
+// read here and every load takes them from memory. "-" is standard input,
+// read the same way; `error` is errno when it could not be read.
+struct ModuleInput {
+  std::string path;
+  bool stream = false;
+  std::vector<uint8_t> image;  // a stream's bytes
+  int error = 0;
+};
+ModuleInput OpenModuleInput(const std::string& path);
+// The input as a song of the decoding interface, from the file or the
+// stream's bytes (mgm_open_file / mgm_open_memory).
+mgm_song* OpenSongInput(const ModuleInput& input, const mgm_options* options, mgm_error* error);
+XmTexts ReadXmTexts(const ModuleInput& input);
 // The ID text a module file starts with.
 inline constexpr char kXmIdText[] = "Extended Module: ";

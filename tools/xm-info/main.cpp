@@ -147,13 +147,15 @@ enum class Layout { kText, kJson, kShort };
 // One file; false when it was refused.
 bool Describe(const std::string& path, Layout layout, bool heading, bool* first) {
   mgm_error error{};
-  FILE* probe = std::fopen(path.c_str(), "rb");
+  FILE* probe = path == "-" ? nullptr : std::fopen(path.c_str(), "rb");
   mgm_song* song = nullptr;
-  if (probe == nullptr) {
+  ModuleInput input;
+  if (path != "-" && probe == nullptr) {
     std::snprintf(error.message, sizeof error.message, "%s", std::strerror(errno));
   } else {
-    std::fclose(probe);
-    song = mgm_open_file(path.c_str(), nullptr, &error);
+    if (probe != nullptr) std::fclose(probe);
+    input = OpenModuleInput(path);
+    song = OpenSongInput(input, nullptr, &error);
   }
   if (song == nullptr) {
     std::fprintf(stderr, "xm-info: %s: %s\n", path.c_str(), error.message);
@@ -163,7 +165,7 @@ bool Describe(const std::string& path, Layout layout, bool heading, bool* first)
     }
     return false;
   }
-  const XmTexts texts = ReadXmTexts(path);
+  const XmTexts texts = ReadXmTexts(input);
   if (!texts.hasIdText) {
     std::fprintf(stderr,
                  "xm-info: warning: %s does not start with the ID text \"%s\"; it may not be "

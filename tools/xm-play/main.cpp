@@ -21,6 +21,7 @@
 
 #include "base/command_line.h"
 #include "tools/common/channel_mask.h"
+#include "tools/common/xm_header.h"
 #include "tools/xm-play/terminal.h"
 
 namespace {
@@ -159,7 +160,8 @@ int main(int argc, char** argv) {
   const mgm_options options{kRate, once ? 0 : -1};
   mgm_error error{};
   Playback playback;
-  playback.song = mgm_open_file(path.c_str(), &options, &error);
+  const ModuleInput input = OpenModuleInput(path);
+  playback.song = OpenSongInput(input, &options, &error);
   if (playback.song == nullptr) {
     std::fprintf(stderr, "xm-play: %s: module rejected: %s\n", path.c_str(), error.message);
     return kExitFailure;

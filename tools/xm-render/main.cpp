@@ -14,18 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+
+#include <sys/stat.h>
 
 #include <mgm.h>
 
@@ -217,49 +213,20 @@ uint64_t PeakOf(const int16_t* samples, uint32_t count) {
 }
 
 
-// The module's bytes, from a file or ("-") from standard input; false with
-// the reason on stderr.
-bool ReadModule(const std::string& path, std::vector<uint8_t>* bytes) {
-  errno = 0;
-  if (path == "-") {
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
-    uint8_t block[65536];
-    size_t n = 0;
-    while ((n = std::fread(block, 1, sizeof block, stdin)) > 0) bytes->insert(bytes->end(), block, block + n);
-    if (std::ferror(stdin)) {
-      std::fprintf(stderr, "xm-render: cannot read standard input: %s\n",
-                   std::strerror(errno != 0 ? errno : EIO));
-      return false;
-    }
-    return true;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (in) bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
-    std::fprintf(stderr, "xm-render: cannot read %s: %s\n", path.c_str(),
-                 std::strerror(errno != 0 ? errno : EIO));
-    return false;
-  }
-  return true;
-}
-
-// The song: a file through the loader's file source (as every tool opens
-// files), standard input from memory.
-mgm_song* OpenModule(const std::string& path, const std::vector<uint8_t>& module,
-                     const mgm_options& options, mgm_error* error) {
-  return path == "-" ? mgm_open_memory(module.data(), module.size(), &options, error)
-                     : mgm_open_file(path.c_str(), &options, error);
+// A regular file, or a name where none is yet: written from its start
+// and able to seek back to its header.
+bool IsRegularOrNew(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
 // Frames from the start position to where the render will end, at most
 // `limit`: a second song of the same module runs there without mixing. An
 // order the song never reaches by playing (the jump is not seekable)
 // costs a silent render instead.
-uint64_t CountFrames(const std::string& path, const std::vector<uint8_t>& module,
-                     const mgm_options& options, uint32_t startOrder, uint64_t limit) {
-  mgm_song* song = OpenModule(path, module, options, nullptr);
+uint64_t CountFrames(const ModuleInput& input, const mgm_options& options, uint32_t startOrder,
+                     uint64_t limit) {
+  mgm_song* song = OpenSongInput(input, &options, nullptr);
   if (song == nullptr) return limit;
   const double rate = options.sample_rate;
   mgm_state state{};
@@ -295,9 +262,12 @@ int main(int argc, char** argv) {
   const uint32_t rate = static_cast<uint32_t>(o.rate);
   const std::string inputName = o.input == "-" ? "standard input" : o.input;
 
-  std::vector<uint8_t> module;
-  if (!ReadModule(o.input, &module)) return kExitFailure;
-  if (module.empty()) {
+  const ModuleInput input = OpenModuleInput(o.input);
+  if (input.error != 0) {
+    std::fprintf(stderr, "xm-render: cannot read %s: %s\n", inputName.c_str(), std::strerror(input.error));
+    return kExitFailure;
+  }
+  if (input.stream && input.image.empty()) {
     std::fprintf(stderr, "xm-render: %s: module rejected: it is empty\n", inputName.c_str());
     return kExitFailure;
   }
@@ -306,21 +276,24 @@ int main(int argc, char** argv) {
   const uint32_t passes = o.loops > 0 ? static_cast<uint32_t>(o.loops) : (o.seconds > 0 ? 0 : 1);
   const mgm_options options{rate, passes == 0 ? -1 : static_cast<int32_t>(passes - 1)};
   mgm_error error{};
-  mgm_song* song = OpenModule(o.input, module, options, &error);
+  mgm_song* song = OpenSongInput(input, &options, &error);
   if (song == nullptr) {
     std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", inputName.c_str(), error.message);
     return kExitFailure;
   }
+  WarnWithoutIdText(inputName, ReadXmTexts(input));
+  // The info (whose length the sequencer measures first) only when needed.
   mgm_info info{};
-  mgm_get_info(song, &info);
-  WarnWithoutIdText(inputName, ReadXmTexts(module));
-  if (o.startOrder >= static_cast<long>(info.orders)) {
+  if (o.startOrder > 0) mgm_get_info(song, &info);
+  mgm_state state{};
+  mgm_get_state(song, &state);
+  if (o.startOrder > 0 && o.startOrder >= static_cast<long>(info.orders)) {
     std::fprintf(stderr, "xm-render: --start-order: %ld, but the song has orders 0 ... %u\n",
                  o.startOrder, info.orders - 1);
     mgm_close(song);
     return kExitUsage;
   }
-  if (!ApplyChannelChoice(o, song, info.channels)) {
+  if (!ApplyChannelChoice(o, song, state.channels)) {
     mgm_close(song);
     return kExitUsage;
   }
@@ -342,10 +315,14 @@ int main(int argc, char** argv) {
     uint64_t wanted = static_cast<uint64_t>(std::llround(o.seconds * rate));
     if (wanted < maxFrames) maxFrames = wanted;
   }
-  // The length, before a byte is written: the header of a WAV on a pipe
-  // says it, and the progress line counts to it.
+  // The length, before a byte is written, where it is needed: the header
+  // of a WAV on a pipe says it, and the progress line counts to it. A
+  // file's header gets the frames written when it is closed.
+  const bool toStream = o.output == "-" || !IsRegularOrNew(o.output);
+  const bool counted = toStream || StartProgress(o.quiet, "s", 0).enabled;
   const uint64_t expected =
-      CountFrames(o.input, module, options, static_cast<uint32_t>(o.startOrder), maxFrames);
+      counted ? CountFrames(input, options, static_cast<uint32_t>(o.startOrder), maxFrames)
+          : maxFrames;
 
   SoundFile out{};
   if (!CreateSoundFile(&out, o.output, o.kind, o.samples, rate, static_cast<uint32_t>(expected))) {
@@ -354,7 +331,6 @@ int main(int argc, char** argv) {
     return kExitFailure;
   }
 
-  mgm_state state{};
   Progress progress = StartProgress(o.quiet, "s", static_cast<double>(expected) / rate);
   char passNote[48] = "";
   progress.note = passNote;
@@ -386,6 +362,7 @@ int main(int argc, char** argv) {
     ended = n < want;
     frames += n;
     if (ended) break;
+    if (!progress.enabled) continue;
     mgm_get_state(song, &state);
     if (passes != 0) {
       std::snprintf(passNote, sizeof passNote, "pass %u of %u", state.pass, passes);
@@ -407,7 +384,7 @@ int main(int argc, char** argv) {
     RemoveFailedOutput(o.output);
     return kExitFailure;
   }
-  if (frames != expected) {
+  if (counted && frames != expected) {
     // The header of a stream said otherwise; never seen, but said if so.
     std::fprintf(stderr, "xm-render: warning: %llu frames rendered, %llu expected\n",
                  static_cast<unsigned long long>(frames), static_cast<unsigned long long>(expected));

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
@@ -10,6 +11,8 @@
 #endif
 
 namespace {
+
+constexpr size_t kWriteBuffer = size_t{1} << 18;
 
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -86,7 +89,8 @@ uint32_t WavFrameLimit(WavSamples samples) {
 
 bool CreateWavFile(WavFile* wav, const char* path, uint32_t rate, WavSamples samples,
                    uint32_t expectedFrames) {
-  *wav = WavFile{nullptr, rate, samples, 0, expectedFrames, false, std::strcmp(path, "-") == 0, 0};
+  *wav = WavFile{nullptr, rate, samples, 0, expectedFrames, false, std::strcmp(path, "-") == 0, 0,
+                 nullptr};
   if (wav->toStandardOutput) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
@@ -96,6 +100,11 @@ bool CreateWavFile(WavFile* wav, const char* path, uint32_t rate, WavSamples sam
     wav->file = std::fopen(path, "wb");
   }
   if (wav->file == nullptr) return false;
+  // Large writes: with the C library's 4 KB ones the system's share of
+  // writing a file was almost as large as all of the rendering. (The
+  // buffer must be given: without one the size is ignored.)
+  wav->buffer = static_cast<char*>(std::malloc(kWriteBuffer));
+  if (wav->buffer != nullptr) std::setvbuf(wav->file, wav->buffer, _IOFBF, kWriteBuffer);
   uint8_t header[58];
   FillHeader(header, rate, samples, expectedFrames);
   WriteBytes(wav, header, HeaderBytes(samples));
@@ -149,6 +158,11 @@ bool CloseWavFile(WavFile* wav) {
   errno = 0;
   if (!wav->toStandardOutput && std::fclose(wav->file) != 0) NoteFailure(wav);
   wav->file = nullptr;
+  // Standard output stays open with the buffer until the program ends.
+  if (!wav->toStandardOutput) {
+    std::free(wav->buffer);
+    wav->buffer = nullptr;
+  }
   if (wav->failed) errno = wav->error;
   return !wav->failed;
 }

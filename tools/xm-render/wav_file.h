@@ -18,6 +18,7 @@ struct WavFile {
   bool failed;
   bool toStandardOutput;
   int error;  // errno of the first failed write, 0 when none
+  char* buffer;  // the stream's buffer (large writes), freed when closed
 };
 
 // The most frames a WAV file's 32-bit sizes can count.
