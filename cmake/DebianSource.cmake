@@ -1,26 +1,56 @@
+# Debian source packages that builds compile from (musl's math, LZ4 for the
+# cross builds), unpacked once per machine into a cache that every build
+# folder shares, so that only the first configure needs the network.
+if(NOT MG_SOURCE_CACHE)
+  if(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+    set(mg_cache "$ENV{XDG_CACHE_HOME}")
+  elseif(NOT "$ENV{HOME}" STREQUAL "")
+    set(mg_cache "$ENV{HOME}/.cache")
+  else()
+    message(FATAL_ERROR "set MG_SOURCE_CACHE: neither XDG_CACHE_HOME nor HOME is set")
+  endif()
+  set(MG_SOURCE_CACHE "${mg_cache}/molten-glass/debian-src" CACHE PATH
+      "Where Debian source packages are unpacked, shared by every build folder" FORCE)
+endif()
+
 # mg_debian_source(<package> <version> <out-var>)
-# Unpacks Debian's source package <package> (`apt-get source`, which needs
-# deb-src entries and dpkg-dev: scripts/setup provides both) once under the
-# build folder and sets <out-var> to its top folder. <version> may be empty
-# for the archive's current one.
+# Sets <out-var> to the top folder of Debian's source package <package>,
+# unpacked by `apt-get source` (which needs deb-src entries and dpkg-dev:
+# scripts/setup provides both) into the cache unless it is there already.
+# <version> may be empty for the archive's current one (then the first one
+# fetched stays). Configures running at once wait for each other's fetch.
 function(mg_debian_source package version out)
-  set(root "${PROJECT_BINARY_DIR}/_debian-src/${package}")
-  set(stamp "${root}/.unpacked-${version}")
-  if(NOT EXISTS "${stamp}")
-    file(REMOVE_RECURSE "${root}")
-    file(MAKE_DIRECTORY "${root}")
+  set(cache "${MG_SOURCE_CACHE}")
+  if(version)
+    set(spec "${package}=${version}")
+    string(REGEX REPLACE "[^A-Za-z0-9.+~-]" "_" slot "${version}")
+  else()
     set(spec "${package}")
-    if(version)
-      set(spec "${package}=${version}")
-    endif()
-    message(STATUS "Fetching Debian source package ${spec}")
+    set(slot "current")
+  endif()
+  set(root "${cache}/${package}/${slot}")
+  file(MAKE_DIRECTORY "${cache}/${package}")
+  file(LOCK "${cache}/${package}/.lock" GUARD FUNCTION TIMEOUT 1800
+       RESULT_VARIABLE locked)
+  if(NOT locked EQUAL 0)
+    message(FATAL_ERROR "cannot lock ${cache}/${package}: ${locked}")
+  endif()
+  if(NOT EXISTS "${root}/.unpacked")
+    # Unpacked beside the cache entry and renamed into place when whole, so
+    # that an interrupted fetch leaves nothing that looks complete.
+    set(partial "${root}.partial")
+    file(REMOVE_RECURSE "${partial}" "${root}")
+    file(MAKE_DIRECTORY "${partial}")
+    message(STATUS "Fetching Debian source package ${spec} into ${root}")
     execute_process(COMMAND apt-get source -q "${spec}"
-                    WORKING_DIRECTORY "${root}"
+                    WORKING_DIRECTORY "${partial}"
                     RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
     if(NOT result EQUAL 0)
+      file(REMOVE_RECURSE "${partial}")
       message(FATAL_ERROR "apt-get source ${spec} failed (run scripts/setup):\n${errors}")
     endif()
-    file(TOUCH "${stamp}")
+    file(TOUCH "${partial}/.unpacked")
+    file(RENAME "${partial}" "${root}")
   endif()
   file(GLOB candidates LIST_DIRECTORIES true "${root}/${package}-*")
   foreach(candidate IN LISTS candidates)
@@ -29,7 +59,7 @@ function(mg_debian_source package version out)
       return()
     endif()
   endforeach()
-  message(FATAL_ERROR "no unpacked source of ${package} under ${root}")
+  message(FATAL_ERROR "no unpacked source of ${package} under ${root} (remove it to fetch again)")
 endfunction()
 
 # The version of an installed Debian package, for building the same one

@@ -1,7 +1,15 @@
-# What `cmake --install` puts into a prefix, and the Debian package CPack
+# What `cmake --install` puts into a prefix, and the Debian packages CPack
 # builds from it: the programs, the player as a library (shared with a
 # versioned soname, and static), its headers under one include folder, a
 # pkg-config file, a CMake package, and a man page per program.
+#
+# Three install components, one Debian package each:
+#   library      libmolten-glass-music1      the shared library
+#   development  libmolten-glass-music-dev   headers, static library, the
+#                                            .so link, pkg-config and CMake files
+#   programs     molten-glass-cathedral      the programs and their man pages
+# MG_DEBIAN_PACKAGE=ON (scripts/package) adds each package's copyright and
+# changelog.gz to its documentation folder.
 set(CMAKE_INSTALL_DOCDIR share/doc/molten-glass-cathedral CACHE PATH "Documentation")
 include(GNUInstallDirs)
 
@@ -14,23 +22,24 @@ set(mg_music_include_dir "${CMAKE_INSTALL_INCLUDEDIR}/molten-glass-music")
 # decodes needs no SDL2 at all), and the portable math the programs compute
 # with, so that it gives their very bytes.
 if(TARGET platform_sdl)
-  include(${PROJECT_SOURCE_DIR}/cmake/PortableMath.cmake)
   find_package(Threads REQUIRED)
   pkg_check_modules(MG_SDL2 REQUIRED sdl2)
   file(GLOB mg_music_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/music/*.cpp ${PROJECT_SOURCE_DIR}/music/mix/*.cpp)
-  file(GLOB mg_music_posix_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/posix/*.cpp)
-  set(mg_music_library_sources ${mg_music_sources} ${mg_music_posix_sources}
-      ${PROJECT_SOURCE_DIR}/cmake/install/library_backend.cpp ${portable_math_sources})
+  set(mg_music_library_sources ${mg_music_sources}
+      ${PROJECT_SOURCE_DIR}/cmake/install/library_backend.cpp)
 
-  # Compiled once, position-independent, for both libraries.
+  # Compiled once, position-independent, for both libraries; the POSIX
+  # sources and the portable math are the platform layer's own objects.
   add_library(molten_glass_music_objects OBJECT ${mg_music_library_sources})
   # SDL2's headers only: its device functions are looked up at run time.
   target_include_directories(molten_glass_music_objects PRIVATE ${PROJECT_SOURCE_DIR}
                              ${PROJECT_SOURCE_DIR}/music/public ${MG_SDL2_INCLUDE_DIRS})
   target_link_libraries(molten_glass_music_objects PRIVATE mg_version)
   set_target_properties(molten_glass_music_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  add_library(molten_glass_music SHARED $<TARGET_OBJECTS:molten_glass_music_objects>)
-  add_library(molten_glass_music_static STATIC $<TARGET_OBJECTS:molten_glass_music_objects>)
+  set(mg_music_objects $<TARGET_OBJECTS:molten_glass_music_objects> $<TARGET_OBJECTS:platform_posix>
+                       $<TARGET_OBJECTS:portable_math>)
+  add_library(molten_glass_music SHARED ${mg_music_objects})
+  add_library(molten_glass_music_static STATIC ${mg_music_objects})
   foreach(target molten_glass_music molten_glass_music_static)
     target_include_directories(${target} PUBLIC
       $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/music/public>
@@ -38,6 +47,9 @@ if(TARGET platform_sdl)
     target_link_libraries(${target} PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME molten-glass-music)
   endforeach()
+  # The static library is C++ and uses the C library's math beyond the
+  # portable functions: a program linked by the C compiler needs both.
+  target_link_libraries(molten_glass_music_static PRIVATE stdc++ m)
   # Only the decoding interface and the host operations leave the shared library:
   # the portable math and every internal name stay inside it.
   target_link_options(molten_glass_music PRIVATE
@@ -49,40 +61,44 @@ if(TARGET platform_sdl)
   set_target_properties(molten_glass_music PROPERTIES EXPORT_NAME music)
 
   install(TARGETS molten_glass_music molten_glass_music_static EXPORT MoltenGlassMusicTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library)
   # mgm.h at the top (`#include <mgm.h>` with pkg-config's --cflags), the
   # host operations as <music/player.h>.
-  install(FILES ${PROJECT_SOURCE_DIR}/music/public/mgm.h DESTINATION ${mg_music_include_dir})
-  install(FILES ${PROJECT_SOURCE_DIR}/music/public/music/player.h DESTINATION ${mg_music_include_dir}/music)
+  install(FILES ${PROJECT_SOURCE_DIR}/music/public/mgm.h DESTINATION ${mg_music_include_dir}
+          COMPONENT development)
+  install(FILES ${PROJECT_SOURCE_DIR}/music/public/music/player.h DESTINATION ${mg_music_include_dir}/music
+          COMPONENT development)
 
-  # pkg-config: the shared library by default, `--static` adds SDL2 and threads.
+  # pkg-config: the shared library by default, `--static` adds threads,
+  # libdl and the C++ runtime (no SDL2: the library loads it to play).
   # Relocatable: the prefix is found from where the .pc file lies.
   file(RELATIVE_PATH mg_pc_to_prefix "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
   string(REGEX REPLACE "/$" "" mg_pc_to_prefix "${mg_pc_to_prefix}")
   configure_file(${PROJECT_SOURCE_DIR}/cmake/install/molten-glass-music.pc.in
                  ${PROJECT_BINARY_DIR}/molten-glass-music.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/molten-glass-music.pc
-          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
   # find_package(MoltenGlassMusic): MoltenGlassMusic::music (shared) and
   # MoltenGlassMusic::music_static.
   include(CMakePackageConfigHelpers)
   set(mg_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/MoltenGlassMusic)
   install(EXPORT MoltenGlassMusicTargets NAMESPACE MoltenGlassMusic::
-          DESTINATION ${mg_cmake_dir})
+          DESTINATION ${mg_cmake_dir} COMPONENT development)
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/install/MoltenGlassMusicConfig.cmake.in
     ${PROJECT_BINARY_DIR}/MoltenGlassMusicConfig.cmake INSTALL_DESTINATION ${mg_cmake_dir})
   write_basic_package_version_file(${PROJECT_BINARY_DIR}/MoltenGlassMusicConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
   install(FILES ${PROJECT_BINARY_DIR}/MoltenGlassMusicConfig.cmake
                 ${PROJECT_BINARY_DIR}/MoltenGlassMusicConfigVersion.cmake
-          DESTINATION ${mg_cmake_dir})
+          DESTINATION ${mg_cmake_dir} COMPONENT development)
 endif()
 
 # The programs, each with its man page made from its own --help and
-# --version (help2man), so the page never drifts from the program.
+# --version (help2man), so the page never drifts from the program; the
+# pages are installed compressed (gzip -9n, as Debian wants them).
 option(MG_BUILD_MAN_PAGES "Make the programs' man pages (help2man)" OFF)
 if(MG_BUILD_MAN_PAGES)
   find_program(MG_HELP2MAN help2man REQUIRED)
@@ -92,9 +108,10 @@ foreach(program molten-glass molten-glass-capture xm-render xm-play xm-info)
   if(NOT TARGET ${program})
     continue()
   endif()
-  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
   if(MG_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
     set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
+    set(packed ${page}.gz)
     set(include_file ${PROJECT_SOURCE_DIR}/cmake/install/man/${program}.h2m)
     set(include_option "")
     set(include_depends "")
@@ -102,44 +119,105 @@ foreach(program molten-glass molten-glass-capture xm-render xm-play xm-info)
       set(include_option --include=${include_file})
       set(include_depends ${include_file})
     endif()
-    add_custom_command(OUTPUT ${page}
+    add_custom_command(OUTPUT ${page} ${packed}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
       COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
               ${MG_HELP2MAN} --no-info --no-discard-stderr --section=1
               --source=${PROJECT_NAME} ${include_option} --output=${page} $<TARGET_FILE:${program}>
+      COMMAND gzip -9nkf ${page}
       DEPENDS ${program} ${include_depends}
       COMMENT "Man page of ${program}" VERBATIM)
-    list(APPEND mg_man_pages ${page})
-    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    list(APPEND mg_man_pages ${packed})
+    install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
   endif()
 endforeach()
 if(mg_man_pages)
   add_custom_target(man_pages ALL DEPENDS ${mg_man_pages})
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Each package's documentation folder. For Debian: the machine-readable
+# copyright (it holds the licence) and the changelog, compressed.
+if(MG_DEBIAN_PACKAGE)
+  set(mg_debian_packages library libmolten-glass-music1 development libmolten-glass-music-dev
+                         programs molten-glass-cathedral)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/install/debian/changelog mg_changelog_top LIMIT_COUNT 1)
+  if(NOT mg_changelog_top MATCHES "^molten-glass-cathedral \\(${PROJECT_VERSION}\\) ")
+    message(FATAL_ERROR "cmake/install/debian/changelog starts with \"${mg_changelog_top}\": "
+                        "add an entry for ${PROJECT_VERSION}")
+  endif()
+  set(mg_changelog ${PROJECT_BINARY_DIR}/debian/changelog)
+  add_custom_command(OUTPUT ${mg_changelog}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/debian
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/cmake/install/debian/changelog ${mg_changelog}
+    COMMAND gzip -9nf ${mg_changelog}
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/install/debian/changelog VERBATIM)
+  add_custom_target(debian_changelog ALL DEPENDS ${mg_changelog}.gz)
+  while(mg_debian_packages)
+    list(POP_FRONT mg_debian_packages component package)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/install/debian/copyright ${mg_changelog}.gz
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package} COMPONENT ${component})
+  endwhile()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+          COMPONENT programs)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
+endif()
 
-# The Debian package: everything above in one package.
+# The Debian packages, one per component; the development package needs
+# the library of the same version, and SDL2's and the C++ runtime's
+# development files for linking the static library.
 set(CPACK_PACKAGE_NAME molten-glass-cathedral)
 set(CPACK_PACKAGE_VENDOR "the Molten Glass Cathedral authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "real-time software-rendered demo with its own XM module player")
-set(CPACK_PACKAGE_DESCRIPTION
-"A real-time audiovisual presentation in the demo-intro tradition: every
-pixel computed in software and its own chiptune played by its own XM
-tracker module player. Includes the player's command-line tools (xm-render,
-xm-play, xm-info), the offline capture tool, and the player as a library
-(libmolten-glass-music) with its headers, pkg-config file and CMake package.")
+# Each package's synopsis is the first line of its component's description.
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_CONTACT "the Molten Glass Cathedral authors <authors@molten-glass.invalid>")
-set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-# Linking the static library needs SDL2's development files.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsdl2-dev, pkg-config")
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL library development programs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # libsdl2, liblz4, libc from the binaries
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)  # the shlibs file of the library package
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://molten-glass.invalid/")
+
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libmolten-glass-music1)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+# ldconfig runs through dpkg's trigger.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/install/debian/triggers)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_COMPONENT_LIBRARY_DESCRIPTION
+"XM tracker module player library
+The XM (FastTracker II extended module) player of Molten Glass Cathedral as
+a shared library: it plays a module from memory or a file at 48000 Hz 16-bit
+stereo through SDL2's audio on a render thread of its own, with pause,
+volume, jumps to an order and queries of the position, levels and title.")
+
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libmolten-glass-music-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(mg_dev_depends "libmolten-glass-music1 (= ${PROJECT_VERSION}), libsdl2-dev")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  string(REGEX MATCH "^[0-9]+" mg_gcc_major "${CMAKE_CXX_COMPILER_VERSION}")
+  string(APPEND mg_dev_depends ", libstdc++-${mg_gcc_major}-dev | libstdc++-dev")
+endif()
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${mg_dev_depends}")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "pkg-config")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
+"XM tracker module player library (development files)
+The header of the XM player library of Molten Glass Cathedral (a plain C
+interface), the static library, and the files that find it: a pkg-config
+file (molten-glass-music) and a CMake package (MoltenGlassMusic).")
+
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME molten-glass-cathedral)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SUGGESTS "ffmpeg")
+set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION
+"real-time software-rendered demo with its own XM module player
+A real-time audiovisual presentation in the demo-intro tradition: every
+pixel computed in software and its own chiptune played by its own XM
+tracker module player. With the player's command-line tools (xm-render,
+xm-play, xm-info) and the offline capture tool, which writes frames as PNG
+files or a video (through ffmpeg).")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}_${PROJECT_VERSION}")
 include(CPack)

@@ -5,9 +5,12 @@
 # argument differently from glibc near multiples of pi). The source is the
 # C math of Debian's musl package, which is plain IEEE double arithmetic.
 #
-# Sets portable_math_sources: the sources, to be compiled into each
-# platform backend (an object library that every executable links
-# directly), so their definitions take precedence over the C library's.
+# Defines the object library portable_math, compiled once per build folder
+# (position-independent where that means anything, so that the shared
+# player library takes the same objects): each platform backend passes its
+# objects on to every executable that links the backend, so their
+# definitions take precedence over the C library's. portable_math_sources
+# lists the sources.
 include(${CMAKE_CURRENT_LIST_DIR}/DebianSource.cmake)
 
 mg_debian_source(musl "" musl_dir)
@@ -21,3 +24,8 @@ set_source_files_properties(${portable_math_sources} PROPERTIES
   INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/cmake/portable-math;${musl_dir}/src/internal;${musl_dir}/arch/generic"
   COMPILE_DEFINITIONS "hidden="
   COMPILE_OPTIONS "-std=c99;-O2;-w;-fno-sanitize=all")
+
+add_library(portable_math OBJECT ${portable_math_sources})
+if(NOT WIN32 AND NOT EMSCRIPTEN)
+  set_target_properties(portable_math PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endif()

@@ -1,7 +1,6 @@
 # Cross build for 32-bit Windows with Debian's MinGW-w64 (win32 thread
-# model: threads go through CreateThread). Use as
-#   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake ...
-# or simply scripts/build-windows.
+# model: threads go through CreateThread): the toolchain of the preset
+# named windows (cmake --preset windows, or simply scripts/build-windows).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 

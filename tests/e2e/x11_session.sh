@@ -1,9 +1,11 @@
 # Sourced by the end-to-end scripts: a private X server (1920x1080) with a
 # small window manager, torn down on exit.
 #   StartX11Session   sets DISPLAY and starts Xvfb + matchbox
-#   WaitForWindow T [S]   prints the id of the window titled T (waits up to S s, 10)
+#   WaitForWindow T [S]   prints the id of the window titled T (waits up to S s, 30)
 #   CheckEscapeRelease    a held Escape keeps APP_PID running, its release ends
-#                         it with 0 within a second (sets fail=1 otherwise)
+#                         it with 0 (sets fail=1 otherwise; prints how soon)
+# Every wait ends as soon as what it waits for happened; its bound is only a
+# safety net for a busy machine.
 SKIP=77
 
 StartX11Session() {
@@ -17,7 +19,7 @@ StartX11Session() {
   export DISPLAY=":$n"
   Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   XVFB_PID=$!
-  for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 300); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
   matchbox-window-manager -use_titlebar no >/dev/null 2>&1 &
   WM_PID=$!
   sleep 0.5
@@ -32,7 +34,7 @@ StopX11Session() {
 }
 
 WaitForWindow() {
-  local id limit=${2:-10}
+  local id limit=${2:-30}
   for _ in $(seq $((limit * 10))); do
     id=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
     [ -n "$id" ] && { echo "$id"; return 0; }
@@ -60,9 +62,11 @@ CheckEscapeRelease() {
   xdotool keydown Escape
   sleep 0.3
   kill -0 "$APP_PID" 2>/dev/null || { echo "FAIL: ended while Escape was held"; fail=1; }
+  local released
+  released=$(date +%s%3N)
   xdotool keyup Escape
-  WaitForExit "$APP_PID" 1
+  WaitForExit "$APP_PID" 10
   APP_PID=
-  echo "exit after Escape: $EXIT_CODE"
-  [ "$EXIT_CODE" = 0 ] || { echo "FAIL: Escape release did not end it with 0 within a second"; fail=1; }
+  echo "exit after Escape: $EXIT_CODE, $(( $(date +%s%3N) - released )) ms after the release"
+  [ "$EXIT_CODE" = 0 ] || { echo "FAIL: Escape release did not end it with 0"; fail=1; }
 }

@@ -3,8 +3,10 @@
 # BUILD into a scratch prefix and builds an outside C program against the
 # installed player twice (pkg-config, shared and static; find_package) and
 # plays a module with each; with DIST (the output of scripts/package), also
-# unpacks the .deb into a scratch root and runs its xm-render, and checks
-# the Windows zip holds the very exe the Windows checks ran.
+# checks the three Debian packages (contents, dependencies, hardening,
+# lintian without errors), unpacks them into a scratch root and uses their
+# programs and library, and checks the Windows zips: the intro (under
+# 100 KiB, the very exe the Windows checks ran) and the tools.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 build=$1
@@ -40,11 +42,11 @@ if nm -D --undefined-only "$prefix/$libdir/libmolten-glass-music.so" | grep -qE 
   bad "the shared library takes pow, exp, sin, cos or SDL from outside"
 fi
 for program in molten-glass molten-glass-capture xm-render xm-play xm-info; do
-  if [ -e "$prefix/share/man/man1/$program.1" ]; then
-    # Every long option of --help is in the man page.
+  page=$prefix/share/man/man1/$program.1.gz
+  if [ -e "$page" ]; then
+    # Every long option of --help is in the (compressed) man page.
     for option in $("$prefix/bin/$program" --help 2>/dev/null | grep -oE -- '--[a-z][a-z0-9-]*' | sort -u); do
-      grep -qF -- "${option//-/\\-}" "$prefix/share/man/man1/$program.1" ||
-        grep -qF -- "$option" "$prefix/share/man/man1/$program.1" || bad "$program.1 lacks $option"
+      zgrep -qF -- "${option//-/\\-}" "$page" || zgrep -qF -- "$option" "$page" || bad "$program.1 lacks $option"
     done
   else
     bad "no man page for $program"
@@ -65,9 +67,13 @@ play() {  # play NAME PROGRAM [env...]: a second of music into SDL's disk driver
 export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 src=tests/install/external
 
-step "pkg-config, shared library"
-# shellcheck disable=SC2046
-cc -Wall -Wextra -Werror -o "$scratch/pc-shared" "$src/play_second.c" $(pkg-config --cflags --libs molten-glass-music) &&
+# A search path with nothing but the player's .pc file: the shared library
+# needs no other package's development files.
+step "pkg-config, shared library, without SDL2's pkg-config file"
+flags=$(PKG_CONFIG_LIBDIR="$prefix/$libdir/pkgconfig" PKG_CONFIG_PATH= pkg-config --cflags --libs molten-glass-music) ||
+  bad "pkg-config --cflags --libs needs more than the player's own .pc file"
+# shellcheck disable=SC2086
+cc -Wall -Wextra -Werror -o "$scratch/pc-shared" "$src/play_second.c" $flags &&
   play pc-shared "$scratch/pc-shared" LD_LIBRARY_PATH="$prefix/$libdir" || bad "pkg-config shared build"
 
 step "pkg-config --static"
@@ -102,40 +108,146 @@ cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$scratch/decode-static" "$src/de
    $(pkg-config --static --libs molten-glass-music | sed 's/-lmolten-glass-music/-l:libmolten-glass-music.a/') -lm &&
   decode decode-static "$scratch/decode-static" || bad "decode static build"
 
-step "find_package(MoltenGlassMusic)"
-if cmake -S "$src" -B "$scratch/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/cmake.log" 2>&1 &&
+# A C-only CMake project: the shared library without SDL2's pkg-config
+# file, then the static library (which brings SDL2, threads, the C++
+# runtime and libm to the C linker).
+step "find_package(MoltenGlassMusic), MoltenGlassMusic::music, without SDL2's pkg-config file"
+mkdir -p "$scratch/no-pc"
+if PKG_CONFIG_LIBDIR="$scratch/no-pc" PKG_CONFIG_PATH= \
+     cmake -S "$src" -B "$scratch/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/cmake.log" 2>&1 &&
    cmake --build "$scratch/cmake-build" >>"$scratch/cmake.log" 2>&1; then
   play cmake "$scratch/cmake-build/play_second" LD_LIBRARY_PATH="$prefix/$libdir"
 else
-  cat "$scratch/cmake.log"; bad "find_package build"
+  cat "$scratch/cmake.log"; bad "find_package build (shared)"
+fi
+step "find_package(MoltenGlassMusic), MoltenGlassMusic::music_static, from C"
+if cmake -S "$src" -B "$scratch/cmake-static" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DPLAY_SECOND_STATIC=ON \
+     >"$scratch/cmake-static.log" 2>&1 &&
+   cmake --build "$scratch/cmake-static" >>"$scratch/cmake-static.log" 2>&1; then
+  play cmake-static "$scratch/cmake-static/play_second"
+  if ldd "$scratch/cmake-static/play_second" 2>/dev/null | grep -q molten-glass-music; then
+    bad "the static build needs the shared library"
+  fi
+else
+  tail -n 20 "$scratch/cmake-static.log"; bad "find_package build (static)"
 fi
 
 if [ -n "$dist" ]; then
   version=$(sed -nE 's/^project\(MoltenGlassCathedral VERSION ([0-9.]+).*/\1/p' CMakeLists.txt)
-  deb=$(ls "$dist"/*.deb | head -n 1)
-  step "the Debian package $(basename "$deb") in a scratch root"
-  dpkg-deb -x "$deb" "$scratch/root" || bad "dpkg-deb -x"
-  [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || bad "package version $(dpkg-deb -f "$deb" Version), project $version"
-  depends=$(dpkg-deb -f "$deb" Depends)
-  echo "   Depends: $depends"
-  for lib in libsdl2 liblz4; do [[ $depends == *$lib* ]] || bad "no dependency on $lib"; done  # the programs
-  out=$("$scratch/root/usr/bin/xm-render" --version 2>&1) || bad "xm-render --version from the package"
+  arch=$(dpkg --print-architecture)
+  lib=libmolten-glass-music1 dev=libmolten-glass-music-dev programs=molten-glass-cathedral
+  root="$scratch/root"
+  for package in $lib $dev $programs; do
+    deb=$dist/${package}_${version}_$arch.deb
+    step "the Debian package $(basename "$deb")"
+    if [ ! -f "$deb" ]; then bad "no $deb"; continue; fi
+    echo "   $(stat -c %s "$deb") bytes, Installed-Size $(dpkg-deb -f "$deb" Installed-Size) KiB"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || bad "$package: version $(dpkg-deb -f "$deb" Version), project $version"
+    echo "   Depends: $(dpkg-deb -f "$deb" Depends)"
+    dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$scratch/$package.files"
+    for f in /usr/share/doc/$package/copyright /usr/share/doc/$package/changelog.gz; do
+      grep -qx "$f" "$scratch/$package.files" || bad "$package lacks $f"
+    done
+    dpkg-deb -x "$deb" "$root" || bad "dpkg-deb -x $deb"
+  done
+  # Every file `cmake --install` puts into a prefix is in one of the packages
+  # (an install rule without a component would be left out of all three).
+  if [ -d "$prefix" ]; then
+    (cd "$prefix" && find . -type f -o -type l) | sed 's|^\./|/usr/|' | sort >"$scratch/installed.files"
+    cat "$scratch/$lib.files" "$scratch/$dev.files" "$scratch/$programs.files" | sort -u >"$scratch/packaged.files"
+    left=$(comm -23 "$scratch/installed.files" "$scratch/packaged.files")
+    echo "   $(wc -l <"$scratch/installed.files") installed files, all in the packages: $([ -z "$left" ] && echo yes || echo no)"
+    [ -z "$left" ] || bad "installed but in no package: $(echo $left)"
+  fi
+  has() { grep -qE "$2" "$scratch/$1.files" || bad "$1 lacks $2"; }
+  lacks() { ! grep -E "$2" "$scratch/$1.files" || bad "$1 holds $2"; }
+  depends() { [[ $(dpkg-deb -f "$dist/${1}_${version}_$arch.deb" Depends) == *"$2"* ]] || bad "$1 does not depend on $2"; }
+  has $lib '/libmolten-glass-music\.so\.1$'
+  lacks $lib '\.h$|\.a$|\.so$|/bin/'
+  # The library loads SDL2 only to play (dlopen): no dependency of its own.
+  dpkg-deb --ctrl-tarfile "$dist/${lib}_${version}_$arch.deb" | tar -xO ./triggers 2>/dev/null |
+    grep -qx 'activate-noawait ldconfig' || bad "$lib activates no ldconfig trigger"
+  dpkg-deb --ctrl-tarfile "$dist/${lib}_${version}_$arch.deb" | tar -xO ./shlibs 2>/dev/null |
+    grep -qx "libmolten-glass-music 1 $lib (= $version)" || bad "$lib has no shlibs entry"
+  for f in '/include/molten-glass-music/music/player\.h$' '/libmolten-glass-music\.a$' '/libmolten-glass-music\.so$' \
+           '/pkgconfig/molten-glass-music\.pc$' '/cmake/MoltenGlassMusic/MoltenGlassMusicConfig\.cmake$'; do
+    has $dev "$f"
+  done
+  lacks $dev '\.so\.1|/bin/'
+  depends $dev "$lib (= $version)"
+  depends $dev libsdl2-dev
+  for program in molten-glass molten-glass-capture xm-render xm-play xm-info; do
+    has $programs "^/usr/bin/$program$"
+    has $programs "^/usr/share/man/man1/$program\.1\.gz$"
+  done
+  lacks $programs '/lib/|/include/|\.1$'
+  depends $programs liblz4
+  depends $programs libsdl2
+
+  step "hardening of the packaged binaries"
+  for elf in "$root"/usr/bin/* "$root"/usr/lib/*/libmolten-glass-music.so.1.*; do
+    name=${elf#"$root"}
+    readelf -lW "$elf" | grep -q GNU_RELRO || bad "$name: no RELRO"
+    readelf -dW "$elf" | grep -qE 'BIND_NOW|FLAGS.*NOW' || bad "$name: no BIND_NOW"
+    symbols=$(readelf --dyn-syms -W "$elf")
+    grep -q __stack_chk_fail <<<"$symbols" || bad "$name: no stack protector"
+    # Fortified calls: in every program (the library calls none of them).
+    case $name in /usr/bin/*) grep -qE '__[a-z]+_chk' <<<"$symbols" || bad "$name: not fortified";; esac
+  done
+  echo "   relro, bind-now, stack protector; fortified programs"
+
+  step "lintian"
+  if command -v lintian >/dev/null; then
+    lintian --fail-on error --tag-display-limit 0 "$dist"/*.deb >"$scratch/lintian.txt" 2>&1 || bad "lintian reports errors"
+    sed 's/^/   /' "$scratch/lintian.txt"
+  else
+    bad "lintian is not installed (scripts/setup test)"
+  fi
+
+  step "the packages' programs and library from a scratch root"
+  out=$("$root/usr/bin/xm-render" --version 2>&1) || bad "xm-render --version from the package"
   echo "   xm-render --version: $out"
   [[ $out == *"$version"* ]] || bad "xm-render --version does not say $version"
-  [ -e "$scratch/root/usr/include/molten-glass-music/music/player.h" ] || bad "the package lacks the header"
+  # The packaged .pc file finds the packaged library wherever the root lies.
+  rootpc=$(dirname "$(find "$root" -name molten-glass-music.pc | head -n 1)")
+  # shellcheck disable=SC2046
+  cc -Wall -Wextra -Werror -o "$scratch/deb-static" "$src/play_second.c" $(PKG_CONFIG_PATH="$rootpc" pkg-config --cflags molten-glass-music) \
+     $(PKG_CONFIG_PATH="$rootpc" pkg-config --static --libs molten-glass-music | sed 's/-lmolten-glass-music/-l:libmolten-glass-music.a/') &&
+    play deb-static "$scratch/deb-static" || bad "static build against the packaged library"
   (cd "$dist" && sha256sum -c --quiet SHA256SUMS) || bad "checksums"
 
-  zip=$(ls "$dist"/*windows*.zip 2>/dev/null | head -n 1)
-  if [ -n "$zip" ]; then
-    step "the Windows zip $(basename "$zip")"
+  zip=$dist/molten-glass-cathedral-$version-windows.zip
+  if [ -f "$zip" ]; then
+    step "the Windows intro $(basename "$zip")"
+    size=$(stat -c %s "$zip")
+    echo "   $size bytes"
+    [ "$size" -lt 102400 ] || bad "the intro's zip is $size bytes, not under 100 KiB"
     unzip -q "$zip" -d "$scratch/windows" || bad "unzip"
+    listing=$(cd "$scratch/windows" && find . -type f | sed 's|^\./[^/]*/||' | sort | tr '\n' ' ')
+    [ "$listing" = "molten-glass.exe molten-glass.txt screenshot.jpg " ] || bad "the intro's zip holds $listing"
     shipped=$(find "$scratch/windows" -name molten-glass.exe | head -n 1)
     if [ -z "$shipped" ]; then bad "no molten-glass.exe in the zip"
     elif ! cmp -s "$shipped" build-windows/molten-glass.exe; then bad "the zip's exe is not the checked one"
     else echo "   molten-glass.exe is the exe the Windows checks ran ($(stat -c %s "$shipped") bytes)"; fi
-    for f in README.md LICENSE xm-render.exe xm-info.exe molten-glass-capture.exe; do
-      [ -n "$(find "$scratch/windows" -name "$f")" ] || bad "the zip lacks $f"
+    text=$(find "$scratch/windows" -name molten-glass.txt | head -n 1)
+    for words in "$version" "Escape" "MIT License" "Permission is hereby granted"; do
+      grep -qF "$words" "$text" || bad "molten-glass.txt does not say \"$words\""
     done
+    grep -q $'\r$' "$text" || bad "molten-glass.txt lacks Windows line ends"
+    shot=$(find "$scratch/windows" -name screenshot.jpg | head -n 1)
+    [ "$(identify -format '%m %wx%h' "$shot" 2>/dev/null)" = "JPEG 640x480" ] || bad "screenshot.jpg is no 640x480 JPEG"
+  else
+    bad "no $zip"
+  fi
+  zip=$dist/molten-glass-cathedral-$version-windows-tools.zip
+  if [ -f "$zip" ]; then
+    step "the Windows tools $(basename "$zip") ($(stat -c %s "$zip") bytes)"
+    unzip -q "$zip" -d "$scratch/windows-tools" || bad "unzip"
+    for f in README.md LICENSE xm-render.exe xm-info.exe molten-glass-capture.exe; do
+      [ -n "$(find "$scratch/windows-tools" -name "$f")" ] || bad "the tools' zip lacks $f"
+    done
+  else
+    bad "no $zip"
   fi
 fi
 [ $fail -eq 0 ] && echo "install: passed"

@@ -68,7 +68,8 @@ TEST(PlayerOnSdl, DeviceGetsTheWholeSongThenStops) {
   ASSERT_NE(StartMusic(image.data(), static_cast<uint32_t>(image.size()),
                        MUSIC_FROM_MEMORY | MUSIC_PLAY_ONCE),
             0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // SDL's disk driver plays in real time: 1.4 s, or longer on a busy machine.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (gPlayer.heap.load() != nullptr && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -60,11 +60,12 @@ class PlayerSongTest : public ::testing::Test {
     return StartMusic(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY | flags);
   }
   // Plays one block on the device and waits until the render thread has
-  // refilled the ring behind it (or has stopped). False on a time-out.
+  // refilled the ring behind it (or has stopped). False when it has not
+  // after 30 s (a safety net for a hang: a slow machine only waits longer).
   bool PlayBlock(int16_t* heard) {
     if (HeadlessAdvanceAudio(kBlockBytes, heard) == 0) return true;
     const int32_t playBlock = static_cast<int32_t>((HeadlessAudioPosition() / kBlockBytes) % 16);
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (gPlayer.writeBlock.load() != playBlock && HeadlessAudioDeviceOpen()) {
       if (Clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -204,7 +205,7 @@ TEST_F(PlayerSongTest, PlayOnceEndIsHeardToTheLastFrame) {
   }
   EXPECT_EQ(lastSounding, musicFrames - 1);
   // The render thread released everything by itself.
-  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  const auto deadline = Clock::now() + std::chrono::seconds(30);
   while (gPlayer.threadRunning.load() && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -21,31 +21,11 @@
 #include "platform/headless/headless_audio.h"
 #include "tests/support/module_builder.h"
 #include "tests/support/host_song.h"
+#include "tests/support/player_host.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A held C-4 of a looping square; `rows` rows at speed 1, `bpm`.
-std::vector<uint8_t> HeldNoteSong(const char* title, uint16_t rows, uint16_t bpm) {
-  std::vector<int32_t> values(32);
-  for (int i = 0; i < 32; ++i) values[i] = i < 16 ? 100 : -100;
-  XmInstrument square;
-  square.samples = {Sample8(values, 1, 0, 32)};
-  XmModule m;
-  m.title = title;
-  m.channels = 2;
-  m.tempo = 1;
-  m.bpm = bpm;
-  m.orders = {0, 0, 0};
-  m.patterns = {XmPattern{.rows = rows, .events = {{0, 0, {49, 1}}}}};
-  m.instruments = {square};
-  return BuildXm(m);
-}
-
-int Start(const std::vector<uint8_t>& image, uint32_t flags = 0) {
-  return StartMusic(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY | flags);
-}
 
 // Plays the device in blocks as fast as the render thread refills it, until
 // told to stop; with `heard`, keeps what it played. Like a real device it
@@ -100,12 +80,13 @@ class PlayerThreadsTest : public ::testing::Test {
     gPlayer.passLimit = 0;
     SetMusicVolume(25);
     // A hang (two host threads waiting for each other or for the render
-    // thread) fails the run instead of stalling it.
+    // thread) fails the run instead of stalling it; the tests wait for
+    // events, and this bound is only their safety net.
     watchdog_ = std::thread([this] {
-      const auto deadline = Clock::now() + std::chrono::seconds(60);
+      const auto deadline = Clock::now() + std::chrono::seconds(120);
       while (!finished_.load()) {
         if (Clock::now() > deadline) {
-          std::fprintf(stderr, "player threads test: still running after 60 s, a hang\n");
+          std::fprintf(stderr, "player threads test: still running after 120 s, a hang\n");
           std::abort();
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -137,9 +118,9 @@ TEST_F(PlayerThreadsTest, TitleOutlivesThePlayOnceStop) {
   const auto once = HeldNoteSong("short and once", 3, 255);
   Driver driver;
   for (int song = 0; song < 20; ++song) {
-    ASSERT_NE(Start(once, MUSIC_PLAY_ONCE), 0);
+    ASSERT_NE(StartSong(once, MUSIC_PLAY_ONCE), 0);
     const char* title = GetMusicTitle();
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (gPlayer.heap.load() != nullptr && Clock::now() < deadline) {
       ASSERT_STREQ(title, "short and once") << "song " << song;
       std::this_thread::yield();
@@ -154,11 +135,13 @@ TEST_F(PlayerThreadsTest, TitleOutlivesThePlayOnceStop) {
 
 // Queries from a second host thread while the first starts and stops songs:
 // each sees a whole title of one of them or "", and a song length that
-// belongs to what is loaded (a jump never goes beyond it).
+// belongs to what is loaded (a jump never goes beyond it). The first thread
+// goes on until the second has made its queries, however slowly either runs.
 TEST_F(PlayerThreadsTest, QueriesFromAnotherThreadSeeWholeSongs) {
   const char* titles[] = {"a", "a longer title", "the longest title!!"};
   std::vector<std::vector<uint8_t>> songs;
   for (const char* t : titles) songs.push_back(HeldNoteSong(t, 16, 255));
+  constexpr int kReads = 200, kStarts = 60;
   Driver driver;
   std::atomic<bool> done{false};
   std::atomic<int> reads{0};
@@ -176,49 +159,34 @@ TEST_F(PlayerThreadsTest, QueriesFromAnotherThreadSeeWholeSongs) {
       reads.fetch_add(1);
     }
   });
-  const auto end = Clock::now() + std::chrono::milliseconds(800);
-  for (int i = 0; Clock::now() < end; ++i) {
-    ASSERT_NE(Start(songs[i % 3]), 0);
-    if (i % 2 == 0) StopMusic();
+  int starts = 0, failedStarts = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while ((starts < kStarts || reads.load() < kReads) && Clock::now() < deadline) {
+    if (StartSong(songs[starts % 3]) == 0) ++failedStarts;
+    if (starts % 2 == 0) StopMusic();
+    ++starts;
   }
   done.store(true);
   reader.join();
   StopMusic();
   driver.Join();
   ExpectStopped();
-  EXPECT_GT(reads.load(), 100);
+  EXPECT_EQ(failedStarts, 0);
+  EXPECT_GE(starts, kStarts);
+  EXPECT_GE(reads.load(), kReads) << "the reader's queries did not get through in 60 s";
 }
 
 // Every operation from three host threads at once, starts and stops among
 // them, while the render thread plays and ends songs by itself: nothing is
-// used after its release, nobody waits for ever, and the player ends stopped.
+// used after its release, nobody waits for ever, and the player ends
+// stopped. Each thread makes its rounds, however long they take.
 TEST_F(PlayerThreadsTest, EveryOperationFromThreeThreadsAtOnce) {
-  const auto looping = HeldNoteSong("looping", 64, 255);
-  const auto shortOnce = HeldNoteSong("once", 3, 255);
+  const HostSongs songs;
   Driver driver;
   std::atomic<int> rounds{0};
   auto host = [&](uint32_t seed) {
-    const auto end = Clock::now() + std::chrono::milliseconds(1200);
-    while (Clock::now() < end) {
-      seed = seed * 1103515245u + 12345u;
-      switch ((seed >> 16) % 9) {
-        case 0: Start(looping); break;
-        case 1: Start(shortOnce, MUSIC_PLAY_ONCE); break;
-        case 2: Start(looping, MUSIC_START_PAUSED); break;
-        case 3: StopMusic(); break;
-        case 4: PauseMusic(); break;
-        case 5: ResumeMusic(); break;
-        case 6: JumpToOrder(seed); break;
-        case 7: SetMusicVolume(seed % 30); break;
-        default: {
-          // Not loaded, or a whole title: nothing else.
-          const std::string title = GetMusicTitle();
-          EXPECT_TRUE(title.empty() || title == "looping" || title == "once") << title;
-        }
-      }
-      (void)GetMusicLevels();
-      (void)GetMusicPosition();
-      (void)GetMusicTime();
+    for (int round = 0; round < kHostRounds; ++round) {
+      EXPECT_TRUE(HostRound(seed, songs)) << "a torn title";
       std::this_thread::sleep_for(std::chrono::microseconds(seed % 2000));
       rounds.fetch_add(1);
     }
@@ -230,7 +198,7 @@ TEST_F(PlayerThreadsTest, EveryOperationFromThreeThreadsAtOnce) {
   StopMusic();
   driver.Join();
   ExpectStopped();
-  EXPECT_GT(rounds.load(), 300);
+  EXPECT_EQ(rounds.load(), 3 * kHostRounds);
 }
 
 // What the device plays on its own thread is exactly what the render thread
@@ -251,7 +219,7 @@ TEST_F(PlayerThreadsTest, DeviceHearsWhatTheRenderThreadWrote) {
 
   std::vector<int16_t> heard;
   std::atomic<bool> done{false};
-  ASSERT_NE(Start(song), 0);
+  ASSERT_NE(StartSong(song), 0);
   std::thread querier([&] {
     while (!done.load()) {
       (void)GetMusicLevels();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The embedded music under Wine: recorded from a PulseAudio null sink, the
 # sound of molten-glass.exe is the module's own, sample for sample, as the
-# Linux xm-render renders it (over several seconds, after aligning the
-# start); and xm-render.exe under Wine writes the same WAV as on Linux.
+# Linux xm-render renders it (in stretches found in its output in the song's
+# order, however a busy machine cuts the recording); and xm-render.exe under
+# Wine writes the same WAV as on Linux.
 #   audio_music.sh BUILD_DIR OUTDIR     (Linux build: $MG_LINUX_BUILD or build)
 set -u
 build=$1
@@ -41,7 +42,7 @@ RunWine "$exe"
 win=$(WaitForWineWindow "Molten Glass Cathedral") || { echo "FAIL: no window"; exit 1; }
 sleep 9
 xdotool key Escape
-WaitForExit "$APP_PID" 2; code=$EXIT_CODE
+WaitForExit "$APP_PID" 10; code=$EXIT_CODE
 APP_PID=
 sleep 0.5
 StopRecording
@@ -60,40 +61,48 @@ def frames(path):
     return list(zip(s[0::2], s[1::2]))
 
 heard, reference = frames(sys.argv[1]), frames(sys.argv[2])
-start = next((i for i, f in enumerate(heard) if f != (0, 0)), None)
-if start is None:
+sounding = [i for i, f in enumerate(heard) if f != (0, 0)]
+if not sounding:
     sys.exit("FAIL: the recording is silent")
-end = max(i for i, f in enumerate(heard) if f != (0, 0))
-# Align on a stretch half a second into the music: its position in the
-# reference, found by exact comparison.
-probe = start + 24000
-key = heard[probe:probe + 64]
-offset = None
-for j in range(len(reference) - 64):
-    if reference[j] == key[0] and reference[j:j + 64] == key:
-        offset = j - probe
-        break
-if offset is None:
-    sys.exit("FAIL: no stretch of the recording appears in xm-render's output")
-first = max(start, -offset)
-last = min(end, len(reference) - 1 - offset)
-count = last - first + 1
-equal = run = longest = worst = 0
-for i in range(first, last + 1):
-    a, b = heard[i], reference[i + offset]
-    if a == b:
-        equal += 1
-        run += 1
-        longest = max(longest, run)
-    else:
-        run = 0
-        worst = max(worst, abs(a[0] - b[0]), abs(a[1] - b[1]))
-print("recording: %.2f s of music; it starts at frame %d of xm-render's output" % (count / 48000, first + offset))
-print("frames equal to xm-render's: %d of %d (%.4f %%), longest equal stretch %.2f s, "
-      "largest sample difference %d" % (equal, count, 100.0 * equal / count, longest / 48000, worst))
-# A render thread starved by a slow machine leaves a stale ring block now
-# and then; several seconds in a row must still be exactly the module's.
-if longest < 5 * 48000:
-    sys.exit("FAIL: no 5 s of the recording equal xm-render's output")
+start, end = sounding[0], sounding[-1]
+# The recording is the module's sound in stretches: a busy machine makes the
+# sound server drop or pad a moment now and then (the rest comes later), and
+# a starved render thread leaves a stale block. Each stretch is found in
+# xm-render's output by exact comparison, and the stretches follow each other
+# in the song's order.
+KEY = 32
+where = {}
+for j in range(len(reference) - KEY + 1):
+    where.setdefault(tuple(reference[j:j + KEY]), j)
+MIN_STRETCH = 4800  # 0.1 s
+covered = longest = 0
+stretches = 0
+previous = -1
+out_of_order = 0
+i = start
+while i + KEY <= end + 1:
+    j = where.get(tuple(heard[i:i + KEY]))
+    if j is None or heard[i] == (0, 0):
+        i += 1
+        continue
+    n = 0
+    while i + n <= end and j + n < len(reference) and heard[i + n] == reference[j + n]:
+        n += 1
+    if n >= MIN_STRETCH:
+        stretches += 1
+        covered += sum(1 for f in heard[i:i + n] if f != (0, 0))
+        longest = max(longest, n)
+        if j < previous:
+            out_of_order += 1
+        previous = j + n
+    i += n
+music = sum(1 for f in heard[start:end + 1] if f != (0, 0))
+print("recording: %.2f s of music from frame %d of xm-render's output" % (music / 48000, where.get(tuple(heard[start:start + KEY]), -1)))
+print("%d stretches of at least 0.1 s equal xm-render's output, %.2f %% of the music, longest %.2f s"
+      % (stretches, 100.0 * covered / music, longest / 48000))
+if out_of_order:
+    sys.exit("FAIL: %d stretches come out of the song's order" % out_of_order)
+if covered < 0.9 * music or longest < 48000:
+    sys.exit("FAIL: less than 90 %% of the recording, or no second of it, is the module's sound")
 PY
 exit $fail

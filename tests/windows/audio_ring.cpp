@@ -1,7 +1,9 @@
 // The waveOut backend on its own: plays one looping 65536-byte ring that
 // holds a known signal (a rising ramp on the left, a falling one on the
 // right, one period per ring) for the given number of
-// seconds and prints the device position once per second.
+// seconds and prints the device position about once per second, with the
+// milliseconds since the start read from the performance counter (a busy
+// machine oversleeps).
 //   audio-ring.exe SECONDS
 // Exit code 0 when the device opened and played, 2 when none opened.
 #include <cstdio>
@@ -35,9 +37,13 @@ int main(int argc, char** argv) {
     std::printf("waveOutWrite failed\n");
     return 1;
   }
+  const uint64_t start = ReadPerformanceCounter();
+  const uint64_t frequency = ReadPerformanceFrequency();
   for (int s = 1; s <= seconds; ++s) {
     SleepMilliseconds(1000);
-    std::printf("position after %d s: %u bytes\n", s, GetAudioPosition(device));
+    const uint32_t position = GetAudioPosition(device);
+    const auto ms = static_cast<uint32_t>((ReadPerformanceCounter() - start) * 1000 / frequency);
+    std::printf("position after %d s: %u bytes at %u ms\n", s, position, ms);
     std::fflush(stdout);
   }
   ResetAudioDevice(device);

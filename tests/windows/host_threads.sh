@@ -11,5 +11,5 @@ command -v wine >/dev/null || { echo "skip: wine missing"; exit 77; }
 export WINEPREFIX="$(cd "$build" && pwd)/wine-prefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
-timeout 120 wine "$exe" 2>/dev/null | tr -d '\r'
+timeout 300 wine "$exe" 2>/dev/null | tr -d '\r'
 exit "${PIPESTATUS[0]}"

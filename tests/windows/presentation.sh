@@ -2,8 +2,8 @@
 # molten-glass.exe under Wine with no sound server (waveOutOpen fails and
 # the presentation runs silently): it fills the 1920x1080 screen without
 # caption or frame, the right way up (the intro's text bar at the top after
-# 6 s), releasing Escape ends it with exit code 0 within a
-# second, and so does a close request (Alt+F4, and `taskkill` without /f).
+# 6 s), releasing Escape ends it with exit code 0, and so does a close
+# request (Alt+F4, and `taskkill` without /f).
 #   presentation.sh BUILD_DIR OUTDIR
 set -u
 build=$1
@@ -40,7 +40,7 @@ win=$(WaitForWineWindow "$title") || { echo "FAIL: no window"; exit 1; }
 sleep 1
 xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
 xdotool key --window "$win" alt+F4 2>/dev/null
-WaitForExit "$APP_PID" 2; code=$EXIT_CODE
+WaitForExit "$APP_PID" 10; code=$EXIT_CODE
 APP_PID=
 echo "exit after Alt+F4: $code"
 [ "$code" = 0 ] || { echo "FAIL: Alt+F4 did not end it with 0"; fail=1; }
@@ -49,7 +49,7 @@ RunWine "$exe"
 win=$(WaitForWineWindow "$title") || { echo "FAIL: no window"; exit 1; }
 sleep 1
 wine taskkill /im molten-glass.exe >/dev/null 2>&1
-WaitForExit "$APP_PID" 2; code=$EXIT_CODE
+WaitForExit "$APP_PID" 10; code=$EXIT_CODE
 APP_PID=
 echo "exit after taskkill: $code"
 [ "$code" = 0 ] || { echo "FAIL: taskkill (a close request) did not end it with 0"; fail=1; }

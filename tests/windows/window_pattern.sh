@@ -32,7 +32,7 @@ echo "top $top, bottom $bottom, bottom-left $corner, bottom-right $right"
 [ "$corner" = "0,255,0" ] || { echo "FAIL: the bottom-left corner is not green"; fail=1; }
 [ "$right" = "255,0,0" ] || { echo "FAIL: the frame does not reach the bottom-right corner"; fail=1; }
 xdotool key Escape
-WaitForExit "$APP_PID" 2; code=$EXIT_CODE
+WaitForExit "$APP_PID" 10; code=$EXIT_CODE
 APP_PID=
 echo "exit after Escape: $code"
 [ "$code" = 3 ] && { echo "FAIL: not the class KvoLibClass with icon 5, or the window kept its frame"; fail=1; }

@@ -8,6 +8,7 @@
 #include <mgm.h>
 
 #include "shell/embedded_music.h"
+#include "tools/common/interrupt.h"
 #include "tools/common/output_file.h"
 #include "tools/xm-render/wav_file.h"
 
@@ -34,6 +35,7 @@ bool WriteCaptureAudio(const std::string& path, uint64_t firstFrame, uint64_t la
     mgm_close(song);
     return false;
   }
+  MarkUnfinished(path);
   // The music runs from before frame 0; the sound before the first chosen
   // frame is skipped exactly (half a frame in, so that rounding cannot land
   // on the frame before).
@@ -56,5 +58,6 @@ bool WriteCaptureAudio(const std::string& path, uint64_t firstFrame, uint64_t la
     RemoveFailedOutput(path);
     return false;
   }
+  MarkFinished(path);
   return true;
 }

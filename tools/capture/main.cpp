@@ -26,10 +26,12 @@
 #include "tools/capture/video_writer.h"
 #include "tools/common/frame_image.h"
 #include "tools/common/frame_scale.h"
+#include "tools/common/interrupt.h"
 #include "tools/common/output_file.h"
 #include "tools/common/progress.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -196,6 +198,7 @@ int main(int argc, char** argv) {
   // A reader or encoder that goes away early is an error this tool reports.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+  CatchInterruptions("molten-glass-capture");
   CaptureOptions options;
   if (int code = ParseArguments(argc, argv, &options); code >= 0) return code;
   std::string error;
@@ -218,26 +221,32 @@ int main(int argc, char** argv) {
     return kExitFailure;
   }
   // Without --audio the music for the video goes into a file of our own,
-  // removed when the video is done.
+  // removed from its folder at once: ffmpeg reads it through the
+  // descriptor it inherits, and no name is left behind whatever happens.
   std::string soundForVideo = muxAudio ? options.audioPath : "";
-  std::string temporarySound;
+  int soundDescriptor = -1;
 #ifndef _WIN32
   if (muxAudio && soundForVideo.empty()) {
     const char* tmp = std::getenv("TMPDIR");
-    temporarySound = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-                     "/molten-glass-capture-XXXXXX";
-    const int fd = mkstemp(temporarySound.data());
+    std::string temporary = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                            "/molten-glass-capture-XXXXXX";
+    const int fd = mkstemp(temporary.data());
     if (fd < 0) {
       std::fprintf(stderr, "molten-glass-capture: cannot make a file for the video's sound: %s\n",
                    std::strerror(errno));
       return kExitFailure;
     }
     close(fd);
-    if (!WriteCaptureAudio(temporarySound, firstFrame, lastFrame)) {
-      std::remove(temporarySound.c_str());
+    const bool written = WriteCaptureAudio(temporary, firstFrame, lastFrame);
+    soundDescriptor = written ? open(temporary.c_str(), O_RDONLY) : -1;
+    std::remove(temporary.c_str());
+    if (!written) return kExitFailure;
+    if (soundDescriptor < 0) {
+      std::fprintf(stderr, "molten-glass-capture: cannot read the video's sound again: %s\n",
+                   std::strerror(errno));
       return kExitFailure;
     }
-    soundForVideo = temporarySound;
+    soundForVideo = "/dev/fd/" + std::to_string(soundDescriptor);
   }
 #endif
 
@@ -246,9 +255,10 @@ int main(int argc, char** argv) {
     if (!OpenVideoWriter(&video, options.videoPath, soundForVideo, options.size.width,
                          options.size.height, options.fps, &error)) {
       std::fprintf(stderr, "molten-glass-capture: %s\n", error.c_str());
-      if (!temporarySound.empty()) std::remove(temporarySound.c_str());
       return kExitFailure;
     }
+    MarkUnfinished(options.videoPath);
+    SetUnfinishedWriter(video.encoder);
   }
   const auto started = std::chrono::steady_clock::now();
 
@@ -283,9 +293,13 @@ int main(int argc, char** argv) {
       // The video on standard output has been reported: once is enough.
       reported = options.videoPath == "-";
     }
+    SetUnfinishedWriter(0);
     if (!ok) RemoveFailedOutput(options.videoPath);
+    MarkFinished(options.videoPath);
   }
-  if (!temporarySound.empty()) std::remove(temporarySound.c_str());
+#ifndef _WIN32
+  if (soundDescriptor >= 0) close(soundDescriptor);
+#endif
   if (reported) {
     std::clearerr(stdout);
   } else if (!FinishStandardOutput("molten-glass-capture")) {

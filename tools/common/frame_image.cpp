@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "tools/common/interrupt.h"
 #include "tools/common/output_file.h"
 
 namespace {
@@ -38,9 +39,11 @@ bool WriteRgbaPng(const std::string& path, const uint8_t* rgba, int width, int h
   // pictures and success.
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
+  MarkUnfinished(path);
   bool encoded =
       stbi_write_png_to_func(WriteToFile, file, width, height, 4, rgba, width * 4) != 0;
-  if (CloseChecked(file) && encoded) return true;
-  RemoveFailedOutput(path);
-  return false;
+  bool ok = CloseChecked(file) && encoded;
+  if (!ok) RemoveFailedOutput(path);
+  MarkFinished(path);
+  return ok;
 }

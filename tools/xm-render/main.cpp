@@ -28,6 +28,7 @@
 #include "base/command_line.h"
 #include "base/frame_selection.h"
 #include "tools/common/channel_mask.h"
+#include "tools/common/interrupt.h"
 #include "tools/common/output_file.h"
 #include "tools/common/progress.h"
 #include "tools/common/song_info.h"
@@ -257,6 +258,7 @@ int main(int argc, char** argv) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);  // a reader of "-" that goes away is an error to report
 #endif
+  CatchInterruptions("xm-render");
   Options o;
   if (int code = ParseOptions(argc, argv, &o); code >= 0) return code;
   const uint32_t rate = static_cast<uint32_t>(o.rate);
@@ -330,6 +332,7 @@ int main(int argc, char** argv) {
     mgm_close(song);
     return kExitFailure;
   }
+  MarkUnfinished(o.output);
 
   Progress progress = StartProgress(o.quiet, "s", static_cast<double>(expected) / rate);
   char passNote[48] = "";
@@ -384,6 +387,7 @@ int main(int argc, char** argv) {
     RemoveFailedOutput(o.output);
     return kExitFailure;
   }
+  MarkFinished(o.output);
   if (counted && frames != expected) {
     // The header of a stream said otherwise; never seen, but said if so.
     std::fprintf(stderr, "xm-render: warning: %llu frames rendered, %llu expected\n",
