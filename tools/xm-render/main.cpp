@@ -76,7 +76,7 @@ int ParseOptions(int argc, char** argv, Options* o) {
   app.add_option("--format", o->format,
                  "samples: s16 (16-bit, default) or f32 (32-bit float, the mix before 16-bit "
                  "rounding and clipping; WAV, Ogg Vorbis, Opus)")
-      ->type_name("s16|f32")
+      ->type_name("FORMAT")
       ->check(CLI::IsMember({"s16", "f32"}));
   app.add_option("--loops", o->loops, "play N passes of the song (1 ... 1000)")
       ->type_name("N")
