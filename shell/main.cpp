@@ -24,9 +24,11 @@ int main(int argc, char** argv) {
                "the whole screen; release Escape (or close the window) to end it.",
                "molten-glass"};
   SetUpToolArguments(&app);
-  bool windowed = false;
+  bool windowed = false, quiet = false;
   app.add_flag("--windowed", windowed, "a 640x480 resizable window instead of the whole screen");
+  app.add_flag("-q,--quiet", quiet, "no note when there is no sound device (the show plays silently)");
   if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
+  if (!quiet) SetMissingAudioNote("molten-glass: no sound device; playing silently");
   std::string error;
   if (!PrepareDisplay(windowed, &error)) {
     std::fprintf(stderr, "molten-glass: %s\n", error.c_str());

@@ -3,9 +3,13 @@
 #include "platform/audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/display.h"
 
 struct AudioDevice {
   SDL_AudioDeviceID id;
@@ -45,9 +49,41 @@ void SDLCALL FillAudio(void* user, Uint8* stream, int length) {
 }
 }  // namespace
 
+namespace {
+const char* gMissingAudioNote = nullptr;
+
+// ALSA's error handler type; ours says nothing.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void NoteMissingDevice() {
+  if (gMissingAudioNote == nullptr) return;
+  std::fprintf(stderr, "%s\n", gMissingAudioNote);
+  gMissingAudioNote = nullptr;  // once
+}
+}  // namespace
+
+void SetMissingAudioNote(const char* note) { gMissingAudioNote = note; }
+
+void QuietSoundSystemMessages() {
+  // SDL loads libasound itself; the same library, loaded here, takes a
+  // handler that keeps its complaints about a missing card off stderr.
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (alsa == nullptr) alsa = dlopen("libasound.so.2", RTLD_NOW);
+  if (alsa == nullptr) return;
+  using SetHandler = int (*)(AlsaErrorHandler);
+  auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set != nullptr) set(IgnoreAlsaError);
+  // Kept loaded: the handler must outlive every use of the library.
+}
+
 AudioDevice* OpenAudioDevice() {
   if (gDevice.id != 0) return nullptr;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return nullptr;
+  QuietSoundSystemMessages();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    NoteMissingDevice();
+    return nullptr;
+  }
   SDL_AudioSpec desired{};
   desired.freq = 48000;
   desired.format = AUDIO_S16LSB;
@@ -63,6 +99,7 @@ AudioDevice* OpenAudioDevice() {
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, 0);
   if (id == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    NoteMissingDevice();
     return nullptr;
   }
   gDevice.id = id;

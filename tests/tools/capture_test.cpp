@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -325,6 +326,112 @@ TEST(CaptureTool, LostOutputIsAFailure) {
                         ") | head -c 10 >/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(ReadFile(status), "1\n");
+  fs::remove_all(dir);
+}
+
+// Runs the tool with stderr into *err; its exit code.
+int RunToolWithErrors(const std::string& arguments, std::string* err,
+                      const std::string& environment = "") {
+  fs::path file = fs::temp_directory_path() / ("mg-capture-err-" + std::to_string(::getpid()));
+  std::string command = environment + " " + std::string(MG_CAPTURE_TOOL) + " " + arguments +
+                        " 2>" + file.string();
+  if (arguments.find('>') == std::string::npos) command += " >/dev/null";
+  int status = std::system(command.c_str());
+  *err = ReadFile(file);
+  fs::remove(file);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool HasFfmpeg() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0; }
+
+// The codecs of a file's streams, one a line, as ffprobe names them.
+std::string StreamCodecs(const fs::path& file) {
+  fs::path out = file.string() + ".codecs";
+  std::string command = "ffprobe -v error -show_entries stream=codec_name -of csv=p=0 " +
+                        file.string() + " >" + out.string();
+  if (std::system(command.c_str()) != 0) return "(ffprobe failed)";
+  return ReadFile(out);
+}
+
+TEST(CaptureTool, AnEncodedVideoCarriesTheMusicUnlessAskedNot) {
+  // --video part.mp4 alone used to be silent.
+  if (!HasFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  fs::path dir = TempDir("mux");
+  fs::create_directories(dir / "tmp");
+  const std::string tmp = "TMPDIR=" + (dir / "tmp").string();
+  ASSERT_EQ(RunTool("--seed 1 --frames 0-59 --video " + (dir / "with.mp4").string(), tmp), 0);
+  EXPECT_EQ(StreamCodecs(dir / "with.mp4"), "h264\naac\n");
+  EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "the sound's own file is left behind";
+  ASSERT_EQ(RunTool("--seed 1 --frames 0-59 --no-audio --video " + (dir / "without.mkv").string()), 0);
+  EXPECT_EQ(StreamCodecs(dir / "without.mkv"), "h264\n");
+  // --no-audio with --audio: the WAV, and a video without it.
+  ASSERT_EQ(RunTool("--seed 1 --frames 0-59 --no-audio --audio " + (dir / "s.wav").string() +
+                    " --video " + (dir / "silent.mp4").string()),
+            0);
+  EXPECT_EQ(StreamCodecs(dir / "silent.mp4"), "h264\n");
+  EXPECT_EQ(fs::file_size(dir / "s.wav"), 44u + 60u * 400u * 4u);
+  fs::remove_all(dir);
+}
+
+TEST(CaptureTool, AContainerFfmpegCannotWriteIsRefusedBeforeRenderingInOneLine) {
+  if (!HasFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  fs::path dir = TempDir("container");
+  struct Case {
+    const char* name;
+    const char* reason;  // ffmpeg's own words
+  };
+  for (const Case& c : {Case{"clip.webm", "WebM"}, Case{"clip.nosuchformat", "suitable output format"}}) {
+    std::string err;
+    // Ten minutes of frames: refused at once, or this test takes minutes.
+    EXPECT_EQ(RunToolWithErrors("--seed 1 --frames 0-72000 --video " + (dir / c.name).string(), &err), 1);
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string("ffmpeg cannot write \"") + (dir / c.name).string()), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.find("molten-glass-capture-"), std::string::npos) << "names the check's own file: " << err;
+    EXPECT_FALSE(fs::exists(dir / c.name));
+  }
+  fs::remove_all(dir);
+}
+
+TEST(CaptureTool, ProgressEndsAtTheLastFrameWithASummary) {
+  // It counted the frame drawn after the close: "31 of 30 frames".
+  if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "no script(1)";
+  fs::path dir = TempDir("progress");
+  std::string command = "script -qec '" + std::string(MG_CAPTURE_TOOL) +
+                        " --seed 1 --frames 0-29 --hash >/dev/null' " + (dir / "tty").string() +
+                        " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string tty = ReadFile(dir / "tty");
+  EXPECT_NE(tty.find("30 of 30 frames"), std::string::npos) << tty;
+  EXPECT_EQ(tty.find("31 of 30"), std::string::npos) << tty;
+  EXPECT_NE(tty.find("molten-glass-capture: hashes: 30 frames at 120 per second"), std::string::npos) << tty;
+  std::string err;
+  ASSERT_EQ(RunToolWithErrors("-q --seed 1 --frames 0-2 --hash", &err), 0);
+  EXPECT_EQ(err, "") << "-q leaves out the summary";
+  fs::remove_all(dir);
+}
+
+TEST(CaptureTool, WriteErrorsNameTheirCauseOnce) {
+  // A Y4M cut by a full disk said "Input/output error"; a reader of
+  // "--video -" that went away was reported twice.
+  fs::path dir = TempDir("causes");
+  std::string err;
+  EXPECT_EQ(RunToolWithErrors("--seed 1 --frames 0-20 --video " + (dir / "v.y4m").string(), &err,
+                              "ulimit -f 2000; trap '' XFSZ;"),
+            1);
+  EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dir / "v.y4m"));
+  EXPECT_EQ(RunToolWithErrors("--seed 1 --frames 0-2000 --audio " + (dir / "a.wav").string(), &err,
+                              "ulimit -f 2000; trap '' XFSZ;"),
+            1);
+  EXPECT_NE(err.find("File too large"), std::string::npos) << err;
+  std::string errFile = (dir / "err").string();
+  std::string command = std::string(MG_CAPTURE_TOOL) + " --seed 1 --frames 0-200 --video - 2>" +
+                        errFile + " | head -c 10 >/dev/null";
+  std::system(command.c_str());
+  err = ReadFile(errFile);
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_NE(err.find("Broken pipe"), std::string::npos) << err;
   fs::remove_all(dir);
 }
 

@@ -19,6 +19,7 @@ for program in "$@"; do
   check "$name --help exits 0 (got $code)" test "$code" = 0
   check "$name --help prints its usage on stdout" grep -q "^Usage: $name" <<<"$out"
   check "$name --help writes nothing to stderr" test ! -s /tmp/conventions-err.$$
+  check "$name --help lists -q" grep -qE -- '-q(,| )' <<<"$out"
   "$program" --help >/dev/full 2>/dev/null; code=$?
   check "$name --help into a full device exits 1 (got $code)" test "$code" = 1
   out=$("$program" --version 2>&1); code=$?
@@ -49,6 +50,28 @@ molten-glass-capture|--seed 1 --frames 0-9 --audio -|--audio
 xm-play|in.xm --start-order|--start-order
 CASES
 rm -f /tmp/conventions-err.$$
+# -q is accepted by every program, and silences what is not an error.
+source_root=$(cd "$(dirname "$0")/../.." && pwd)
+quietDir=$(mktemp -d)
+while IFS='|' read -r name arguments want; do
+  for program in "$@"; do
+    [ "$(basename "$program" .exe)" = "$name" ] || continue
+    # shellcheck disable=SC2086
+    err=$(cd "$quietDir" && env -u DISPLAY -u WAYLAND_DISPLAY "$program" -q $arguments 2>&1 >/dev/null); code=$?
+    check "$name -q $arguments exits $want (got $code: $err)" test "$code" = "$want"
+    [ "$want" = 0 ] && check "$name -q says nothing (got \"$err\")" test -z "$err"
+  done
+done <<CASES
+effect-preview|dot-cube --seed 1 --frames 0 --out pictures|0
+text-preview|texts|0
+font-gen|$source_root/assets/font.txt font.png|0
+compose|$source_root/assets/music.score .|0
+xm-render|$source_root/assets/music.xm x.wav --seconds 1|0
+xm-info|$source_root/assets/music.xm|0
+molten-glass-capture|--seed 1 --frames 0 --hash|0
+molten-glass||1
+CASES
+rm -rf "$quietDir"
 # Output folders are created when missing (text-preview used to refuse).
 for program in "$@"; do
   [ "$(basename "$program" .exe)" = text-preview ] || continue

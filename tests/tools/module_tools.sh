@@ -63,6 +63,35 @@ check "--mute 9 of 8 channels is a usage error" exits 2 "$render" song.xm x.wav 
 check "--start-order 2 plays orders 2 and 3 once (half the song)" \
   bash -c "'$render' song.xm half.wav --start-order 2 -q && [ \$(( ($(frames full.wav)) / 2 )) = \$(( (\$(stat -c %s half.wav) - 44) / 4 )) ]"
 check "--start-order 4 of 4 orders is a usage error" exits 2 "$render" song.xm x.wav --start-order 4
+# Output kinds by name, rates and sample formats.
+check "a .flac name writes FLAC" bash -c "'$render' song.xm out.flac -q && [ \"\$(soxi -t out.flac)\" = flac ]"
+check "... with the WAV's samples" bash -c "sox out.flac -t raw flac.raw && tail -c +45 full.wav | cmp -s - flac.raw"
+check "a .ogg name writes Ogg Vorbis, a .OPUS name Ogg Opus, the song's length each" \
+  bash -c "'$render' song.xm out.ogg -q && '$render' song.xm out.OPUS -q &&
+    [ \"\$(ffprobe -v error -show_entries stream=codec_name,duration -of csv=p=0 out.ogg)\" = vorbis,30.720000 ] &&
+    [ \"\$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 out.OPUS)\" = opus ]"
+check "an unknown extension is a usage error" exits 2 "$render" song.xm out.mp3
+check "... that lists the known ones" grep -q '\.wav, \.flac, \.ogg (Ogg Vorbis), \.opus' err
+check "... and writes nothing" test ! -e out.mp3
+check "Opus at 44100 Hz is a usage error" exits 2 "$render" song.xm x.opus --rate 44100
+check "FLAC of float samples is a usage error" exits 2 "$render" song.xm x.flac --format f32
+check "--rate 44100 writes 44100 frames a second, as long" \
+  bash -c "'$render' song.xm r.wav --rate 44100 -q && [ \"\$(soxi -r r.wav) \$(soxi -s r.wav)\" = '44100 1354752' ]"
+check "--rate 7999 is a usage error" exits 2 "$render" song.xm x.wav --rate 7999
+check "--format f32 writes a float WAV within one 16-bit step of the 16-bit one" \
+  bash -c "'$render' song.xm f.wav --format f32 -q && [ \"\$(soxi -e f.wav)\" = 'Floating Point PCM' ] &&
+    sox -m -v 1 f.wav -v -1 full.wav -n stat 2>&1 | awk '/Maximum amplitude/ { exit !(\$3 <= 2 / 32768) }'"
+check "--format s24 is a usage error" exits 2 "$render" song.xm x.wav --format s24
+check "a WAV into a pipe carries its length: sox reads it without a warning" \
+  bash -c "'$render' song.xm - --loops 2 --start-order 1 2>/dev/null | sox -t wav - piped.wav 2>sox.err && [ ! -s sox.err ] &&
+    '$render' song.xm loops.wav --loops 2 --start-order 1 -q && cmp -s piped.wav loops.wav"
+check "... also a float WAV at 22050 Hz of 7.3 s" \
+  bash -c "'$render' song.xm - --seconds 7.3 --rate 22050 --format f32 2>/dev/null | sox -t wav - p.wav 2>sox.err && [ ! -s sox.err ] && [ \$(soxi -s p.wav) = 160965 ]"
+check "'-' as the input reads the module from standard input" bash -c "'$render' - in.wav -q <song.xm && cmp -s in.wav full.wav"
+check "... also into standard output" bash -c "'$render' - - -q <song.xm | cmp -s - full.wav"
+check "an empty standard input is a failure" exits 1 "$render" - x.wav </dev/null
+check "a disk full in an Ogg file names the cause" \
+  bash -c "ulimit -f 60; trap '' XFSZ; '$render' song.xm cut.ogg 2>&1 | grep -q 'File too large' && [ ! -e cut.ogg ]"
 check "--info with '-' is a usage error" exits 2 "$render" song.xm - --info
 check "--info to a full device is a failure" bash -c "'$render' song.xm --info >/dev/full 2>/dev/null; [ \$? = 1 ]"
 
@@ -84,6 +113,36 @@ check "xm-info warns about a missing ID text" exits 0 "$info" unlabelled.xm
 check "... on stderr" grep -q 'ID text' err
 check "xm-info to a full device is a failure" bash -c "'$info' song.xm >/dev/full 2>/dev/null; [ \$? = 1 ]"
 check "xm-info of a missing file is a failure" exits 1 "$info" no-such.xm
+
+check "xm-info --json is JSON with the song's fields and its instruments' samples" exits 0 "$info" --json song.xm
+check "... title, tracker, channels, orders, patterns, duration_seconds, instrument 2 'lead' and its sample" python3 -c "
+import json, sys
+d = json.load(open('out'))
+assert (d['title'], d['tracker'], d['channels'], d['orders'], d['patterns']) == ('', 'MilkyTracker', 8, 4, 3), d
+assert d['duration_seconds'] == 30.72, d['duration_seconds']
+lead = d['instruments'][1]
+assert lead['name'] == 'lead' and len(lead['samples']) == 1 and lead['samples'][0]['length'] > 0, lead
+assert len(d['instruments']) == 128 and d['instruments'][3]['samples'] == []
+"
+# A title with a quote, a backslash, a tab and a byte above 127 (20 bytes).
+printf 'Extended Module: a "b" \\ c\t\351         ' >odd.xm; tail -c +38 song.xm >>odd.xm
+"$info" --json odd.xm >odd.json 2>/dev/null
+check "... with the title's quote and backslash escaped, the rest still JSON" \
+  python3 -c "import json, sys; sys.exit(not json.load(open('odd.json'))['title'].startswith('a \"b\" \\\\ c'))"
+check "xm-info --short: one line per file, a refused one a failure on stderr" exits 1 "$info" --short song.xm no-such.xm song.xm
+check "... two lines" test "$(wc -l <out)" = 2
+check "... of length, channels, orders, patterns, instruments, title, tracker" \
+  grep -qx 'song.xm: 0:30.72, 8 channels, 4 orders, 3 patterns, 3 instruments, "", MilkyTracker' out
+check "... and the refused file named on stderr" grep -q '^xm-info: no-such.xm: No such file' err
+check "xm-info --json of several files: one object each, the refused one with its error" \
+  bash -c "'$info' --json song.xm no-such.xm 2>/dev/null | python3 -c '
+import json, sys
+s, d, i, files = sys.stdin.read(), json.JSONDecoder(), 0, []
+while s[i:].strip():
+    o, i = d.raw_decode(s, len(s) - len(s[i:].lstrip()))
+    files.append((o[\"file\"], \"error\" in o))
+sys.exit(files != [(\"song.xm\", False), (\"no-such.xm\", True)])'"
+check "xm-info --json --short is a usage error" exits 2 "$info" --json --short song.xm
 
 # --- xm-play (SDL's disk audio driver stands in for the sound card) ---
 if [ -x "$play" ]; then

@@ -2,7 +2,8 @@
 # The Linux program and its display: without one it says so in one line
 # and exits 1 at once (it used to run unseen on SDL's offscreen driver at
 # full CPU until killed); --windowed keeps a 640x480 resizable window
-# instead of covering the screen, and Escape still ends it with 0.
+# instead of covering the screen, and Escape still ends it with 0; without
+# a sound device it says so in one line and plays silently.
 #   molten_glass_display.sh PRESENTATION
 set -u
 app=$1
@@ -36,4 +37,22 @@ state=$(xprop -id "$win" _NET_WM_STATE)
 echo "--windowed: $state"
 grep -q FULLSCREEN <<<"$state" && { echo "FAIL: --windowed went full screen"; fail=1; }
 CheckEscapeRelease
+
+# No sound device (ALSA asked for a device that is not there): one line of
+# ours, not ALSA's eight; -q leaves it out.
+for quiet in "" "-q"; do
+  # shellcheck disable=SC2086
+  SDL_AUDIODRIVER=alsa AUDIODEV=mg-no-such-device "$app" --windowed $quiet 2>"$empty/err" &
+  APP_PID=$!
+  WaitForWindow "Molten Glass Cathedral" >/dev/null || { echo "FAIL: no window"; exit 1; }
+  sleep 1
+  CheckEscapeRelease
+  echo "no sound device ($quiet): $(cat "$empty/err")"
+  if [ -z "$quiet" ]; then
+    [ "$(cat "$empty/err")" = "molten-glass: no sound device; playing silently" ] ||
+      { echo "FAIL: not one line of ours"; fail=1; }
+  else
+    [ ! -s "$empty/err" ] || { echo "FAIL: -q still says something"; fail=1; }
+  fi
+done
 exit $fail

@@ -28,7 +28,8 @@ bool WriteCaptureAudio(const std::string& path, uint64_t firstFrame, uint64_t la
     return false;
   }
   WavFile wav{};
-  if (!CreateWavFile(&wav, path.c_str(), 48000)) {
+  if (!CreateWavFile(&wav, path.c_str(), 48000, WavSamples::kInt16,
+                     static_cast<uint32_t>((lastFrame - firstFrame + 1) * kAudioFramesPerVideoFrame))) {
     std::fprintf(stderr, "molten-glass-capture: cannot write \"%s\": %s\n", path.c_str(),
                  std::strerror(errno));
     mgm_close(song);

@@ -9,7 +9,9 @@
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,11 @@
 #include "tools/common/output_file.h"
 #include "tools/common/progress.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr int kFrameRate = 120;
@@ -42,6 +49,7 @@ struct CaptureOptions {
   bool hash = false;
   std::string videoPath;
   std::string audioPath;
+  bool noAudio = false;
   bool quiet = false;
 };
 
@@ -52,6 +60,7 @@ struct CaptureRun {
   uint64_t lastFrame;
   uint64_t frameStep;  // 1 at 120 frames per second, 2 at 60, ...
   bool failed;
+  uint64_t chosenCount;
   VideoWriter* video;
   Progress progress;
   std::vector<uint32_t> scaled;
@@ -95,9 +104,11 @@ int ParseArguments(int argc, char** argv, CaptureOptions* o) {
                  "stream to standard output, anything else (e.g. .mp4) through ffmpeg")
       ->type_name("FILE");
   app.add_option("--audio", o->audioPath,
-                 "write the music of those frames (one range) to this WAV file, and into the "
-                 "video")
+                 "also write the music of those frames (one range) to this WAV file")
       ->type_name("WAV");
+  app.add_flag("--no-audio", o->noAudio,
+               "leave the music out of the video (an ffmpeg video carries it by default; Y4M "
+               "has none)");
   app.add_flag("-q,--quiet", o->quiet, "no progress line (none either when stderr is no terminal)");
   if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
 
@@ -141,10 +152,13 @@ void CaptureFrame(const uint32_t* pixels, int width, int height, void* user) {
   const CaptureOptions& o = *run->options;
   uint64_t frame = run->frame++;
   if (run->failed) return;
-  ShowProgress(&run->progress, static_cast<double>(frame + 1));
+  // The presentation draws one frame more after the close it was asked
+  // for; the count ends at the last chosen one.
+  if (frame <= run->lastFrame) ShowProgress(&run->progress, static_cast<double>(frame + 1));
   bool chosen = FrameSelected(o.frames, frame) &&
                 (frame - run->firstFrame) % run->frameStep == 0;
   if (chosen) {
+    ++run->chosenCount;
     if (o.hash) {
       std::printf("frame-%06" PRIu64 " %016" PRIx64 "\n", frame, HashFrame(pixels, width, height));
       if (std::ferror(stdout)) return Fail(run);  // reported by FinishStandardOutput
@@ -195,14 +209,50 @@ int main(int argc, char** argv) {
 
   const uint64_t firstFrame = options.frames.front().first;
   const uint64_t lastFrame = LastSelectedFrame(options.frames);
+  // An encoded video carries the music unless asked not to.
+  const bool encoded = !options.videoPath.empty() && !IsY4mOutput(options.videoPath);
+  const bool muxAudio = encoded && !options.noAudio;
+  if (encoded && !CheckVideoOutput(options.videoPath, muxAudio, &error)) {
+    std::fprintf(stderr, "molten-glass-capture: %s\n", error.c_str());
+    return kExitFailure;
+  }
   if (!options.audioPath.empty() &&
       !WriteCaptureAudio(options.audioPath, firstFrame, lastFrame)) {
     return kExitFailure;
   }
+  // Without --audio the music for the video goes into a file of our own,
+  // removed from its folder at once: ffmpeg reads it through the
+  // descriptor it inherits, and no name is left behind whatever happens.
+  std::string soundForVideo = muxAudio ? options.audioPath : "";
+  int soundDescriptor = -1;
+#ifndef _WIN32
+  if (muxAudio && soundForVideo.empty()) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string temporary = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                            "/molten-glass-capture-XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+      std::fprintf(stderr, "molten-glass-capture: cannot make a file for the video's sound: %s\n",
+                   std::strerror(errno));
+      return kExitFailure;
+    }
+    close(fd);
+    const bool written = WriteCaptureAudio(temporary, firstFrame, lastFrame);
+    soundDescriptor = written ? open(temporary.c_str(), O_RDONLY) : -1;
+    std::remove(temporary.c_str());
+    if (!written) return kExitFailure;
+    if (soundDescriptor < 0) {
+      std::fprintf(stderr, "molten-glass-capture: cannot read the video's sound again: %s\n",
+                   std::strerror(errno));
+      return kExitFailure;
+    }
+    soundForVideo = "/dev/fd/" + std::to_string(soundDescriptor);
+  }
+#endif
 
   VideoWriter video{};
   if (!options.videoPath.empty()) {
-    if (!OpenVideoWriter(&video, options.videoPath, options.audioPath, options.size.width,
+    if (!OpenVideoWriter(&video, options.videoPath, soundForVideo, options.size.width,
                          options.size.height, options.fps, &error)) {
       std::fprintf(stderr, "molten-glass-capture: %s\n", error.c_str());
       return kExitFailure;
@@ -210,6 +260,7 @@ int main(int argc, char** argv) {
     MarkUnfinished(options.videoPath);
     SetUnfinishedWriter(video.encoder);
   }
+  const auto started = std::chrono::steady_clock::now();
 
   HeadlessReset();
   // Frames alone: the picture never waits for the sound, and the sound of
@@ -223,6 +274,7 @@ int main(int argc, char** argv) {
                  lastFrame,
                  static_cast<uint64_t>(kFrameRate / options.fps),
                  false,
+                 0,
                  options.videoPath.empty() ? nullptr : &video,
                  StartProgress(options.quiet, "frames", static_cast<double>(lastFrame + 1)),
                  {}};
@@ -231,22 +283,54 @@ int main(int argc, char** argv) {
   EndProgress(&run.progress);
 
   bool ok = !run.failed;
+  bool reported = false;
   if (!options.videoPath.empty()) {
     if (!CloseVideoWriter(&video, &error)) {
-      std::fprintf(stderr, "molten-glass-capture: %s: %s\n", options.videoPath.c_str(),
+      std::fprintf(stderr, "molten-glass-capture: %s: %s\n",
+                   options.videoPath == "-" ? "standard output" : options.videoPath.c_str(),
                    error.c_str());
       ok = false;
+      // The video on standard output has been reported: once is enough.
+      reported = options.videoPath == "-";
     }
     SetUnfinishedWriter(0);
     if (!ok) RemoveFailedOutput(options.videoPath);
     MarkFinished(options.videoPath);
   }
-  if (!FinishStandardOutput("molten-glass-capture")) ok = false;
+#ifndef _WIN32
+  if (soundDescriptor >= 0) close(soundDescriptor);
+#endif
+  if (reported) {
+    std::clearerr(stdout);
+  } else if (!FinishStandardOutput("molten-glass-capture")) {
+    ok = false;
+  }
   if (!ok) return kExitFailure;
   if (run.frame <= run.lastFrame) {
     std::fprintf(stderr, "molten-glass-capture: the presentation ended at frame %" PRIu64 "\n",
                  run.frame);
     return kExitFailure;
+  }
+  if (!options.quiet) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const uint64_t written = run.chosenCount;
+    const uint64_t drawn = lastFrame + 1;
+    std::string what;
+    if (!options.videoPath.empty()) {
+      what = (options.videoPath == "-" ? std::string("standard output") : options.videoPath) +
+             (muxAudio ? " (with the music)" : "");
+    } else if (!options.outDir.empty()) {
+      what = options.outDir;
+    } else {
+      what = options.hash ? "hashes" : options.audioPath;
+    }
+    std::fprintf(stderr,
+                 "molten-glass-capture: %s: %" PRIu64 " frames at %d per second (%.2f s), "
+                 "%" PRIu64 " drawn in %.1f s (%.0f frames/s)\n",
+                 what.c_str(), written, options.fps,
+                 static_cast<double>(written) / options.fps, drawn, seconds,
+                 seconds > 0 ? drawn / seconds : 0.0);
   }
   return exitCode;
 }

@@ -33,6 +33,44 @@ bool EndsWith(const std::string& s, const char* suffix) {
   return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
+// ffmpeg's messages as one line: its "[muxer @ 0x...] " prefixes dropped,
+// the lines joined with "; ".
+std::string OneLine(const std::string& text) {
+  std::string out, line;
+  auto flush = [&]() {
+    if (line.size() > 1 && line[0] == '[') {
+      size_t close = line.find("] ");
+      if (close != std::string::npos && line.find(" @ ") < close) line.erase(0, close + 2);
+    }
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
+    if (!line.empty()) out += (out.empty() ? "" : "; ") + line;
+    line.clear();
+  };
+  for (char c : text) {
+    if (c == '\n') flush(); else line += c;
+  }
+  flush();
+  return out;
+}
+
+std::string ReadAll(FILE* file) {
+  std::string text;
+  if (file == nullptr) return text;
+  std::rewind(file);
+  char block[4096];
+  size_t n = 0;
+  while ((n = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, n);
+  return text;
+}
+
+// The file's extension with its dot, or "".
+std::string ExtensionOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? ""
+                                                                                 : path.substr(dot);
+}
+
 uint8_t Clamp(int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
 // Full-range BT.601, 4:4:4.
@@ -55,10 +93,119 @@ bool WriteY4mFrame(VideoWriter* w, const uint32_t* pixels) {
 
 }  // namespace
 
+bool IsY4mOutput(const std::string& path) { return path == "-" || EndsWith(path, ".y4m"); }
+
 #ifdef _WIN32
 // The Windows build writes .y4m only.
 bool FfmpegAvailable() { return false; }
+bool CheckVideoOutput(const std::string&, bool, std::string* error) {
+  *error = "this build writes .y4m only";
+  return false;
+}
 #else
+namespace {
+
+// The encoding part of ffmpeg's command line, the same for the check and
+// the capture.
+void AddEncoding(std::vector<std::string>* args, bool withAudio) {
+  for (const char* a : {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"}) {
+    args->emplace_back(a);
+  }
+  if (withAudio) {
+    for (const char* a : {"-c:a", "aac", "-b:a", "192k", "-shortest"}) args->emplace_back(a);
+  }
+}
+
+// Starts ffmpeg with these arguments, `input` (or -1) as its standard
+// input and its messages into `messages`; 0 when it cannot be started.
+pid_t StartFfmpeg(std::vector<std::string>& args, int input, int closeInChild, FILE* messages,
+                  int* spawnError) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (input >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  if (closeInChild >= 0) posix_spawn_file_actions_addclose(&actions, closeInChild);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (messages != nullptr) posix_spawn_file_actions_adddup2(&actions, fileno(messages), 2);
+  // The capture ignores SIGPIPE (an early end of ffmpeg is its error to
+  // report); ffmpeg gets the default back.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t pid = 0;
+  *spawnError = posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return *spawnError == 0 ? pid : 0;
+}
+
+// ffmpeg's end: "" when it succeeded, else its messages in one line (or
+// its exit status when it said nothing).
+std::string WaitForFfmpeg(pid_t pid, FILE* messages) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
+  std::string said = OneLine(ReadAll(messages));
+  if (!said.empty()) return "ffmpeg: " + said;
+  return WIFEXITED(status) ? "ffmpeg stopped with exit status " + std::to_string(WEXITSTATUS(status))
+                           : "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+}  // namespace
+
+bool CheckVideoOutput(const std::string& path, bool withAudio, std::string* error) {
+  if (!FfmpegAvailable()) {
+    *error = "ffmpeg is not installed; write a .y4m file instead or install ffmpeg";
+    return false;
+  }
+  // One tiny frame (and sound) encoded as the capture will encode, into a
+  // file of the same extension in a folder of our own: ffmpeg picks the
+  // container by the name and says whether it has the encoders and
+  // whether the container takes them.
+  std::string folder = (std::getenv("TMPDIR") != nullptr ? std::string(std::getenv("TMPDIR")) : "/tmp") +
+                       "/molten-glass-capture-XXXXXX";
+  if (mkdtemp(folder.data()) == nullptr) {
+    *error = std::string("cannot make a folder for checking ffmpeg: ") + std::strerror(errno);
+    return false;
+  }
+  const std::string probe = folder + "/check" + ExtensionOf(path);
+  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error",
+                                   "-f", "lavfi", "-i", "color=s=64x64:r=1:d=1"};
+  if (withAudio) {
+    for (const char* a : {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"}) args.emplace_back(a);
+  }
+  AddEncoding(&args, withAudio);
+  for (const char* a : {"-frames:v", "1", "-t", "1"}) args.emplace_back(a);
+  args.push_back(probe);
+  FILE* messages = std::tmpfile();
+  int spawnError = 0;
+  pid_t pid = StartFfmpeg(args, -1, -1, messages, &spawnError);
+  std::string failure = pid == 0 ? std::string("cannot start ffmpeg: ") + std::strerror(spawnError)
+                                 : WaitForFfmpeg(pid, messages);
+  if (messages != nullptr) std::fclose(messages);
+  std::remove(probe.c_str());
+  rmdir(folder.c_str());
+  if (failure.empty()) return true;
+  // Its words name our stand-in file; the user's is meant.
+  for (size_t at = 0; (at = failure.find(probe, at)) != std::string::npos; at += path.size()) {
+    failure.replace(at, probe.size(), path);
+  }
+  if (failure.rfind("ffmpeg: ", 0) == 0) failure.erase(0, 8);
+  *error = "ffmpeg cannot write \"" + path + "\": " + failure;
+  return false;
+}
+
 bool FfmpegAvailable() {
   pid_t pid = 0;
   const char* argv[] = {"ffmpeg", "-hide_banner", "-loglevel", "quiet", "-version", nullptr};
@@ -78,8 +225,8 @@ bool FfmpegAvailable() {
 bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string& audioPath,
                      int width, int height, int framesPerSecond, std::string* error) {
   const bool toStandardOutput = path == "-";
-  *w = VideoWriter{nullptr, 0, width, height, toStandardOutput || EndsWith(path, ".y4m"),
-                   toStandardOutput};
+  *w = VideoWriter{nullptr, 0, width, height, IsY4mOutput(path),
+                   toStandardOutput, 0, nullptr};
   if (w->y4m) {
 #ifdef _WIN32
     if (toStandardOutput) _setmode(_fileno(stdout), _O_BINARY);
@@ -108,7 +255,7 @@ bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string&
   }
   std::string size = std::to_string(width) + "x" + std::to_string(height);
   // The arguments go straight to ffmpeg, never through a shell.
-  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+  std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
                                    "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size,
                                    "-framerate", std::to_string(framesPerSecond), "-i",
                                    "pipe:0"};
@@ -116,39 +263,17 @@ bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string&
     args.emplace_back("-i");
     args.push_back(AsFileArgument(audioPath));
   }
-  for (const char* a : {"-vf", "vflip", "-c:v", "libx264", "-preset", "medium", "-crf", "18",
-                        "-pix_fmt", "yuv420p"}) {
-    args.emplace_back(a);
-  }
-  if (!audioPath.empty()) {
-    for (const char* a : {"-c:a", "aac", "-b:a", "192k", "-shortest"}) args.emplace_back(a);
-  }
+  args.emplace_back("-vf");
+  args.emplace_back("vflip");
+  AddEncoding(&args, !audioPath.empty());
   args.push_back(AsFileArgument(path));
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
-  // The capture ignores SIGPIPE (an early end of ffmpeg is its error to
-  // report); ffmpeg gets the default back.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  w->messages = std::tmpfile();
+  int spawnError = 0;
+  pid_t pid = StartFfmpeg(args, fds[0], fds[1], w->messages, &spawnError);
   close(fds[0]);
-  if (rc != 0) {
+  if (pid == 0) {
     close(fds[1]);
-    *error = std::string("cannot start ffmpeg: ") + std::strerror(rc);
+    *error = std::string("cannot start ffmpeg: ") + std::strerror(spawnError);
     return false;
   }
   w->encoder = pid;
@@ -159,9 +284,13 @@ bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string&
 
 bool WriteVideoFrame(VideoWriter* w, const uint32_t* pixels) {
   if (w->stream == nullptr) return false;
-  if (w->y4m) return WriteY4mFrame(w, pixels);
+  errno = 0;
   size_t count = static_cast<size_t>(w->width) * w->height;
-  return std::fwrite(pixels, 4, count, w->stream) == count;
+  const bool written =
+      w->y4m ? WriteY4mFrame(w, pixels) : std::fwrite(pixels, 4, count, w->stream) == count;
+  // The first failed write's reason, which a later flush no longer knows.
+  if (!written && w->error == 0) w->error = errno != 0 ? errno : EIO;
+  return written;
 }
 
 bool CloseVideoWriter(VideoWriter* w, std::string* error) {
@@ -170,26 +299,27 @@ bool CloseVideoWriter(VideoWriter* w, std::string* error) {
     errno = 0;
     bool earlier = std::ferror(w->stream) != 0;
     bool flushed = std::fflush(w->stream) == 0;
-    int why = errno;
+    if (!flushed && w->error == 0) w->error = errno != 0 ? errno : EIO;
+    errno = 0;
     bool closed = w->toStandardOutput || std::fclose(w->stream) == 0;
-    ok = !earlier && flushed && closed;
-    if (!ok) *error = std::string("writing the video failed: ") + std::strerror(why ? why : EIO);
+    if (!closed && w->error == 0) w->error = errno != 0 ? errno : EIO;
+    ok = !earlier && flushed && closed && w->error == 0;
+    if (!ok) *error = std::string("writing the video failed: ") + std::strerror(w->error ? w->error : EIO);
   }
   w->stream = nullptr;
 #ifndef _WIN32
   if (w->encoder != 0) {
-    int status = 0;
-    while (waitpid(w->encoder, &status, 0) < 0 && errno == EINTR) {
-    }
+    // When the encoder failed, its own words say why (a write into its
+    // pipe only failed because it had gone).
+    std::string failure = WaitForFfmpeg(w->encoder, w->messages);
     w->encoder = 0;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      // Its own message, if any, went to stderr before this one.
-      *error = WIFEXITED(status)
-                   ? "ffmpeg stopped with exit status " + std::to_string(WEXITSTATUS(status))
-                   : "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));
-      return false;
+    if (!failure.empty()) {
+      *error = failure;
+      ok = false;
     }
   }
+  if (w->messages != nullptr) std::fclose(w->messages);
+  w->messages = nullptr;
 #endif
   return ok;
 }

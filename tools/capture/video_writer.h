@@ -14,10 +14,19 @@ struct VideoWriter {
   int height;
   bool y4m;
   bool toStandardOutput;
+  int error;       // errno of the first failed write, 0 when none
+  FILE* messages;  // what ffmpeg says, kept for one line of ours
 };
+
+// True when the path is written as Y4M (".y4m" or "-"), not through ffmpeg.
+bool IsY4mOutput(const std::string& path);
 
 // True when ffmpeg can be started from PATH.
 bool FfmpegAvailable();
+// Before anything is rendered: can ffmpeg write this file (its container
+// chosen by the extension, H.264 and, withAudio, AAC in it)? False with
+// *error holding ffmpeg's own reason in one line.
+bool CheckVideoOutput(const std::string& path, bool withAudio, std::string* error);
 // A ".y4m" path or "-" is written directly; anything else is encoded by
 // ffmpeg (H.264 at `framesPerSecond`) with `audioPath` (if not empty) as
 // sound. False with *error set when the file or the encoder cannot be

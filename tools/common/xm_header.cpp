@@ -1,8 +1,14 @@
 #include "tools/common/xm_header.h"
 
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -95,7 +101,19 @@ XmTexts ReadXmTexts(const std::string& path) {
 }
 
 ModuleInput OpenModuleInput(const std::string& path) {
-  ModuleInput input{path, false, {}};
+  ModuleInput input{path, false, {}, 0};
+  if (path == "-") {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    input.stream = true;
+    char piece[65536];
+    size_t n = 0;
+    errno = 0;
+    while ((n = std::fread(piece, 1, sizeof piece, stdin)) > 0) input.image.insert(input.image.end(), piece, piece + n);
+    if (std::ferror(stdin)) input.error = errno != 0 ? errno : EIO;
+    return input;
+  }
   struct stat status {};
   if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) return input;
   // As much as the player keeps of a stream; one more byte and it is left

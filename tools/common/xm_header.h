@@ -19,11 +19,13 @@ XmTexts ReadXmTexts(const std::string& path);
 
 // A module named on the command line. A regular file the player reads
 // itself; a pipe or other stream can be read only once, so its bytes are
-// read here and every load takes them from memory.
+// read here and every load takes them from memory. "-" is standard input,
+// read the same way; `error` is errno when it could not be read.
 struct ModuleInput {
   std::string path;
   bool stream = false;
   std::vector<uint8_t> image;  // a stream's bytes
+  int error = 0;
 };
 ModuleInput OpenModuleInput(const std::string& path);
 // The input as a song of the decoding interface, from the file or the

@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   std::string score, outDir;
   app.add_option("SCORE", score, "the score text, e.g. assets/music.score")->required();
   app.add_option("OUTDIR", outDir, "the folder the three files go to, e.g. assets")->required();
+  bool quiet = false;
+  app.add_flag("-q,--quiet", quiet, "accepted as by every program (this one prints only its errors)");
   if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
   std::string error;
   if (!ComposeAssets(score, outDir, &error)) {

@@ -167,6 +167,8 @@ int main(int argc, char** argv) {
   app.add_option("--out", outDir, "the folder for the pictures (created when missing)")
       ->required()
       ->type_name("DIR");
+  bool quiet = false;
+  app.add_flag("-q,--quiet", quiet, "accepted as by every program (this one prints only its errors)");
   if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
   const PreviewEffect* effect = nullptr;
   for (const PreviewEffect& e : kEffects) {

@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
   std::string source, output;
   app.add_option("SOURCE", source, "the glyph shapes, e.g. assets/font.txt")->required();
   app.add_option("OUTPUT", output, "the atlas PNG to write, e.g. assets/font.png")->required();
+  bool quiet = false;
+  app.add_flag("-q,--quiet", quiet, "accepted as by every program (this one prints only its errors)");
   if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
   std::vector<Shape> shapes;
   if (!ReadShapes(source, shapes)) return kExitFailure;

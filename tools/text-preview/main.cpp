@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
   SetUpToolArguments(&app);
   std::string dir;
   app.add_option("OUTDIR", dir, "the folder for the pictures (created when missing)")->required();
+  bool quiet = false;
+  app.add_flag("-q,--quiet", quiet, "accepted as by every program (this one prints only its errors)");
   if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
   std::string error;
   if (!MakeOutputFolder(dir, &error)) {

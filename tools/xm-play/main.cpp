@@ -31,6 +31,7 @@
 #include <sys/stat.h>
 
 #include "base/command_line.h"
+#include "platform/display.h"
 #include "tools/common/channel_mask.h"
 #include "tools/common/pattern_text.h"
 #include "tools/xm-play/terminal.h"
@@ -322,6 +323,8 @@ int main(int argc, char** argv) {
 
   Playback playback;
   playback.level.store(kVolumeTable[volume]);
+  // One line of ours when no device opens, not the sound system's own.
+  QuietSoundSystemMessages();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     std::fprintf(stderr, "xm-play: no audio device could be opened: %s\n", SDL_GetError());
     mgm_close(current.song);

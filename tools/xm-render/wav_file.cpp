@@ -12,8 +12,6 @@
 
 namespace {
 
-// Sizes of a stream whose length is not known when its header is written.
-constexpr uint32_t kStreamFrames = (0xFFFFFFFFu - 36) / 4;
 constexpr size_t kWriteBuffer = size_t{1} << 18;
 
 void Put16(uint8_t* p, uint32_t v) {
@@ -26,20 +24,37 @@ void Put32(uint8_t* p, uint32_t v) {
   Put16(p + 2, v >> 16);
 }
 
-void FillHeader(uint8_t* h, uint32_t rate, uint32_t frames) {
-  const uint32_t dataBytes = frames * 4;
+uint32_t FrameBytes(WavSamples s) { return s == WavSamples::kInt16 ? 4 : 8; }
+
+// 16-bit PCM: the plain 44-byte header. Float: a format chunk with its
+// (empty) extension size and the "fact" chunk that non-PCM data needs.
+uint32_t HeaderBytes(WavSamples s) { return s == WavSamples::kInt16 ? 44 : 58; }
+
+void FillHeader(uint8_t* h, uint32_t rate, WavSamples samples, uint32_t frames) {
+  const uint32_t frameBytes = FrameBytes(samples);
+  const uint32_t headerBytes = HeaderBytes(samples);
+  const uint32_t dataBytes = frames * frameBytes;
+  const bool pcm = samples == WavSamples::kInt16;
   std::memcpy(h, "RIFF", 4);
-  Put32(h + 4, 36 + dataBytes);
+  Put32(h + 4, headerBytes - 8 + dataBytes);
   std::memcpy(h + 8, "WAVEfmt ", 8);
-  Put32(h + 16, 16);
-  Put16(h + 20, 1);  // PCM
+  Put32(h + 16, pcm ? 16 : 18);
+  Put16(h + 20, pcm ? 1 : 3);  // PCM, IEEE float
   Put16(h + 22, 2);
   Put32(h + 24, rate);
-  Put32(h + 28, rate * 4);
-  Put16(h + 32, 4);
-  Put16(h + 34, 16);
-  std::memcpy(h + 36, "data", 4);
-  Put32(h + 40, dataBytes);
+  Put32(h + 28, rate * frameBytes);
+  Put16(h + 32, frameBytes);
+  Put16(h + 34, frameBytes * 4);
+  uint8_t* data = h + 36;
+  if (!pcm) {
+    Put16(h + 36, 0);
+    std::memcpy(h + 38, "fact", 4);
+    Put32(h + 42, 4);
+    Put32(h + 46, frames);
+    data = h + 50;
+  }
+  std::memcpy(data, "data", 4);
+  Put32(data + 4, dataBytes);
 }
 
 void NoteFailure(WavFile* wav) {
@@ -47,10 +62,35 @@ void NoteFailure(WavFile* wav) {
   wav->failed = true;
 }
 
+bool WriteBytes(WavFile* wav, const void* bytes, size_t size) {
+  errno = 0;
+  if (std::fwrite(bytes, 1, size, wav->file) != size) NoteFailure(wav);
+  return !wav->failed;
+}
+
+// Little-endian words out of native ones, 1024 at a time.
+template <typename Word, typename Put>
+void WriteWords(WavFile* wav, const Word* words, size_t count, Put put) {
+  uint8_t bytes[4096];
+  const size_t chunk = sizeof bytes / sizeof(Word);
+  for (size_t done = 0; done < count && !wav->failed;) {
+    size_t n = count - done < chunk ? count - done : chunk;
+    for (size_t i = 0; i < n; ++i) put(bytes + i * sizeof(Word), words[done + i]);
+    WriteBytes(wav, bytes, n * sizeof(Word));
+    done += n;
+  }
+}
+
 }  // namespace
 
-bool CreateWavFile(WavFile* wav, const char* path, uint32_t rate) {
-  *wav = WavFile{nullptr, rate, 0, false, std::strcmp(path, "-") == 0, 0, nullptr};
+uint32_t WavFrameLimit(WavSamples samples) {
+  return (0xFFFFFFFFu - HeaderBytes(samples)) / FrameBytes(samples);
+}
+
+bool CreateWavFile(WavFile* wav, const char* path, uint32_t rate, WavSamples samples,
+                   uint32_t expectedFrames) {
+  *wav = WavFile{nullptr, rate, samples, 0, expectedFrames, false, std::strcmp(path, "-") == 0, 0,
+                 nullptr};
   if (wav->toStandardOutput) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
@@ -65,53 +105,55 @@ bool CreateWavFile(WavFile* wav, const char* path, uint32_t rate) {
   // buffer must be given: without one the size is ignored.)
   wav->buffer = static_cast<char*>(std::malloc(kWriteBuffer));
   if (wav->buffer != nullptr) std::setvbuf(wav->file, wav->buffer, _IOFBF, kWriteBuffer);
-  uint8_t header[44];
-  FillHeader(header, rate, wav->toStandardOutput ? kStreamFrames : 0);
-  errno = 0;
-  if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header) NoteFailure(wav);
+  uint8_t header[58];
+  FillHeader(header, rate, samples, expectedFrames);
+  WriteBytes(wav, header, HeaderBytes(samples));
   return true;
 }
 
 bool WriteWavFrames(WavFile* wav, const int16_t* interleaved, uint32_t frames) {
+  if (wav->failed || frames == 0) return !wav->failed;
   if constexpr (std::endian::native == std::endian::little) {
     // The samples are already laid out as the file wants them.
-    if (wav->failed || frames == 0) return !wav->failed;
-    errno = 0;
-    if (std::fwrite(interleaved, 4, frames, wav->file) != frames) NoteFailure(wav);
-    wav->frames += frames;
-    return !wav->failed;
+    WriteBytes(wav, interleaved, size_t{frames} * 4);
+  } else {
+    WriteWords(wav, interleaved, size_t{frames} * 2,
+               [](uint8_t* p, int16_t v) { Put16(p, static_cast<uint16_t>(v)); });
   }
-  uint8_t bytes[4096];
-  for (uint32_t done = 0; done < frames && !wav->failed;) {
-    uint32_t n = frames - done < 1024 ? frames - done : 1024;
-    for (uint32_t i = 0; i < 2 * n; ++i) {
-      Put16(bytes + 2 * i, static_cast<uint16_t>(interleaved[2 * done + i]));
-    }
-    errno = 0;
-    if (std::fwrite(bytes, 4, n, wav->file) != n) NoteFailure(wav);
-    done += n;
-    wav->frames += n;
+  wav->frames += frames;
+  return !wav->failed;
+}
+
+bool WriteWavFloatFrames(WavFile* wav, const float* interleaved, uint32_t frames) {
+  if (wav->failed || frames == 0) return !wav->failed;
+  if constexpr (std::endian::native == std::endian::little) {
+    WriteBytes(wav, interleaved, size_t{frames} * 8);
+  } else {
+    WriteWords(wav, interleaved, size_t{frames} * 2,
+               [](uint8_t* p, float v) { Put32(p, std::bit_cast<uint32_t>(v)); });
   }
+  wav->frames += frames;
   return !wav->failed;
 }
 
 bool CloseWavFile(WavFile* wav) {
   errno = 0;
   if (!wav->failed && std::fflush(wav->file) != 0) NoteFailure(wav);
+  const uint32_t headerBytes = HeaderBytes(wav->samples);
   // A file (or a standard output redirected to the start of a file) gets
-  // its true sizes.
-  bool fromStart = !wav->toStandardOutput ||
-                   std::ftell(wav->file) == static_cast<long>(44 + uint64_t{wav->frames} * 4);
-  if (!wav->failed && fromStart && std::fseek(wav->file, 0, SEEK_SET) == 0) {
-    uint8_t header[44];
-    FillHeader(header, wav->rate, wav->frames);
-    errno = 0;
-    if (std::fwrite(header, 1, sizeof header, wav->file) != sizeof header ||
-        std::fflush(wav->file) != 0) {
+  // its true sizes when they differ from what the header says.
+  const bool fromStart =
+      !wav->toStandardOutput ||
+      std::ftell(wav->file) ==
+          static_cast<long>(headerBytes + uint64_t{wav->frames} * FrameBytes(wav->samples));
+  if (!wav->failed && wav->frames != wav->expectedFrames) {
+    if (fromStart && std::fseek(wav->file, 0, SEEK_SET) == 0) {
+      uint8_t header[58];
+      FillHeader(header, wav->rate, wav->samples, wav->frames);
+      if (WriteBytes(wav, header, headerBytes) && std::fflush(wav->file) != 0) NoteFailure(wav);
+    } else if (!wav->toStandardOutput) {
       NoteFailure(wav);
     }
-  } else if (!wav->toStandardOutput && !wav->failed) {
-    NoteFailure(wav);
   }
   errno = 0;
   if (!wav->toStandardOutput && std::fclose(wav->file) != 0) NoteFailure(wav);
