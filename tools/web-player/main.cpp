@@ -69,7 +69,7 @@ struct Block {
   mgm_state state;      // after it was rendered
 };
 
-struct Player {
+struct PagePlayer {
   AudioDevice* device = nullptr;
   mgm_song* song = nullptr;
   mgm_info info{};
@@ -87,9 +87,9 @@ struct Player {
   mgm_state heard{};         // the state of the block heard now
 };
 
-Player gPlayer;
+PagePlayer gPage;  // the page's one song and its ring
 
-void RenderBlock(Player& p) {
+void RenderBlock(PagePlayer& p) {
   Block& b = p.blocks[p.writeBlock];
   int16_t* out = p.ring + p.writeBlock * kBlockFrames * 2;
   mgm_state before{};
@@ -111,7 +111,7 @@ void RenderBlock(Player& p) {
 
 // Fills the whole ring from where the song stands and starts the device
 // on it.
-void StartRing(Player& p) {
+void StartRing(PagePlayer& p) {
   if (p.device == nullptr || p.song == nullptr) return;
   if (p.started) ResetAudioDevice(p.device);
   p.started = false;
@@ -125,7 +125,7 @@ void StartRing(Player& p) {
 }
 
 // Continues at a frame of the song's render, heard at once.
-void RestartAt(Player& p, uint64_t frame) {
+void RestartAt(PagePlayer& p, uint64_t frame) {
   mgm_seek_seconds(p.song, (static_cast<double>(frame) + 0.5) / kRate);
   if (!p.paused) StartRing(p);
   mgm_state state{};
@@ -134,14 +134,14 @@ void RestartAt(Player& p, uint64_t frame) {
   p.heardFrame = frame;
 }
 
-void StopSong(Player& p) {
+void StopSong(PagePlayer& p) {
   if (p.started) ResetAudioDevice(p.device);
   p.started = false;
   mgm_close(p.song);
   p.song = nullptr;
 }
 
-void Load(Player& p, const char* name) {
+void Load(PagePlayer& p, const char* name) {
   StopSong(p);
   ++p.songs;
   p.paused = false;
@@ -162,7 +162,7 @@ void Load(Player& p, const char* name) {
 
 // Follows the device: renders every block it has left, and takes the state
 // of the one it plays.
-void Follow(Player& p) {
+void Follow(PagePlayer& p) {
   if (p.song == nullptr || p.paused || p.loaded != 1) return;
   if (p.device == nullptr) {
     // The browser lets sound play only after a gesture; until then, wait.
@@ -194,7 +194,7 @@ void AppendEscaped(std::string* json, const char* text) {
   }
 }
 
-void Report(const Player& p) {
+void Report(const PagePlayer& p) {
   std::string json;
   json.reserve(8192);
   char text[256];
@@ -242,7 +242,7 @@ void Report(const Player& p) {
 }  // namespace
 
 int main() {
-  Player& p = gPlayer;
+  PagePlayer& p = gPage;
   char name[kNameBytes];
   for (;;) {
     int32_t argument = 0;
