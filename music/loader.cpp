@@ -106,6 +106,16 @@ std::size_t AlignUp(std::size_t n) {
   return (n + a - 1) / a * a;
 }
 
+// A stored name: up to the first zero, other bytes outside printable ASCII
+// shown as '?', trailing blanks dropped.
+void CopyName(char* out, const uint8_t* stored, int length) {
+  int n = 0;
+  for (int i = 0; i < length && stored[i] != 0; ++i)
+    out[n++] = stored[i] >= 32 && stored[i] < 127 ? char(stored[i]) : '?';
+  while (n > 0 && out[n - 1] == ' ') --n;
+  out[n] = 0;
+}
+
 void FillTitle(Loader& L, const uint8_t* name) {
   std::memset(L.song.title, 0, sizeof L.song.title);
   int n = 0;
@@ -314,6 +324,7 @@ int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t header
     s->relativeNote = int8_t(h[16]);
     s->packing = h[17];
     s->loopType = n.loopType;
+    CopyName(s->name, h + 18, 22);
     in.samples[k] = s;
   }
   for (int k = 0; k < count; ++k) {
@@ -336,6 +347,7 @@ int LoadInstruments(Loader& L, int count) {
     const uint32_t headerSize = Read32(head);
     const int samples = head[27];
     const uint32_t sampleHeaderBytes = Read32(head + 29);
+    CopyName(in.name, head + 4, 22);
     uint32_t skip = headerSize - 33;
     if (samples != 0) {
       if (samples > 16)
@@ -379,6 +391,8 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   report.message[0] = 0;
   report.heapBytes = 0;
   Loader L{song, source, heap, report, true};
+  report.idText = false;
+  report.storedPatterns = 0;
   DetachSong(song);
 
   OpenSource(L.source);
@@ -395,15 +409,18 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   const std::size_t idBytes = imageBytes < 17 ? std::size_t(imageBytes) : 17;
   L.hasIdText = imageBytes > 0;
   for (std::size_t i = 0; i < idBytes; ++i) L.hasIdText = L.hasIdText && header[i] == uint8_t(kIdText[i]);
+  L.report.idText = idBytes == 17 && L.hasIdText;
   if (imageBytes < sizeof header || imageBytes < 60 + uint64_t(Read32(header + 60)))
     return Reject(L, LoadFailure::Truncated, "the file ends inside its header");
-  L.hasIdText = idBytes == 17 && L.hasIdText;
+  L.hasIdText = L.report.idText;
+  CopyName(L.song.tracker, header + 38, 20);
   FillSongFields(L, header);
   if (L.song.defaultBpm > kMaxBpm) L.song.defaultBpm = kMaxBpm;
   SeekSource(L.source, int32_t(60 + Read32(header + 60)), false);
   FillTitle(L, header + 17);
 
   const uint32_t storedPatterns = L.song.numPatterns;
+  L.report.storedPatterns = L.song.numPatterns;
   if (storedPatterns == 0) return Reject(L, LoadFailure::NotModule, "no patterns");
   if (L.song.songLength == 0 || L.song.songLength > 256)
     return Reject(L, L.song.songLength == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,

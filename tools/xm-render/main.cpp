@@ -32,7 +32,7 @@
 #include "tools/common/output_file.h"
 #include "tools/common/progress.h"
 #include "tools/common/song_info.h"
-#include "tools/common/xm_header.h"
+#include "tools/common/module_input.h"
 #include "tools/xm-render/sound_file.h"
 
 namespace {
@@ -127,8 +127,8 @@ int ParseOptions(int argc, char** argv, Options* o) {
   return -1;
 }
 
-void WarnWithoutIdText(const std::string& path, const XmTexts& texts) {
-  if (texts.readable && !texts.hasIdText) {
+void WarnWithoutIdText(const std::string& path, const mgm_info& info) {
+  if ((info.warnings & MGM_WARNING_ID_TEXT) != 0) {
     std::fprintf(stderr,
                  "xm-render: warning: %s does not start with the ID text \"%s\"; it may not be "
                  "a module at all\n",
@@ -283,10 +283,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", inputName.c_str(), error.message);
     return kExitFailure;
   }
-  WarnWithoutIdText(inputName, ReadXmTexts(input));
-  // The info (whose length the sequencer measures first) only when needed.
+  // The info (whose length the sequencer measures first) says what was odd.
   mgm_info info{};
-  if (o.startOrder > 0) mgm_get_info(song, &info);
+  mgm_get_info(song, &info);
+  WarnWithoutIdText(inputName, info);
   mgm_state state{};
   mgm_get_state(song, &state);
   if (o.startOrder > 0 && o.startOrder >= static_cast<long>(info.orders)) {
