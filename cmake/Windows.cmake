@@ -35,9 +35,9 @@ mg_lz4_from_debian_source(lz4.c lz4hc.c)
 # and frame-loop code, the platform layer, the embedded assets, what runs
 # once at startup (PNG decoding, module loading), the music's tick-rate code
 # (sequencer, effect commands, envelopes: some fifty calls a second) and the
-# player's block handling (once per 1024 frames), and of the portable math
-# pow and exp (the music's pitch, once a tick) and the reduction of huge
-# sin and cos arguments. The drawing, the effects, the mixer, sin, cos and
+# player's and the song object's block handling (once per 1024 frames), and
+# of the portable math pow and exp (the music's pitch, once a tick) and the
+# reduction of huge sin and cos arguments. The drawing, the effects, the mixer, sin, cos and
 # floor keep the build type's optimisation (frame and audio time).
 function(mg_optimise_windows_size)
   set(cold -Oz)
@@ -47,7 +47,8 @@ function(mg_optimise_windows_size)
     endif()
   endforeach()
   foreach(file gfx/png_decoder.cpp gfx/font.cpp music/loader.cpp music/source.cpp
-               music/sequencer.cpp music/effect_commands.cpp music/envelopes.cpp music/player.cpp)
+               music/sequencer.cpp music/effect_commands.cpp music/envelopes.cpp music/player.cpp
+               music/mgm_song.cpp)
     get_filename_component(dir "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY)
     if(EXISTS "${PROJECT_SOURCE_DIR}/${file}")
       set_property(SOURCE "${PROJECT_SOURCE_DIR}/${file}" DIRECTORY "${dir}"

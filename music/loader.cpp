@@ -106,16 +106,6 @@ std::size_t AlignUp(std::size_t n) {
   return (n + a - 1) / a * a;
 }
 
-// A stored name: up to the first zero, other bytes outside printable ASCII
-// shown as '?', trailing blanks dropped.
-void CopyName(char* out, const uint8_t* stored, int length) {
-  int n = 0;
-  for (int i = 0; i < length && stored[i] != 0; ++i)
-    out[n++] = stored[i] >= 32 && stored[i] < 127 ? char(stored[i]) : '?';
-  while (n > 0 && out[n - 1] == ' ') --n;
-  out[n] = 0;
-}
-
 void FillTitle(Loader& L, const uint8_t* name) {
   std::memset(L.song.title, 0, sizeof L.song.title);
   int n = 0;
@@ -324,7 +314,7 @@ int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t header
     s->relativeNote = int8_t(h[16]);
     s->packing = h[17];
     s->loopType = n.loopType;
-    CopyName(s->name, h + 18, 22);
+    std::memcpy(s->name, h + 18, sizeof s->name);
     in.samples[k] = s;
   }
   for (int k = 0; k < count; ++k) {
@@ -347,7 +337,7 @@ int LoadInstruments(Loader& L, int count) {
     const uint32_t headerSize = Read32(head);
     const int samples = head[27];
     const uint32_t sampleHeaderBytes = Read32(head + 29);
-    CopyName(in.name, head + 4, 22);
+    std::memcpy(in.name, head + 4, sizeof in.name);
     uint32_t skip = headerSize - 33;
     if (samples != 0) {
       if (samples > 16)
@@ -413,7 +403,7 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   if (imageBytes < sizeof header || imageBytes < 60 + uint64_t(Read32(header + 60)))
     return Reject(L, LoadFailure::Truncated, "the file ends inside its header");
   L.hasIdText = L.report.idText;
-  CopyName(L.song.tracker, header + 38, 20);
+  std::memcpy(L.song.tracker, header + 38, sizeof L.song.tracker);
   FillSongFields(L, header);
   if (L.song.defaultBpm > kMaxBpm) L.song.defaultBpm = kMaxBpm;
   SeekSource(L.source, int32_t(60 + Read32(header + 60)), false);

@@ -46,7 +46,12 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
   }
   LoadReport report;
   mgm_song* song = OpenSong(image, size, kind, rate, repeat, LoadModule, report);
-  if (song != nullptr) return song;
+  if (song != nullptr && MakeSeekable(*song)) return song;
+  if (song != nullptr) {
+    CloseSong(song);
+    Fail(error, MGM_ERROR_OUT_OF_MEMORY, "out of memory");
+    return nullptr;
+  }
   // Bytes without the ID text that do not load are no module at all.
   const bool unreadable = report.failure == LoadFailure::OutOfMemory || report.failure == LoadFailure::CannotRead;
   if (!unreadable && !report.idText) {

@@ -34,6 +34,18 @@ void FillEnvelope(mgm_envelope& e, const EnvelopePoint* points, uint8_t count, u
   e.loop_end = loopEnd;
 }
 
+// A stored name as text: up to the first zero, bytes outside printable
+// ASCII shown as '?', trailing blanks dropped.
+void NameText(char* out, const char* stored, int length) {
+  int n = 0;
+  for (int i = 0; i < length && stored[i] != 0; ++i) {
+    const auto c = static_cast<unsigned char>(stored[i]);
+    out[n++] = c >= 32 && c < 127 ? char(c) : '?';
+  }
+  while (n > 0 && out[n - 1] == ' ') --n;
+  out[n] = '\0';
+}
+
 // The warning bits and the line that tells them.
 void FillWarnings(const mgm_song& m, mgm_info& info) {
   if (!m.idText) {
@@ -54,7 +66,7 @@ int mgm_get_info(const mgm_song* song, mgm_info* info) {
   const Song& s = song->song;
   std::memset(info, 0, sizeof *info);
   std::memcpy(info->title, s.title, 20);
-  std::memcpy(info->tracker, s.tracker, 20);
+  NameText(info->tracker, s.tracker, sizeof s.tracker);
   info->channels = static_cast<uint32_t>(s.numChannels);
   info->orders = s.songLength;
   info->patterns = s.numPatterns;
@@ -79,7 +91,7 @@ int mgm_get_instrument(const mgm_song* song, uint32_t index, mgm_instrument* out
     return MGM_ERROR_BAD_ARGUMENT;
   const Instrument& in = song->song.instruments[index];
   std::memset(out, 0, sizeof *out);
-  std::memcpy(out->name, in.name, sizeof out->name);
+  NameText(out->name, in.name, sizeof in.name);
   while (out->samples < 16 && in.samples[out->samples] != nullptr) ++out->samples;
   out->fadeout = in.fadeout;
   FillEnvelope(out->volume_envelope, in.volEnvelope, in.numVolPoints, in.volType, in.volSustain, in.volLoopStart,
@@ -98,7 +110,7 @@ int mgm_get_sample(const mgm_song* song, uint32_t instrument, uint32_t sample, m
   const Sample* s = SampleOf(song, instrument, sample);
   if (s == nullptr || out == nullptr) return MGM_ERROR_BAD_ARGUMENT;
   std::memset(out, 0, sizeof *out);
-  std::memcpy(out->name, s->name, sizeof out->name);
+  NameText(out->name, s->name, sizeof s->name);
   out->length = static_cast<uint32_t>(s->length);
   out->loop_start = static_cast<uint32_t>(s->loopStart);
   out->loop_length = static_cast<uint32_t>(s->loopLength);

@@ -41,8 +41,9 @@ bool TakeSnapshot(mgm_song& m) {
 }
 
 void SetOutOfMemory(LoadReport& report) {
+  static const char kMessage[] = "out of memory";
   report.failure = LoadFailure::OutOfMemory;
-  std::strcpy(report.message, "out of memory");
+  std::memcpy(report.message, kMessage, sizeof kMessage);
 }
 
 template <typename Out, typename Convert>
@@ -141,23 +142,25 @@ mgm_song* OpenSong(const void* image, uint32_t sizeOrModule, uint32_t flags, uin
   m->memoryBytes = report.heapBytes;
   m->storedPatterns = report.storedPatterns;
   m->idText = report.idText;
-  if (!TakeSnapshot(*m)) {
-    SetOutOfMemory(report);
-    CloseSong(m);
-    return nullptr;
-  }
-  m->duration = -1;  // measured when first asked for
-  Restart(*m);
+  m->continuous = true;
   return m;
+}
+
+bool MakeSeekable(mgm_song& m) {
+  if (!TakeSnapshot(m)) return false;
+  m.duration = -1;  // measured when first asked for
+  Restart(m);
+  return true;
 }
 
 // A song that ended and plays on (a larger repeat) first fills up its
 // block, as the host operations' blocks lie.
 uint32_t MixNextBlock(mgm_song& m, int32_t* mix, std::atomic<uint32_t>* timeMs) {
+  std::memset(mix, 0, sizeof m.mix);
   if (m.ended) return 0;
   m.blockStart += m.blockFrames;
-  const uint32_t want = kSongBlock - static_cast<uint32_t>(m.blockStart % kSongBlock);
-  std::memset(mix, 0, sizeof m.mix);
+  // (The low 32 bits decide the frame within the block.)
+  const uint32_t want = kSongBlock - static_cast<uint32_t>(m.blockStart) % kSongBlock;
   m.blockFrames = MixSongFrames(m.song, mix, want, PassLimit(m.repeat), timeMs);
   m.blockUsed = 0;
   if (m.blockFrames < want) m.ended = true;
@@ -167,7 +170,7 @@ uint32_t MixNextBlock(mgm_song& m, int32_t* mix, std::atomic<uint32_t>* timeMs) 
 bool SkipNextBlock(mgm_song& m) {
   if (m.ended) return false;
   m.blockStart += m.blockFrames;
-  const uint32_t want = kSongBlock - static_cast<uint32_t>(m.blockStart % kSongBlock);
+  const uint32_t want = kSongBlock - static_cast<uint32_t>(m.blockStart) % kSongBlock;
   m.blockFrames = AdvanceSongFrames(m.song, m.mix, want, PassLimit(m.repeat));
   m.blockUsed = m.blockFrames;
   if (m.blockFrames < want) m.ended = true;

@@ -53,7 +53,7 @@ struct mgm_song {
   int32_t mix[2 * mgm::kSongBlock];
   int32_t muteScratch[2 * mgm::kSongBlock];  // where muted channels are mixed, unheard
   // The state right after loading (restored to seek back), and room to
-  // keep the state while the duration is measured.
+  // keep the state while the duration is measured (null until MakeSeekable).
   mgm::SavedState* initial;
   size_t voiceBytes, channelBytes, passBytes, sampleCount;
 };
@@ -62,10 +62,15 @@ namespace mgm {
 
 // A song from a source (PrepareSource's image, size or module and flags)
 // read by `load`, at `rate` (8000 ... 192000) and `repeat` (-1 ... ),
-// both checked by the caller. Null when it does not load; `report` says
-// why (the loader's report, or out of memory).
+// both checked by the caller, ready to render from its start. Null when it
+// does not load; `report` says why (the loader's report, or out of memory).
 mgm_song* OpenSong(const void* image, uint32_t sizeOrModule, uint32_t flags, uint32_t rate, int32_t repeat,
                    ModuleLoader load, LoadReport& report);
+// Keeps the state right after loading, so the song can seek, measure its
+// length and mute channels (the decoding interface's songs); false when
+// memory ran out. Only a song that plays straight on (the host
+// operations') goes without.
+bool MakeSeekable(mgm_song& m);
 // Frees the song (null is fine).
 void CloseSong(mgm_song* song);
 
@@ -73,7 +78,7 @@ void CloseSong(mgm_song* song);
 uint32_t PassLimit(int32_t repeat);
 
 // Mixes the next block of the render from the start into `mix` (room for
-// kSongBlock frames, zeroed first); returns the frames mixed, fewer than
+// kSongBlock frames, zeroed first, also once the song has ended); returns the frames mixed, fewer than
 // the block's at the song's end, 0 once it has ended. Blocks lie at
 // multiples of kSongBlock frames from the start. `timeMs`, when given,
 // gains the milliseconds mixed (as MixSongFrames counts them).

@@ -1,13 +1,12 @@
-// The song of the host operations' player, and the player's internal steps
-// bound to it, for tests and benchmarks that load a module (LoadMusic, or
-// the loader on the player's source) and drive the steps one by one.
+// One song and source of the tests' own, and the internal steps bound to
+// them, for tests and benchmarks that load a module with the loader and
+// drive the steps one by one.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "music/loader.h"
 #include "music/mix/mixer.h"
-#include "music/player_state.h"
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "music/song_length.h"
@@ -16,8 +15,9 @@
 
 using namespace mgm;
 
-inline Song& gSong = gPlayer.song;
-inline ModuleSource& gSource = gPlayer.source;
+inline Song gSong;
+inline ModuleSource gSource;
+inline LoadReport gLoadReport;
 
 inline void PrepareSource(const void* image, uint32_t sizeOrModule, uint32_t flags) {
   mgm::PrepareSource(gSource, image, sizeOrModule, flags);
@@ -29,10 +29,10 @@ inline void CloseSource() { mgm::CloseSource(gSource); }
 inline bool IsSourceOpen() { return mgm::IsSourceOpen(gSource); }
 inline uint32_t MeasureSourceImage() { return mgm::MeasureSourceImage(gSource); }
 
-inline int LoadModule(SongHeap* heap) { return mgm::LoadModule(gSong, gSource, heap, gPlayer.load); }
-inline const char* LoadModuleError() { return gPlayer.load.message; }
-inline LoadFailure LoadModuleFailure() { return gPlayer.load.failure; }
-inline std::size_t LoadModuleHeapBytes() { return gPlayer.load.heapBytes; }
+inline int LoadModule(SongHeap* heap) { return mgm::LoadModule(gSong, gSource, heap, gLoadReport); }
+inline const char* LoadModuleError() { return gLoadReport.message; }
+inline LoadFailure LoadModuleFailure() { return gLoadReport.failure; }
+inline std::size_t LoadModuleHeapBytes() { return gLoadReport.heapBytes; }
 
 inline void SetTickFrames(uint32_t bpm) { mgm::SetTickFrames(gSong, bpm); }
 inline bool PlayTick(uint32_t passLimit) { return mgm::PlayTick(gSong, passLimit); }
@@ -52,6 +52,3 @@ inline uint64_t MeasureSongFrames(uint32_t passes, uint64_t maxFrames) {
 
 inline void MixVoices(int32_t* mix, uint32_t frames) { mgm::MixVoices(gSong, mix, frames); }
 inline void MixVoicesStepByStep(int32_t* mix, uint32_t frames) { mgm::MixVoicesStepByStep(gSong, mix, frames); }
-
-inline void RenderBlock() { mgm::RenderBlock(gPlayer); }
-inline uint32_t ConvertMixBuffer(int16_t* out) { return mgm::ConvertMixBuffer(gPlayer, out); }
