@@ -41,6 +41,8 @@ KeyOutcome HandleKey(int key, const mgm_state& state, SDL_AudioDeviceID device, 
     outcome.next = key == 'n' ? Next::kNextFile : Next::kPreviousFile;
     return outcome;
   }
+  // No key within the wait: an 's' keeps waiting for its digit.
+  if (key == KEY_NONE) return outcome;
   mgm_song* song = status->song->song;
   const bool solo = status->soloNext;
   status->soloNext = key == 's';
