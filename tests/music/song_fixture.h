@@ -1,7 +1,7 @@
 // Songs built directly in memory for the sequencer's tests: patterns of
 // cells, instruments with envelopes, and samples, laid into the fixture's
-// own song the way the loader leaves it (voices idle, first voice of each pair with step 1.0,
-// order 0 row 0 pending).
+// own song the way the loader leaves it (voices idle, first voice of each
+// pair with step 1.0, order 0 row 0 pending).
 #pragma once
 #include <gtest/gtest.h>
 
