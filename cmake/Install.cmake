@@ -42,7 +42,7 @@ if(TARGET platform_sdl)
   add_library(molten_glass_music_static STATIC ${mg_music_objects})
   foreach(target molten_glass_music molten_glass_music_static)
     target_include_directories(${target} PUBLIC
-      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/music/public>
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/music/public>
       $<INSTALL_INTERFACE:${mg_music_include_dir}>)
     target_link_libraries(${target} PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME molten-glass-music)
