@@ -30,9 +30,8 @@ if(TARGET platform_sdl)
   # (platform/sdl-dlopen/) and the portable math are the platform layer's
   # own objects.
   add_library(molten_glass_music_objects OBJECT ${mg_music_sources})
-  target_include_directories(molten_glass_music_objects PRIVATE ${PROJECT_SOURCE_DIR}
-                             ${PROJECT_SOURCE_DIR}/music/public)
-  target_link_libraries(molten_glass_music_objects PRIVATE mg_version)
+  target_include_directories(molten_glass_music_objects PRIVATE ${PROJECT_SOURCE_DIR}/music/public)
+  target_link_libraries(molten_glass_music_objects PRIVATE music_headers mg_version)
   set_target_properties(molten_glass_music_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
   set(mg_music_objects $<TARGET_OBJECTS:molten_glass_music_objects> $<TARGET_OBJECTS:platform_posix>
                        $<TARGET_OBJECTS:platform_sdl_dlopen> $<TARGET_OBJECTS:portable_math>)
