@@ -157,6 +157,7 @@ TEST_F(PlayerStateTest, JumpTakesTheLowSixteenBitsWithinTheSong) {
 
 TEST_F(PlayerStateTest, NullSourceStartsNothing) {
   EXPECT_EQ(StartMusic(nullptr, 0, MUSIC_FROM_MEMORY), 0);
+  JumpToOrder(2);  // no song to jump in: nothing happens
   EXPECT_EQ(gPlayer.waveOut.load(), nullptr);
   EXPECT_EQ(gPlayer.thread.load(), nullptr);
   EXPECT_EQ(gPlayer.song.load(), nullptr);
