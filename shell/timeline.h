@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "gfx/draw.h"
+#include "gfx/frame.h"
 
 struct Font;
 struct TextStrip;
@@ -55,7 +56,7 @@ extern const char kGreetingsText[];
 extern const char kClosingText[];
 
 // Start values of every field but the records (font, strips, effect
-// states), which startup creates; uses gScreen's size.
-void InitTimeline(Timeline* timeline);
-// Draws one frame into gScreen.
-void RunTimeline(Timeline* timeline);
+// states), which startup creates; for a picture of the screen's size.
+void InitTimeline(Timeline* timeline, const Surface& screen);
+// Draws one frame into the frame's target.
+void RunTimeline(Timeline* timeline, const Frame& frame);
