@@ -46,9 +46,10 @@ BENCHMARK(BM_ShootingStarsFrame);
 
 static void BM_RippleGridRainFrame(benchmark::State& state) {
   Screen* screen = StartScreen();
-  for (RainDrop& drop : rainDrops) PlaceRainDrop(&drop);
+  RainDrops rain{};
+  for (RainDrop& drop : rain.drops) PlaceRainDrop(&drop);
   RunFrames(state, screen,
-            [](const Frame& frame) { DrawRippleGrid(frame, 640, 250.0f, 480, 2.0f, 1); });
+            [&](const Frame& frame) { DrawRippleGrid(frame, &rain, 640, 250.0f, 480, 2.0f, 1); });
   DestroyScreen(screen);
 }
 BENCHMARK(BM_RippleGridRainFrame);

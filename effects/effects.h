@@ -65,18 +65,22 @@ struct RainDrop {
   float delay;
 };
 
-extern RainDrop rainDrops[6];
+// The grid's state: six drops, each placed again when its dent has gone.
+struct RainDrops {
+  RainDrop drops[6];
+};
 
 void PlaceRainDrop(RainDrop* drop);
 // Depth of the six drops' dents at grid point (outer i, inner j): 0 where
 // flat, negative in a dent.
-float RainDentDepth(int32_t i, int32_t j);
+float RainDentDepth(const RainDrops* rain, int32_t i, int32_t j);
 // The ramp colour of a dent depth: blue when flat, white from -0.5 down.
 uint32_t DentColour(float depth);
 // The grid turning with the frame count, centred on the middle of a
 // width x height picture (a little above it).
-void DrawRippleGrid(const Frame& frame, int32_t width, float focalLength, int32_t height,
-                    float cameraDistance, int32_t raining);
+// The drops move on every call.
+void DrawRippleGrid(const Frame& frame, RainDrops* rain, int32_t width, float focalLength,
+                    int32_t height, float cameraDistance, int32_t raining);
 
 // ---- Dotted cube ----------------------------------------------------------
 

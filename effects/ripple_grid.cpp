@@ -5,8 +5,6 @@
 #include "effects/truncate.h"
 #include "platform/random.h"
 
-RainDrop rainDrops[6];
-
 namespace {
 
 constexpr int32_t kGridSize = 20;
@@ -44,9 +42,9 @@ void PlaceRainDrop(RainDrop* drop) {
   drop->delay = static_cast<float>(NextRandom() % 50) / 100.0f;
 }
 
-float RainDentDepth(int32_t i, int32_t j) {
+float RainDentDepth(const RainDrops* rain, int32_t i, int32_t j) {
   float h = 0.0f;
-  for (const RainDrop& drop : rainDrops) {
+  for (const RainDrop& drop : rain->drops) {
     const float di = static_cast<float>(i - drop.cellI);
     const float dj = static_cast<float>(j - drop.cellJ);
     const float dist = SqrtInDouble(di * di + dj * dj);
@@ -73,10 +71,10 @@ uint32_t DentColour(float depth) {
   return colour;
 }
 
-void DrawRippleGrid(const Frame& frame, int32_t width, float focalLength, int32_t height,
-                    float cameraDistance, int32_t raining) {
-  if (!HasTarget(frame)) return;
-  for (RainDrop& drop : rainDrops) AnimateDrop(&drop);
+void DrawRippleGrid(const Frame& frame, RainDrops* rain, int32_t width, float focalLength,
+                    int32_t height, float cameraDistance, int32_t raining) {
+  if (!HasTarget(frame) || rain == nullptr) return;
+  for (RainDrop& drop : rain->drops) AnimateDrop(&drop);
 
   const float tilt = 0.7853981852531433f;  // pi / 4 as a float
   const float cA = CosInDouble(tilt);
@@ -97,7 +95,7 @@ void DrawRippleGrid(const Frame& frame, int32_t width, float focalLength, int32_
       float h = 0.0f;
       uint32_t colour = kFlatColour;
       if (raining != 0) {
-        h = RainDentDepth(i, j);
+        h = RainDentDepth(rain, i, j);
         colour = DentColour(h);
       }
       const float y1 = sA * h - cA * u;

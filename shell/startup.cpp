@@ -84,7 +84,7 @@ int RunPresentation() {
   t->torusRise = 600;
   t->endAngle = 0;
   FillRotationTables(&gScreen->tables);
-  for (RainDrop& drop : rainDrops) PlaceRainDrop(&drop);
+  for (RainDrop& drop : t->rain.drops) PlaceRainDrop(&drop);
   t->font = LoadFont();
   t->greetingsStrip = CreateTextStrip(kGreetingsText, t->font, gScreen->width);
   t->starfieldStrip = CreateTextStrip(kStarfieldText, t->font, gScreen->width);

@@ -103,7 +103,8 @@ void RunIntro(const Frame& frame, Timeline* t, int32_t f) {
 }
 
 void RunRipple(const Frame& frame, Timeline* t, int32_t f) {
-  DrawRippleGrid(frame, frame.target->width, 250.0f, frame.target->height, 2.0f, t->raining);
+  DrawRippleGrid(frame, &t->rain, frame.target->width, 250.0f, frame.target->height, 2.0f,
+                 t->raining);
   if (f >= 1500) t->raining = 1;
   if (f >= 2800) {
     t->rippleFadeOut = 1;

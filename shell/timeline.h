@@ -2,14 +2,12 @@
 #pragma once
 #include <cstdint>
 
+#include "effects/effects.h"
 #include "gfx/draw.h"
 #include "gfx/frame.h"
 
 struct Font;
 struct TextStrip;
-struct ShootingStars;
-struct Starfield3D;
-struct Fireworks;
 
 struct Timeline {
   int32_t introActive;
@@ -44,6 +42,7 @@ struct Timeline {
   ShootingStars* shootingStars;
   Starfield3D* starfield;
   Fireworks* fireworks;
+  RainDrops rain;  // the ripple grid's drops, placed by startup
 };
 
 // The band of the starfield scene that is blurred.

@@ -30,7 +30,8 @@ TEST(EffectsFrameRecord, NoTargetDrawsAndStepsNothing) {
     DrawShootingStars(frame, stars, 0);
     DrawStarfield3D(frame, field);
     DrawFireworks(frame, fireworks);
-    DrawRippleGrid(frame, 64, 250.0f, 48, 2.0f, 1);
+    RainDrops rain{};
+    DrawRippleGrid(frame, &rain, 64, 250.0f, 48, 2.0f, 1);
     DrawDotCube(frame, 64, 200.0f, 48, 3.0f, 8);
     DrawWaterReflection(frame);
     int32_t progress = 0;

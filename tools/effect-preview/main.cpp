@@ -30,6 +30,7 @@ struct PreviewState {
   ShootingStars* shootingStars;
   Starfield3D* starfield;
   Fireworks* fireworks;
+  RainDrops rain;
   int32_t shutterProgress;
   int32_t torusRise;  // rows still to rise, as in the final scene
 };
@@ -46,8 +47,8 @@ bool CreateStarfield(PreviewState* s) {
   return s->starfield != nullptr;
 }
 
-bool PlaceDrops(PreviewState*) {
-  for (RainDrop& drop : rainDrops) PlaceRainDrop(&drop);
+bool PlaceDrops(PreviewState* s) {
+  for (RainDrop& drop : s->rain.drops) PlaceRainDrop(&drop);
   return true;
 }
 
@@ -56,10 +57,10 @@ void DrawStarsRetiring(const Frame& f, PreviewState* s) {
   DrawShootingStars(f, s->shootingStars, 1);
 }
 void DrawGrid(const Frame& f, PreviewState* s) {
-  DrawRippleGrid(f, s->width, 250.0f, s->height, 2.0f, 0);
+  DrawRippleGrid(f, &s->rain, s->width, 250.0f, s->height, 2.0f, 0);
 }
 void DrawRain(const Frame& f, PreviewState* s) {
-  DrawRippleGrid(f, s->width, 250.0f, s->height, 2.0f, 1);
+  DrawRippleGrid(f, &s->rain, s->width, 250.0f, s->height, 2.0f, 1);
 }
 void DrawCube(const Frame& f, PreviewState* s) {
   DrawDotCube(f, s->width, 200.0f, s->height, 3.0f, 8);
