@@ -12,14 +12,14 @@ namespace {
 
 // Runs through the blocks before the one holding `frame`, mixing nothing.
 void SkipBlocksTo(mgm_song& m, uint64_t frame) {
-  while (!m.ended && (m.blockStart + m.blockFrames) / kSongBlock < frame / kSongBlock) SkipNextBlock(m);
+  while (!m.ended && (m.blockStart + m.blockFrames) / kSongBlock < frame / kSongBlock) SkipMarkedBlock(m);
 }
 
 // To frame `frame` of the render from the start.
 void SeekFrame(mgm_song& m, uint64_t frame) {
   if (!m.continuous || frame < m.blockStart) Restart(m);
   SkipBlocksTo(m, frame);
-  if (frame >= m.blockStart + m.blockFrames && !m.ended) MixNextBlock(m, m.mix, nullptr);
+  if (frame >= m.blockStart + m.blockFrames && !m.ended) MixMarkedBlock(m);
   const uint64_t end = m.blockStart + m.blockFrames;
   m.blockUsed = static_cast<uint32_t>((frame < end ? frame : end) - m.blockStart);
   m.position = frame < end ? frame : end;

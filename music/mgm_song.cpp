@@ -51,7 +51,7 @@ size_t Render(mgm_song* m, Out* frames, size_t count, Convert convert) {
   if (m == nullptr || frames == nullptr) return 0;
   size_t done = 0;
   while (done < count) {
-    if (m->blockUsed == m->blockFrames && MixNextBlock(*m, m->mix, nullptr) == 0) break;
+    if (m->blockUsed == m->blockFrames && MixMarkedBlock(*m) == 0) break;
     size_t n = m->blockFrames - m->blockUsed;
     if (n > count - done) n = count - done;
     convert(m->mix + 2 * m->blockUsed, frames + 2 * done, static_cast<uint32_t>(2 * n));
@@ -100,6 +100,7 @@ void Restart(mgm_song& m) {
   m.blockFrames = 0;
   m.blockUsed = 0;
   m.position = 0;
+  if (m.channelMarks != nullptr) ResetMarks(m);
 }
 
 void CloseSong(mgm_song* m) {
@@ -107,6 +108,7 @@ void CloseSong(mgm_song* m) {
   if (m->heap != nullptr) DestroySongHeap(m->heap);
   if (m->initial != nullptr) std::free(m->initial[0].records);
   std::free(m->initial);
+  std::free(m->channelMarks);
   m->~mgm_song();
   std::free(m);
 }
@@ -148,6 +150,9 @@ mgm_song* OpenSong(const void* image, uint32_t sizeOrModule, uint32_t flags, uin
 
 bool MakeSeekable(mgm_song& m) {
   if (!TakeSnapshot(m)) return false;
+  const size_t channels = m.song.numChannels > 0 ? static_cast<size_t>(m.song.numChannels) : 1;
+  m.channelMarks = static_cast<ChannelMark*>(std::calloc(kStateMarks * channels, sizeof(ChannelMark)));
+  if (m.channelMarks == nullptr) return false;
   m.duration = -1;  // measured when first asked for
   Restart(m);
   return true;

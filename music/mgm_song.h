@@ -31,6 +31,25 @@ struct SavedState {
 // the loader to use, so a program names only the formats it plays.
 using ModuleLoader = int (*)(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report);
 
+// The song's position as a tick starts: what mgm_get_state reports for the
+// frames from `frame` (within the block) on. Ticks start at least 19 frames
+// apart (bpm 255 at 8000 Hz, four times the tempo), so a block holds fewer
+// than kStateMarks of them.
+constexpr uint32_t kStateMarks = 64;
+struct StateMark {
+  uint32_t frame;
+  int32_t order, row, tick, speed, bpm;
+  uint32_t pass;
+};
+// A channel as a tick starts (one per channel for each StateMark).
+struct ChannelMark {
+  uint8_t note, instrument, volume, panning;
+  uint32_t levelLeft, levelRight;
+  uint32_t sample;    // from 1 within the instrument; 0 none
+  uint32_t position;  // in sample points
+  double frequency;   // Hz
+};
+
 }  // namespace mgm
 
 struct mgm_song {
@@ -56,6 +75,13 @@ struct mgm_song {
   // keep the state while the duration is measured (null until MakeSeekable).
   mgm::SavedState* initial;
   size_t voiceBytes, channelBytes, passBytes, sampleCount;
+  // Where each tick of the block in `mix` started (the first: the tick in
+  // progress at the block's start), so the state is that of the last frame
+  // handed out; `channelMarks` holds numChannels records per mark (null for
+  // the host operations' song, which reports no state).
+  mgm::StateMark marks[mgm::kStateMarks];
+  uint32_t markCount;
+  mgm::ChannelMark* channelMarks;
 };
 
 namespace mgm {
@@ -85,6 +111,13 @@ uint32_t PassLimit(int32_t repeat);
 uint32_t MixNextBlock(mgm_song& m, int32_t* mix, std::atomic<uint32_t>* timeMs);
 // The same block run through without mixing (for seeking); handed out whole.
 bool SkipNextBlock(mgm_song& m);
+
+// MixNextBlock and SkipNextBlock for the decoding interface: the same
+// blocks, bit for bit, keeping where each tick starts (mgm_state.cpp).
+uint32_t MixMarkedBlock(mgm_song& m);
+bool SkipMarkedBlock(mgm_song& m);
+// The marks as the song stands now: one, at the block's start.
+void ResetMarks(mgm_song& m);
 
 // Back to the state right after loading: the song at its start.
 void Restart(mgm_song& m);

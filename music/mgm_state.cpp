@@ -1,8 +1,12 @@
 // What a song object plays now: its position and, per channel, the note,
-// volumes and the level heard (metered from the samples ahead).
+// volumes, the levels heard (metered from the samples ahead), frequency and
+// sample, as of the last frame handed out. The blocks keep where each tick
+// starts, so the state is in step with the sound, not with the block's end.
 #include <cstring>
 
 #include "music/mgm_song.h"
+#include "music/sequencer.h"
+#include "music/song_render.h"
 
 namespace mgm {
 namespace {
@@ -28,14 +32,15 @@ bool ValueAhead(const Voice& v, uint32_t k, int32_t* value) {
   return true;
 }
 
-uint32_t ChannelLevel(const Song& song, int c) {
-  if ((song.mutedChannels >> c) & 1) return 0;
-  int64_t level = 0;
+// What the channel's voices add to each side now, in 16-bit output units.
+void ChannelLevels(const Song& song, int c, int64_t* left, int64_t* right) {
+  *left = *right = 0;
+  if ((song.mutedChannels >> c) & 1) return;
   for (int k = 0; k < 2; ++k) {
     const Voice& v = song.voices[2 * c + k];
     if (v.sample == nullptr) continue;
-    const int64_t volume = int64_t{v.currentLeft > 0 ? v.currentLeft : 0} + (v.currentRight > 0 ? v.currentRight : 0);
-    if (volume == 0) continue;
+    const int64_t l = v.currentLeft > 0 ? v.currentLeft : 0, r = v.currentRight > 0 ? v.currentRight : 0;
+    if (l + r == 0) continue;
     int64_t sum = 0;
     for (uint32_t j = 0; j < 32; ++j) {
       int32_t x = 0;
@@ -44,12 +49,100 @@ uint32_t ChannelLevel(const Song& song, int c) {
     }
     // A value x at applied volume c adds x * c / 2 to the mix, 16320 of
     // which make one output step.
-    level += sum / 32 * volume / 32640;
+    *left += sum / 32 * l / 32640;
+    *right += sum / 32 * r / 32640;
   }
-  return static_cast<uint32_t>(level < 32767 ? level : 32767);
+}
+
+uint32_t Clamp16(int64_t level) { return static_cast<uint32_t>(level < 32767 ? level : 32767); }
+
+// Sample number (from 1) of `sample` within the channel's instrument.
+uint32_t SampleNumber(const Song& song, const Channel& ch, const Sample* sample) {
+  if (song.instruments == nullptr || ch.noteInstrument >= song.numInstruments) return 0;
+  const Instrument& instrument = song.instruments[ch.noteInstrument];
+  for (uint32_t i = 0; i < 16; ++i)
+    if (instrument.samples[i] == sample) return i + 1;
+  return 0;
+}
+
+void CaptureChannels(mgm_song& m, uint32_t mark) {
+  const Song& s = m.song;
+  if (m.channelMarks == nullptr || s.channels == nullptr) return;
+  ChannelMark* out = m.channelMarks + static_cast<size_t>(mark) * static_cast<size_t>(s.numChannels);
+  for (int c = 0; c < s.numChannels; ++c) {
+    const Channel& ch = s.channels[c];
+    ChannelMark& o = out[c];
+    const Voice* v = ch.voice;
+    const bool started = v != nullptr && v->sample != nullptr;
+    o.note = started ? static_cast<uint8_t>(ch.note + 1u) : 0;
+    o.instrument = started ? static_cast<uint8_t>(ch.instrument + 1u) : 0;
+    o.volume = static_cast<uint8_t>(ch.volume < 0 ? 0 : ch.volume > 64 ? 64 : ch.volume);
+    o.panning = static_cast<uint8_t>(ch.panning < 0 ? 0 : ch.panning > 255 ? 255 : ch.panning);
+    int64_t left = 0, right = 0;
+    ChannelLevels(s, c, &left, &right);
+    o.levelLeft = Clamp16(left);
+    o.levelRight = Clamp16(right);
+    o.sample = started ? SampleNumber(s, ch, v->sample) : 0;
+    o.position = started ? v->position : 0;
+    o.frequency = started ? static_cast<double>(v->step) * m.rate / 4294967296.0 : 0;
+  }
+}
+
+// A tick numbered `tick` starts at `frame` of the block.
+void AddMark(mgm_song& m, uint32_t frame, int32_t tick) {
+  const uint32_t i = m.markCount < kStateMarks ? m.markCount++ : kStateMarks - 1;
+  const Song& s = m.song;
+  m.marks[i] = StateMark{frame, s.order, s.row, tick, s.speed, s.bpm, s.passesDone + 1};
+  CaptureChannels(m, i);
+}
+
+// The blocks of MixNextBlock and SkipNextBlock, cut at every tick start:
+// the mixer is called for exactly the same runs, so the bytes are the same.
+template <bool kSkip>
+uint32_t MarkedBlock(mgm_song& m) {
+  std::memset(m.mix, 0, sizeof m.mix);
+  if (m.ended) return 0;
+  m.blockStart += m.blockFrames;
+  const uint32_t want = kSongBlock - static_cast<uint32_t>(m.blockStart) % kSongBlock;
+  const uint32_t passLimit = PassLimit(m.repeat);
+  // The tick in progress goes on into this block.
+  m.marks[0] = m.marks[m.markCount > 0 ? m.markCount - 1 : 0];
+  m.marks[0].frame = 0;
+  m.markCount = 1;
+  CaptureChannels(m, 0);
+  Song& s = m.song;
+  uint32_t done = 0;
+  while (done < want) {
+    if (s.tickFramesLeft <= 0) {
+      const int32_t tick = s.tick;
+      if (PlayTick(s, passLimit)) break;
+      AddMark(m, done, tick);
+    }
+    uint32_t n = static_cast<uint32_t>(s.tickFramesLeft);
+    if (n > want - done) n = want - done;
+    if constexpr (kSkip) {
+      AdvanceSongFrames(s, m.mix, n, passLimit);
+    } else {
+      MixSongFrames(s, m.mix + 2 * done, n, passLimit, nullptr);
+    }
+    done += n;
+  }
+  m.blockFrames = done;
+  m.blockUsed = kSkip ? done : 0;
+  if (done < want) m.ended = true;
+  return done;
 }
 
 }  // namespace
+
+uint32_t MixMarkedBlock(mgm_song& m) { return MarkedBlock<false>(m); }
+bool SkipMarkedBlock(mgm_song& m) { return MarkedBlock<true>(m) > 0; }
+
+void ResetMarks(mgm_song& m) {
+  m.markCount = 0;
+  AddMark(m, 0, m.song.tick);
+}
+
 }  // namespace mgm
 
 using namespace mgm;
@@ -59,27 +152,36 @@ extern "C" {
 int mgm_get_state(const mgm_song* song, mgm_state* state) {
   if (song == nullptr || state == nullptr) return MGM_ERROR_BAD_ARGUMENT;
   const Song& s = song->song;
+  // The tick of the last frame handed out (before the block: the first mark).
+  uint32_t mark = 0;
+  for (uint32_t i = 1; i < song->markCount && song->marks[i].frame < song->blockUsed; ++i) mark = i;
+  const StateMark& at = song->marks[mark];
   std::memset(state, 0, sizeof *state);
-  state->order = static_cast<uint32_t>(s.order);
-  state->pattern = s.order >= 0 && s.order < 256 ? s.orderTable[s.order] : 0;
-  state->row = static_cast<uint32_t>(s.row);
-  state->tick = static_cast<uint32_t>(s.tick);
-  state->speed = static_cast<uint32_t>(s.speed);
-  state->bpm = static_cast<uint32_t>(s.bpm);
-  state->pass = s.passesDone + 1;
+  state->order = static_cast<uint32_t>(at.order);
+  state->pattern = at.order >= 0 && at.order < 256 ? s.orderTable[at.order] : 0;
+  state->row = static_cast<uint32_t>(at.row);
+  state->tick = static_cast<uint32_t>(at.tick);
+  state->speed = static_cast<uint32_t>(at.speed);
+  state->bpm = static_cast<uint32_t>(at.bpm);
+  state->pass = at.pass;
   state->ended = song->ended && song->blockUsed == song->blockFrames;
   state->position_seconds = static_cast<double>(song->position) / song->rate;
   state->channels = static_cast<uint32_t>(s.numChannels);
+  const ChannelMark* marks = song->channelMarks + static_cast<size_t>(mark) * static_cast<size_t>(s.numChannels);
   for (int c = 0; c < s.numChannels && c < MGM_MAX_CHANNELS; ++c) {
-    const Channel& ch = s.channels[c];
+    const ChannelMark& in = marks[c];
     mgm_channel_state& out = state->channel[c];
-    const bool started = ch.voice != nullptr && ch.voice->sample != nullptr;
-    out.note = started ? ch.note + 1u : 0;
-    out.instrument = started ? ch.instrument + 1u : 0;
-    out.volume = static_cast<uint32_t>(ch.volume < 0 ? 0 : ch.volume > 64 ? 64 : ch.volume);
-    out.panning = static_cast<uint32_t>(ch.panning < 0 ? 0 : ch.panning > 255 ? 255 : ch.panning);
-    out.level = ChannelLevel(s, c);
+    out.note = in.note;
+    out.instrument = in.instrument;
+    out.volume = in.volume;
+    out.panning = in.panning;
+    out.level = Clamp16(int64_t{in.levelLeft} + in.levelRight);
     out.muted = static_cast<int>((s.mutedChannels >> c) & 1);
+    out.level_left = in.levelLeft;
+    out.level_right = in.levelRight;
+    out.frequency_hz = in.frequency;
+    out.sample = in.sample;
+    out.sample_position = in.position;
   }
   return MGM_OK;
 }

@@ -103,8 +103,15 @@ typedef struct mgm_channel_state {
                           the voices' applied volumes (envelopes, fade-out, global volume,
                           ramps, mute) times the sample's magnitude where they play */
   int muted;
+  uint32_t level_left, level_right; /* each side's part of `level`, in the same units */
+  double frequency_hz;      /* the sample's playback rate now; 0 for none */
+  uint32_t sample;          /* the sample playing: from 1, within `instrument`; 0 none */
+  uint32_t sample_position; /* where it plays, in sample points */
 } mgm_channel_state;
 
+/* mgm_get_state describes the last frame handed out by mgm_render_*: the
+   tick it belongs to (0 on a row's first tick), its order and row, and the
+   channels as that tick started. */
 typedef struct mgm_state {
   uint32_t order, pattern, row, tick;
   uint32_t speed, bpm;

@@ -35,6 +35,41 @@ static size_t render_all(mgm_song* song, FILE* out) {
   return total;
 }
 
+/* The state is that of the last frame handed out: tick 0 of row 0 after
+   one frame, and the second row starts on the frame 120000 / bpm x speed
+   frames in at 48000 Hz, whether the frames come one by one or 480 at a time. */
+static void check_state_in_step(const char* path) {
+  mgm_song* one = mgm_open_file(path, NULL, NULL);
+  mgm_song* many = mgm_open_file(path, NULL, NULL);
+  check(one != NULL && many != NULL, "open for the state");
+  if (one == NULL || many == NULL) return;
+  int16_t frames[2 * 480];
+  mgm_state state, other;
+  mgm_render_s16(one, frames, 1);
+  mgm_get_state(one, &state);
+  check(state.order == 0 && state.row == 0 && state.tick == 0, "after one frame: order 0, row 0, tick 0");
+  size_t row_start = 0;
+  for (size_t frame = 1; frame < 48000 && row_start == 0; ++frame) {
+    mgm_render_s16(one, frames, 1);
+    mgm_get_state(one, &other);
+    if (other.row != 0 || other.order != 0) row_start = frame;
+  }
+  check(other.tick == 0, "a row starts on its tick 0");
+  check(row_start == (size_t)(120000 / state.bpm) * state.speed, "the second row starts where its first tick does");
+  mgm_close(one);
+  one = mgm_open_file(path, NULL, NULL);
+  for (int k = 0; k < 100; ++k) {
+    mgm_render_s16(many, frames, 480);
+    for (int i = 0; i < 480; ++i) mgm_render_s16(one, frames, 1);
+    mgm_get_state(many, &state);
+    mgm_get_state(one, &other);
+    check(memcmp(&state, &other, sizeof state) == 0, "480-frame calls read the state the frames do");
+    if (memcmp(&state, &other, sizeof state) != 0) break;
+  }
+  mgm_close(one);
+  mgm_close(many);
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: decode FILE.xm OUT.raw\n");
@@ -48,6 +83,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "decode: %s: %s\n", argv[1], error.message);
     return 1;
   }
+  check_state_in_step(argv[1]);
   mgm_info info;
   check(mgm_get_info(song, &info) == MGM_OK && info.channels > 0 && info.sample_rate == 48000, "info");
   FILE* out = fopen(argv[2], "wb");
