@@ -44,13 +44,21 @@ using namespace mgm;
 extern "C" {
 
 int mgm_seek_seconds(mgm_song* song, double seconds) {
-  if (song == nullptr || !(seconds >= 0) || seconds > 1e9) return MGM_ERROR_BAD_ARGUMENT;
+  if (song == nullptr) return MGM_ERROR_BAD_ARGUMENT;
+  song->lastError = !(seconds >= 0) || seconds > 1e9 ? MGM_ERROR_BAD_ARGUMENT : MGM_OK;
+  if (song->lastError != MGM_OK) return song->lastError;
   SeekFrame(*song, static_cast<uint64_t>(std::floor(seconds * song->rate)));
   return MGM_OK;
 }
 
 int mgm_seek_order(mgm_song* song, uint32_t order, uint32_t row) {
-  if (song == nullptr || order >= song->song.songLength) return MGM_ERROR_BAD_ARGUMENT;
+  if (song == nullptr) return MGM_ERROR_BAD_ARGUMENT;
+  // The order must be in the song and the row in its pattern.
+  const Song& at = song->song;
+  const bool inside = order < at.songLength && at.patterns != nullptr &&
+                      at.orderTable[order] < at.numPatterns && row < at.patterns[at.orderTable[order]].rows;
+  song->lastError = inside ? MGM_OK : MGM_ERROR_BAD_ARGUMENT;
+  if (!inside) return MGM_ERROR_BAD_ARGUMENT;
   // Where the row first starts in the first pass: the sequencer alone.
   Restart(*song);
   Song& s = song->song;

@@ -48,7 +48,9 @@ void SetOutOfMemory(LoadReport& report) {
 
 template <typename Out, typename Convert>
 size_t Render(mgm_song* m, Out* frames, size_t count, Convert convert) {
-  if (m == nullptr || frames == nullptr) return 0;
+  if (m == nullptr) return 0;
+  m->lastError = frames == nullptr ? MGM_ERROR_BAD_ARGUMENT : MGM_OK;
+  if (frames == nullptr) return 0;
   size_t done = 0;
   while (done < count) {
     if (m->blockUsed == m->blockFrames && MixMarkedBlock(*m) == 0) break;
@@ -204,18 +206,24 @@ size_t mgm_render_f32(mgm_song* song, float* frames, size_t count) {
   });
 }
 
-void mgm_set_repeat(mgm_song* song, int32_t repeat) {
-  if (song == nullptr) return;
-  song->repeat = repeat < -1 ? -1 : repeat;
+int mgm_set_repeat(mgm_song* song, int32_t repeat) {
+  if (song == nullptr) return MGM_ERROR_BAD_ARGUMENT;
+  song->lastError = repeat < -1 ? MGM_ERROR_BAD_ARGUMENT : MGM_OK;
+  if (repeat < -1) return MGM_ERROR_BAD_ARGUMENT;
+  song->repeat = repeat;
   // An ended song with passes left plays on from where it stopped.
   const uint32_t limit = PassLimit(song->repeat);
   if (song->ended && (limit == 0 || limit > song->song.passesDone)) song->ended = false;
+  return MGM_OK;
 }
 
-void mgm_set_channel_mute(mgm_song* song, uint32_t channel, int muted) {
-  if (song == nullptr || channel >= static_cast<uint32_t>(song->song.numChannels)) return;
+int mgm_set_channel_mute(mgm_song* song, uint32_t channel, int muted) {
+  if (song == nullptr) return MGM_ERROR_BAD_ARGUMENT;
+  song->lastError = channel < static_cast<uint32_t>(song->song.numChannels) ? MGM_OK : MGM_ERROR_BAD_ARGUMENT;
+  if (song->lastError != MGM_OK) return song->lastError;
   const uint64_t bit = uint64_t{1} << channel;
   song->song.mutedChannels = muted ? (song->song.mutedChannels | bit) : (song->song.mutedChannels & ~bit);
+  return MGM_OK;
 }
 
 }  // extern "C"

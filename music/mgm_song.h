@@ -79,6 +79,8 @@ struct mgm_song {
   // progress at the block's start), so the state is that of the last frame
   // handed out; `channelMarks` holds numChannels records per mark (null for
   // the host operations' song, which reports no state).
+  // The code of the last render, seek or setting on the song (mgm_last_error).
+  int lastError;
   mgm::StateMark marks[mgm::kStateMarks];
   uint32_t markCount;
   mgm::ChannelMark* channelMarks;

@@ -22,9 +22,10 @@
    Memory: mgm_open_* allocates all a song needs; rendering, seeking and
    the queries allocate nothing; mgm_close frees it all.
 
-   Results: the mgm_get_*, mgm_seek_* calls return MGM_OK (0) or an error
-   code (MGM_ERROR_BAD_ARGUMENT for a null song, a null record or an index
-   beyond the song).
+   Results: the mgm_get_*, mgm_seek_*, mgm_set_* calls return MGM_OK (0)
+   or an error code (MGM_ERROR_BAD_ARGUMENT for a null song, a null record,
+   an index or value beyond the song's or the call's range); a refused call
+   changes nothing. mgm_last_error tells why a render gave fewer frames.
 
    Link with `pkg-config --cflags --libs molten-glass-music`. C99 and C++. */
 #ifndef MOLTEN_GLASS_MGM_H
@@ -205,15 +206,30 @@ int mgm_seek_seconds(mgm_song* song, double seconds);
 /* Continues where that order's row starts as the sequencer reaches it from
    the song's start (bit for bit that render, position_seconds there); an
    order the song never reaches in its first pass is jumped to as a
-   position-jump effect would, with the voices as they are. */
+   position-jump effect would, with the voices as they are.
+   MGM_ERROR_BAD_ARGUMENT for an order at or past mgm_info.orders or a row
+   at or past its pattern's rows: the song then stays where it was. */
 int mgm_seek_order(mgm_song* song, uint32_t order, uint32_t row);
 /* The same as mgm_options.repeat, counted from the song's start: 0 ends
-   after the first pass, n after n more, -1 never. */
-void mgm_set_repeat(mgm_song* song, int32_t repeat);
+   after the first pass, n after n more, -1 never. MGM_OK, or
+   MGM_ERROR_BAD_ARGUMENT for a null song or a repeat below -1 (the repeat
+   then stays as it was). */
+int mgm_set_repeat(mgm_song* song, int32_t repeat);
 /* Silences a channel (from 0) or brings it back; its voices go on playing
    unheard, so it comes back exactly as it would have sounded. Heard from
-   the next block of 1024 frames the song mixes. */
-void mgm_set_channel_mute(mgm_song* song, uint32_t channel, int muted);
+   the next block of 1024 frames the song mixes. MGM_OK, or
+   MGM_ERROR_BAD_ARGUMENT for a null song or a channel beyond the song's. */
+int mgm_set_channel_mute(mgm_song* song, uint32_t channel, int muted);
+
+/* The code of the song's last render, seek or setting (mgm_render_*,
+   mgm_seek_*, mgm_set_*): MGM_ERROR_BAD_ARGUMENT after a render into a
+   null buffer or a refused argument, MGM_OK after a good call, also one
+   that rendered fewer frames because the song ended. MGM_OK for a song
+   just opened; MGM_ERROR_BAD_ARGUMENT for a null song. */
+int mgm_last_error(const mgm_song* song);
+/* A short English name of an error code ("no error", "bad argument" ...),
+   a static string; "unknown error" for a code this version does not know. */
+const char* mgm_error_text(int code);
 
 #ifdef __cplusplus
 }

@@ -70,6 +70,28 @@ static void check_state_in_step(const char* path) {
   mgm_close(many);
 }
 
+/* Bad arguments are refused and change nothing; the last error says why a
+   render gave no frames. */
+static void check_refusals(mgm_song* song, const mgm_info* info) {
+  int16_t frames[2 * 64];
+  mgm_state before, after;
+  mgm_render_s16(song, frames, 64);
+  mgm_get_state(song, &before);
+  check(mgm_seek_order(song, 0, 256) == MGM_ERROR_BAD_ARGUMENT, "a row past the pattern is refused");
+  check(mgm_seek_order(song, info->orders, 0) == MGM_ERROR_BAD_ARGUMENT, "an order past the song is refused");
+  mgm_get_state(song, &after);
+  check(memcmp(&before, &after, sizeof before) == 0, "a refused seek leaves the position");
+  check(mgm_set_repeat(song, -7) == MGM_ERROR_BAD_ARGUMENT && mgm_set_repeat(NULL, 0) == MGM_ERROR_BAD_ARGUMENT,
+        "a repeat below -1 and a null song are refused");
+  check(mgm_set_channel_mute(song, info->channels, 1) == MGM_ERROR_BAD_ARGUMENT, "a channel past the song's");
+  check(mgm_set_repeat(song, 0) == MGM_OK && mgm_last_error(song) == MGM_OK, "a good setting");
+  check(mgm_render_s16(song, NULL, 64) == 0 && mgm_last_error(song) == MGM_ERROR_BAD_ARGUMENT,
+        "a render into no buffer says so");
+  check(mgm_render_s16(song, frames, 64) == 64 && mgm_last_error(song) == MGM_OK, "a good render");
+  check(strcmp(mgm_error_text(MGM_ERROR_BAD_ARGUMENT), "bad argument") == 0, "the codes' names");
+  check(mgm_seek_seconds(song, 0) == MGM_OK, "back to the start");
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: decode FILE.xm OUT.raw\n");
@@ -86,6 +108,7 @@ int main(int argc, char** argv) {
   check_state_in_step(argv[1]);
   mgm_info info;
   check(mgm_get_info(song, &info) == MGM_OK && info.channels > 0 && info.sample_rate == 48000, "info");
+  check_refusals(song, &info);
   FILE* out = fopen(argv[2], "wb");
   check(out != NULL, "the output file");
   size_t frames48 = render_all(song, out);
