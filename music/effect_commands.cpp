@@ -82,16 +82,47 @@ void TremorStep(Channel* channel) {
   TremorSilence(channel);
 }
 
+// Which arpeggio note plays on a tick, from the ticks left in the row as
+// FT2 counts them (speed - tick): 0 the base, 1 +x, 2 +y. FT2's table has 16
+// entries; a longer row reads the bytes after it, which give the base at 16
+// and +y beyond.
+uint32_t ArpeggioChoice(uint32_t ticksLeft) {
+  if (ticksLeft < 16) return ticksLeft % 3;
+  return ticksLeft == 16 ? 0 : 2;
+}
+
+// The note nearest to the channel's period on the semitone grid of the
+// sample, so that the offsets follow a slid pitch from a whole note.
+int32_t NearestNote(const Song& song, int32_t period, const Sample* sample) {
+  if (LinearTable(song)) {
+    int64_t steps = 7680 - sample->finetune / 2 - int64_t{period};
+    int64_t note = steps >= 0 ? (steps + 32) / 64 : -((-steps + 31) / 64);
+    return static_cast<int32_t>(note < 0 ? 0 : (note > 131 ? 131 : note));
+  }
+  int32_t best = 0;
+  int64_t bestDistance = INT64_MAX;
+  for (int32_t note = 0; note < 132; ++note) {
+    int64_t distance = int64_t{AmigaPeriod(note, sample)} - period;
+    if (distance < 0) distance = -distance;
+    if (distance < bestDistance) best = note, bestDistance = distance;
+  }
+  return best;
+}
+
 void ArpeggioStep(EffectContext& context, uint32_t x, uint32_t y) {
   Channel* channel = context.channel;
-  uint32_t k = static_cast<uint32_t>(context.song->tick) % 3;
-  if (k != 0) {
-    int32_t d = static_cast<int32_t>(k == 1 ? x : y);
+  const uint32_t speed = context.song->speed > 0 ? static_cast<uint32_t>(context.song->speed) : 1;
+  const uint32_t inRow = static_cast<uint32_t>(context.song->tick) % speed;
+  const uint32_t choice = ArpeggioChoice(speed - inRow);
+  if (choice != 0) {
+    const int32_t d = static_cast<int32_t>(choice == 1 ? x : y);
+    const int32_t note = NearestNote(*context.song, channel->period, context.sample) + d;
     if (LinearTable(*context.song)) {
-      channel->periodDelta = 64 * d;
+      // The frequency rises with periodDelta and falls with the period.
+      int64_t target = 7680 - 64 * int64_t{note} - context.sample->finetune / 2;
+      channel->periodDelta = AddSaturated(channel->period, -target);
     } else {
-      int32_t note = channel->effectiveNote;
-      channel->periodDelta = AddSaturated(AmigaPeriod(note + d, context.sample), -int64_t{AmigaPeriod(note, context.sample)});
+      channel->periodDelta = AddSaturated(AmigaPeriod(note, context.sample), -int64_t{channel->period});
     }
   }
   SetFlags(channel, UPDATE_PITCH);

@@ -130,22 +130,12 @@ TEST_F(EffectRows, TremorCountsTicksAfterTheFirstAndRowStartsKeepItsPhase) {
   EXPECT_EQ(sounding, (std::vector<int>{1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 1, 1, 0}));
 }
 
-TEST_F(EffectRows, ArpeggioCyclesBaseXY) {
-  Build(Cell{0, 0, 0, 0, 0x47});
-  std::vector<int32_t> deltas;
-  for (int tick = 0; tick < 6; ++tick) {
-    Tick();
-    deltas.push_back(Ch(0).periodDelta);
-  }
-  EXPECT_EQ(deltas, (std::vector<int32_t>{0, 256, 448, 0, 256, 448}));
-}
-
 TEST_F(Effects, AmigaArpeggioUsesThePeriodDifference) {
   MakeSong(1, {4}, false);
   int instrument = AddInstrument();
   Put(0, 0, 0, Note(kC4, instrument, 0, 0, 0x10));
   Start();
-  Ticks(2);
+  Ticks(3);
   EXPECT_EQ(Ch(0).periodDelta, 1616 - 1712);
 }
 
@@ -237,7 +227,7 @@ TEST_F(Effects, NoteDelayStartsOnItsTick) {
 TEST_F(Effects, PatternDelayRepeatsTheRowsTicks) {
   MakeSong(2, {4});
   Put(0, 0, 0, Fx(0xE, 0xE2));
-  Put(0, 0, 1, Note(kC4, 0, 0, 0, 0x12));  // arpeggio shows the tick number
+  Put(0, 0, 1, Note(kC4, 0, 0, 0, 0x12));  // arpeggio shows the ticks left in each repeat
   AddInstrument();
   Start();
   std::vector<int32_t> deltas;
@@ -246,7 +236,7 @@ TEST_F(Effects, PatternDelayRepeatsTheRowsTicks) {
     Tick();
     deltas.push_back(Ch(1).periodDelta / 64);
   }
-  EXPECT_EQ(deltas, (std::vector<int32_t>{0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2}));
+  EXPECT_EQ(deltas, (std::vector<int32_t>{0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1, 0, 2, 1}));
   Tick();
   EXPECT_EQ(gSong.row, 1);
 }

@@ -16,6 +16,9 @@ enum class PeerCheck {
   FollowPeers,
   // A self-checking module: the left channel's loudness follows the right's.
   LeftFollowsRight,
+  // Length as FollowPeers, and the pitch over time follows at least one
+  // peer (for modules that sound one note at a time).
+  PitchFollowsPeers,
 };
 
 struct PeerModule {

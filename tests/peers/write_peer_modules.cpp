@@ -27,6 +27,7 @@ bool GoodName(const std::string& name) {
 }
 
 const char* CheckName(PeerCheck check) {
+  if (check == PeerCheck::PitchFollowsPeers) return "pitch";
   return check == PeerCheck::LeftFollowsRight ? "left-follows-right" : "peers";
 }
 

@@ -1,0 +1,68 @@
+// FT2's rules for effects, the volume column, key-off, note range, panning
+// and global volume, tick by tick on songs built in memory.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "music/song.h"
+#include "tests/music/song_fixture.h"
+
+namespace {
+
+constexpr uint8_t kArpeggio = 0;
+constexpr uint8_t kPortaUp = 1;
+
+class Ft2Rules : public SongTest {
+ protected:
+  // Channel 0 plays `rows` from row 0 (a note of 0 on row 0 becomes C-4 with
+  // the instrument); one pattern of 16 rows, two channels.
+  void Build(std::vector<Cell> rows, int speed = 6, SampleSpec spec = SampleSpec{}, bool linear = true) {
+    MakeSong(2, {16}, linear, speed);
+    instrument = AddInstrument(spec);
+    if (rows.empty()) rows.push_back(Cell{});
+    if (rows[0].note == 0) rows[0].note = kC4;
+    if (rows[0].instrument == 0) rows[0].instrument = static_cast<uint8_t>(instrument);
+    for (size_t i = 0; i < rows.size(); ++i) Put(0, static_cast<int>(i), 0, rows[i]);
+    Start();
+  }
+  // Channel 0's periodDelta on each of the next `ticks` ticks.
+  std::vector<int32_t> PeriodDeltas(int ticks) {
+    std::vector<int32_t> out;
+    for (int i = 0; i < ticks; ++i) {
+      Tick();
+      out.push_back(Ch(0).periodDelta);
+    }
+    return out;
+  }
+  int instrument = 0;
+};
+
+// +x is 4 semitones (256 period units), +y 7 (448).
+TEST_F(Ft2Rules, ArpeggioFollowsTheTicksLeftInTheRow) {
+  struct Case {
+    int speed;
+    std::vector<int32_t> deltas;
+  };
+  const int32_t b = 0, x = 256, y = 448;
+  for (const Case& c : {Case{6, {b, y, x, b, y, x}}, Case{8, {b, x, b, y, x, b, y, x}},
+                        Case{3, {b, y, x}}, Case{19, {b, y, y, b, b, y, x, b, y, x}}}) {
+    SetUp();
+    Build({Cell{0, 0, 0, kArpeggio, 0x47}}, c.speed);
+    EXPECT_EQ(PeriodDeltas(static_cast<int>(c.deltas.size())), c.deltas) << "speed " << c.speed;
+  }
+}
+
+TEST_F(Ft2Rules, ArpeggioAfterAPortamentoStartsFromTheNearestSemitone) {
+  // Five ticks of 1-02 raise C-4 by 40 units, nearer to C#4 than to C-4:
+  // the +7 of the next row is then G#4, 512 - 40 units above the slid pitch.
+  Build({Cell{0, 0, 0, kPortaUp, 0x02}, Cell{0, 0, 0, kArpeggio, 0x47}});
+  Ticks(6);
+  EXPECT_EQ(PeriodDeltas(3), (std::vector<int32_t>{0, 512 - 40, 320 - 40}));
+  // In the Amiga table the offsets are periods of the nearest note as well.
+  SetUp();
+  Build({Cell{0, 0, 0, kArpeggio, 0x10}}, 6, SampleSpec{}, false);
+  EXPECT_EQ(PeriodDeltas(3), (std::vector<int32_t>{0, 0, 1616 - 1712}));
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// FT2's rules for arpeggio, vibrato, volume-column slides and portamento,
+// finetune, key-off, note range, panning, multi-retrig, the Amiga period
+// limit, global volume and tremolo: one module per rule, each followed by
+// both peers (the rule decides where they differ; each module says so).
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "tests/peers/peer_modules.h"
+
+namespace {
+
+constexpr uint8_t kC4 = 49;
+constexpr uint8_t kE4 = 53;
+constexpr uint8_t kG4 = 56;
+
+// A square wave of 32 samples, looped whole.
+XmSample LoopedSquare(uint8_t panning) {
+  std::vector<int32_t> values(32);
+  for (int i = 0; i < 32; ++i) values[i] = i < 16 ? 96 : -96;
+  XmSample s = Sample8(values, 1, 0, 32);
+  s.panning = panning;
+  return s;
+}
+
+XmInstrument Plain(XmSample sample, uint16_t fadeout = 0) {
+  XmInstrument ins;
+  ins.samples = {std::move(sample)};
+  ins.fadeout = fadeout;
+  return ins;
+}
+
+XmCell Note(uint8_t note, uint8_t instrument, uint8_t effect = 0, uint8_t param = 0, uint8_t volume = 0) {
+  return XmCell{note, instrument, volume, effect, param};
+}
+XmCell Effect(uint8_t effect, uint8_t param) { return XmCell{0, 0, 0, effect, param}; }
+
+XmModule Song(uint16_t channels, uint16_t rows, std::vector<XmEvent> events, std::vector<XmInstrument> instruments,
+              uint16_t tempo = 6) {
+  XmModule m;
+  m.tracker = "FastTracker v2.00";
+  m.channels = channels;
+  m.tempo = tempo;
+  m.orders = {0};
+  m.patterns = {XmPattern{.rows = rows, .events = std::move(events)}};
+  m.instruments = std::move(instruments);
+  return m;
+}
+
+// Arpeggio at speeds 6, 8 and 19, and after a portamento up (channel 1
+// only changes the speed). xmp starts every row with +x; openmpt123
+// follows FT2.
+XmModule Arpeggio() {
+  std::vector<XmEvent> events = {
+      {0, 0, Note(kC4, 1, 0, 0x47)}, {1, 0, Effect(0, 0x47)}, {2, 1, Effect(0x0F, 8)},
+      {2, 0, Note(kE4, 1, 0, 0x37)}, {3, 0, Effect(0, 0x37)}, {4, 1, Effect(0x0F, 19)},
+      {4, 0, Note(kG4, 1, 0, 0x35)}, {5, 1, Effect(0x0F, 6)}, {5, 0, Note(kC4, 1, 1, 0x03)},
+      {6, 0, Effect(0, 0x47)},       {7, 0, Effect(0, 0x47)}, {8, 0, Note(kC4, 1, 0, 0xC3)},
+      {9, 0, Effect(0, 0xC3)},
+  };
+  return Song(2, 12, events, {Plain(LoopedSquare(128))});
+}
+
+std::vector<PeerModule> Ft2RulesModules() {
+  return {
+      {"ft2-arpeggio-order", PeerCheck::PitchFollowsPeers, Arpeggio()},
+  };
+}
+
+const bool kAdded = AddPeerModules(Ft2RulesModules);
+
+}  // namespace
