@@ -50,10 +50,41 @@ void TonePortamentoStep(Channel* channel) {
                                                          : (period + speed < target ? period + speed : target));
 }
 
-void VibratoStep(Channel* channel) {
-  channel->periodDelta =
-      Oscillate(&channel->vibratoPos, channel->vibratoSpeed, channel->vibratoDepth, channel->waveControl & 3) >> 1;
+// FT2's vibrato sine, half a period of amplitude 255.
+constexpr int32_t kVibratoSine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
+                                      224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
+                                      212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+
+// The vibrato swings (waveform value x depth) / 32 period units (64 to the
+// semitone) and starts by lowering the pitch: the frequency falls with the
+// period, and in the linear table rises with periodDelta.
+void VibratoStep(Channel* channel, bool linear) {
+  uint32_t p = channel->vibratoPos & 63u;
+  channel->vibratoPos = static_cast<uint8_t>((p + channel->vibratoSpeed) & 63u);
+  int32_t w;
+  switch (channel->waveControl & 3) {
+    case 0:
+      w = p < 32 ? kVibratoSine[p] : -kVibratoSine[p - 32];
+      break;
+    case 1:
+      w = 255 * (63 - 2 * static_cast<int32_t>(p)) / 63;
+      break;
+    default:
+      w = p < 32 ? 255 : -255;
+      break;
+  }
+  int32_t swing = ((w < 0 ? -w : w) * static_cast<int32_t>(channel->vibratoDepth & 15)) >> 5;
+  if (w < 0) swing = -swing;
+  channel->periodDelta = linear ? -swing : swing;
+  channel->vibratoDelta = channel->periodDelta;
   SetFlags(channel, UPDATE_PITCH);
+}
+
+// On a row's first tick the vibrato does not step: a note starts at its own
+// pitch, and without one the last tick's swing goes on.
+void VibratoHold(EffectContext& c) {
+  if (c.channel->flags & UPDATE_TRIGGER) return;
+  c.channel->periodDelta = c.channel->vibratoDelta;
 }
 
 void TremoloStep(Channel* channel) {
@@ -158,7 +189,7 @@ void StartDelayedNote(EffectContext& context) {
   if (context.instrument->volType & 1) StepEnvelope(channel, context.instrument, VOLUME_ENVELOPE);
   if (context.instrument->panType & 1) StepEnvelope(channel, context.instrument, PANNING_ENVELOPE);
   SetFlags(channel, UPDATE_VOLUME);
-  RunVolumeColumnRow(channel, cell->volume);
+  RunVolumeColumnRow(*context.song, channel, cell->volume);
 }
 
 void SampleOffset(EffectContext& context, uint32_t param) {
@@ -292,7 +323,7 @@ void TonePortamentoRow(EffectContext& c, uint32_t x, uint32_t y) {
 void VibratoRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (x != 0) c.channel->vibratoSpeed = static_cast<uint8_t>(x);
   if (y != 0) c.channel->vibratoDepth = static_cast<uint8_t>(y);
-  VibratoStep(c.channel);
+  VibratoHold(c);
 }
 void TonePortamentoVolumeSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) c.channel->volSlideMemory = Param(x, y);
@@ -300,7 +331,7 @@ void TonePortamentoVolumeSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
 }
 void VibratoVolumeSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) c.channel->volSlideMemory = Param(x, y);
-  VibratoStep(c.channel);
+  VibratoHold(c);
 }
 void TremoloRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (x != 0) c.channel->tremoloSpeed = static_cast<uint8_t>(x);
@@ -426,13 +457,13 @@ void PortamentoDownTick(EffectContext& c, uint32_t, uint32_t) {
   SetFlags(c.channel, UPDATE_PITCH);
 }
 void TonePortamentoTick(EffectContext& c, uint32_t, uint32_t) { TonePortamentoStep(c.channel); }
-void VibratoTick(EffectContext& c, uint32_t, uint32_t) { VibratoStep(c.channel); }
+void VibratoTick(EffectContext& c, uint32_t, uint32_t) { VibratoStep(c.channel, LinearTable(*c.song)); }
 void TonePortamentoVolumeSlideTick(EffectContext& c, uint32_t, uint32_t) {
   TonePortamentoStep(c.channel);
   VolumeSlide(c.channel);
 }
 void VibratoVolumeSlideTick(EffectContext& c, uint32_t, uint32_t) {
-  VibratoStep(c.channel);
+  VibratoStep(c.channel, LinearTable(*c.song));
   VolumeSlide(c.channel);
 }
 void TremoloTick(EffectContext& c, uint32_t, uint32_t) { TremoloStep(c.channel); }
@@ -564,7 +595,7 @@ void RunTickEffect(EffectContext& context) {
   KeepTremorSilence(context, false);
 }
 
-void RunVolumeColumnRow(Channel* channel, uint8_t volume) {
+void RunVolumeColumnRow(const Song&, Channel* channel, uint8_t volume) {
   int32_t y = volume & 15;
   switch (volume >> 4) {
     case 0x1: case 0x2: case 0x3: case 0x4:
@@ -580,10 +611,12 @@ void RunVolumeColumnRow(Channel* channel, uint8_t volume) {
       channel->volume = AddSaturated(channel->volume, y);
       break;
     case 0xA:
-      channel->vibratoSpeed = static_cast<uint8_t>(y);
+      if (y != 0) channel->vibratoSpeed = static_cast<uint8_t>(y);
+      if ((channel->flags & UPDATE_TRIGGER) == 0) channel->periodDelta = channel->vibratoDelta;
       break;
     case 0xB:
-      channel->vibratoDepth = static_cast<uint8_t>(y);
+      if (y != 0) channel->vibratoDepth = static_cast<uint8_t>(y);
+      if ((channel->flags & UPDATE_TRIGGER) == 0) channel->periodDelta = channel->vibratoDelta;
       break;
     case 0xC:
       channel->panning = 16 * y;
@@ -607,7 +640,7 @@ void RunVolumeColumnRow(Channel* channel, uint8_t volume) {
   }
 }
 
-void RunVolumeColumnTick(Channel* channel, uint8_t volume) {
+void RunVolumeColumnTick(const Song& song, Channel* channel, uint8_t volume) {
   int32_t y = volume & 15;
   switch (volume >> 4) {
     case 0x6:
@@ -618,9 +651,8 @@ void RunVolumeColumnTick(Channel* channel, uint8_t volume) {
       channel->volume = AddSaturated(channel->volume, y);
       SetFlags(channel, UPDATE_VOLUME);
       break;
-    case 0xB:
-      channel->vibratoDepth = static_cast<uint8_t>(y);
-      VibratoStep(channel);
+    case 0xA: case 0xB:
+      VibratoStep(channel, LinearTable(song));
       break;
     case 0xD:
       channel->panning = AddSaturated(channel->panning, -y);

@@ -216,7 +216,7 @@ void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* row
   // A note-off with an instrument number keeps the sample's volume; the
   // volume column acts after the release, so it can bring a cut note back.
   if ((cell.note >= 97 && !delayed) || keyOffNow) ReleaseNote(channel, instrument, cell.instrument == 0);
-  RunVolumeColumnRow(channel, cell.volume);
+  RunVolumeColumnRow(song, channel, cell.volume);
   if (retrigger && hasNote) channel->flags |= UPDATE_TRIGGER;
 
   if (instrument->volType & 1) StepEnvelope(channel, instrument, VOLUME_ENVELOPE);
@@ -239,7 +239,7 @@ void ProcessTickChannel(Song& song, Channel* channel, const Cell& cell) {
   if (instrument->volType & 1) StepEnvelope(channel, instrument, VOLUME_ENVELOPE);
   if (instrument->panType & 1) StepEnvelope(channel, instrument, PANNING_ENVELOPE);
   if (channel->keyOff) StepFadeout(channel, instrument, true);
-  RunVolumeColumnTick(channel, cell.volume);
+  RunVolumeColumnTick(song, channel, cell.volume);
   RunTickEffect(context);
   // A delayed note may have started with its own instrument and sample.
   UpdateVoice(song, channel, context.sample, context.instrument);

@@ -153,6 +153,7 @@ struct Channel {
   uint8_t fineVolSlideDownMemory;
   uint8_t finePortaUpMemory;
   uint8_t finePortaDownMemory;
+  int32_t vibratoDelta;  // the vibrato's offset on its last step
 };
 
 struct Song {

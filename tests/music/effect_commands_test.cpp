@@ -30,10 +30,10 @@ class EffectRows : public SongTest {
   int instrument = 0;
 };
 
-TEST_F(EffectRows, VibratoAdvancesOnEveryTickAndTremoloAfterTheFirst) {
+TEST_F(EffectRows, VibratoAndTremoloAdvanceAfterTheFirstTick) {
   Build(Cell{0, 0, 0, 4, 0x42});
   Ticks(6);
-  EXPECT_EQ(Ch(0).vibratoPos, 24);  // six steps of 4
+  EXPECT_EQ(Ch(0).vibratoPos, 20);  // five steps of 4
   SetUp();
   Build(Cell{0, 0, 0, 7, 0x42});
   Ticks(6);
@@ -412,7 +412,7 @@ TEST_F(Effects, InstrumentNumberResetsOscillatorsUnlessTheirControlKeepsThem) {
     Ch(0).waveControl = static_cast<uint8_t>(c.control | (c.control << 4));
     Ch(0).tremoloPos = 9;
     Ticks(7);
-    EXPECT_EQ(Ch(0).vibratoPos, c.reset ? 0 : 24) << int(c.control);
+    EXPECT_EQ(Ch(0).vibratoPos, c.reset ? 0 : 20) << int(c.control);
     EXPECT_EQ(Ch(0).tremoloPos, c.reset ? 0 : 9) << int(c.control);
   }
 }

@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint8_t kArpeggio = 0;
 constexpr uint8_t kPortaUp = 1;
+constexpr uint8_t kVibrato = 4;
 
 class Ft2Rules : public SongTest {
  protected:
@@ -63,6 +64,39 @@ TEST_F(Ft2Rules, ArpeggioAfterAPortamentoStartsFromTheNearestSemitone) {
   SetUp();
   Build({Cell{0, 0, 0, kArpeggio, 0x10}}, 6, SampleSpec{}, false);
   EXPECT_EQ(PeriodDeltas(3), (std::vector<int32_t>{0, 0, 1616 - 1712}));
+}
+
+// The swing is (waveform x depth) / 32 units of 1/64 semitone, first down in
+// pitch (periodDelta below 0 in the linear table).
+TEST_F(Ft2Rules, VibratoSwingsByDepthOverThirtyTwoAndStartsDownwards) {
+  struct Case {
+    const char* what;
+    std::vector<Cell> rows;
+    int skip;  // ticks before the ones compared
+    std::vector<int32_t> deltas;
+  };
+  const Cell vibrato84 = Cell{0, 0, 0, kVibrato, 0x84};
+  for (const Case& c : {
+           // Tick 0 plays the note; the steps begin on tick 1.
+           Case{"4-88", {Cell{0, 0, 0, kVibrato, 0x88}}, 0, {0, 0, -45, -63, -45, 0}},
+           Case{"4-8F", {Cell{0, 0, 0, kVibrato, 0x8F}}, 0, {0, 0, -84, -119, -84, 0}},
+           // A row without a note holds the last swing on its first tick.
+           Case{"held", {Cell{0, 0, 0, kVibrato, 0x48}, Cell{0, 0, 0, kVibrato, 0}}, 5, {-63, -63, -58}},
+           // The volume column's B8 sets the depth, B0 keeps it, A4 the speed;
+           // all three vibrate on the row's later ticks.
+           Case{"B8", {vibrato84, Cell{0, 0, 0xB8, 0, 0}}, 7, {45, 63, 45, 0, -45}},
+           Case{"B0", {vibrato84, Cell{0, 0, 0xB0, 0, 0}}, 7, {22, 31, 22, 0, -22}},
+           Case{"A4", {vibrato84, Cell{0, 0, 0xA4, 0, 0}}, 7, {22, 29, 31, 29, 22}},
+       }) {
+    SetUp();
+    Build(c.rows);
+    Ticks(c.skip);
+    EXPECT_EQ(PeriodDeltas(static_cast<int>(c.deltas.size())), c.deltas) << c.what;
+  }
+  // In the Amiga table a lower pitch is a larger period.
+  SetUp();
+  Build({Cell{0, 0, 0, kVibrato, 0x88}}, 6, SampleSpec{}, false);
+  EXPECT_EQ(PeriodDeltas(3), (std::vector<int32_t>{0, 0, 45}));
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ struct Golden {
 };
 
 const Golden kRealModules[] = {
-    {"ballz-data__finalman-quickie.xm", 4632000, 0x493b3ebc229be164ull},
+    {"ballz-data__finalman-quickie.xm", 4632000, 0xca594ad00420e556ull},
     {"ceferino-data__menu.xm", 2440704, 0xb598ec0a7d1e1f09ull},
     {"heroes-sound-tracks__heroes01.xm", 7941024, 0xd084d91298431159ull},
     {"njam-data__dali.xm", 4055040, 0xb73a8698154ad989ull},

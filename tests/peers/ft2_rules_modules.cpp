@@ -61,9 +61,25 @@ XmModule Arpeggio() {
   return Song(2, 12, events, {Plain(LoopedSquare(128))});
 }
 
+// Vibrato of depth 8 and F, then the volume column's Bx, B0 and Ax. Both
+// peers follow FT2's depth and direction; with Ax openmpt123 does not
+// vibrate, xmp does, as FT2.
+XmModule Vibrato() {
+  std::vector<XmEvent> events = {{0, 0, Note(kC4, 1, 4, 0x28)}};
+  for (int row = 1; row < 6; ++row) events.push_back({row, 0, Effect(4, 0)});
+  events.push_back({6, 0, Note(kE4, 1, 4, 0x2F)});
+  for (int row = 7; row < 12; ++row) events.push_back({row, 0, Effect(4, 0)});
+  events.push_back({12, 0, Note(kG4, 1, 4, 0x24)});
+  for (int row = 13; row < 16; ++row) events.push_back({row, 0, Note(0, 0, 0, 0, 0xB8)});
+  for (int row = 16; row < 19; ++row) events.push_back({row, 0, Note(0, 0, 0, 0, 0xB0)});
+  for (int row = 19; row < 24; ++row) events.push_back({row, 0, Note(0, 0, 0, 0, 0xA3)});
+  return Song(1, 24, events, {Plain(LoopedSquare(128))});
+}
+
 std::vector<PeerModule> Ft2RulesModules() {
   return {
       {"ft2-arpeggio-order", PeerCheck::PitchFollowsPeers, Arpeggio()},
+      {"ft2-vibrato-depth", PeerCheck::PitchFollowsPeers, Vibrato()},
   };
 }
 
