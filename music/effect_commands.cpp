@@ -604,10 +604,11 @@ void RunVolumeColumnRow(const Song&, Channel* channel, uint8_t volume) {
     case 0x5:
       if (volume == 0x50) channel->volume = 64;
       break;
-    case 0x6: case 0x8:
+    // 6x and 7x slide on the later ticks only; the fine slides act here.
+    case 0x8:
       channel->volume = AddSaturated(channel->volume, -y);
       break;
-    case 0x7: case 0x9:
+    case 0x9:
       channel->volume = AddSaturated(channel->volume, y);
       break;
     case 0xA:

@@ -40,13 +40,13 @@ TEST_F(EffectRows, VibratoAndTremoloAdvanceAfterTheFirstTick) {
   EXPECT_EQ(Ch(0).tremoloPos, 20);  // five steps of 4
 }
 
-TEST_F(EffectRows, VolumeColumnSlideActsOnTickZeroTooButEffectSlideDoesNot) {
+TEST_F(EffectRows, VolumeSlidesActAfterTheFirstTickAndFineSlidesOnIt) {
   struct Case {
     Cell cell;
     int32_t volume;
   };
-  for (Case c : {Case{Cell{0, 0, 0x65, 0, 0}, 64 - 30}, Case{Cell{0, 0, 0, 0xA, 0x05}, 64 - 25},
-                 Case{Cell{0, 0, 0x73, 0, 0}, 64 + 18}, Case{Cell{0, 0, 0, 0xA, 0x30}, 64 + 15},
+  for (Case c : {Case{Cell{0, 0, 0x65, 0, 0}, 64 - 25}, Case{Cell{0, 0, 0, 0xA, 0x05}, 64 - 25},
+                 Case{Cell{0, 0, 0x73, 0, 0}, 64 + 15}, Case{Cell{0, 0, 0, 0xA, 0x30}, 64 + 15},
                  Case{Cell{0, 0, 0x84, 0, 0}, 64 - 4}, Case{Cell{0, 0, 0x94, 0, 0}, 64 + 4}}) {
     SetUp();
     Build(c.cell);

@@ -99,4 +99,26 @@ TEST_F(Ft2Rules, VibratoSwingsByDepthOverThirtyTwoAndStartsDownwards) {
   EXPECT_EQ(PeriodDeltas(3), (std::vector<int32_t>{0, 0, 45}));
 }
 
+// 6x and 7x slide on ticks 1 ... S - 1; beside a note delay without note or
+// instrument number they slide on every one of those ticks.
+TEST_F(Ft2Rules, VolumeColumnSlidesSkipTheFirstTick) {
+  struct Case {
+    const char* what;
+    std::vector<Cell> rows;
+    int speed;
+    int ticks;
+    int32_t volume;
+  };
+  for (const Case& c : {
+           Case{"65 at speed 2", {Cell{0, 0, 0x65, 0, 0}}, 2, 2, 64 - 5},
+           Case{"72 at speed 2, two rows", {Cell{0, 0, 0x30, 0, 0}, Cell{0, 0, 0x72, 0, 0}}, 2, 4, 32 + 2},
+           Case{"62 beside ED3", {Cell{}, Cell{0, 0, 0x62, 14, 0xD3}}, 6, 12, 64 - 10},
+       }) {
+    SetUp();
+    Build(c.rows, c.speed);
+    Ticks(c.ticks);
+    EXPECT_EQ(Ch(0).volume, c.volume) << c.what;
+  }
+}
+
 }  // namespace

@@ -76,10 +76,24 @@ XmModule Vibrato() {
   return Song(1, 24, events, {Plain(LoopedSquare(128))});
 }
 
+// Volume-column slides at speed 2 (one step a row, none on the first
+// tick), up and down, and beside note delays without a note (there xmp does
+// not slide; openmpt123 does, as FT2).
+XmModule VolumeColumnSlides() {
+  std::vector<XmEvent> events = {{0, 0, Note(kC4, 1, 0x0F, 2)}};
+  for (int row = 1; row < 24; ++row) events.push_back({row, 0, Note(0, 0, 0, 0, 0x62)});
+  for (int row = 24; row < 40; ++row) events.push_back({row, 0, Note(0, 0, 0, 0, 0x73)});
+  events.push_back({40, 0, Effect(0x0F, 6)});
+  for (int row = 41; row < 48; ++row) events.push_back({row, 0, Note(0, 0, 0x0E, 0xD3, 0x61)});
+  for (int row = 48; row < 56; ++row) events.push_back({row, 0, Note(0, 0, 0, 0, 0x74)});
+  return Song(1, 56, events, {Plain(LoopedSquare(128))});
+}
+
 std::vector<PeerModule> Ft2RulesModules() {
   return {
       {"ft2-arpeggio-order", PeerCheck::PitchFollowsPeers, Arpeggio()},
       {"ft2-vibrato-depth", PeerCheck::PitchFollowsPeers, Vibrato()},
+      {"ft2-volume-column-slides", PeerCheck::FollowPeers, VolumeColumnSlides()},
   };
 }
 
