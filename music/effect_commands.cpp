@@ -124,16 +124,16 @@ uint32_t ArpeggioChoice(uint32_t ticksLeft) {
 
 // The note nearest to the channel's period on the semitone grid of the
 // sample, so that the offsets follow a slid pitch from a whole note.
-int32_t NearestNote(const Song& song, int32_t period, const Sample* sample) {
+int32_t NearestNote(const Song& song, int32_t period, int32_t finetune) {
   if (LinearTable(song)) {
-    int64_t steps = 7680 - sample->finetune / 2 - int64_t{period};
+    int64_t steps = 7680 - finetune / 2 - int64_t{period};
     int64_t note = steps >= 0 ? (steps + 32) / 64 : -((-steps + 31) / 64);
     return static_cast<int32_t>(note < 0 ? 0 : (note > 131 ? 131 : note));
   }
   int32_t best = 0;
   int64_t bestDistance = INT64_MAX;
   for (int32_t note = 0; note < 132; ++note) {
-    int64_t distance = int64_t{AmigaPeriod(note, sample)} - period;
+    int64_t distance = int64_t{AmigaPeriodAt(note, finetune)} - period;
     if (distance < 0) distance = -distance;
     if (distance < bestDistance) best = note, bestDistance = distance;
   }
@@ -147,13 +147,14 @@ void ArpeggioStep(EffectContext& context, uint32_t x, uint32_t y) {
   const uint32_t choice = ArpeggioChoice(speed - inRow);
   if (choice != 0) {
     const int32_t d = static_cast<int32_t>(choice == 1 ? x : y);
-    const int32_t note = NearestNote(*context.song, channel->period, context.sample) + d;
+    const int32_t finetune = channel->noteFinetune;
+    const int32_t note = NearestNote(*context.song, channel->period, finetune) + d;
     if (LinearTable(*context.song)) {
       // The frequency rises with periodDelta and falls with the period.
-      int64_t target = 7680 - 64 * int64_t{note} - context.sample->finetune / 2;
+      int64_t target = 7680 - 64 * int64_t{note} - finetune / 2;
       channel->periodDelta = AddSaturated(channel->period, -target);
     } else {
-      channel->periodDelta = AddSaturated(AmigaPeriod(note, context.sample), -int64_t{channel->period});
+      channel->periodDelta = AddSaturated(AmigaPeriodAt(note, finetune), -int64_t{channel->period});
     }
   }
   SetFlags(channel, UPDATE_PITCH);
@@ -243,9 +244,10 @@ void FinePortaDown(EffectContext& c, uint32_t, uint32_t y) {
 void VibratoControl(EffectContext& c, uint32_t, uint32_t y) {
   c.channel->waveControl = static_cast<uint8_t>((c.channel->waveControl & 0xF0) | y);
 }
+// The row's note already took this finetune for its pitch (the sample itself
+// is shared and stays as loaded).
 void SetFinetune(EffectContext& c, uint32_t, uint32_t y) {
-  // The shared empty sample keeps every field 0.
-  if (c.sample != gEmptySample) c.sample->finetune = static_cast<int8_t>(y);
+  c.channel->noteFinetune = (static_cast<int32_t>(y) - 8) * 16;
 }
 void PatternLoopRow(EffectContext& c, uint32_t, uint32_t y) { PatternLoop(*c.song, y, c.channel); }
 void TremoloControl(EffectContext& c, uint32_t, uint32_t y) {

@@ -73,9 +73,15 @@ Sample* ChannelSample(const Channel* channel, const Instrument* instrument) {
   return gEmptySample;
 }
 
-int32_t NotePeriod(const Song& song, int32_t note, const Sample* sample) {
-  if (!LinearTable(song)) return AmigaPeriod(note, sample);
-  return ClampToInt32(7680 - 64 * static_cast<int64_t>(note) - sample->finetune / 2);
+int32_t NotePeriod(const Song& song, int32_t note, int32_t finetune) {
+  if (!LinearTable(song)) return AmigaPeriodAt(note, finetune);
+  return ClampToInt32(7680 - 64 * static_cast<int64_t>(note) - finetune / 2);
+}
+
+// E5x sets the finetune of the note on its own row, before its pitch.
+int32_t RowFinetune(const Cell& cell, const Sample* sample) {
+  if (cell.effect == 14 && (cell.param >> 4) == 5) return ((cell.param & 15) - 8) * 16;
+  return sample->finetune;
 }
 
 // 13.375 x 2^(x / 12), rounded to even: the Amiga period of table entry x.
@@ -200,8 +206,12 @@ void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* row
     const Sample* noteSample = delayed ? ChannelSample(channel, InstrumentAt(song, channel->instrument)) : sample;
     int32_t note = static_cast<int32_t>(noteByte - 1) + noteSample->relativeNote;
     channel->effectiveNote = static_cast<uint8_t>(note);
-    channel->notePeriod = NotePeriod(song, note, noteSample);
-    if (!tonePortamento) channel->period = channel->notePeriod;
+    const int32_t finetune = RowFinetune(cell, noteSample);
+    channel->notePeriod = NotePeriod(song, note, finetune);
+    if (!tonePortamento) {
+      channel->period = channel->notePeriod;
+      channel->noteFinetune = finetune;
+    }
     channel->flags |= UPDATE_TRIGGER;
   }
   if (cell.instrument != 0 && !delayed) {
@@ -406,9 +416,12 @@ void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instr
 }
 
 int32_t AmigaPeriod(int32_t note, const Sample* sample) {
+  return AmigaPeriodAt(note, sample != nullptr ? sample->finetune : 0);
+}
+
+int32_t AmigaPeriodAt(int32_t note, int32_t finetune) {
   int64_t x = 132 - static_cast<int64_t>(note);
   int64_t base = AmigaTableValue(x);
-  int64_t finetune = sample != nullptr ? sample->finetune : 0;
   int64_t distance = finetune >= 0 ? AmigaTableValue(x - 1) - base : base - AmigaTableValue(x + 1);
   return ClampToInt32(base + (finetune * distance) / 128);
 }

@@ -154,6 +154,7 @@ struct Channel {
   uint8_t finePortaUpMemory;
   uint8_t finePortaDownMemory;
   int32_t vibratoDelta;  // the vibrato's offset on its last step
+  int32_t noteFinetune;  // the sounding note's finetune: its sample's, or E5x's
 };
 
 struct Song {

@@ -266,19 +266,6 @@ TEST_F(EffectRows, FineVolumeSlidesKeepTheirOwnMemories) {
   EXPECT_EQ(volumes, (std::vector<int32_t>{61, 61, 63, 60}));
 }
 
-TEST_F(Effects, SetFinetuneChangesTheSharedSampleForEveryChannel) {
-  MakeSong(2, {4});
-  int instrument = AddInstrument();
-  Put(0, 0, 0, Note(kC4, instrument, 0, 0xE, 0x57));
-  Put(0, 1, 1, Note(kC4, instrument));
-  Start();
-  Tick();
-  EXPECT_EQ(Ch(0).period, 4608);  // this row's period came first
-  EXPECT_EQ(SampleOf(instrument)->finetune, 7);
-  Ticks(6);
-  EXPECT_EQ(Ch(1).period, 4608 - 3);
-}
-
 TEST_F(Effects, SetFinetuneLeavesTheEmptySampleAlone) {
   MakeSong(1, {4});
   Put(0, 0, 0, Note(kC4, 0, 0, 0xE, 0x57));

@@ -121,4 +121,29 @@ TEST_F(Ft2Rules, VolumeColumnSlidesSkipTheFirstTick) {
   }
 }
 
+// E5x: the note on its row plays at finetune (x - 8) x 16 instead of its
+// sample's; the sample and the notes after it keep the sample's own.
+TEST_F(Ft2Rules, SetFinetuneTunesTheNoteOnItsRow) {
+  struct Case {
+    uint8_t param;
+    int8_t sampleFinetune;
+    bool linear;
+    int32_t period;
+  };
+  for (const Case& c : {Case{0x50, 0, true, 4608 + 64}, Case{0x58, 50, true, 4608}, Case{0x5F, 0, true, 4608 - 56},
+                        Case{0x54, -20, true, 4608 + 32}, Case{0x50, 0, false, 1814}, Case{0x58, 64, false, 1712}}) {
+    SetUp();
+    Build({Cell{0, 0, 0, 14, c.param}, Cell{}}, 6, SampleSpec{.finetune = c.sampleFinetune}, c.linear);
+    Put(0, 1, 1, Cell{kC4, static_cast<uint8_t>(instrument), 0, 0, 0});
+    Start();
+    Tick();
+    EXPECT_EQ(Ch(0).period, c.period) << "E" << std::hex << int(c.param);
+    EXPECT_EQ(SampleOf(instrument)->finetune, c.sampleFinetune);
+    Ticks(6);
+    if (c.linear) {
+      EXPECT_EQ(Ch(1).period, 4608 - c.sampleFinetune / 2) << "E" << std::hex << int(c.param);
+    }
+  }
+}
+
 }  // namespace

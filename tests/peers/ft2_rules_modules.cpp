@@ -89,11 +89,29 @@ XmModule VolumeColumnSlides() {
   return Song(1, 56, events, {Plain(LoopedSquare(128))});
 }
 
+// E5x beside notes: E50 a semitone down, E5F, E54, then notes without it,
+// in the linear and the Amiga table.
+XmModule Finetune(bool linear) {
+  std::vector<XmEvent> events;
+  const uint8_t params[] = {0x50, 0x58, 0x5F, 0x54, 0x5C};
+  for (int i = 0; i < 5; ++i) {
+    events.push_back({4 * i, 0, Note(kC4, 1, 0x0E, params[i])});
+    events.push_back({4 * i + 2, 0, Note(kC4, 1)});
+  }
+  events.push_back({20, 0, Note(kG4, 1, 0x0E, 0x52)});
+  events.push_back({22, 0, Note(kE4, 1, 0x0E, 0x5E)});
+  XmModule m = Song(1, 24, events, {Plain(LoopedSquare(128))});
+  m.flags = linear ? 1 : 0;
+  return m;
+}
+
 std::vector<PeerModule> Ft2RulesModules() {
   return {
       {"ft2-arpeggio-order", PeerCheck::PitchFollowsPeers, Arpeggio()},
       {"ft2-vibrato-depth", PeerCheck::PitchFollowsPeers, Vibrato()},
       {"ft2-volume-column-slides", PeerCheck::FollowPeers, VolumeColumnSlides()},
+      {"ft2-finetune-row", PeerCheck::PitchFollowsPeers, Finetune(true)},
+      {"ft2-finetune-row-amiga", PeerCheck::PitchFollowsPeers, Finetune(false)},
   };
 }
 
