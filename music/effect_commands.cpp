@@ -497,8 +497,12 @@ void MultiRetriggerTick(EffectContext& c, uint32_t, uint32_t) {
   }
 }
 void TremorTick(EffectContext& c, uint32_t, uint32_t) { TremorStep(c.channel); }
+// The release on tick xx; with a volume envelope the fade-out already takes
+// its first step on that tick (the tick's own step ran before the release).
 void KeyOffTick(EffectContext& c, uint32_t x, uint32_t y) {
-  if (static_cast<uint32_t>(c.song->tick) == Param(x, y)) ReleaseNote(c.channel, c.instrument, true);
+  if (static_cast<uint32_t>(c.song->tick) != Param(x, y)) return;
+  ReleaseNote(c.channel, c.instrument, true);
+  if (c.instrument->volType & 1) StepFadeout(c.channel, c.instrument, true);
 }
 
 constexpr Action kTickActions[30] = {

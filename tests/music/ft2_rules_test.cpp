@@ -146,4 +146,38 @@ TEST_F(Ft2Rules, SetFinetuneTunesTheNoteOnItsRow) {
   }
 }
 
+// Kxx on an instrument with a volume envelope: released on tick xx, whose
+// fade-out step already counts; without one the note is cut then.
+TEST_F(Ft2Rules, KeyOffEffectFadesFromItsOwnTick) {
+  struct Case {
+    uint8_t param;
+    bool envelope;
+    std::vector<int32_t> fadeout;  // on ticks 0 ... 5
+    std::vector<int32_t> volume;
+  };
+  const int32_t f = 65536, d = 0x400;
+  for (const Case& c : {Case{0x03, true, {f, f, f, f - d, f - 2 * d, f - 3 * d}, {64, 64, 64, 64, 64, 64}},
+                        Case{0x01, true, {f, f - d, f - 2 * d, f - 3 * d, f - 4 * d, f - 5 * d}, {64, 64, 64, 64, 64, 64}},
+                        Case{0x03, false, {f, f, f, f, f - d, f - 2 * d}, {64, 64, 64, 0, 0, 0}}}) {
+    SetUp();
+    Build({Cell{0, 0, 0, 20, c.param}});
+    Instrument& ins = InstrumentAt(instrument);
+    ins.fadeout = d;
+    if (c.envelope) {
+      ins.volEnvelope[0] = {0, 64};
+      ins.volEnvelope[1] = {100, 64};
+      ins.numVolPoints = 2;
+      ins.volType = 1;
+    }
+    std::vector<int32_t> fadeout, volume;
+    for (int tick = 0; tick < 6; ++tick) {
+      Tick();
+      fadeout.push_back(Ch(0).fadeoutVolume);
+      volume.push_back(Ch(0).volume);
+    }
+    EXPECT_EQ(fadeout, c.fadeout) << "K" << int(c.param) << (c.envelope ? " with" : " without") << " envelope";
+    EXPECT_EQ(volume, c.volume) << "K" << int(c.param) << (c.envelope ? " with" : " without") << " envelope";
+  }
+}
+
 }  // namespace

@@ -65,7 +65,7 @@ const Golden kRealModules[] = {
     {"heroes-sound-tracks__heroes01.xm", 7941024, 0xd084d91298431159ull},
     {"njam-data__dali.xm", 4055040, 0xb73a8698154ad989ull},
     {"vodovod__walk.xm", 1474560, 0xe49c694cb5ab4e0dull},
-    {"vor__mph.xm", 4700160, 0x190dc46858afac25ull},
+    {"vor__mph.xm", 4700160, 0xfc70c9315ae8fd61ull},
 };
 
 const Golden kBuiltModules[] = {

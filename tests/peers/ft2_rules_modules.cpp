@@ -105,6 +105,17 @@ XmModule Finetune(bool linear) {
   return m;
 }
 
+// Kxx on an instrument with a flat volume envelope and a quick fade-out
+// (eight ticks): the fade starts on tick xx itself.
+XmModule KeyOffFade() {
+  XmInstrument ins = Plain(LoopedSquare(128), 0xFFF);
+  ins.vol = {.points = {{0, 64}, {200, 64}}, .type = 1};
+  std::vector<XmEvent> events;
+  const uint8_t params[] = {0x01, 0x02, 0x03, 0x05, 0x04, 0x00};
+  for (int i = 0; i < 6; ++i) events.push_back({4 * i, 0, Note(kC4, 1, 20, params[i])});
+  return Song(1, 24, events, {ins}, 10);
+}
+
 std::vector<PeerModule> Ft2RulesModules() {
   return {
       {"ft2-arpeggio-order", PeerCheck::PitchFollowsPeers, Arpeggio()},
@@ -112,6 +123,7 @@ std::vector<PeerModule> Ft2RulesModules() {
       {"ft2-volume-column-slides", PeerCheck::FollowPeers, VolumeColumnSlides()},
       {"ft2-finetune-row", PeerCheck::PitchFollowsPeers, Finetune(true)},
       {"ft2-finetune-row-amiga", PeerCheck::PitchFollowsPeers, Finetune(false)},
+      {"ft2-keyoff-fade-tick", PeerCheck::FollowPeers, KeyOffFade()},
   };
 }
 
