@@ -318,8 +318,11 @@ uint8_t Param(uint32_t x, uint32_t y) { return static_cast<uint8_t>((x << 4) | y
 void PortamentoRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) c.channel->portaMemory = Param(x, y);
 }
+// Beside a volume-column portamento F1 ... FF the column's speed is the one
+// kept; both then slide on every tick.
 void TonePortamentoRow(EffectContext& c, uint32_t x, uint32_t y) {
-  if (Param(x, y) != 0) c.channel->tonePortaSpeed = Param(x, y);
+  const bool columnSpeed = c.cell->volume > 0xF0;
+  if (Param(x, y) != 0 && !columnSpeed) c.channel->tonePortaSpeed = Param(x, y);
   TonePortamentoSetUp(c.channel);
 }
 void VibratoRow(EffectContext& c, uint32_t x, uint32_t y) {

@@ -13,6 +13,7 @@ namespace {
 constexpr uint8_t kArpeggio = 0;
 constexpr uint8_t kPortaUp = 1;
 constexpr uint8_t kVibrato = 4;
+constexpr uint8_t kE4 = 53;
 
 class Ft2Rules : public SongTest {
  protected:
@@ -177,6 +178,31 @@ TEST_F(Ft2Rules, KeyOffEffectFadesFromItsOwnTick) {
     }
     EXPECT_EQ(fadeout, c.fadeout) << "K" << int(c.param) << (c.envelope ? " with" : " without") << " envelope";
     EXPECT_EQ(volume, c.volume) << "K" << int(c.param) << (c.envelope ? " with" : " without") << " envelope";
+  }
+}
+
+// A volume-column tone portamento beside 3xx: the column's speed (x x 16)
+// is kept and each column slides once per tick. C-4 to E-4 is 256 units.
+TEST_F(Ft2Rules, VolumeColumnPortamentoSpeedWinsBesideThreeXX) {
+  struct Case {
+    const char* what;
+    Cell cell;
+    std::vector<int32_t> periods;  // on ticks 1 ... 4 of the second row
+  };
+  const int32_t c4 = 4608;
+  for (const Case& c : {Case{"F1 beside 3-08", Cell{kE4, 0, 0xF1, 3, 0x08}, {c4 - 128, c4 - 256, c4 - 256, c4 - 256}},
+                        Case{"F0 beside 3-08", Cell{kE4, 0, 0xF0, 3, 0x08}, {c4 - 64, c4 - 128, c4 - 192, c4 - 256}},
+                        Case{"F1 alone", Cell{kE4, 0, 0xF1, 0, 0}, {c4 - 64, c4 - 128, c4 - 192, c4 - 256}},
+                        Case{"3-08 alone", Cell{kE4, 0, 0, 3, 0x08}, {c4 - 32, c4 - 64, c4 - 96, c4 - 128}}}) {
+    SetUp();
+    Build({Cell{}, c.cell});
+    Ticks(7);
+    std::vector<int32_t> periods;
+    for (int tick = 0; tick < 4; ++tick) {
+      Tick();
+      periods.push_back(Ch(0).period);
+    }
+    EXPECT_EQ(periods, c.periods) << c.what;
   }
 }
 

@@ -116,6 +116,24 @@ XmModule KeyOffFade() {
   return Song(1, 24, events, {ins}, 10);
 }
 
+// A volume-column tone portamento beside 3xx: the column's speed is kept
+// and both slide each tick; both peers follow FT2.
+XmModule PortamentoBothColumns() {
+  constexpr uint8_t kC5 = 61;
+  std::vector<XmEvent> events = {
+      {0, 0, Note(kC4, 1)},
+      {2, 0, Note(kC5, 0, 3, 0x02, 0xF1)},
+      {4, 0, Note(kC4, 1)},
+      {6, 0, Note(kC5, 0, 3, 0x10, 0xF0)},
+      {8, 0, Note(kC4, 1)},
+      {10, 0, Note(kC5, 0, 3, 0x01, 0xF2)},
+      {11, 0, Effect(3, 0)},
+      {12, 0, Note(kC4, 1)},
+      {14, 0, Note(kC5, 0, 0, 0, 0xF1)},
+  };
+  return Song(1, 18, events, {Plain(LoopedSquare(128))});
+}
+
 std::vector<PeerModule> Ft2RulesModules() {
   return {
       {"ft2-arpeggio-order", PeerCheck::PitchFollowsPeers, Arpeggio()},
@@ -124,6 +142,7 @@ std::vector<PeerModule> Ft2RulesModules() {
       {"ft2-finetune-row", PeerCheck::PitchFollowsPeers, Finetune(true)},
       {"ft2-finetune-row-amiga", PeerCheck::PitchFollowsPeers, Finetune(false)},
       {"ft2-keyoff-fade-tick", PeerCheck::FollowPeers, KeyOffFade()},
+      {"ft2-portamento-both-columns", PeerCheck::PitchFollowsPeers, PortamentoBothColumns()},
   };
 }
 
