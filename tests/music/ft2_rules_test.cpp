@@ -206,4 +206,21 @@ TEST_F(Ft2Rules, VolumeColumnPortamentoSpeedWinsBesideThreeXX) {
   }
 }
 
+// A key-off with an instrument number under a note delay: on the delay's
+// tick the number resets the volume to the sample's, and a note without a
+// volume envelope sounds on; the next delayed note keeps that volume.
+TEST_F(Ft2Rules, DelayedKeyOffWithInstrumentNumberKeepsTheNote) {
+  Build({Cell{0, 0, 0x20, 0, 0}, Cell{kKeyOff, 1, 0, 14, 0xD2}, Cell{kE4, 0, 0, 14, 0xD2}}, 6,
+        SampleSpec{.volume = 48});
+  std::vector<int32_t> volumes;
+  for (int tick = 0; tick < 18; ++tick) {
+    Tick();
+    if (tick % 6 == 0 || tick % 6 == 2) volumes.push_back(VoiceOf(0).volume);
+  }
+  // Voice volumes after ticks 0, 2, 6, 8, 12 and 14 (sample 48 and the
+  // column's 16; a volume v reaches the voice as v x 127 / 64).
+  EXPECT_EQ(volumes, (std::vector<int32_t>{31, 31, 31, 95, 95, 95}));
+  EXPECT_EQ(Ch(0).volume, 48);
+}
+
 }  // namespace

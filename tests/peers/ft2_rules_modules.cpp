@@ -134,6 +134,27 @@ XmModule PortamentoBothColumns() {
   return Song(1, 18, events, {Plain(LoopedSquare(128))});
 }
 
+// Key-offs with an instrument number under note delays, on an instrument
+// without volume envelope: the note sounds on at the sample's volume, and
+// the delayed notes after it keep that volume.
+XmModule DelayedKeyOff(bool envelope) {
+  XmInstrument quiet = Plain(LoopedSquare(128), 0x200);
+  quiet.samples[0].volume = 40;
+  if (envelope) quiet.vol = {.points = {{0, 64}, {8, 32}, {24, 16}}, .sustain = 1, .type = 3};
+  std::vector<XmEvent> events = {
+      {0, 0, Note(kC4, 1, 0, 0, 0x20)},
+      {2, 0, Note(97, 1, 0x0E, 0xD2)},
+      {4, 0, Note(kE4, 0, 0x0E, 0xD2)},
+      {6, 0, Note(kG4, 1, 0x0C, 0x10)},
+      {8, 0, Note(97, 1, 0x0E, 0xD3)},
+      {10, 0, Note(kC4, 0, 0x0E, 0xD1)},
+      {12, 0, Note(kE4, 0, 0, 0, 0x18)},
+      {14, 0, Note(97, 1, 0x0E, 0xD4)},
+      {16, 0, Note(kG4, 0, 0x0E, 0xD2)},
+  };
+  return Song(1, 20, events, {quiet});
+}
+
 std::vector<PeerModule> Ft2RulesModules() {
   return {
       {"ft2-arpeggio-order", PeerCheck::PitchFollowsPeers, Arpeggio()},
@@ -143,6 +164,8 @@ std::vector<PeerModule> Ft2RulesModules() {
       {"ft2-finetune-row-amiga", PeerCheck::PitchFollowsPeers, Finetune(false)},
       {"ft2-keyoff-fade-tick", PeerCheck::FollowPeers, KeyOffFade()},
       {"ft2-portamento-both-columns", PeerCheck::PitchFollowsPeers, PortamentoBothColumns()},
+      {"ft2-delayed-keyoff-instrument", PeerCheck::FollowPeers, DelayedKeyOff(false)},
+      {"ft2-delayed-keyoff-envelope", PeerCheck::FollowPeers, DelayedKeyOff(true)},
   };
 }
 
