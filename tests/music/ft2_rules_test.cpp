@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "music/song.h"
@@ -221,6 +222,37 @@ TEST_F(Ft2Rules, DelayedKeyOffWithInstrumentNumberKeepsTheNote) {
   // column's 16; a volume v reaches the voice as v x 127 / 64).
   EXPECT_EQ(volumes, (std::vector<int32_t>{31, 31, 31, 95, 95, 95}));
   EXPECT_EQ(Ch(0).volume, 48);
+}
+
+// A note that with its sample's relative note lies above A#9 or below C-0
+// is no note: the old one keeps its pitch and voice, while the instrument
+// number still resets the volume.
+TEST_F(Ft2Rules, NotesOutOfRangeLeaveTheOldNotePlaying) {
+  struct Case {
+    uint8_t note;
+    int8_t relativeNote;
+    bool plays;
+  };
+  for (const Case& c : {Case{96, 30, false}, Case{89, 30, true}, Case{90, 30, false}, Case{13, -12, true},
+                        Case{12, -12, false}, Case{1, 0, true}, Case{96, 23, true}, Case{96, 24, false}}) {
+    SetUp();
+    Build({Cell{0, 0, 0x20, 0, 0}});
+    int other = AddInstrument(SampleSpec{.relativeNote = c.relativeNote});
+    Put(0, 1, 0, Cell{c.note, static_cast<uint8_t>(other), 0, 0, 0});
+    Start();
+    Ticks(6);
+    const Voice* before = Ch(0).voice;
+    Tick();
+    const std::string what = "note " + std::to_string(c.note) + " relative " + std::to_string(c.relativeNote);
+    EXPECT_EQ(Ch(0).voice != before, c.plays) << what;
+    if (!c.plays) {
+      EXPECT_EQ(Ch(0).period, 4608) << what;
+      EXPECT_EQ(Ch(0).note, kC4 - 1) << what;
+    } else {
+      EXPECT_EQ(Ch(0).period, 7680 - 64 * (c.note - 1 + c.relativeNote)) << what;
+    }
+    EXPECT_EQ(Ch(0).volume, 64) << what;
+  }
 }
 
 }  // namespace

@@ -155,6 +155,22 @@ XmModule DelayedKeyOff(bool envelope) {
   return Song(1, 20, events, {quiet});
 }
 
+// Notes beyond A#9 or below C-0 with their sample's relative note: the
+// note before goes on at its pitch, the instrument number still applies.
+XmModule NotesOutOfRange() {
+  XmInstrument high = Plain(LoopedSquare(128));
+  high.samples[0].relativeNote = 40;
+  high.samples[0].volume = 40;
+  XmInstrument low = Plain(LoopedSquare(128));
+  low.samples[0].relativeNote = -40;
+  std::vector<XmEvent> events = {
+      {0, 0, Note(kC4, 1)},  {2, 0, Note(96, 2)},  {4, 0, Note(kE4, 1)}, {6, 0, Note(90, 2)},
+      {8, 0, Note(kG4, 1)},  {10, 0, Note(20, 3)}, {12, 0, Note(kC4, 1)}, {14, 0, Note(1, 3)},
+      {16, 0, Note(61, 3)},  {18, 0, Note(20, 2)}, {20, 0, Note(kE4, 1)},
+  };
+  return Song(1, 24, events, {Plain(LoopedSquare(128)), high, low});
+}
+
 std::vector<PeerModule> Ft2RulesModules() {
   return {
       {"ft2-arpeggio-order", PeerCheck::PitchFollowsPeers, Arpeggio()},
@@ -166,6 +182,7 @@ std::vector<PeerModule> Ft2RulesModules() {
       {"ft2-portamento-both-columns", PeerCheck::PitchFollowsPeers, PortamentoBothColumns()},
       {"ft2-delayed-keyoff-instrument", PeerCheck::FollowPeers, DelayedKeyOff(false)},
       {"ft2-delayed-keyoff-envelope", PeerCheck::FollowPeers, DelayedKeyOff(true)},
+      {"ft2-notes-out-of-range", PeerCheck::PitchFollowsPeers, NotesOutOfRange()},
   };
 }
 
