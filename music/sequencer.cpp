@@ -144,9 +144,39 @@ Voice* HandOverVoice(Song& song, Channel* channel, Voice* from) {
   return to;
 }
 
+// floor(sqrt(n)) in integers, the same on every platform.
+constexpr uint64_t SquareRoot(uint64_t n) {
+  uint64_t root = 0;
+  for (uint64_t bit = uint64_t{1} << 62; bit != 0; bit >>= 2) {
+    if (n >= root + bit) {
+      n -= root + bit;
+      root = (root >> 1) + bit;
+    } else {
+      root >>= 1;
+    }
+  }
+  return root;
+}
+
+// FT2's equal-power pan law: a side's gain is sqrt(share / 256) in 16.16,
+// the right's share being the panning and the left's 256 minus it, so a
+// centred voice (128) is 3 dB down on each side and equal on both.
+struct PanGains {
+  uint32_t gain[257];
+};
+constexpr PanGains MakePanGains() {
+  PanGains table{};
+  for (uint64_t i = 0; i <= 256; ++i) table.gain[i] = static_cast<uint32_t>(SquareRoot(i << 24));
+  return table;
+}
+constexpr PanGains kPanGains = MakePanGains();
+static_assert(kPanGains.gain[256] == 65536 && kPanGains.gain[128] == 46340);
+
 void SetVoiceTargets(Voice* voice) {
-  voice->targetRight = voice->volume * voice->panning / 255;
-  voice->targetLeft = voice->volume * (255 - voice->panning) / 255;
+  const int64_t volume = voice->volume;
+  const uint32_t panning = static_cast<uint32_t>(Clamp(voice->panning, 0, 255));
+  voice->targetRight = static_cast<int32_t>((volume * kPanGains.gain[panning] + 32768) >> 16);
+  voice->targetLeft = static_cast<int32_t>((volume * kPanGains.gain[256 - panning] + 32768) >> 16);
 }
 
 void ResetVolumes(Channel* channel, const Sample* sample) {

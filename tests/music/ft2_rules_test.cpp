@@ -255,4 +255,44 @@ TEST_F(Ft2Rules, NotesOutOfRangeLeaveTheOldNotePlaying) {
   }
 }
 
+// Equal-power panning: each side gets sqrt(its share / 256) of the volume.
+TEST_F(Ft2Rules, PanningFollowsTheSquareRootLaw) {
+  struct Case {
+    uint8_t panning;
+    int32_t left, right;
+  };
+  for (const Case& c : {Case{0, 127, 0}, Case{64, 110, 64}, Case{128, 90, 90}, Case{192, 64, 110},
+                        Case{255, 8, 127}}) {
+    SetUp();
+    Build({Cell{}}, 6, SampleSpec{.panning = c.panning});
+    Tick();
+    EXPECT_EQ(VoiceOf(0).targetLeft, c.left) << "panning " << int(c.panning);
+    EXPECT_EQ(VoiceOf(0).targetRight, c.right) << "panning " << int(c.panning);
+  }
+}
+
+// A centred voice is the same on both sides on every tick, also while a
+// volume envelope (and a flat panning envelope) shapes it.
+TEST_F(Ft2Rules, CentredVoiceIsEqualOnBothSides) {
+  for (bool envelopes : {false, true}) {
+    SetUp();
+    Build({Cell{0, 0, 0, 0xA, 0x01}, Cell{0, 0, 0, 0xA, 0x01}, Cell{0, 0, 0, 0xA, 0x01}});
+    if (envelopes) {
+      Instrument& ins = InstrumentAt(instrument);
+      ins.volEnvelope[0] = {0, 64};
+      ins.volEnvelope[1] = {17, 0};
+      ins.numVolPoints = 2;
+      ins.volType = 1;
+      ins.panEnvelope[0] = {0, 32};
+      ins.panEnvelope[1] = {17, 32};
+      ins.numPanPoints = 2;
+      ins.panType = 1;
+    }
+    for (int tick = 0; tick < 18; ++tick) {
+      Tick();
+      EXPECT_EQ(VoiceOf(0).targetLeft, VoiceOf(0).targetRight) << "tick " << tick << (envelopes ? " enveloped" : "");
+    }
+  }
+}
+
 }  // namespace

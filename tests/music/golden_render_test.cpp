@@ -60,18 +60,18 @@ struct Golden {
 };
 
 const Golden kRealModules[] = {
-    {"ballz-data__finalman-quickie.xm", 4632000, 0xca594ad00420e556ull},
-    {"ceferino-data__menu.xm", 2440704, 0xb598ec0a7d1e1f09ull},
-    {"heroes-sound-tracks__heroes01.xm", 7941024, 0xd084d91298431159ull},
-    {"njam-data__dali.xm", 4055040, 0xb73a8698154ad989ull},
-    {"vodovod__walk.xm", 1474560, 0xe49c694cb5ab4e0dull},
-    {"vor__mph.xm", 4700160, 0xfc70c9315ae8fd61ull},
+    {"ballz-data__finalman-quickie.xm", 4632000, 0xe41f27710e199055ull},
+    {"ceferino-data__menu.xm", 2440704, 0xff0c62498067cda4ull},
+    {"heroes-sound-tracks__heroes01.xm", 7941024, 0xe2958a2ce778ddd8ull},
+    {"njam-data__dali.xm", 4055040, 0xe8a38a2470a9876dull},
+    {"vodovod__walk.xm", 1474560, 0x2b3acfd5480e458dull},
+    {"vor__mph.xm", 4700160, 0x83efb89ca6c5dac9ull},
 };
 
 const Golden kBuiltModules[] = {
-    {"sample-kinds", 1474560, 0x13045a7007d5e8c2ull},
-    {"loud-in-phase", 184320, 0xaf8a97f6c1433cd5ull},
-    {"amiga-table", 276480, 0x3311d7e2e04e3255ull},
+    {"sample-kinds", 1474560, 0xc821f08b433f6e2aull},
+    {"loud-in-phase", 184320, 0xe7c96c5928bd9c35ull},
+    {"amiga-table", 276480, 0xd37a8700d3432459ull},
 };
 
 void Expect(const Golden& g, const Rendering& r, MixKernels kernels) {

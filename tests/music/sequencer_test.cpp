@@ -360,8 +360,8 @@ TEST_F(Sequencer, NewNoteMovesToTheOtherVoiceAndTheOldOneFadesOut) {
   Voice* second = &gSong.voices[1];
   EXPECT_EQ(Ch(0).voice, first);  // an idle voice is used itself
   EXPECT_EQ(first->volume, 127);
-  EXPECT_EQ(first->targetRight, 127 * 128 / 255);
-  EXPECT_EQ(first->targetLeft, 127 * 127 / 255);
+  EXPECT_EQ(first->targetRight, 90);  // 127 x sqrt(1/2), rounded
+  EXPECT_EQ(first->targetLeft, 90);
   first->position = 300;
   first->currentLeft = 5000;
   Tick();

@@ -171,6 +171,17 @@ XmModule NotesOutOfRange() {
   return Song(1, 24, events, {Plain(LoopedSquare(128)), high, low});
 }
 
+// A centred voice under a volume envelope: the two sides must be equal.
+// (FT2's equal-power pan law itself has no module here: both peers pan
+// linearly, so its loudness over pannings follows neither.)
+XmModule CentredEnvelope() {
+  XmInstrument ins = Plain(LoopedSquare(128), 0x100);
+  ins.vol = {.points = {{0, 64}, {20, 8}, {40, 48}, {60, 0}}, .type = 1};
+  ins.pan = {.points = {{0, 32}, {60, 32}}, .type = 1};
+  std::vector<XmEvent> events = {{0, 0, Note(kC4, 1)}, {12, 0, Note(kE4, 1)}, {24, 0, Note(kG4, 1)}};
+  return Song(1, 36, events, {ins});
+}
+
 std::vector<PeerModule> Ft2RulesModules() {
   return {
       {"ft2-arpeggio-order", PeerCheck::PitchFollowsPeers, Arpeggio()},
@@ -183,6 +194,7 @@ std::vector<PeerModule> Ft2RulesModules() {
       {"ft2-delayed-keyoff-instrument", PeerCheck::FollowPeers, DelayedKeyOff(false)},
       {"ft2-delayed-keyoff-envelope", PeerCheck::FollowPeers, DelayedKeyOff(true)},
       {"ft2-notes-out-of-range", PeerCheck::PitchFollowsPeers, NotesOutOfRange()},
+      {"ft2-centred-envelope", PeerCheck::LeftFollowsRight, CentredEnvelope()},
   };
 }
 
