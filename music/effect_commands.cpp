@@ -160,6 +160,20 @@ void ArpeggioStep(EffectContext& context, uint32_t x, uint32_t y) {
   SetFlags(channel, UPDATE_PITCH);
 }
 
+// One tick of Rxy: the y-th tick counted since the last retrigger starts
+// the note again, with the volume change x.
+void MultiRetriggerCount(Channel* channel) {
+  if (channel->retrigInterval == 0) return;
+  channel->retrigTicks = static_cast<uint8_t>(channel->retrigTicks + 1);
+  if (channel->retrigTicks < channel->retrigInterval) return;
+  channel->retrigTicks = 0;
+  SetFlags(channel, UPDATE_TRIGGER);
+  if (channel->retrigVolume != 0) {
+    channel->volume = RetriggerVolume(channel->retrigVolume, channel->volume);
+    SetFlags(channel, UPDATE_VOLUME);
+  }
+}
+
 // The start of a note held back by the note delay, as a row would start it:
 // an instrument number in the cell resets the volume and panning, the
 // envelopes start from their first point on this very tick (so an envelope
@@ -390,11 +404,19 @@ void PanningSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
     SetFlags(c.channel, UPDATE_PANNING);
   }
 }
+// Rxy counts ticks on from the rows before (and through a pattern delay's
+// repeats): a row's note starts the count afresh, a row without one counts
+// its first tick too.
 void MultiRetriggerRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) {
     c.channel->retrigVolume = static_cast<uint8_t>(x);
     c.channel->retrigInterval = static_cast<uint8_t>(y);
   }
+  if (c.channel->flags & UPDATE_TRIGGER) {
+    c.channel->retrigTicks = 0;
+    return;
+  }
+  MultiRetriggerCount(c.channel);
 }
 void TremorRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) {
@@ -490,15 +512,7 @@ void PanningSlideTick(EffectContext& c, uint32_t, uint32_t) {
                                                  : (panning - y > 0 ? panning - y : 0));
   SetFlags(channel, UPDATE_PANNING);
 }
-void MultiRetriggerTick(EffectContext& c, uint32_t, uint32_t) {
-  Channel* channel = c.channel;
-  if (channel->retrigInterval == 0 || static_cast<uint32_t>(c.song->tick) % channel->retrigInterval != 0) return;
-  SetFlags(channel, UPDATE_TRIGGER);
-  if (channel->retrigVolume != 0) {
-    channel->volume = RetriggerVolume(channel->retrigVolume, channel->volume);
-    SetFlags(channel, UPDATE_VOLUME);
-  }
-}
+void MultiRetriggerTick(EffectContext& c, uint32_t, uint32_t) { MultiRetriggerCount(c.channel); }
 void TremorTick(EffectContext& c, uint32_t, uint32_t) { TremorStep(c.channel); }
 // The release on tick xx; with a volume envelope the fade-out already takes
 // its first step on that tick (the tick's own step ran before the release).

@@ -155,6 +155,7 @@ struct Channel {
   uint8_t finePortaDownMemory;
   int32_t vibratoDelta;  // the vibrato's offset on its last step
   int32_t noteFinetune;  // the sounding note's finetune: its sample's, or E5x's
+  uint8_t retrigTicks;  // ticks Rxy has counted since its last retrigger or note
 };
 
 struct Song {

@@ -295,4 +295,38 @@ TEST_F(Ft2Rules, CentredVoiceIsEqualOnBothSides) {
   }
 }
 
+// Rxy counts on across rows and pattern-delay repeats: at speed 5, R03
+// retriggers every third tick from the note on, not at tick 3 of each row.
+TEST_F(Ft2Rules, MultiRetrigCountsTicksAcrossRows) {
+  struct Case {
+    const char* what;
+    Cell delay;  // channel 1 on row 1
+    std::vector<int> ticks;
+  };
+  for (const Case& c : {Case{"plain", Cell{}, {3, 6, 9, 12, 15, 18}},
+                        Case{"pattern delay on row 1", Cell{0, 0, 0, 14, 0xE1}, {3, 6, 9, 12, 15, 18}}}) {
+    SetUp();
+    Build({Cell{0, 0, 0, 0x1B, 0x03}, Cell{0, 0, 0, 0x1B, 0}, Cell{0, 0, 0, 0x1B, 0}, Cell{0, 0, 0, 0x1B, 0},
+           Cell{0, 0, 0, 0x1B, 0}},
+          5);
+    Put(0, 1, 1, c.delay);
+    Start();
+    std::vector<int> ticks;
+    for (int tick = 0; tick < 20; ++tick) {
+      Tick();
+      if (tick > 0 && (Ch(0).flags & UPDATE_TRIGGER)) ticks.push_back(tick);
+    }
+    EXPECT_EQ(ticks, c.ticks) << c.what;
+  }
+  // A new note starts the count again.
+  SetUp();
+  Build({Cell{0, 0, 0, 0x1B, 0x03}, Cell{kC4, 0, 0, 0x1B, 0}}, 5);
+  std::vector<int> ticks;
+  for (int tick = 0; tick < 10; ++tick) {
+    Tick();
+    if (Ch(0).flags & UPDATE_TRIGGER) ticks.push_back(tick);
+  }
+  EXPECT_EQ(ticks, (std::vector<int>{0, 3, 5, 8}));
+}
+
 }  // namespace

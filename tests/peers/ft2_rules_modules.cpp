@@ -23,6 +23,17 @@ XmSample LoopedSquare(uint8_t panning) {
   return s;
 }
 
+// 4096 samples of a square wave falling from 120 to 0, not looped: each
+// start shows as a jump in loudness.
+XmSample FallingSquare() {
+  std::vector<int32_t> values(4096);
+  for (int i = 0; i < 4096; ++i) {
+    int32_t amplitude = 120 - (120 * i) / 4096;
+    values[i] = (i / 16) % 2 == 0 ? amplitude : -amplitude;
+  }
+  return Sample8(values);
+}
+
 XmInstrument Plain(XmSample sample, uint16_t fadeout = 0) {
   XmInstrument ins;
   ins.samples = {std::move(sample)};
@@ -182,6 +193,21 @@ XmModule CentredEnvelope() {
   return Song(1, 36, events, {ins});
 }
 
+// Multi-retrig across rows without notes, at speeds 5 and 4, through a
+// pattern delay (channel 1 holds the speeds and the delay), with volume
+// changes.
+XmModule MultiRetrigCount() {
+  std::vector<XmEvent> events = {{0, 0, Note(kC4, 1, 0x1B, 0x03)}, {0, 1, Effect(0x0F, 5)}};
+  for (int row = 1; row < 6; ++row) events.push_back({row, 0, Effect(0x1B, 0)});
+  events.push_back({6, 0, Note(kC4, 1, 0x1B, 0x84)});
+  events.push_back({6, 1, Effect(0x0F, 4)});
+  for (int row = 7; row < 12; ++row) events.push_back({row, 0, Effect(0x1B, 0)});
+  events.push_back({9, 1, Effect(0x0E, 0xE2)});
+  events.push_back({12, 0, Note(kC4, 1, 0x1B, 0x95, 0x20)});
+  for (int row = 13; row < 18; ++row) events.push_back({row, 0, Effect(0x1B, 0)});
+  return Song(2, 20, events, {Plain(FallingSquare())});
+}
+
 std::vector<PeerModule> Ft2RulesModules() {
   return {
       {"ft2-arpeggio-order", PeerCheck::PitchFollowsPeers, Arpeggio()},
@@ -195,6 +221,7 @@ std::vector<PeerModule> Ft2RulesModules() {
       {"ft2-delayed-keyoff-envelope", PeerCheck::FollowPeers, DelayedKeyOff(true)},
       {"ft2-notes-out-of-range", PeerCheck::PitchFollowsPeers, NotesOutOfRange()},
       {"ft2-centred-envelope", PeerCheck::LeftFollowsRight, CentredEnvelope()},
+      {"ft2-multi-retrig-count", PeerCheck::FollowPeers, MultiRetrigCount()},
   };
 }
 
