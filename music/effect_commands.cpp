@@ -189,6 +189,7 @@ void StartDelayedNote(EffectContext& context) {
     ReleaseNote(channel, context.instrument, true);
   } else {
     channel->period = channel->notePeriod;
+    channel->periodSilenced = 0;
     SetFlags(channel, UPDATE_TRIGGER | UPDATE_PITCH);
   }
   if (cell->instrument != 0) {
@@ -473,8 +474,15 @@ constexpr Action kRowActions[34] = {
 void ArpeggioTick(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) ArpeggioStep(c, x, y);
 }
+// In the Amiga table a slide up past the smallest period silences the voice
+// until the next note, whatever the period does after it.
 void PortamentoUpTick(EffectContext& c, uint32_t, uint32_t) {
-  c.channel->period = AtLeast(int64_t{c.channel->period} - 4 * int64_t{c.channel->portaMemory}, 1);
+  const int64_t period = int64_t{c.channel->period} - 4 * int64_t{c.channel->portaMemory};
+  if (period < 1 && !LinearTable(*c.song)) {
+    c.channel->periodSilenced = 1;
+    SetFlags(c.channel, UPDATE_VOLUME);
+  }
+  c.channel->period = AtLeast(period, 1);
   c.channel->periodDelta = 0;
   SetFlags(c.channel, UPDATE_PITCH);
 }

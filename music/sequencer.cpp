@@ -253,6 +253,7 @@ void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* row
     if (!tonePortamento) {
       channel->period = channel->notePeriod;
       channel->noteFinetune = finetune;
+      if (!delayed) channel->periodSilenced = 0;
     }
     channel->flags |= UPDATE_TRIGGER;
   }
@@ -442,7 +443,7 @@ void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instr
     int64_t a = Clamp(volume * 255 * global, 0, 1044480);
     int64_t envelope = Clamp(channel->volEnvLevel, 0, 64);
     int64_t fadeout = Clamp(channel->fadeoutVolume, 0, 65536);
-    voice->volume = static_cast<int32_t>(Clamp((a * envelope * fadeout) >> 35, 0, 127));
+    voice->volume = channel->periodSilenced ? 0 : static_cast<int32_t>(Clamp((a * envelope * fadeout) >> 35, 0, 127));
     SetVoiceTargets(voice);
   }
 

@@ -329,4 +329,27 @@ TEST_F(Ft2Rules, MultiRetrigCountsTicksAcrossRows) {
   EXPECT_EQ(ticks, (std::vector<int>{0, 3, 5, 8}));
 }
 
+// Amiga table: 1-04 from C-6 (period 428, 16 a tick) passes the smallest
+// period on tick 32; the voice stays silent through 2xx until a new note.
+TEST_F(Ft2Rules, AmigaPortamentoPastTheSmallestPeriodSilences) {
+  for (bool linear : {false, true}) {
+    SetUp();
+    std::vector<Cell> rows = {Cell{73, 0, 0, kPortaUp, 0x04}};
+    for (int row = 1; row < 8; ++row) rows.push_back(Cell{0, 0, 0, kPortaUp, 0x04});
+    for (int row = 8; row < 12; ++row) rows.push_back(Cell{0, 0, 0, 2, 0x40});
+    rows.push_back(Cell{kC4, 1, 0, 0, 0});
+    Build(rows, 6, SampleSpec{}, linear);
+    std::vector<int> silent;
+    for (int tick = 0; tick < 80; ++tick) {
+      Tick();
+      if (VoiceOf(0).volume == 0) silent.push_back(tick);
+    }
+    std::vector<int> expected;
+    if (!linear) {
+      for (int tick = 32; tick < 72; ++tick) expected.push_back(tick);
+    }
+    EXPECT_EQ(silent, expected) << (linear ? "linear" : "Amiga");
+  }
+}
+
 }  // namespace

@@ -208,6 +208,25 @@ XmModule MultiRetrigCount() {
   return Song(2, 20, events, {Plain(FallingSquare())});
 }
 
+// Amiga table: a portamento up from a high note past the smallest period
+// silences the voice, and a portamento down afterwards does not bring it
+// back; the next note does. (From C-7 at 1-F0 xmp plays on; openmpt123
+// silences, as FT2.)
+XmModule AmigaPortaLimit() {
+  constexpr uint8_t kC7 = 85;
+  constexpr uint8_t kC6 = 73;
+  std::vector<XmEvent> events = {{0, 0, Note(kC6, 1, 1, 0x04)}};
+  for (int row = 1; row < 8; ++row) events.push_back({row, 0, Effect(1, 0x04)});
+  for (int row = 8; row < 14; ++row) events.push_back({row, 0, Effect(2, 0x40)});
+  events.push_back({14, 0, Note(kC4, 1)});
+  events.push_back({16, 0, Note(kC7, 1, 1, 0xF0)});
+  for (int row = 17; row < 22; ++row) events.push_back({row, 0, Effect(1, 0)});
+  events.push_back({22, 0, Note(kC4, 1)});
+  XmModule m = Song(1, 24, events, {Plain(LoopedSquare(128))});
+  m.flags = 0;
+  return m;
+}
+
 std::vector<PeerModule> Ft2RulesModules() {
   return {
       {"ft2-arpeggio-order", PeerCheck::PitchFollowsPeers, Arpeggio()},
@@ -222,6 +241,7 @@ std::vector<PeerModule> Ft2RulesModules() {
       {"ft2-notes-out-of-range", PeerCheck::PitchFollowsPeers, NotesOutOfRange()},
       {"ft2-centred-envelope", PeerCheck::LeftFollowsRight, CentredEnvelope()},
       {"ft2-multi-retrig-count", PeerCheck::FollowPeers, MultiRetrigCount()},
+      {"ft2-amiga-porta-limit", PeerCheck::FollowPeers, AmigaPortaLimit()},
   };
 }
 
