@@ -179,6 +179,30 @@ void SetVoiceTargets(Voice* voice) {
   voice->targetLeft = static_cast<int32_t>((volume * kPanGains.gain[256 - panning] + 32768) >> 16);
 }
 
+// The voice's volume from the channel's, the global volume, the envelope
+// and the fade-out.
+void ApplyVolume(const Song& song, const Channel* channel, Voice* voice) {
+  // Both factors are bounded first so that the product cannot overflow;
+  // beyond 2^20 the clamp below decides anyway.
+  int64_t volume = Clamp(static_cast<int64_t>(channel->volume) + channel->volumeDelta, -(1 << 20), 1 << 20);
+  int64_t global = Clamp(song.globalVolume, -(1 << 20), 1 << 20);
+  int64_t a = Clamp(volume * 255 * global, 0, 1044480);
+  int64_t envelope = Clamp(channel->volEnvLevel, 0, 64);
+  int64_t fadeout = Clamp(channel->fadeoutVolume, 0, 65536);
+  voice->volume = channel->periodSilenced ? 0 : static_cast<int32_t>(Clamp((a * envelope * fadeout) >> 35, 0, 127));
+  SetVoiceTargets(voice);
+}
+
+// Gxx and Hxy are heard at once on every channel, also on those processed
+// before the one that changed the global volume.
+void ApplyGlobalVolumeChange(Song& song, int32_t before) {
+  if (song.globalVolume == before) return;
+  for (int32_t c = 0; c < song.numChannels; ++c) {
+    Channel* channel = &song.channels[c];
+    if (channel->voice != nullptr) ApplyVolume(song, channel, channel->voice);
+  }
+}
+
 void ResetVolumes(Channel* channel, const Sample* sample) {
   channel->volume = sample->volume;
   channel->panning = sample->panning;
@@ -408,13 +432,17 @@ void ProcessRow(Song& song) {
   const Cell* cells = CurrentRowCells(song);
   if (cells == nullptr || song.channels == nullptr) return;
   bool rowJumped = false;
+  const int32_t globalVolume = song.globalVolume;
   for (int32_t c = 0; c < song.numChannels; ++c) ProcessRowChannel(song, &song.channels[c], cells[c], &rowJumped);
+  ApplyGlobalVolumeChange(song, globalVolume);
 }
 
 void ProcessTick(Song& song) {
   const Cell* cells = CurrentRowCells(song);
   if (cells == nullptr || song.channels == nullptr) return;
+  const int32_t globalVolume = song.globalVolume;
   for (int32_t c = 0; c < song.numChannels; ++c) ProcessTickChannel(song, &song.channels[c], cells[c]);
+  ApplyGlobalVolumeChange(song, globalVolume);
 }
 
 void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instrument* instrument) {
@@ -435,17 +463,7 @@ void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instr
     voice->startOffset = 0;
   }
 
-  if (flags & UPDATE_VOLUME) {
-    // Both factors are bounded first so that the product cannot overflow;
-    // beyond 2^20 the clamp below decides anyway.
-    int64_t volume = Clamp(static_cast<int64_t>(channel->volume) + channel->volumeDelta, -(1 << 20), 1 << 20);
-    int64_t global = Clamp(song.globalVolume, -(1 << 20), 1 << 20);
-    int64_t a = Clamp(volume * 255 * global, 0, 1044480);
-    int64_t envelope = Clamp(channel->volEnvLevel, 0, 64);
-    int64_t fadeout = Clamp(channel->fadeoutVolume, 0, 65536);
-    voice->volume = channel->periodSilenced ? 0 : static_cast<int32_t>(Clamp((a * envelope * fadeout) >> 35, 0, 127));
-    SetVoiceTargets(voice);
-  }
+  if (flags & UPDATE_VOLUME) ApplyVolume(song, channel, voice);
 
   if (flags & UPDATE_PANNING) {
     int64_t panning = Clamp(channel->panning, -(1 << 24), 1 << 24);

@@ -352,4 +352,31 @@ TEST_F(Ft2Rules, AmigaPortamentoPastTheSmallestPeriodSilences) {
   }
 }
 
+// Gxx and Hxy on channel 1 are heard at once on channel 0 (processed
+// before it); Hxy slides on ticks 1 ... S-1, up before down, also from 0.
+TEST_F(Ft2Rules, GlobalVolumeIsHeardAtOnceOnEveryChannel) {
+  struct Case {
+    const char* what;
+    Cell first, second;  // channel 1 on rows 0 and 1
+    std::vector<int32_t> volumes;  // channel 0's voice on the second row's ticks
+  };
+  for (const Case& c : {Case{"G20", Cell{}, Cell{0, 0, 0, 16, 0x20}, {63, 63, 63, 63, 63, 63}},
+                        Case{"H01", Cell{}, Cell{0, 0, 0, 17, 0x01}, {127, 125, 123, 121, 119, 117}},
+                        Case{"H21", Cell{}, Cell{0, 0, 0, 17, 0x21}, {127, 127, 127, 127, 127, 127}},
+                        Case{"H10 from G00", Cell{0, 0, 0, 16, 0x00}, Cell{0, 0, 0, 17, 0x10}, {0, 1, 3, 5, 7, 9}}}) {
+    SetUp();
+    Build({Cell{}});
+    Put(0, 0, 1, c.first);
+    Put(0, 1, 1, c.second);
+    Start();
+    Ticks(6);
+    std::vector<int32_t> volumes;
+    for (int tick = 0; tick < 6; ++tick) {
+      Tick();
+      volumes.push_back(VoiceOf(0).volume);
+    }
+    EXPECT_EQ(volumes, c.volumes) << c.what;
+  }
+}
+
 }  // namespace

@@ -227,6 +227,18 @@ XmModule AmigaPortaLimit() {
   return m;
 }
 
+// Gxx and Hxy on the last channel while the first plays: heard at once,
+// sliding on the later ticks of each row, up from 0 too.
+XmModule GlobalVolume() {
+  std::vector<XmEvent> events = {{0, 0, Note(kC4, 1)}, {2, 1, Effect(16, 0x20)}, {4, 1, Effect(16, 0x40)}};
+  for (int row = 6; row < 12; ++row) events.push_back({row, 1, Effect(17, 0x02)});
+  events.push_back({12, 1, Effect(16, 0x00)});
+  for (int row = 13; row < 20; ++row) events.push_back({row, 1, Effect(17, 0x30)});
+  for (int row = 20; row < 24; ++row) events.push_back({row, 1, Effect(17, 0x24)});
+  events.push_back({24, 1, Effect(16, 0x10)});
+  return Song(2, 28, events, {Plain(LoopedSquare(128))}, 3);
+}
+
 std::vector<PeerModule> Ft2RulesModules() {
   return {
       {"ft2-arpeggio-order", PeerCheck::PitchFollowsPeers, Arpeggio()},
@@ -242,6 +254,7 @@ std::vector<PeerModule> Ft2RulesModules() {
       {"ft2-centred-envelope", PeerCheck::LeftFollowsRight, CentredEnvelope()},
       {"ft2-multi-retrig-count", PeerCheck::FollowPeers, MultiRetrigCount()},
       {"ft2-amiga-porta-limit", PeerCheck::FollowPeers, AmigaPortaLimit()},
+      {"ft2-global-volume-at-once", PeerCheck::FollowPeers, GlobalVolume()},
   };
 }
 
