@@ -90,6 +90,7 @@ void VibratoHold(EffectContext& c) {
 void TremoloStep(Channel* channel) {
   channel->volumeDelta =
       Oscillate(&channel->tremoloPos, channel->tremoloSpeed, channel->tremoloDepth, (channel->waveControl >> 4) & 3);
+  channel->tremoloDelta = channel->volumeDelta;
   SetFlags(channel, UPDATE_VOLUME);
 }
 
@@ -353,9 +354,12 @@ void VibratoVolumeSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) c.channel->volSlideMemory = Param(x, y);
   VibratoHold(c);
 }
+// As the vibrato, the tremolo holds its last swing on the first tick of a
+// row without a note (the stored volume never takes it).
 void TremoloRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (x != 0) c.channel->tremoloSpeed = static_cast<uint8_t>(x);
   if (y != 0) c.channel->tremoloDepth = static_cast<uint8_t>(y);
+  if ((c.channel->flags & UPDATE_TRIGGER) == 0) c.channel->volumeDelta = c.channel->tremoloDelta;
 }
 void SetPanningRow(EffectContext& c, uint32_t x, uint32_t y) {
   c.channel->panning = Param(x, y);

@@ -259,9 +259,6 @@ void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* row
   EffectContext context{&song, channel,          sample,          instrument,         &cell,
                         channel->period,  channel->volume, channel->panning,   rowJumped};
 
-  if (cell.effect != 7 && channel->lastEffect == 7) {
-    channel->volume = AddSaturated(channel->volume, channel->volumeDelta);
-  }
   channel->lastEffect = cell.effect;
   channel->volumeDelta = 0;
   channel->periodDelta = 0;

@@ -157,6 +157,7 @@ struct Channel {
   int32_t noteFinetune;  // the sounding note's finetune: its sample's, or E5x's
   uint8_t retrigTicks;  // ticks Rxy has counted since its last retrigger or note
   uint8_t periodSilenced;  // an Amiga portamento up went past the smallest period
+  int32_t tremoloDelta;  // the tremolo's offset on its last step
 };
 
 struct Song {

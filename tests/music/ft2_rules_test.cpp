@@ -379,4 +379,36 @@ TEST_F(Ft2Rules, GlobalVolumeIsHeardAtOnceOnEveryChannel) {
   }
 }
 
+// Tremolo swings the voice's volume only: the row after it plays at the
+// stored volume, and a slide there starts from it.
+TEST_F(Ft2Rules, TremoloLeavesTheStoredVolume) {
+  struct Case {
+    const char* what;
+    Cell next;
+    int32_t volume;  // stored after the next row's first tick
+    int32_t voice;
+  };
+  for (const Case& c : {Case{"no effect", Cell{}, 32, 63}, Case{"A02", Cell{0, 0, 0, 0xA, 0x02}, 32, 63},
+                        Case{"EA2", Cell{0, 0, 0, 14, 0xA2}, 34, 67}}) {
+    SetUp();
+    Build({Cell{0, 0, 0, 7, 0x48}, c.next}, 6, SampleSpec{.volume = 32});
+    Ticks(6);
+    EXPECT_NE(Ch(0).volumeDelta, 0) << c.what;  // the tremolo swung
+    Tick();
+    EXPECT_EQ(Ch(0).volume, c.volume) << c.what;
+    EXPECT_EQ(VoiceOf(0).volume, c.voice) << c.what;
+  }
+}
+
+// A tremolo row without a note holds the last swing on its first tick.
+TEST_F(Ft2Rules, TremoloHoldsItsSwingOnTheNextRowsFirstTick) {
+  Build({Cell{0, 0, 0, 7, 0x48}, Cell{0, 0, 0, 7, 0}});
+  Ticks(6);
+  const int32_t last = Ch(0).volumeDelta;
+  EXPECT_EQ(last, 31);  // sine position 16, depth 8
+  Tick();
+  EXPECT_EQ(Ch(0).volumeDelta, last);
+  EXPECT_EQ(Ch(0).volume, 64);
+}
+
 }  // namespace

@@ -379,22 +379,6 @@ TEST_F(Sequencer, NewNoteMovesToTheOtherVoiceAndTheOldOneFadesOut) {
   EXPECT_EQ(Ch(0).voice, first);
 }
 
-TEST_F(Sequencer, TremoloOffsetStaysInTheVolumeWhenTheNextRowHasNoTremolo) {
-  MakeSong(1, {4});
-  SampleSpec spec;
-  spec.volume = 32;
-  int instrument = AddInstrument(spec);
-  Put(0, 0, 0, Note(kC4, instrument, 0, 7, 0x48));
-  Start();
-  Ticks(6);
-  // Sine at positions 0, 4, 8, 12, 16 with depth 8: 0, 12, 22, 29, 31.
-  EXPECT_EQ(Ch(0).volumeDelta, 31);
-  EXPECT_EQ(Ch(0).volume, 32);
-  Tick();
-  EXPECT_EQ(Ch(0).volume, 63);
-  EXPECT_EQ(Ch(0).volumeDelta, 0);
-}
-
 TEST_F(Sequencer, PatternWithoutCellsPassesInTimeWithoutTouchingTheChannels) {
   MakeSong(1, {1, 0});
   SampleSpec spec;

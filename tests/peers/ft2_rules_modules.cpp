@@ -239,6 +239,17 @@ XmModule GlobalVolume() {
   return Song(2, 28, events, {Plain(LoopedSquare(128))}, 3);
 }
 
+// Tremolo rows followed by rows without it: the volume goes back to where
+// it was set.
+XmModule TremoloVolume() {
+  std::vector<XmEvent> events = {{0, 0, Note(kC4, 1, 7, 0x4C, 0x30)}, {1, 0, Effect(7, 0)},
+                                 {2, 0, Effect(0, 0)},                {4, 0, Effect(7, 0x6F)},
+                                 {5, 0, Effect(0, 0)},                {7, 0, Effect(7, 0x38)},
+                                 {8, 0, Effect(7, 0)},                {9, 0, Effect(0x0A, 0x01)},
+                                 {11, 0, Effect(7, 0x5A)},            {12, 0, Effect(0, 0)}};
+  return Song(1, 16, events, {Plain(LoopedSquare(128))});
+}
+
 std::vector<PeerModule> Ft2RulesModules() {
   return {
       {"ft2-arpeggio-order", PeerCheck::PitchFollowsPeers, Arpeggio()},
@@ -255,6 +266,7 @@ std::vector<PeerModule> Ft2RulesModules() {
       {"ft2-multi-retrig-count", PeerCheck::FollowPeers, MultiRetrigCount()},
       {"ft2-amiga-porta-limit", PeerCheck::FollowPeers, AmigaPortaLimit()},
       {"ft2-global-volume-at-once", PeerCheck::FollowPeers, GlobalVolume()},
+      {"ft2-tremolo-volume", PeerCheck::FollowPeers, TremoloVolume()},
   };
 }
 
