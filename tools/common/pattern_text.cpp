@@ -2,17 +2,17 @@
 
 #include <cstdio>
 
+#include "tools/common/note_name.h"
+
 namespace {
 
 const char kHex[] = "0123456789ABCDEF";
 
 std::string NoteText(uint8_t note) {
-  static const char* const kNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
-                                         "F#", "G-", "G#", "A-", "A#", "B-"};
   if (note == 0) return "...";
   if (note == 97) return "===";
   if (note > 97) return "???";
-  return std::string(kNames[(note - 1) % 12]) + static_cast<char>('0' + (note - 1) / 12);
+  return NoteName(note);
 }
 
 std::string VolumeText(uint8_t v) {
