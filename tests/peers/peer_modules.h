@@ -6,6 +6,7 @@
 // write-peer-modules writes every module of every set, and checks.txt
 // naming each module's check, into one folder for peer_compare.py.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct PeerModule {
   std::string name;  // the file name without ".xm": letters, digits, '-' and '_'
   PeerCheck check;
   XmModule module;
+  // When set, applied to the built image before it is written (an older
+  // layout, a cut).
+  std::vector<uint8_t> (*rewrite)(const std::vector<uint8_t>& image) = nullptr;
 };
 
 bool AddPeerModules(std::vector<PeerModule> (*make)());
