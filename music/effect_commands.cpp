@@ -131,14 +131,23 @@ int32_t NearestNote(const Song& song, int32_t period, int32_t finetune) {
     int64_t note = steps >= 0 ? (steps + 32) / 64 : -((-steps + 31) / 64);
     return static_cast<int32_t>(note < 0 ? 0 : (note > 131 ? 131 : note));
   }
-  int32_t best = 0;
-  int64_t bestDistance = INT64_MAX;
-  for (int32_t note = 0; note < 132; ++note) {
-    int64_t distance = int64_t{AmigaPeriodAt(note, finetune)} - period;
-    if (distance < 0) distance = -distance;
-    if (distance < bestDistance) best = note, bestDistance = distance;
+  // Amiga periods fall as the note rises: the first note at or above the
+  // pitch, or the one below it when that is nearer.
+  int32_t low = 0, high = 131;
+  while (low < high) {
+    const int32_t middle = (low + high) / 2;
+    if (AmigaPeriodAt(middle, finetune) <= period) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
   }
-  return best;
+  if (low > 0) {
+    const int64_t above = int64_t{period} - AmigaPeriodAt(low, finetune);
+    const int64_t below = int64_t{AmigaPeriodAt(low - 1, finetune)} - period;
+    if (below < above) return low - 1;
+  }
+  return low;
 }
 
 void ArpeggioStep(EffectContext& context, uint32_t x, uint32_t y) {

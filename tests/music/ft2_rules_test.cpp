@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "music/sequencer.h"
 #include "music/song.h"
 #include "tests/music/song_fixture.h"
 
@@ -62,10 +63,17 @@ TEST_F(Ft2Rules, ArpeggioAfterAPortamentoStartsFromTheNearestSemitone) {
   Build({Cell{0, 0, 0, kPortaUp, 0x02}, Cell{0, 0, 0, kArpeggio, 0x47}});
   Ticks(6);
   EXPECT_EQ(PeriodDeltas(3), (std::vector<int32_t>{0, 512 - 40, 320 - 40}));
-  // In the Amiga table the offsets are periods of the nearest note as well.
+  // In the Amiga table the offsets are periods of the nearest note as well:
+  // C-4 (1712) slid up by 40 is still nearer C-4 than C#4 (1616).
   SetUp();
   Build({Cell{0, 0, 0, kArpeggio, 0x10}}, 6, SampleSpec{}, false);
   EXPECT_EQ(PeriodDeltas(3), (std::vector<int32_t>{0, 0, 1616 - 1712}));
+  SetUp();
+  Build({Cell{0, 0, 0, kPortaUp, 0x02}, Cell{0, 0, 0, kArpeggio, 0x47}}, 6, SampleSpec{}, false);
+  Ticks(6);
+  const Sample plain{};
+  EXPECT_EQ(PeriodDeltas(3), (std::vector<int32_t>{0, AmigaPeriod(48 + 7, &plain) - (1712 - 40),
+                                                   AmigaPeriod(48 + 4, &plain) - (1712 - 40)}));
 }
 
 // The swing is (waveform x depth) / 32 units of 1/64 semitone, first down in
