@@ -85,11 +85,31 @@ int32_t RowFinetune(const Cell& cell, const Sample* sample) {
 }
 
 // 13.375 x 2^(x / 12), rounded to even: the Amiga period of table entry x.
-int64_t AmigaTableValue(int64_t x) {
+int64_t ComputeAmigaTableValue(int64_t x) {
   x = Clamp(x, -1024, 1024);
   double value = std::nearbyint(std::pow(2.0, static_cast<double>(x) * static_cast<double>(0.083333336f)) * 13.375);
   if (value > static_cast<double>(INT32_MAX)) return INT32_MAX;
   return static_cast<int64_t>(value);
+}
+
+// The entries every note of the song can reach (x = 132 - note, one either
+// side for the finetune), computed once with the same steps.
+constexpr int64_t kCachedAmigaEntries = 136;
+struct AmigaTable {
+  int64_t value[kCachedAmigaEntries];
+};
+const AmigaTable& CachedAmigaTable() {
+  static const AmigaTable table = [] {
+    AmigaTable t{};
+    for (int64_t x = 0; x < kCachedAmigaEntries; ++x) t.value[x] = ComputeAmigaTableValue(x);
+    return t;
+  }();
+  return table;
+}
+
+int64_t AmigaTableValue(int64_t x) {
+  if (x >= 0 && x < kCachedAmigaEntries) return CachedAmigaTable().value[x];
+  return ComputeAmigaTableValue(x);
 }
 
 // Output frequency of the channel's pitch this tick, in Hz.
