@@ -215,7 +215,7 @@ void StartDelayedNote(EffectContext& context) {
   if (context.instrument->volType & 1) StepEnvelope(channel, context.instrument, VOLUME_ENVELOPE);
   if (context.instrument->panType & 1) StepEnvelope(channel, context.instrument, PANNING_ENVELOPE);
   SetFlags(channel, UPDATE_VOLUME);
-  RunVolumeColumnRow(*context.song, channel, cell->volume);
+  RunVolumeColumnRow(channel, cell->volume);
 }
 
 void SampleOffset(EffectContext& context, uint32_t param) {
@@ -639,7 +639,7 @@ void RunTickEffect(EffectContext& context) {
   KeepTremorSilence(context, false);
 }
 
-void RunVolumeColumnRow(const Song&, Channel* channel, uint8_t volume) {
+void RunVolumeColumnRow(Channel* channel, uint8_t volume) {
   int32_t y = volume & 15;
   switch (volume >> 4) {
     case 0x1: case 0x2: case 0x3: case 0x4:

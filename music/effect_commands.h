@@ -34,7 +34,7 @@ void RunRowEffect(EffectContext& context);
 void RunTickEffect(EffectContext& context);
 
 // The volume-column byte on tick 0 and on ticks >= 1.
-void RunVolumeColumnRow(const Song& song, Channel* channel, uint8_t volume);
+void RunVolumeColumnRow(Channel* channel, uint8_t volume);
 void RunVolumeColumnTick(const Song& song, Channel* channel, uint8_t volume);
 
 // The multi-retrigger's volume change selected by x (0 ... 15); not clamped.

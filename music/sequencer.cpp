@@ -310,7 +310,7 @@ void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* row
   // A note-off with an instrument number keeps the sample's volume; the
   // volume column acts after the release, so it can bring a cut note back.
   if ((cell.note >= 97 && !delayed) || keyOffNow) ReleaseNote(channel, instrument, cell.instrument == 0);
-  RunVolumeColumnRow(song, channel, cell.volume);
+  RunVolumeColumnRow(channel, cell.volume);
   if (retrigger && hasNote) channel->flags |= UPDATE_TRIGGER;
 
   if (instrument->volType & 1) StepEnvelope(channel, instrument, VOLUME_ENVELOPE);
