@@ -192,9 +192,13 @@ void MultiRetriggerCount(Channel* channel) {
 void StartDelayedNote(EffectContext& context) {
   Channel* channel = context.channel;
   const Cell* cell = context.cell;
-  channel->noteInstrument = channel->instrument;
-  context.instrument = NoteInstrument(*context.song, channel);
-  context.sample = NoteSample(channel, context.instrument);
+  // A key-off starts no note: the sounding note keeps its instrument and
+  // sample, and an instrument number beside it resets the volume from them.
+  if (cell->note < 97) {
+    channel->noteInstrument = channel->instrument;
+    context.instrument = NoteInstrument(*context.song, channel);
+    context.sample = NoteSample(channel, context.instrument);
+  }
   if (cell->note >= 97) {
     ReleaseNote(channel, context.instrument, true);
   } else {

@@ -216,20 +216,31 @@ TEST_F(Ft2Rules, VolumeColumnPortamentoSpeedWinsBesideThreeXX) {
 }
 
 // A key-off with an instrument number under a note delay: on the delay's
-// tick the number resets the volume to the sample's, and a note without a
-// volume envelope sounds on; the next delayed note keeps that volume.
+// tick the number resets the volume from the sounding note's sample (not the
+// named instrument's), a note without a volume envelope sounds on, and the
+// next delayed note keeps that volume.
 TEST_F(Ft2Rules, DelayedKeyOffWithInstrumentNumberKeepsTheNote) {
-  Build({Cell{0, 0, 0x20, 0, 0}, Cell{kKeyOff, 1, 0, 14, 0xD2}, Cell{kE4, 0, 0, 14, 0xD2}}, 6,
-        SampleSpec{.volume = 48});
-  std::vector<int32_t> volumes;
-  for (int tick = 0; tick < 18; ++tick) {
-    Tick();
-    if (tick % 6 == 0 || tick % 6 == 2) volumes.push_back(VoiceOf(0).volume);
+  struct Case {
+    const char* what;
+    int keyOffInstrument;  // 1: the sounding note's, 2: another
+    std::vector<int32_t> volumes;  // after ticks 2, 6, 8, 14 and 17
+  };
+  for (const Case& c : {Case{"same instrument", 1, {16, 16, 48, 48, 48}},
+                        Case{"another instrument", 2, {16, 16, 48, 48, 48}}}) {
+    SetUp();
+    Build({Cell{0, 0, 0x20, 0, 0}}, 6, SampleSpec{.volume = 48});
+    AddInstrument(SampleSpec{.volume = 24});
+    Put(0, 1, 0, Cell{kKeyOff, static_cast<uint8_t>(c.keyOffInstrument), 0, 14, 0xD2});
+    Put(0, 2, 0, Cell{kE4, 0, 0, 14, 0xD2});
+    Start();
+    std::vector<int32_t> volumes;
+    for (int tick = 0; tick < 18; ++tick) {
+      Tick();
+      if (tick == 2 || tick == 6 || tick == 8 || tick == 14 || tick == 17) volumes.push_back(Ch(0).volume);
+    }
+    EXPECT_EQ(volumes, c.volumes) << c.what;
+    EXPECT_GT(VoiceOf(0).volume, 0) << c.what;
   }
-  // Voice volumes after ticks 0, 2, 6, 8, 12 and 14 (sample 48 and the
-  // column's 16; a volume v reaches the voice as v x 127 / 64).
-  EXPECT_EQ(volumes, (std::vector<int32_t>{31, 31, 31, 95, 95, 95}));
-  EXPECT_EQ(Ch(0).volume, 48);
 }
 
 // A note that with its sample's relative note lies above A#9 or below C-0

@@ -145,25 +145,43 @@ XmModule PortamentoBothColumns() {
   return Song(1, 18, events, {Plain(LoopedSquare(128))});
 }
 
-// Key-offs with an instrument number under note delays, on an instrument
-// without volume envelope: the note sounds on at the sample's volume, and
-// the delayed notes after it keep that volume.
+// Key-offs with an instrument number under note delays, each after a note
+// of its own: with the sounding note's instrument or another one (of another
+// sample volume), several delays, a volume column before, and the delayed
+// note after it with or without an instrument number. The number resets the
+// volume from the sounding note's sample. Instruments 1 and 2 have no
+// volume envelope, 3 a sustained one. openmpt123 follows FT2 in all;
+// xmp not where the instrument has an envelope.
 XmModule DelayedKeyOff(bool envelope) {
-  XmInstrument quiet = Plain(LoopedSquare(128), 0x200);
-  quiet.samples[0].volume = 40;
-  if (envelope) quiet.vol = {.points = {{0, 64}, {8, 32}, {24, 16}}, .sustain = 1, .type = 3};
-  std::vector<XmEvent> events = {
-      {0, 0, Note(kC4, 1, 0, 0, 0x20)},
-      {2, 0, Note(97, 1, 0x0E, 0xD2)},
-      {4, 0, Note(kE4, 0, 0x0E, 0xD2)},
-      {6, 0, Note(kG4, 1, 0x0C, 0x10)},
-      {8, 0, Note(97, 1, 0x0E, 0xD3)},
-      {10, 0, Note(kC4, 0, 0x0E, 0xD1)},
-      {12, 0, Note(kE4, 0, 0, 0, 0x18)},
-      {14, 0, Note(97, 1, 0x0E, 0xD4)},
-      {16, 0, Note(kG4, 0, 0x0E, 0xD2)},
+  auto square = [](uint8_t volume) {
+    XmSample s = LoopedSquare(128);
+    s.volume = volume;
+    return s;
   };
-  return Song(1, 20, events, {quiet});
+  XmInstrument sustained = Plain(square(50), 0x100);
+  sustained.vol = {.points = {{0, 64}, {8, 32}, {24, 16}}, .sustain = 1, .type = 3};
+  std::vector<XmEvent> events;
+  int row = 0;
+  auto add = [&](uint8_t first, uint8_t keyOffInstrument, uint8_t delay, uint8_t volume, bool nextWithNumber) {
+    events.push_back({row, 0, Note(kC4, first, 0, 0, volume)});
+    events.push_back({row + 2, 0, Note(97, keyOffInstrument, 0x0E, static_cast<uint8_t>(0xD0 | delay))});
+    events.push_back({row + 4, 0, Note(kE4, nextWithNumber ? first : 0, 0x0E, 0xD2)});
+    row += 6;
+  };
+  if (!envelope) {
+    add(1, 1, 2, 0, false);
+    add(1, 2, 2, 0, false);
+    add(2, 1, 3, 0x20, false);
+    add(1, 1, 1, 0x30, false);
+    add(1, 2, 4, 0, true);
+  } else {
+    add(3, 3, 2, 0, false);
+    add(3, 1, 2, 0, false);
+    add(1, 3, 2, 0, false);
+    add(3, 3, 1, 0x20, false);
+    add(3, 2, 4, 0x30, true);
+  }
+  return Song(1, static_cast<uint16_t>(row + 2), events, {Plain(square(40), 0x100), Plain(square(20), 0x100), sustained});
 }
 
 // Notes beyond A#9 or below C-0 with their sample's relative note: the
