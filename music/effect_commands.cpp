@@ -67,7 +67,9 @@ void VibratoStep(Channel* channel, bool linear) {
       w = p < 32 ? kVibratoSine[p] : -kVibratoSine[p - 32];
       break;
     case 1:
-      w = 255 * (63 - 2 * static_cast<int32_t>(p)) / 63;
+      // The ramp lowers the pitch more and more over the first half, then
+      // jumps to its highest and falls back towards the note.
+      w = p < 32 ? 8 * static_cast<int32_t>(p) : -(255 - 8 * static_cast<int32_t>(p - 32));
       break;
     default:
       w = p < 32 ? 255 : -255;

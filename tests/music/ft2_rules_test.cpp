@@ -97,6 +97,8 @@ TEST_F(Ft2Rules, VibratoSwingsByDepthOverThirtyTwoAndStartsDownwards) {
            Case{"B8", {vibrato84, Cell{0, 0, 0xB8, 0, 0}}, 7, {45, 63, 45, 0, -45}},
            Case{"B0", {vibrato84, Cell{0, 0, 0xB0, 0, 0}}, 7, {22, 31, 22, 0, -22}},
            Case{"A4", {vibrato84, Cell{0, 0, 0xA4, 0, 0}}, 7, {22, 29, 31, 29, 22}},
+           // E41's ramp: lower and lower over the first half, then the top.
+           Case{"ramp", {Cell{0, 0, 0, 14, 0x41}, Cell{0, 0, 0, kVibrato, 0x88}}, 6, {0, 0, -16, -32, -48, 63}},
        }) {
     SetUp();
     Build(c.rows);

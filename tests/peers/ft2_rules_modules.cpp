@@ -87,6 +87,16 @@ XmModule Vibrato() {
   return Song(1, 24, events, {Plain(LoopedSquare(128))});
 }
 
+// Vibrato with E41 (ramp) and E42 (square); both peers follow FT2.
+XmModule VibratoWaveforms() {
+  std::vector<XmEvent> events = {{0, 0, Note(kC4, 1, 0x0E, 0x41)}, {1, 0, Effect(4, 0x28)}};
+  for (int row = 2; row < 12; ++row) events.push_back({row, 0, Effect(4, 0)});
+  events.push_back({12, 0, Note(kE4, 1, 0x0E, 0x42)});
+  events.push_back({13, 0, Effect(4, 0x3C)});
+  for (int row = 14; row < 20; ++row) events.push_back({row, 0, Effect(4, 0)});
+  return Song(1, 20, events, {Plain(LoopedSquare(128))});
+}
+
 // Volume-column slides at speed 2 (one step a row, none on the first
 // tick), up and down, and beside note delays without a note (there xmp does
 // not slide; openmpt123 does, as FT2).
@@ -272,6 +282,7 @@ std::vector<PeerModule> Ft2RulesModules() {
   return {
       {"ft2-arpeggio-order", PeerCheck::PitchFollowsPeers, Arpeggio()},
       {"ft2-vibrato-depth", PeerCheck::PitchFollowsPeers, Vibrato()},
+      {"ft2-vibrato-waveforms", PeerCheck::PitchFollowsPeers, VibratoWaveforms()},
       {"ft2-volume-column-slides", PeerCheck::FollowPeers, VolumeColumnSlides()},
       {"ft2-finetune-row", PeerCheck::PitchFollowsPeers, Finetune(true)},
       {"ft2-finetune-row-amiga", PeerCheck::PitchFollowsPeers, Finetune(false)},
