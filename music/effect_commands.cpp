@@ -411,7 +411,11 @@ void SpeedRow(EffectContext& c, uint32_t x, uint32_t y) {
     SetTickFrames(*c.song, param);
   }
 }
-void GlobalVolumeRow(EffectContext& c, uint32_t x, uint32_t y) { c.song->globalVolume = Param(x, y); }
+// The global volume stays within 0 ... 64, so a slide back from either end
+// is heard at once.
+void GlobalVolumeRow(EffectContext& c, uint32_t x, uint32_t y) {
+  c.song->globalVolume = Param(x, y) < 64 ? Param(x, y) : 64;
+}
 void GlobalVolumeSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) c.song->globalVolumeSlideMemory = Param(x, y);
 }
@@ -528,7 +532,8 @@ void ExtendedTick(EffectContext& c, uint32_t x, uint32_t y) {
 void GlobalVolumeSlideTick(EffectContext& c, uint32_t, uint32_t) {
   uint32_t x = c.song->globalVolumeSlideMemory >> 4;
   uint32_t y = c.song->globalVolumeSlideMemory & 15;
-  c.song->globalVolume = x != 0 ? AddSaturated(c.song->globalVolume, x) : AddSaturated(c.song->globalVolume, -int64_t{y});
+  const int64_t volume = int64_t{c.song->globalVolume} + (x != 0 ? int64_t{x} : -int64_t{y});
+  c.song->globalVolume = static_cast<int32_t>(volume < 0 ? 0 : (volume > 64 ? 64 : volume));
 }
 void PanningSlideTick(EffectContext& c, uint32_t, uint32_t) {
   Channel* channel = c.channel;

@@ -273,27 +273,6 @@ TEST_F(Effects, SetFinetuneLeavesTheEmptySampleAlone) {
   EXPECT_EQ(gEmptySample->finetune, 0);
 }
 
-TEST_F(Effects, GlobalVolumeSlideIsNotLimited) {
-  struct Case {
-    uint8_t first;
-    uint8_t second;
-    int32_t after;  // after both rows of speed 6
-  };
-  for (Case c : {Case{0x80, 0x00, 64 + 10 * 8}, Case{0x03, 0x00, 64 - 10 * 3}, Case{0x80, 0x01, 64 + 5 * 8 - 5}}) {
-    SetUp();
-    MakeSong(1, {4});
-    Put(0, 0, 0, Fx(0x11, c.first));
-    Put(0, 1, 0, Fx(0x11, c.second));
-    Start();
-    Ticks(2);
-    if (c.first == 0x80) {
-      EXPECT_EQ(song().globalVolume, 72);
-    }
-    Ticks(10);
-    EXPECT_EQ(song().globalVolume, c.after) << std::hex << int(c.first) << " " << int(c.second);
-  }
-}
-
 TEST_F(Effects, PanningSlidesAndTheirLimits) {
   struct Case {
     int32_t start;

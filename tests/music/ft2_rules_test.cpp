@@ -384,7 +384,10 @@ TEST_F(Ft2Rules, GlobalVolumeIsHeardAtOnceOnEveryChannel) {
   for (const Case& c : {Case{"G20", Cell{}, Cell{0, 0, 0, 16, 0x20}, {63, 63, 63, 63, 63, 63}},
                         Case{"H01", Cell{}, Cell{0, 0, 0, 17, 0x01}, {127, 125, 123, 121, 119, 117}},
                         Case{"H21", Cell{}, Cell{0, 0, 0, 17, 0x21}, {127, 127, 127, 127, 127, 127}},
-                        Case{"H10 from G00", Cell{0, 0, 0, 16, 0x00}, Cell{0, 0, 0, 17, 0x10}, {0, 1, 3, 5, 7, 9}}}) {
+                        Case{"H10 from G00", Cell{0, 0, 0, 16, 0x00}, Cell{0, 0, 0, 17, 0x10}, {0, 1, 3, 5, 7, 9}},
+                        // Within 0 ... 64: G50 is 64, a slide below 0 stops there.
+                        Case{"H04 after G50", Cell{0, 0, 0, 16, 0x50}, Cell{0, 0, 0, 17, 0x04}, {127, 119, 111, 103, 95, 87}},
+                        Case{"H20 after H0F", Cell{0, 0, 0, 17, 0x0F}, Cell{0, 0, 0, 17, 0x20}, {0, 3, 7, 11, 15, 19}}}) {
     SetUp();
     Build({Cell{}});
     Put(0, 0, 1, c.first);

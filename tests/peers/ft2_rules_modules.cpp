@@ -267,6 +267,18 @@ XmModule GlobalVolume() {
   return Song(2, 28, events, {Plain(LoopedSquare(128))}, 3);
 }
 
+// The global volume within 0 ... 64: G50 is 64 (a slide down from it is
+// heard at once), a long slide down stops at 0 and a slide up from there
+// rises at once. Both peers follow FT2.
+XmModule GlobalVolumeLimits() {
+  std::vector<XmEvent> events = {{0, 0, Note(kC4, 1)}, {1, 1, Effect(16, 0x50)}, {2, 1, Effect(17, 0x04)},
+                                 {3, 1, Effect(17, 0)}, {4, 1, Effect(17, 0x40)}, {5, 1, Effect(17, 0)},
+                                 {6, 1, Effect(17, 0x0F)}};
+  for (int row = 7; row < 11; ++row) events.push_back({row, 1, Effect(17, 0)});
+  events.push_back({11, 1, Effect(17, 0x80)});
+  return Song(2, 14, events, {Plain(LoopedSquare(128))});
+}
+
 // Tremolo rows followed by rows without it: the volume goes back to where
 // it was set.
 XmModule TremoloVolume() {
@@ -295,6 +307,7 @@ std::vector<PeerModule> Ft2RulesModules() {
       {"ft2-multi-retrig-count", PeerCheck::FollowPeers, MultiRetrigCount()},
       {"ft2-amiga-porta-limit", PeerCheck::FollowPeers, AmigaPortaLimit()},
       {"ft2-global-volume-at-once", PeerCheck::FollowPeers, GlobalVolume()},
+      {"ft2-global-volume-limits", PeerCheck::FollowPeers, GlobalVolumeLimits()},
       {"ft2-tremolo-volume", PeerCheck::FollowPeers, TremoloVolume()},
   };
 }
