@@ -172,6 +172,17 @@ void ArpeggioStep(EffectContext& context, uint32_t x, uint32_t y) {
   SetFlags(channel, UPDATE_PITCH);
 }
 
+// In the Amiga table a slide up (1xx, E1x, X1x) past the smallest period
+// silences the voice until the next note, whatever the period does after
+// it; the period stays at the smallest. True when that happened.
+bool SilencedPastTheSmallestPeriod(EffectContext& c, int64_t slide) {
+  if (LinearTable(*c.song) || int64_t{c.channel->period} - slide >= 1) return false;
+  c.channel->periodSilenced = 1;
+  c.channel->period = 1;
+  SetFlags(c.channel, UPDATE_VOLUME);
+  return true;
+}
+
 // One tick of Rxy: the y-th tick counted since the last retrigger starts
 // the note again, with the volume change x.
 void MultiRetriggerCount(Channel* channel) {
@@ -266,6 +277,7 @@ void PatternLoop(Song& song, uint32_t y, Channel* channel) {
 
 void FinePortaUp(EffectContext& c, uint32_t, uint32_t y) {
   if (y != 0) c.channel->finePortaUpMemory = static_cast<uint8_t>(y);
+  if (SilencedPastTheSmallestPeriod(c, 4 * int64_t{c.channel->finePortaUpMemory})) return;
   c.channel->period = AddSaturated(c.channel->period, -4 * int64_t{c.channel->finePortaUpMemory});
 }
 void FinePortaDown(EffectContext& c, uint32_t, uint32_t y) {
@@ -453,6 +465,7 @@ void ExtraFinePortamentoRow(EffectContext& c, uint32_t x, uint32_t y) {
   Channel* channel = c.channel;
   if (x == 1) {
     if (y != 0) channel->xfinePortaUpMemory = static_cast<uint8_t>(y);
+    if (SilencedPastTheSmallestPeriod(c, channel->xfinePortaUpMemory)) return;
     channel->period = AddSaturated(channel->period, -int64_t{channel->xfinePortaUpMemory});
   } else if (x == 2) {
     if (y != 0) channel->xfinePortaDownMemory = static_cast<uint8_t>(y);
@@ -497,15 +510,9 @@ constexpr Action kRowActions[34] = {
 void ArpeggioTick(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) ArpeggioStep(c, x, y);
 }
-// In the Amiga table a slide up past the smallest period silences the voice
-// until the next note, whatever the period does after it.
 void PortamentoUpTick(EffectContext& c, uint32_t, uint32_t) {
-  const int64_t period = int64_t{c.channel->period} - 4 * int64_t{c.channel->portaMemory};
-  if (period < 1 && !LinearTable(*c.song)) {
-    c.channel->periodSilenced = 1;
-    SetFlags(c.channel, UPDATE_VOLUME);
-  }
-  c.channel->period = AtLeast(period, 1);
+  SilencedPastTheSmallestPeriod(c, 4 * int64_t{c.channel->portaMemory});
+  c.channel->period = AtLeast(int64_t{c.channel->period} - 4 * int64_t{c.channel->portaMemory}, 1);
   c.channel->periodDelta = 0;
   SetFlags(c.channel, UPDATE_PITCH);
 }

@@ -350,6 +350,27 @@ TEST_F(Ft2Rules, MultiRetrigCountsTicksAcrossRows) {
   EXPECT_EQ(ticks, (std::vector<int>{0, 3, 5, 8}));
 }
 
+// Amiga table: the fine slides up too; from C-7 (period 214) E1F (60 a
+// row) passes the smallest period on the fourth row, X1F (15) on the 15th.
+TEST_F(Ft2Rules, AmigaFinePortamentoPastTheSmallestPeriodSilences) {
+  struct Case {
+    Cell slide;
+    int rows;  // rows of it before the voice is silent
+  };
+  for (const Case& c : {Case{Cell{0, 0, 0, 14, 0x1F}, 4}, Case{Cell{0, 0, 0, 0x21, 0x1F}, 15}}) {
+    SetUp();
+    std::vector<Cell> rows = {Cell{85, 0, 0, c.slide.effect, c.slide.param}};
+    for (int row = 1; row < 16; ++row) rows.push_back(c.slide);
+    Build(rows, 1, SampleSpec{}, false);
+    int silentFrom = -1;
+    for (int tick = 0; tick < 16 && silentFrom < 0; ++tick) {
+      Tick();
+      if (VoiceOf(0).volume == 0) silentFrom = tick;
+    }
+    EXPECT_EQ(silentFrom, c.rows - 1) << "effect " << int(c.slide.effect);
+  }
+}
+
 // Amiga table: 1-04 from C-6 (period 428, 16 a tick) passes the smallest
 // period on tick 32; the voice stays silent through 2xx until a new note.
 TEST_F(Ft2Rules, AmigaPortamentoPastTheSmallestPeriodSilences) {

@@ -236,7 +236,7 @@ XmModule MultiRetrigCount() {
   return Song(2, 20, events, {Plain(FallingSquare())});
 }
 
-// Amiga table: a portamento up from a high note past the smallest period
+// Amiga table: a portamento up (1xx, E1x) from a high note past the smallest period
 // silences the voice, and a portamento down afterwards does not bring it
 // back; the next note does. (From C-7 at 1-F0 xmp plays on; openmpt123
 // silences, as FT2.)
@@ -250,7 +250,13 @@ XmModule AmigaPortaLimit() {
   events.push_back({16, 0, Note(kC7, 1, 1, 0xF0)});
   for (int row = 17; row < 22; ++row) events.push_back({row, 0, Effect(1, 0)});
   events.push_back({22, 0, Note(kC4, 1)});
-  XmModule m = Song(1, 24, events, {Plain(LoopedSquare(128))});
+  // The fine slide up as well, and a tone portamento is no new note.
+  events.push_back({24, 0, Note(kC7, 1, 0x0E, 0x1F)});
+  for (int row = 25; row < 30; ++row) events.push_back({row, 0, Effect(0x0E, 0x1F)});
+  events.push_back({30, 0, Note(kC7, 1, 3, 0xFF)});
+  events.push_back({31, 0, Note(97, 0)});
+  events.push_back({32, 0, Note(kC4, 1)});
+  XmModule m = Song(1, 34, events, {Plain(LoopedSquare(128))});
   m.flags = 0;
   return m;
 }
