@@ -241,11 +241,14 @@ void ResetForInstrumentNumber(Channel* channel, const Sample* sample) {
 
 // Whether the note, with the relative note of the sample it would play,
 // lies within C-0 ... A#9; FT2 treats any other as a cell without a note.
-bool InRange(const Song& song, const Cell& cell, const Channel* channel, uint32_t note) {
+// A tone portamento's target takes the relative note of the sample that
+// sounds.
+bool InRange(const Song& song, const Cell& cell, const Channel* channel, uint32_t note, bool tonePortamento) {
   uint32_t number = cell.instrument >= 1 && cell.instrument <= 128 ? cell.instrument - 1u : channel->instrument;
   const Instrument* instrument = InstrumentAt(song, number);
   uint32_t index = instrument->keymap[note];
   const Sample* sample = index < 16 && instrument->samples[index] != nullptr ? instrument->samples[index] : gEmptySample;
+  if (tonePortamento) sample = ChannelSample(channel, ChannelInstrument(song, channel));
   int32_t pitch = static_cast<int32_t>(note) + sample->relativeNote;
   return pitch >= 0 && pitch <= 118;
 }
@@ -266,7 +269,7 @@ void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* row
   if (noteByte == 0 && (retrigger || delayed)) noteByte = channel->note + 1u;
   if (keyOffNow) noteByte = 0;
   bool hasNote = noteByte >= 1 && noteByte <= 96;
-  if (hasNote && !InRange(song, cell, channel, noteByte - 1)) hasNote = false;
+  if (hasNote && !InRange(song, cell, channel, noteByte - 1, tonePortamento)) hasNote = false;
   if (!tonePortamento) {
     if (cell.instrument >= 1 && cell.instrument <= 128) channel->instrument = cell.instrument - 1;
     if (hasNote) {

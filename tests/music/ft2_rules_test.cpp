@@ -276,6 +276,18 @@ TEST_F(Ft2Rules, NotesOutOfRangeLeaveTheOldNotePlaying) {
   }
 }
 
+// Beside a tone portamento the range is judged with the sounding sample's
+// relative note, which the portamento's target takes.
+TEST_F(Ft2Rules, TonePortamentoTargetJudgedWithTheSoundingSample) {
+  Build({Cell{}});
+  int high = AddInstrument(SampleSpec{.relativeNote = 40});
+  Put(0, 1, 0, Cell{90, static_cast<uint8_t>(high), 0, 3, 0x20});
+  Start();
+  Ticks(8);
+  EXPECT_EQ(Ch(0).portaTarget, 7680 - 64 * 89);
+  EXPECT_EQ(Ch(0).period, 4608 - 128);
+}
+
 // Equal-power panning: each side gets sqrt(its share / 256) of the volume.
 TEST_F(Ft2Rules, PanningFollowsTheSquareRootLaw) {
   struct Case {

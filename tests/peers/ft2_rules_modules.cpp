@@ -195,7 +195,8 @@ XmModule DelayedKeyOff(bool envelope) {
 }
 
 // Notes beyond A#9 or below C-0 with their sample's relative note: the
-// note before goes on at its pitch, the instrument number still applies.
+// note before goes on at its pitch, the instrument number still applies;
+// beside a tone portamento the sounding sample's relative note counts.
 XmModule NotesOutOfRange() {
   XmInstrument high = Plain(LoopedSquare(128));
   high.samples[0].relativeNote = 40;
@@ -206,8 +207,10 @@ XmModule NotesOutOfRange() {
       {0, 0, Note(kC4, 1)},  {2, 0, Note(96, 2)},  {4, 0, Note(kE4, 1)}, {6, 0, Note(90, 2)},
       {8, 0, Note(kG4, 1)},  {10, 0, Note(20, 3)}, {12, 0, Note(kC4, 1)}, {14, 0, Note(1, 3)},
       {16, 0, Note(61, 3)},  {18, 0, Note(20, 2)}, {20, 0, Note(kE4, 1)},
+      // A tone portamento's target takes the sounding sample's relative note.
+      {24, 0, Note(kC4, 1)}, {25, 0, Note(90, 2, 3, 0x20)}, {26, 0, Effect(3, 0)},
   };
-  return Song(1, 24, events, {Plain(LoopedSquare(128)), high, low});
+  return Song(1, 28, events, {Plain(LoopedSquare(128)), high, low});
 }
 
 // A centred voice under a volume envelope: the two sides must be equal.
