@@ -51,7 +51,7 @@ void TonePortamentoStep(Channel* channel) {
 }
 
 // FT2's vibrato sine, half a period of amplitude 255.
-constexpr int32_t kVibratoSine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
+constexpr uint8_t kVibratoSine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
                                       224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
                                       212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
 
@@ -59,26 +59,19 @@ constexpr int32_t kVibratoSine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 18
 // semitone) and starts by lowering the pitch: the frequency falls with the
 // period, and in the linear table rises with periodDelta.
 void VibratoStep(Channel* channel, bool linear) {
-  uint32_t p = channel->vibratoPos & 63u;
+  const uint32_t p = channel->vibratoPos & 63u;
   channel->vibratoPos = static_cast<uint8_t>((p + channel->vibratoSpeed) & 63u);
-  int32_t w;
-  switch (channel->waveControl & 3) {
-    case 0:
-      w = p < 32 ? kVibratoSine[p] : -kVibratoSine[p - 32];
-      break;
-    case 1:
-      // The ramp lowers the pitch more and more over the first half, then
-      // jumps to its highest and falls back towards the note.
-      w = p < 32 ? 8 * static_cast<int32_t>(p) : -(255 - 8 * static_cast<int32_t>(p - 32));
-      break;
-    default:
-      w = p < 32 ? 255 : -255;
-      break;
-  }
-  int32_t swing = ((w < 0 ? -w : w) * static_cast<int32_t>(channel->vibratoDepth & 15)) >> 5;
-  if (w < 0) swing = -swing;
-  channel->periodDelta = linear ? -swing : swing;
-  channel->vibratoDelta = channel->periodDelta;
+  // The swing's size over each half of the cycle; the second half raises
+  // the pitch. The ramp lowers it more and more over the first half, then
+  // jumps to its highest and falls back towards the note.
+  const uint32_t half = p & 31u;
+  uint32_t size = 255;
+  if ((channel->waveControl & 3) == 0) size = kVibratoSine[half];
+  if ((channel->waveControl & 3) == 1) size = p < 32 ? 8 * half : 255 - 8 * half;
+  int32_t swing = static_cast<int32_t>((size * (channel->vibratoDepth & 15u)) >> 5);
+  if ((p < 32) == linear) swing = -swing;
+  channel->periodDelta = swing;
+  channel->vibratoDelta = swing;
   SetFlags(channel, UPDATE_PITCH);
 }
 
@@ -129,8 +122,7 @@ uint32_t ArpeggioChoice(uint32_t ticksLeft) {
 // sample, so that the offsets follow a slid pitch from a whole note.
 int32_t NearestNote(const Song& song, int32_t period, int32_t finetune) {
   if (LinearTable(song)) {
-    int64_t steps = 7680 - finetune / 2 - int64_t{period};
-    int64_t note = steps >= 0 ? (steps + 32) / 64 : -((-steps + 31) / 64);
+    const int64_t note = (7680 - finetune / 2 - int64_t{period} + 32) >> 6;
     return static_cast<int32_t>(note < 0 ? 0 : (note > 131 ? 131 : note));
   }
   // Amiga periods fall as the note rises: the first note at or above the
@@ -589,25 +581,21 @@ constexpr Action kTickActions[30] = {
 
 // --- the multi-retrigger's volume changes, by x --------------------------------
 
-using VolumeChange = int64_t (*)(int64_t volume);
-constexpr VolumeChange kRetriggerVolumeChanges[16] = {
-    [](int64_t v) { return v; },
-    [](int64_t v) { return v - 1; },
-    [](int64_t v) { return v - 2; },
-    [](int64_t v) { return v - 4; },
-    [](int64_t v) { return v - 8; },
-    [](int64_t v) { return v - 16; },
-    [](int64_t v) { return (2 * v) / 3; },
-    [](int64_t v) { return v >> 1; },
-    [](int64_t v) { return v; },
-    [](int64_t v) { return v + 1; },
-    [](int64_t v) { return v + 2; },
-    [](int64_t v) { return v + 4; },
-    [](int64_t v) { return v + 8; },
-    [](int64_t v) { return v + 16; },
-    [](int64_t v) { return (3 * v) >> 1; },
-    [](int64_t v) { return 2 * v; },
-};
+// x 1 ... 5 subtract and 9 ... 13 add 1, 2, 4, 8 or 16; 6 takes two thirds,
+// 7 halves, 14 takes one and a half, 15 doubles; 0 and 8 change nothing.
+int64_t RetriggerChange(uint32_t x, int64_t v) {
+  switch (x) {
+    case 6: return (2 * v) / 3;
+    case 7: return v >> 1;
+    case 14: return (3 * v) >> 1;
+    case 15: return 2 * v;
+    default: break;
+  }
+  const uint32_t step = x & 7;
+  if (step == 0 || step > 5) return v;
+  const int64_t amount = int64_t{1} << (step - 1);
+  return x < 8 ? v - amount : v + amount;
+}
 
 }  // namespace
 
@@ -734,7 +722,7 @@ void RunVolumeColumnTick(const Song& song, Channel* channel, uint8_t volume) {
 }
 
 int32_t RetriggerVolume(uint32_t x, int32_t volume) {
-  return AddSaturated(0, kRetriggerVolumeChanges[x & 15](volume));
+  return AddSaturated(0, RetriggerChange(x & 15, volume));
 }
 
 int32_t Oscillate(uint8_t* position, uint32_t speed, uint32_t depth, uint32_t waveform) {

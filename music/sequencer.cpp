@@ -66,11 +66,16 @@ const Instrument* ChannelInstrument(const Song& song, const Channel* channel) {
   return InstrumentAt(song, channel->noteInstrument);
 }
 
-Sample* ChannelSample(const Channel* channel, const Instrument* instrument) {
-  if (channel->note >= 96) return gEmptySample;
-  uint32_t number = instrument->keymap[channel->note];
+// The sample the instrument plays for a note (0 ... 95), or the empty one.
+Sample* SampleFor(uint32_t note, const Instrument* instrument) {
+  if (note >= 96) return gEmptySample;
+  uint32_t number = instrument->keymap[note];
   if (number < 16 && instrument->samples[number] != nullptr) return instrument->samples[number];
   return gEmptySample;
+}
+
+Sample* ChannelSample(const Channel* channel, const Instrument* instrument) {
+  return SampleFor(channel->note, instrument);
 }
 
 int32_t NotePeriod(const Song& song, int32_t note, int32_t finetune) {
@@ -85,31 +90,11 @@ int32_t RowFinetune(const Cell& cell, const Sample* sample) {
 }
 
 // 13.375 x 2^(x / 12), rounded to even: the Amiga period of table entry x.
-int64_t ComputeAmigaTableValue(int64_t x) {
+int64_t AmigaTableValue(int64_t x) {
   x = Clamp(x, -1024, 1024);
   double value = std::nearbyint(std::pow(2.0, static_cast<double>(x) * static_cast<double>(0.083333336f)) * 13.375);
   if (value > static_cast<double>(INT32_MAX)) return INT32_MAX;
   return static_cast<int64_t>(value);
-}
-
-// The entries every note of the song can reach (x = 132 - note, one either
-// side for the finetune), computed once with the same steps.
-constexpr int64_t kCachedAmigaEntries = 136;
-struct AmigaTable {
-  int64_t value[kCachedAmigaEntries];
-};
-const AmigaTable& CachedAmigaTable() {
-  static const AmigaTable table = [] {
-    AmigaTable t{};
-    for (int64_t x = 0; x < kCachedAmigaEntries; ++x) t.value[x] = ComputeAmigaTableValue(x);
-    return t;
-  }();
-  return table;
-}
-
-int64_t AmigaTableValue(int64_t x) {
-  if (x >= 0 && x < kCachedAmigaEntries) return CachedAmigaTable().value[x];
-  return ComputeAmigaTableValue(x);
 }
 
 // Output frequency of the channel's pitch this tick, in Hz.
@@ -165,9 +150,9 @@ Voice* HandOverVoice(Song& song, Channel* channel, Voice* from) {
 }
 
 // floor(sqrt(n)) in integers, the same on every platform.
-constexpr uint64_t SquareRoot(uint64_t n) {
-  uint64_t root = 0;
-  for (uint64_t bit = uint64_t{1} << 62; bit != 0; bit >>= 2) {
+uint32_t SquareRoot(uint32_t n) {
+  uint32_t root = 0;
+  for (uint32_t bit = uint32_t{1} << 30; bit != 0; bit >>= 2) {
     if (n >= root + bit) {
       n -= root + bit;
       root = (root >> 1) + bit;
@@ -181,22 +166,13 @@ constexpr uint64_t SquareRoot(uint64_t n) {
 // FT2's equal-power pan law: a side's gain is sqrt(share / 256) in 16.16,
 // the right's share being the panning and the left's 256 minus it, so a
 // centred voice (128) is 3 dB down on each side and equal on both.
-struct PanGains {
-  uint32_t gain[257];
-};
-constexpr PanGains MakePanGains() {
-  PanGains table{};
-  for (uint64_t i = 0; i <= 256; ++i) table.gain[i] = static_cast<uint32_t>(SquareRoot(i << 24));
-  return table;
-}
-constexpr PanGains kPanGains = MakePanGains();
-static_assert(kPanGains.gain[256] == 65536 && kPanGains.gain[128] == 46340);
+int64_t PanGain(uint32_t share) { return share >= 256 ? 65536 : SquareRoot(share << 24); }
 
 void SetVoiceTargets(Voice* voice) {
   const int64_t volume = voice->volume;
   const uint32_t panning = static_cast<uint32_t>(Clamp(voice->panning, 0, 255));
-  voice->targetRight = static_cast<int32_t>((volume * kPanGains.gain[panning] + 32768) >> 16);
-  voice->targetLeft = static_cast<int32_t>((volume * kPanGains.gain[256 - panning] + 32768) >> 16);
+  voice->targetRight = static_cast<int32_t>((volume * PanGain(panning) + 32768) >> 16);
+  voice->targetLeft = static_cast<int32_t>((volume * PanGain(256 - panning) + 32768) >> 16);
 }
 
 // The voice's volume from the channel's, the global volume, the envelope
@@ -245,10 +221,8 @@ void ResetForInstrumentNumber(Channel* channel, const Sample* sample) {
 // sounds.
 bool InRange(const Song& song, const Cell& cell, const Channel* channel, uint32_t note, bool tonePortamento) {
   uint32_t number = cell.instrument >= 1 && cell.instrument <= 128 ? cell.instrument - 1u : channel->instrument;
-  const Instrument* instrument = InstrumentAt(song, number);
-  uint32_t index = instrument->keymap[note];
-  const Sample* sample = index < 16 && instrument->samples[index] != nullptr ? instrument->samples[index] : gEmptySample;
-  if (tonePortamento) sample = ChannelSample(channel, ChannelInstrument(song, channel));
+  const Sample* sample = tonePortamento ? ChannelSample(channel, ChannelInstrument(song, channel))
+                                        : SampleFor(note, InstrumentAt(song, number));
   int32_t pitch = static_cast<int32_t>(note) + sample->relativeNote;
   return pitch >= 0 && pitch <= 118;
 }

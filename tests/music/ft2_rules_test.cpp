@@ -2,6 +2,7 @@
 // and global volume, tick by tick on songs built in memory.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +42,17 @@ class Ft2Rules : public SongTest {
   }
   int instrument = 0;
 };
+
+// The Amiga periods of every note a song reaches, finetune 0: 13.375 x
+// 2^((132 - note) / 12), rounded to even (the arpeggio looks them up on
+// every tick).
+TEST(AmigaPeriods, EveryNoteFollowsTheFormula) {
+  const Sample plain{};
+  for (int note = -3; note <= 132; ++note) {
+    const double exact = std::pow(2.0, static_cast<double>(132 - note) * static_cast<double>(0.083333336f)) * 13.375;
+    EXPECT_EQ(AmigaPeriod(note, &plain), static_cast<int32_t>(std::nearbyint(exact))) << "note " << note;
+  }
+}
 
 // +x is 4 semitones (256 period units), +y 7 (448).
 TEST_F(Ft2Rules, ArpeggioFollowsTheTicksLeftInTheRow) {
