@@ -70,7 +70,7 @@ const Instrument* ChannelInstrument(const Song& song, const Channel* channel) {
 Sample* SampleFor(uint32_t note, const Instrument* instrument) {
   if (note >= 96) return gEmptySample;
   uint32_t number = instrument->keymap[note];
-  if (number < 16 && instrument->samples[number] != nullptr) return instrument->samples[number];
+  if (number < kMaxInstrumentSamples && instrument->samples[number] != nullptr) return instrument->samples[number];
   return gEmptySample;
 }
 

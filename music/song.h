@@ -27,8 +27,12 @@ struct EnvelopePoint {
 
 struct Sample;
 
+// Samples an instrument holds at most: FT2 writes up to 16, other XM
+// writers up to 32.
+constexpr int kMaxInstrumentSamples = 32;
+
 struct Instrument {
-  Sample* samples[16];  // null beyond the instrument's sample count
+  Sample* samples[kMaxInstrumentSamples];  // null beyond the instrument's sample count
   uint8_t keymap[96];   // sample number for each note
   EnvelopePoint volEnvelope[12];
   EnvelopePoint panEnvelope[12];
