@@ -1,5 +1,6 @@
-// Golden hashes of what the player renders: the shared real modules and the
-// built modules of golden_modules.h, each rendered through the player's
+// Golden hashes of what the player renders: the presentation's music, the
+// shared real modules and the built modules of golden_modules.h, each
+// rendered through the player's
 // block renderer (as xm-render does: one pass, at most three minutes) and
 // hashed over its 16-bit output. Any change in a rendered sample shows here.
 // Recorded after listening to the renderings and looking at their
@@ -115,6 +116,17 @@ INSTANTIATE_TEST_SUITE_P(Modules, GoldenRealModule, ::testing::ValuesIn(kRealMod
                            }
                            return name;
                          });
+
+// The presentation's own music.
+const Golden kPresentationMusic = {"assets/music.xm", 4008960, 0xf2a26e46575324ebull};
+
+TEST(GoldenPresentationMusic, RendersTheRecordedSamples) {
+  const std::string path = std::string(MG_SOURCE_DIR "/") + kPresentationMusic.name;
+  ForEachKernel([&](MixKernels k) {
+    ASSERT_TRUE(LoadPlayerSong(path.c_str(), 0, MUSIC_FROM_FILE)) << path;
+    Expect(kPresentationMusic, RenderLoaded(kPresentationMusic.name), k);
+  });
+}
 
 TEST(GoldenBuiltModules, RenderTheRecordedSamples) {
   const std::vector<GoldenModule> modules = GoldenModules();
