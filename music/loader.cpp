@@ -146,11 +146,7 @@ bool UnpackCells(Loader& L, Cell* cells, std::size_t count, uint32_t bytes) {
     ReadSource(L.source, &b, 1);
     --bytes;
     uint8_t fields[5] = {};
-    uint32_t need = 4;
-    if (b & 0x80) {
-      need = 0;
-      for (int f = 0; f < 5; ++f) need += (b >> f) & 1u;
-    }
+    const uint32_t need = (b & 0x80) ? uint32_t(__builtin_popcount(b & 31u)) : 4u;
     if (need > bytes) break;
     if (b & 0x80) {
       for (int f = 0; f < 5; ++f)
@@ -345,20 +341,17 @@ int LoadSampleHeaders(Loader& L, Instrument& in, int index, int count, uint32_t 
   return 1;
 }
 
-// The data of the instrument's samples, in order, from where the source is.
-int ReadSampleData(Loader& L, Instrument& in, int index, const DataBudget& budget) {
+// The data of the instrument's samples, in order, from where the source is
+// (bytes past the image's end read as zeros).
+void ReadSampleData(Loader& L, Instrument& in) {
   for (int k = 0; k < kMaxInstrumentSamples && in.samples[k] != nullptr; ++k) {
     Sample& s = *in.samples[k];
-    if (s.length > 0 && L.source.position >= budget.image)
-      return Reject(L, LoadFailure::Truncated, "instrument %ld, sample %ld: the file ends before its data",
-                    index + 1, k + 1);
     if (s.packing == 0xAD)
       ReadPackedData(L, s);
     else
       ReadDeltaData(L, s);
     WriteGuard(s);
   }
-  return 1;
 }
 
 // Instrument headers with their sample headers, and, when `dataFollows`,
@@ -393,7 +386,7 @@ int LoadInstruments(Loader& L, int count, DataBudget& budget, bool dataFollows) 
                      in.panLoopEnd);
     if (samples == 0) continue;
     if (!LoadSampleHeaders(L, in, i, samples, sampleHeaderBytes, budget, dataFollows)) return 0;
-    if (dataFollows && !ReadSampleData(L, in, i, budget)) return 0;
+    if (dataFollows) ReadSampleData(L, in);
   }
   return 1;
 }
@@ -533,8 +526,7 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   L.song.nextRow.store(0, std::memory_order_relaxed);
 
   if (!olderLayout && instruments != 0 && !LoadInstruments(L, instruments, budget, true)) return 0;
-  for (int i = 0; olderLayout && i < instruments; ++i)
-    if (!ReadSampleData(L, L.song.instruments[i], i, budget)) return 0;
+  for (int i = 0; olderLayout && i < instruments; ++i) ReadSampleData(L, L.song.instruments[i]);
   if (SourceReadFailed(L.source)) return Reject(L, LoadFailure::CannotRead, "cannot be read");
   return 1;
 }

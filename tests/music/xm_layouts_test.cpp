@@ -99,13 +99,17 @@ TEST_F(XmLayouts, OlderVersionsLoadAsTheirNewerLayout) {
   }
 }
 
-// An older file cut inside its sample data (after the patterns) loads as
-// a 0x0104 file cut there does: it is refused, with the loader's reason.
-TEST_F(XmLayouts, OlderVersionCutInItsSampleDataIsRefused) {
-  std::vector<uint8_t> image = old_xm::Layout(BuildXm(Mixed()), 0x0103);
-  image.resize(image.size() - 20);
-  EXPECT_FALSE(LoadMemory(image));
-  EXPECT_STRNE(report().message, "");
+// An older file cut inside its sample data loads as a 0x0104 file cut there
+// does: the missing bytes read as zeros.
+TEST_F(XmLayouts, OlderVersionCutInItsSampleDataReadsZeros) {
+  std::vector<uint8_t> current = BuildXm(Mixed());
+  std::vector<uint8_t> image = old_xm::Layout(current, 0x0103);
+  current.resize(current.size() - 4);
+  image.resize(image.size() - 4);
+  LoadedModule reference;
+  ASSERT_TRUE(reference.Load(current)) << reference.report.message;
+  ASSERT_TRUE(LoadMemory(image)) << report().message;
+  ExpectSameSong(reference.song, song(), "cut");
 }
 
 // Up to 32 samples an instrument, as trackers other than FT2 store them;
