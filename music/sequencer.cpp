@@ -127,21 +127,13 @@ Voice* PartnerVoice(Song& song, Voice* voice) {
   return song.voices + (index ^ 1);
 }
 
-// Moves the channel to its other voice, which takes over everything but the
-// sample; the old voice fades out on its own sample.
+// Moves the channel to its other voice, which takes over everything (the
+// new note then sets its sample, position and ramp); the old voice fades out
+// on its own sample.
 Voice* HandOverVoice(Song& song, Channel* channel, Voice* from) {
   Voice* to = PartnerVoice(song, from);
   if (to == from) return from;
-  to->volume = from->volume;
-  to->panning = from->panning;
-  to->startOffset = from->startOffset;
-  to->targetRight = from->targetRight;
-  to->targetLeft = from->targetLeft;
-  to->position = from->position;
-  to->step = from->step;
-  to->rampKey = from->rampKey;
-  to->rampStepRight = from->rampStepRight;
-  to->rampStepLeft = from->rampStepLeft;
+  *to = *from;
   from->volume = 0;
   from->targetRight = 0;
   from->targetLeft = 0;
