@@ -120,27 +120,20 @@ uint32_t ArpeggioChoice(uint32_t ticksLeft) {
 
 // The note nearest to the channel's period on the semitone grid of the
 // sample, so that the offsets follow a slid pitch from a whole note.
+// Periods fall as the note rises: the first note at or above the pitch, or
+// the one below it when that is nearer (the higher one when both are).
 int32_t NearestNote(const Song& song, int32_t period, int32_t finetune) {
-  if (LinearTable(song)) {
-    const int64_t note = (7680 - finetune / 2 - int64_t{period} + 32) >> 6;
-    return static_cast<int32_t>(note < 0 ? 0 : (note > 131 ? 131 : note));
-  }
-  // Amiga periods fall as the note rises: the first note at or above the
-  // pitch, or the one below it when that is nearer.
   int32_t low = 0, high = 131;
   while (low < high) {
     const int32_t middle = (low + high) / 2;
-    if (AmigaPeriodAt(middle, finetune) <= period) {
+    if (NotePeriod(song, middle, finetune) <= period) {
       high = middle;
     } else {
       low = middle + 1;
     }
   }
-  if (low > 0) {
-    const int64_t above = int64_t{period} - AmigaPeriodAt(low, finetune);
-    const int64_t below = int64_t{AmigaPeriodAt(low - 1, finetune)} - period;
-    if (below < above) return low - 1;
-  }
+  if (low > 0 && int64_t{NotePeriod(song, low - 1, finetune)} - period < int64_t{period} - NotePeriod(song, low, finetune))
+    return low - 1;
   return low;
 }
 
@@ -152,14 +145,11 @@ void ArpeggioStep(EffectContext& context, uint32_t x, uint32_t y) {
   if (choice != 0) {
     const int32_t d = static_cast<int32_t>(choice == 1 ? x : y);
     const int32_t finetune = channel->noteFinetune;
-    const int32_t note = NearestNote(*context.song, channel->period, finetune) + d;
-    if (LinearTable(*context.song)) {
-      // The frequency rises with periodDelta and falls with the period.
-      int64_t target = 7680 - 64 * int64_t{note} - finetune / 2;
-      channel->periodDelta = AddSaturated(channel->period, -target);
-    } else {
-      channel->periodDelta = AddSaturated(AmigaPeriodAt(note, finetune), -int64_t{channel->period});
-    }
+    const int64_t target = NotePeriod(*context.song, NearestNote(*context.song, channel->period, finetune) + d, finetune);
+    // The frequency falls with the period, and in the linear table rises
+    // with periodDelta.
+    channel->periodDelta = LinearTable(*context.song) ? AddSaturated(channel->period, -target)
+                                                      : AddSaturated(0, target - channel->period);
   }
   SetFlags(channel, UPDATE_PITCH);
 }

@@ -78,10 +78,6 @@ Sample* ChannelSample(const Channel* channel, const Instrument* instrument) {
   return SampleFor(channel->note, instrument);
 }
 
-int32_t NotePeriod(const Song& song, int32_t note, int32_t finetune) {
-  if (!LinearTable(song)) return AmigaPeriodAt(note, finetune);
-  return ClampToInt32(7680 - 64 * static_cast<int64_t>(note) - finetune / 2);
-}
 
 // E5x sets the finetune of the note on its own row, before its pitch.
 int32_t RowFinetune(const Cell& cell, const Sample* sample) {
@@ -381,6 +377,11 @@ void SetNaturalNextPosition(Song& song) {
 }
 
 }  // namespace
+
+int32_t NotePeriod(const Song& song, int32_t note, int32_t finetune) {
+  if (!LinearTable(song)) return AmigaPeriodAt(note, finetune);
+  return ClampToInt32(7680 - 64 * static_cast<int64_t>(note) - finetune / 2);
+}
 
 const Instrument* NoteInstrument(const Song& song, const Channel* channel) {
   return ChannelInstrument(song, channel);
