@@ -16,7 +16,7 @@ namespace {
 using Action = void (*)(EffectContext& context, uint32_t x, uint32_t y);
 
 // round(127 x sin(pi x i / 32)): the vibrato and tremolo sine, half a period.
-constexpr int32_t kHalfSine[32] = {0,   12,  25,  37,  49,  60,  71,  81,  90,  98,  106,
+constexpr uint8_t kHalfSine[32] = {0,   12,  25,  37,  49,  60,  71,  81,  90,  98,  106,
                                    112, 117, 122, 125, 126, 127, 126, 125, 122, 117, 112,
                                    106, 98,  90,  81,  71,  60,  49,  37,  25,  12};
 
@@ -154,15 +154,22 @@ void ArpeggioStep(EffectContext& context, uint32_t x, uint32_t y) {
   SetFlags(channel, UPDATE_PITCH);
 }
 
-// In the Amiga table a slide up (1xx, E1x, X1x) past the smallest period
-// silences the voice until the next note, whatever the period does after
-// it; the period stays at the smallest. True when that happened.
-bool SilencedPastTheSmallestPeriod(EffectContext& c, int64_t slide) {
-  if (LinearTable(*c.song) || int64_t{c.channel->period} - slide >= 1) return false;
-  c.channel->periodSilenced = 1;
-  c.channel->period = 1;
-  SetFlags(c.channel, UPDATE_VOLUME);
-  return true;
+// A slide of the period up by `amount`. In the Amiga table a slide (1xx,
+// E1x, X1x) past the smallest period silences the voice until the next
+// note, whatever the period does after it; the period stays at the
+// smallest. In the linear table 1xx stops there (`stopAtOne`) and the fine
+// slides go on.
+void SlidePeriodUp(EffectContext& c, int64_t amount, bool stopAtOne) {
+  int64_t period = int64_t{c.channel->period} - amount;
+  const bool amiga = !LinearTable(*c.song);
+  if (period < 1 && (stopAtOne || amiga)) {
+    period = 1;
+    if (amiga) {
+      c.channel->periodSilenced = 1;
+      SetFlags(c.channel, UPDATE_VOLUME);
+    }
+  }
+  c.channel->period = AddSaturated(0, period);
 }
 
 // One tick of Rxy: the y-th tick counted since the last retrigger starts
@@ -259,8 +266,7 @@ void PatternLoop(Song& song, uint32_t y, Channel* channel) {
 
 void FinePortaUp(EffectContext& c, uint32_t, uint32_t y) {
   if (y != 0) c.channel->finePortaUpMemory = static_cast<uint8_t>(y);
-  if (SilencedPastTheSmallestPeriod(c, 4 * int64_t{c.channel->finePortaUpMemory})) return;
-  c.channel->period = AddSaturated(c.channel->period, -4 * int64_t{c.channel->finePortaUpMemory});
+  SlidePeriodUp(c, 4 * int64_t{c.channel->finePortaUpMemory}, false);
 }
 void FinePortaDown(EffectContext& c, uint32_t, uint32_t y) {
   if (y != 0) c.channel->finePortaDownMemory = static_cast<uint8_t>(y);
@@ -447,8 +453,7 @@ void ExtraFinePortamentoRow(EffectContext& c, uint32_t x, uint32_t y) {
   Channel* channel = c.channel;
   if (x == 1) {
     if (y != 0) channel->xfinePortaUpMemory = static_cast<uint8_t>(y);
-    if (SilencedPastTheSmallestPeriod(c, channel->xfinePortaUpMemory)) return;
-    channel->period = AddSaturated(channel->period, -int64_t{channel->xfinePortaUpMemory});
+    SlidePeriodUp(c, channel->xfinePortaUpMemory, false);
   } else if (x == 2) {
     if (y != 0) channel->xfinePortaDownMemory = static_cast<uint8_t>(y);
     channel->period = AddSaturated(channel->period, channel->xfinePortaDownMemory);
@@ -493,8 +498,7 @@ void ArpeggioTick(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) ArpeggioStep(c, x, y);
 }
 void PortamentoUpTick(EffectContext& c, uint32_t, uint32_t) {
-  SilencedPastTheSmallestPeriod(c, 4 * int64_t{c.channel->portaMemory});
-  c.channel->period = AtLeast(int64_t{c.channel->period} - 4 * int64_t{c.channel->portaMemory}, 1);
+  SlidePeriodUp(c, 4 * int64_t{c.channel->portaMemory}, true);
   c.channel->periodDelta = 0;
   SetFlags(c.channel, UPDATE_PITCH);
 }

@@ -138,16 +138,15 @@ void FillSongFields(Loader& L, const uint8_t* h) {
 // numbers up to 128 are kept even where the song has no such instrument: a
 // note with one plays nothing. Above 128 they mean none. Data that ends
 // before the last cell leaves the cells it does not hold whole empty (FT2
-// plays the rows that decode); false then.
+// plays the rows that decode); false then. The next pattern starts after
+// the stated bytes.
 bool UnpackCells(Loader& L, Cell* cells, std::size_t count, uint32_t bytes) {
+  const uint64_t end = L.source.position + bytes;
   std::size_t i = 0;
-  for (; i < count && bytes > 0; ++i) {
+  for (; i < count; ++i) {
     uint8_t b = 0;
     ReadSource(L.source, &b, 1);
-    --bytes;
     uint8_t fields[5] = {};
-    const uint32_t need = (b & 0x80) ? uint32_t(__builtin_popcount(b & 31u)) : 4u;
-    if (need > bytes) break;
     if (b & 0x80) {
       for (int f = 0; f < 5; ++f)
         if (b & (1 << f)) ReadSource(L.source, &fields[f], 1);
@@ -155,7 +154,7 @@ bool UnpackCells(Loader& L, Cell* cells, std::size_t count, uint32_t bytes) {
       fields[0] = b;
       ReadSource(L.source, fields + 1, 4);
     }
-    bytes -= need;
+    if (L.source.position > end) break;
     Cell& c = cells[i];
     c.note = fields[0];
     c.instrument = fields[1] > 128 ? 0 : fields[1];
@@ -163,8 +162,7 @@ bool UnpackCells(Loader& L, Cell* cells, std::size_t count, uint32_t bytes) {
     c.effect = fields[3];
     c.param = fields[4];
   }
-  // What follows the last cell (or the part of one) is passed over.
-  if (bytes > 0) SeekSource(L.source, int32_t(bytes), true);
+  SeekSource(L.source, int32_t(end), false);
   return i == count;
 }
 

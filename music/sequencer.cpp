@@ -154,10 +154,11 @@ uint32_t SquareRoot(uint32_t n) {
 // FT2's equal-power pan law: a side's gain is sqrt(share / 256) in 16.16,
 // the right's share being the panning and the left's 256 minus it, so a
 // centred voice (128) is 3 dB down on each side and equal on both.
-int64_t PanGain(uint32_t share) { return share >= 256 ? 65536 : SquareRoot(share << 24); }
+uint32_t PanGain(uint32_t share) { return share >= 256 ? 65536 : SquareRoot(share << 24); }
 
+// The voice's volume is 0 ... 127, so each product fits 32 bits.
 void SetVoiceTargets(Voice* voice) {
-  const int64_t volume = voice->volume;
+  const uint32_t volume = static_cast<uint32_t>(Clamp(voice->volume, 0, 127));
   const uint32_t panning = static_cast<uint32_t>(Clamp(voice->panning, 0, 255));
   voice->targetRight = static_cast<int32_t>((volume * PanGain(panning) + 32768) >> 16);
   voice->targetLeft = static_cast<int32_t>((volume * PanGain(256 - panning) + 32768) >> 16);
@@ -203,18 +204,6 @@ void ResetForInstrumentNumber(Channel* channel, const Sample* sample) {
   channel->flags |= UPDATE_VOLUME | UPDATE_PANNING;
 }
 
-// Whether the note, with the relative note of the sample it would play,
-// lies within C-0 ... A#9; FT2 treats any other as a cell without a note.
-// A tone portamento's target takes the relative note of the sample that
-// sounds.
-bool InRange(const Song& song, const Cell& cell, const Channel* channel, uint32_t note, bool tonePortamento) {
-  uint32_t number = cell.instrument >= 1 && cell.instrument <= 128 ? cell.instrument - 1u : channel->instrument;
-  const Sample* sample = tonePortamento ? ChannelSample(channel, ChannelInstrument(song, channel))
-                                        : SampleFor(note, InstrumentAt(song, number));
-  int32_t pitch = static_cast<int32_t>(note) + sample->relativeNote;
-  return pitch >= 0 && pitch <= 118;
-}
-
 void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
   // K00 releases on tick 0 (Kxx waits for tick xx, its tick action); beside
   // a volume-column tone portamento it is dropped.
@@ -231,7 +220,8 @@ void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* row
   if (noteByte == 0 && (retrigger || delayed)) noteByte = channel->note + 1u;
   if (keyOffNow) noteByte = 0;
   bool hasNote = noteByte >= 1 && noteByte <= 96;
-  if (hasNote && !InRange(song, cell, channel, noteByte - 1, tonePortamento)) hasNote = false;
+  const uint8_t heldNote = channel->note;
+  const uint8_t heldInstrument = channel->noteInstrument;
   if (!tonePortamento) {
     if (cell.instrument >= 1 && cell.instrument <= 128) channel->instrument = cell.instrument - 1;
     if (hasNote) {
@@ -241,6 +231,20 @@ void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* row
   }
   const Instrument* instrument = ChannelInstrument(song, channel);
   Sample* sample = ChannelSample(channel, instrument);
+  // A delayed note's pitch comes from the sample it will start; a tone
+  // portamento's target from the one that sounds.
+  const Sample* noteSample = delayed ? ChannelSample(channel, InstrumentAt(song, channel->instrument)) : sample;
+  const int32_t note = static_cast<int32_t>(noteByte - 1) + noteSample->relativeNote;
+  // A note that with its sample's relative note lies beyond C-0 ... A#9 is
+  // none, as in FT2: the one before plays on; the instrument number still
+  // applies.
+  if (hasNote && (note < 0 || note > 118)) {
+    hasNote = false;
+    channel->note = heldNote;
+    channel->noteInstrument = heldInstrument;
+    instrument = ChannelInstrument(song, channel);
+    sample = ChannelSample(channel, instrument);
+  }
   EffectContext context{&song, channel,          sample,          instrument,         &cell,
                         channel->period,  channel->volume, channel->panning,   rowJumped};
 
@@ -250,9 +254,6 @@ void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* row
   channel->flags = UPDATE_PITCH | UPDATE_VOLUME;
 
   if (hasNote) {
-    // A delayed note's pitch comes from the sample it will start.
-    const Sample* noteSample = delayed ? ChannelSample(channel, InstrumentAt(song, channel->instrument)) : sample;
-    int32_t note = static_cast<int32_t>(noteByte - 1) + noteSample->relativeNote;
     channel->effectiveNote = static_cast<uint8_t>(note);
     const int32_t finetune = RowFinetune(cell, noteSample);
     channel->notePeriod = NotePeriod(song, note, finetune);
@@ -398,6 +399,7 @@ void SetTickFrames(Song& song, uint32_t bpm) {
 }
 
 bool PlayTick(Song& song, uint32_t passLimit) {
+  const int32_t globalVolume = song.globalVolume;
   if (song.tick == 0) {
     if (!TakePendingPosition(song, passLimit)) return true;
     ProcessRow(song);
@@ -405,6 +407,7 @@ bool PlayTick(Song& song, uint32_t passLimit) {
   } else {
     ProcessTick(song);
   }
+  ApplyGlobalVolumeChange(song, globalVolume);
   song.tick = song.tick + 1;
   if (static_cast<int64_t>(song.tick) >= static_cast<int64_t>(song.speed) + song.patternDelayTicks) {
     song.tick = 0;
@@ -419,17 +422,13 @@ void ProcessRow(Song& song) {
   const Cell* cells = CurrentRowCells(song);
   if (cells == nullptr || song.channels == nullptr) return;
   bool rowJumped = false;
-  const int32_t globalVolume = song.globalVolume;
   for (int32_t c = 0; c < song.numChannels; ++c) ProcessRowChannel(song, &song.channels[c], cells[c], &rowJumped);
-  ApplyGlobalVolumeChange(song, globalVolume);
 }
 
 void ProcessTick(Song& song) {
   const Cell* cells = CurrentRowCells(song);
   if (cells == nullptr || song.channels == nullptr) return;
-  const int32_t globalVolume = song.globalVolume;
   for (int32_t c = 0; c < song.numChannels; ++c) ProcessTickChannel(song, &song.channels[c], cells[c]);
-  ApplyGlobalVolumeChange(song, globalVolume);
 }
 
 void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instrument* instrument) {
