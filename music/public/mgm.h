@@ -176,6 +176,22 @@ unsigned mgm_version(void);
    `options` and `error` may be NULL. */
 mgm_song* mgm_open_memory(const void* data, size_t size, const mgm_options* options, mgm_error* error);
 mgm_song* mgm_open_file(const char* path, const mgm_options* options, mgm_error* error);
+/* A song from the caller's stream, read from its position to its end:
+   the same song mgm_open_file makes of a file of those bytes. `read`
+   copies up to `bytes` bytes into `buffer` and returns how many (0 at the
+   end); `seek` (whence MGM_SEEK_SET, _CUR or _END; 0 on success) and
+   `tell` (the position, below 0 on failure) may both be NULL, as for a
+   pipe: they only size the first buffer. The callbacks are called on the
+   calling thread before mgm_open_callbacks returns, never afterwards.
+   NULL on failure with `error` filled: MGM_ERROR_BAD_ARGUMENT for a null
+   `read`, MGM_ERROR_CANNOT_READ when `read` returns more than asked,
+   MGM_ERROR_BEYOND_LIMITS past 2 GB, else as mgm_open_memory. */
+#define MGM_SEEK_SET 0
+#define MGM_SEEK_CUR 1
+#define MGM_SEEK_END 2
+mgm_song* mgm_open_callbacks(size_t (*read)(void* user, void* buffer, size_t bytes),
+                             int (*seek)(void* user, int64_t offset, int whence), int64_t (*tell)(void* user),
+                             void* user, const mgm_options* options, mgm_error* error);
 /* Frees the song (NULL is fine). */
 void mgm_close(mgm_song* song);
 

@@ -92,6 +92,38 @@ static void check_refusals(mgm_song* song, const mgm_info* info) {
   check(mgm_seek_seconds(song, 0) == MGM_OK, "back to the start");
 }
 
+/* A stdio stream read through callbacks, with seek and tell or as a pipe
+   without them: the song the file gives, frame for frame. */
+static size_t stream_read(void* user, void* buffer, size_t bytes) { return fread(buffer, 1, bytes, (FILE*)user); }
+static int stream_seek(void* user, int64_t offset, int whence) {
+  return fseek((FILE*)user, (long)offset, whence == MGM_SEEK_SET ? SEEK_SET : whence == MGM_SEEK_CUR ? SEEK_CUR : SEEK_END);
+}
+static int64_t stream_tell(void* user) { return ftell((FILE*)user); }
+
+static void check_streams(const char* path) {
+  for (int seekable = 0; seekable < 2; ++seekable) {
+    FILE* f = fopen(path, "rb");
+    check(f != NULL, "open the stream");
+    if (f == NULL) return;
+    mgm_error error;
+    mgm_song* streamed = mgm_open_callbacks(stream_read, seekable ? stream_seek : NULL, seekable ? stream_tell : NULL,
+                                            f, NULL, &error);
+    fclose(f);
+    mgm_song* file = mgm_open_file(path, NULL, NULL);
+    check(streamed != NULL && file != NULL, "a song from a stream");
+    int16_t a[2 * 1000], b[2 * 1000];
+    size_t n, m;
+    int same = streamed != NULL && file != NULL;
+    while (same && (n = mgm_render_s16(file, a, 1000)) > 0) {
+      m = mgm_render_s16(streamed, b, 1000);
+      same = n == m && memcmp(a, b, 4 * n) == 0;
+    }
+    check(same && mgm_render_s16(streamed, b, 1000) == 0, "the stream's song renders the file's bytes");
+    mgm_close(streamed);
+    mgm_close(file);
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: decode FILE.xm OUT.raw\n");
@@ -106,6 +138,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   check_state_in_step(argv[1]);
+  check_streams(argv[1]);
   mgm_info info;
   check(mgm_get_info(song, &info) == MGM_OK && info.channels > 0 && info.sample_rate == 48000, "info");
   check_refusals(song, &info);
