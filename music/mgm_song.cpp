@@ -3,6 +3,7 @@
 // buffer.
 #include "music/mgm_song.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -46,7 +47,44 @@ void SetOutOfMemory(LoadReport& report) {
   std::memcpy(report.message, kMessage, sizeof kMessage);
 }
 
-template <typename Out, typename Convert>
+// Hands `frames` frames of the mix to `out`, `kChannels` values a frame: as
+// they are at unity gain in stereo (the default path), else folded to mono
+// ((left + right) / 2) and scaled by the gain, a piece at a time.
+template <int kChannels, typename Out, typename Convert>
+void HandOut(const mgm_song& m, const int32_t* mix, Out* out, uint32_t frames, Convert convert) {
+  if (kChannels == 2 && m.gainMillibel == 0) {
+    convert(mix, out, 2 * frames);
+    return;
+  }
+  constexpr uint32_t kPiece = 256;
+  int32_t piece[2 * kPiece + 2];
+  while (frames > 0) {
+    const uint32_t n = frames < kPiece ? frames : kPiece;
+    for (uint32_t f = 0; f < n; ++f) {
+      for (int c = 0; c < kChannels; ++c) {
+        int64_t v = kChannels == 2 ? mix[2 * f + c] : (int64_t{mix[2 * f]} + mix[2 * f + 1]) >> 1;
+        if (m.gainMillibel != 0) v = (v * m.gainFactor + 32768) >> 16;
+        piece[kChannels * f + c] = static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+      }
+    }
+    // The conversion takes an even count of values.
+    const uint32_t values = kChannels * n;
+    piece[values] = 0;
+    if (values % 2 == 0) {
+      convert(piece, out, values);
+    } else {
+      Out last[2];
+      if (values > 1) convert(piece, out, values - 1);
+      convert(piece + values - 1, last, 2);
+      out[values - 1] = last[0];
+    }
+    mix += 2 * n;
+    out += values;
+    frames -= n;
+  }
+}
+
+template <int kChannels, typename Out, typename Convert>
 size_t Render(mgm_song* m, Out* frames, size_t count, Convert convert) {
   if (m == nullptr) return 0;
   m->lastError = frames == nullptr ? MGM_ERROR_BAD_ARGUMENT : MGM_OK;
@@ -56,12 +94,22 @@ size_t Render(mgm_song* m, Out* frames, size_t count, Convert convert) {
     if (m->blockUsed == m->blockFrames && MixMarkedBlock(*m) == 0) break;
     size_t n = m->blockFrames - m->blockUsed;
     if (n > count - done) n = count - done;
-    convert(m->mix + 2 * m->blockUsed, frames + 2 * done, static_cast<uint32_t>(2 * n));
+    HandOut<kChannels>(*m, m->mix + 2 * m->blockUsed, frames + kChannels * done, static_cast<uint32_t>(n), convert);
     m->blockUsed += static_cast<uint32_t>(n);
     done += n;
   }
   m->position += done;
   return done;
+}
+
+void ConvertS16(const int32_t* mix, int16_t* out, uint32_t values) {
+  ConvertMixFast(mix, out, values, 32768, ActiveMixKernels());
+}
+
+void ConvertF32(const int32_t* mix, float* out, uint32_t values) {
+  // One 16-bit step is 16320 in the mix; 32768 steps make 1.0.
+  constexpr float kScale = 1.0f / (16320.0f * 32768.0f);
+  for (uint32_t i = 0; i < values; ++i) out[i] = static_cast<float>(mix[i]) * kScale;
 }
 
 }  // namespace
@@ -194,17 +242,19 @@ extern "C" {
 void mgm_close(mgm_song* song) { CloseSong(song); }
 
 size_t mgm_render_s16(mgm_song* song, int16_t* frames, size_t count) {
-  return Render(song, frames, count, [](const int32_t* mix, int16_t* out, uint32_t values) {
-    ConvertMixFast(mix, out, values, 32768, ActiveMixKernels());
-  });
+  return Render<2>(song, frames, count, ConvertS16);
 }
 
 size_t mgm_render_f32(mgm_song* song, float* frames, size_t count) {
-  return Render(song, frames, count, [](const int32_t* mix, float* out, uint32_t values) {
-    // One 16-bit step is 16320 in the mix; 32768 steps make 1.0.
-    constexpr float kScale = 1.0f / (16320.0f * 32768.0f);
-    for (uint32_t i = 0; i < values; ++i) out[i] = static_cast<float>(mix[i]) * kScale;
-  });
+  return Render<2>(song, frames, count, ConvertF32);
+}
+
+size_t mgm_render_mono_s16(mgm_song* song, int16_t* frames, size_t count) {
+  return Render<1>(song, frames, count, ConvertS16);
+}
+
+size_t mgm_render_mono_f32(mgm_song* song, float* frames, size_t count) {
+  return Render<1>(song, frames, count, ConvertF32);
 }
 
 int mgm_set_repeat(mgm_song* song, int32_t repeat) {

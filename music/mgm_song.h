@@ -76,12 +76,16 @@ struct mgm_song {
   // keep the state while the duration is measured (null until MakeSeekable).
   mgm::SavedState* initial;
   size_t voiceBytes, channelBytes, passBytes, sampleCount;
+  // The code of the last render, seek or setting on the song (mgm_last_error).
+  int lastError;
+  // Render controls (mgm_controls.cpp): the gain in millibel, 0 for unity
+  // (the mix handed out as it is), and as a factor of 65536.
+  int32_t gainMillibel;
+  int64_t gainFactor;
   // Where each tick of the block in `mix` started (the first: the tick in
   // progress at the block's start), so the state is that of the last frame
   // handed out; `channelMarks` holds numChannels records per mark (null for
   // the host operations' song, which reports no state).
-  // The code of the last render, seek or setting on the song (mgm_last_error).
-  int lastError;
   mgm::StateMark marks[mgm::kStateMarks];
   uint32_t markCount;
   mgm::ChannelMark* channelMarks;

@@ -203,6 +203,21 @@ void mgm_close(mgm_song* song);
    within one 16-bit step of the s16 output wherever that does not clip. */
 size_t mgm_render_s16(mgm_song* song, int16_t* frames, size_t count);
 size_t mgm_render_f32(mgm_song* song, float* frames, size_t count);
+/* The same, one value a frame: (left + right) / 2 of the mix, then rounded
+   and clipped (s16) or scaled (f32) as above. */
+size_t mgm_render_mono_s16(mgm_song* song, int16_t* frames, size_t count);
+size_t mgm_render_mono_f32(mgm_song* song, float* frames, size_t count);
+
+/* Render controls: each may be set at any time, from the next frame
+   rendered on; MGM_OK, or MGM_ERROR_BAD_ARGUMENT for a null song or a
+   value out of range (the setting then stays). The getters return MGM_OK
+   or MGM_ERROR_BAD_ARGUMENT for a null pointer.
+
+   Gain in millibel (1/100 dB), -10000 ... 2000, default 0 (the output as
+   it is): the mix times 10^(mB / 2000) before rounding and clipping; -602
+   halves the samples (within one step). */
+int mgm_set_gain_millibel(mgm_song* song, int32_t millibel);
+int mgm_get_gain_millibel(const mgm_song* song, int32_t* millibel);
 
 int mgm_get_info(const mgm_song* song, mgm_info* info);
 int mgm_get_state(const mgm_song* song, mgm_state* state);

@@ -124,6 +124,32 @@ static void check_streams(const char* path) {
   }
 }
 
+/* Gain -602 mB halves the samples and mono is the mean of both sides, each
+   within one step; the defaults give the file's bytes. */
+static void check_controls(const char* path) {
+  mgm_song* plain = mgm_open_file(path, NULL, NULL);
+  mgm_song* half = mgm_open_file(path, NULL, NULL);
+  mgm_song* mono = mgm_open_file(path, NULL, NULL);
+  check(plain != NULL && half != NULL && mono != NULL, "open for the controls");
+  if (plain == NULL || half == NULL || mono == NULL) return;
+  int32_t gain = 1;
+  check(mgm_set_gain_millibel(half, -602) == MGM_OK && mgm_get_gain_millibel(half, &gain) == MGM_OK && gain == -602,
+        "gain set and read back");
+  check(mgm_set_gain_millibel(half, 5000) == MGM_ERROR_BAD_ARGUMENT, "a gain out of range is refused");
+  static int16_t a[2 * 48000], b[2 * 48000], m[48000];
+  mgm_render_s16(plain, a, 48000);
+  mgm_render_s16(half, b, 48000);
+  mgm_render_mono_s16(mono, m, 48000);
+  int halved = 1, mean = 1;
+  for (int i = 0; i < 2 * 48000; ++i) halved = halved && fabs(b[i] - a[i] / 2.0) <= 1.5;
+  for (int f = 0; f < 48000; ++f) mean = mean && fabs(m[f] - (a[2 * f] + a[2 * f + 1]) / 2.0) <= 1.0;
+  check(halved, "-602 mB halves the samples");
+  check(mean, "mono is the mean of both sides");
+  mgm_close(plain);
+  mgm_close(half);
+  mgm_close(mono);
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: decode FILE.xm OUT.raw\n");
@@ -139,6 +165,7 @@ int main(int argc, char** argv) {
   }
   check_state_in_step(argv[1]);
   check_streams(argv[1]);
+  check_controls(argv[1]);
   mgm_info info;
   check(mgm_get_info(song, &info) == MGM_OK && info.channels > 0 && info.sample_rate == 48000, "info");
   check_refusals(song, &info);
