@@ -31,7 +31,8 @@ double SongDuration(mgm_song& m) {
   if (m.duration >= 0) return m.duration;
   SaveState(m, m.initial[1]);
   LoadState(m, m.initial[0]);
-  const uint64_t frames = MeasureSongFrames(m.song, 1, kMeasureSeconds * m.rate);
+  const uint64_t frames = m.retimed ? MeasureTimedFrames(m, kMeasureSeconds * m.rate)
+                                    : MeasureSongFrames(m.song, 1, kMeasureSeconds * m.rate);
   LoadState(m, m.initial[1]);
   m.duration = static_cast<double>(frames) / m.rate;
   return m.duration;
@@ -67,7 +68,7 @@ int mgm_seek_order(mgm_song* song, uint32_t order, uint32_t row) {
   const uint64_t limit = kMeasureSeconds * song->rate;
   while (frames < limit) {
     const bool rowStart = s.tick == 0;
-    if (PlayTick(s, 1)) break;
+    if (PlayTimedTick(*song, 1)) break;
     if (rowStart && s.order == static_cast<int32_t>(order) && s.row == static_cast<int32_t>(row)) {
       found = true;
       break;

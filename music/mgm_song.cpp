@@ -130,9 +130,12 @@ void SaveState(mgm_song& m, SavedState& to) {
 }
 
 void LoadState(mgm_song& m, const SavedState& from) {
+  // The settings stay: the muted channels and the rate the pitch factor sets.
   const uint64_t muted = m.song.mutedChannels;
+  const uint32_t outputRate = m.song.outputRate;
   CopySong(m.song, from.song);
   m.song.mutedChannels = muted;
+  m.song.outputRate = outputRate;
   m.song.muteScratch = m.muteScratch;
   const unsigned char* at = from.records;
   std::memcpy(m.song.voices, at, m.voiceBytes);
@@ -205,6 +208,8 @@ bool MakeSeekable(mgm_song& m) {
   m.channelMarks = static_cast<ChannelMark*>(std::calloc(kStateMarks * channels, sizeof(ChannelMark)));
   if (m.channelMarks == nullptr) return false;
   m.duration = -1;  // measured when first asked for
+  m.tempoFactor = m.pitchFactor = 1;
+  m.tempo1024 = 1024;
   Restart(m);
   return true;
 }

@@ -82,6 +82,12 @@ struct mgm_song {
   // (the mix handed out as it is), and as a factor of 65536.
   int32_t gainMillibel;
   int64_t gainFactor;
+  // Tempo and pitch factors (1 by default), the tempo in 1/1024 steps;
+  // `retimed` once either is not 1: the ticks then take their lengths from
+  // PlayTimedTick (the pitch moves Song::outputRate, not the ticks).
+  double tempoFactor, pitchFactor;
+  uint32_t tempo1024;
+  bool retimed;
   // Where each tick of the block in `mix` started (the first: the tick in
   // progress at the block's start), so the state is that of the last frame
   // handed out; `channelMarks` holds numChannels records per mark (null for
@@ -125,6 +131,11 @@ uint32_t MixMarkedBlock(mgm_song& m);
 bool SkipMarkedBlock(mgm_song& m);
 // The marks as the song stands now: one, at the block's start.
 void ResetMarks(mgm_song& m);
+// PlayTick with the tick's length at the song's tempo factor (as PlayTick
+// gives it while the factors are 1), mgm_controls.cpp.
+bool PlayTimedTick(mgm_song& m, uint32_t passLimit);
+// Frames of one pass at the song's factors, from the state right after loading.
+uint64_t MeasureTimedFrames(mgm_song& m, uint64_t maxFrames);
 
 // Back to the state right after loading: the song at its start.
 void Restart(mgm_song& m);

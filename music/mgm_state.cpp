@@ -115,7 +115,7 @@ uint32_t MarkedBlock(mgm_song& m) {
   while (done < want) {
     if (s.tickFramesLeft <= 0) {
       const int32_t tick = s.tick;
-      if (PlayTick(s, passLimit)) break;
+      if (PlayTimedTick(m, passLimit)) break;
       AddMark(m, done, tick);
     }
     uint32_t n = static_cast<uint32_t>(s.tickFramesLeft);

@@ -218,6 +218,16 @@ size_t mgm_render_mono_f32(mgm_song* song, float* frames, size_t count);
    halves the samples (within one step). */
 int mgm_set_gain_millibel(mgm_song* song, int32_t millibel);
 int mgm_get_gain_millibel(const mgm_song* song, int32_t* millibel);
+/* Tempo factor 0.25 ... 4 (in steps of 1/1024), default 1: every tick
+   lasts 1/factor as long; mgm_info.duration_seconds follows it (2 halves
+   the song's duration). Seeking renders from the start at the factors
+   set now. NaN, 0 and negative values are refused. */
+int mgm_set_tempo_factor(mgm_song* song, double factor);
+int mgm_get_tempo_factor(const mgm_song* song, double* factor);
+/* Pitch factor 0.25 ... 4, default 1: every frequency times the factor
+   (2 plays an octave up), the ticks as they are; heard from the next tick. */
+int mgm_set_pitch_factor(mgm_song* song, double factor);
+int mgm_get_pitch_factor(const mgm_song* song, double* factor);
 
 int mgm_get_info(const mgm_song* song, mgm_info* info);
 int mgm_get_state(const mgm_song* song, mgm_state* state);

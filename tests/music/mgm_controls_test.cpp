@@ -92,6 +92,65 @@ TEST(DecodingControls, MonoIsTheMeanOfBothSides) {
   EXPECT_EQ(offFloat, 0u);
 }
 
+size_t FramesToTheEnd(mgm_song* song) {
+  std::vector<int16_t> buffer(2 * 4096);
+  size_t total = 0, n;
+  while ((n = mgm_render_s16(song, buffer.data(), 4096)) > 0) total += n;
+  return total;
+}
+
+// The tempo factor shortens every tick; duration_seconds follows and is
+// what play-once renders. Back at 1 the bytes are the default's.
+TEST(DecodingControls, TempoScalesTheDuration) {
+  Song plain;
+  mgm_info info{};
+  mgm_get_info(plain.song, &info);
+  const double once = info.duration_seconds;
+  const std::vector<int16_t> unity = Stereo(plain.song);
+  for (double tempo : {2.0, 0.5, 1.5, 4.0}) {
+    Song s;
+    ASSERT_EQ(mgm_set_tempo_factor(s.song, tempo), MGM_OK);
+    double got = 0;
+    ASSERT_EQ(mgm_get_tempo_factor(s.song, &got), MGM_OK);
+    EXPECT_EQ(got, tempo);
+    mgm_get_info(s.song, &info);
+    EXPECT_NEAR(info.duration_seconds, once / tempo, 0.01) << tempo;
+    EXPECT_EQ(FramesToTheEnd(s.song), static_cast<size_t>(std::llround(info.duration_seconds * 48000))) << tempo;
+  }
+  Song back;
+  ASSERT_EQ(mgm_set_tempo_factor(back.song, 3), MGM_OK);
+  ASSERT_EQ(mgm_set_tempo_factor(back.song, 1), MGM_OK);
+  EXPECT_TRUE(Stereo(back.song) == unity);
+}
+
+// The pitch factor multiplies every frequency and leaves the ticks.
+TEST(DecodingControls, PitchScalesEveryFrequency) {
+  for (double pitch : {2.0, 0.5, 1.25}) {
+    Song plain, s;
+    ASSERT_EQ(mgm_set_pitch_factor(s.song, pitch), MGM_OK);
+    std::vector<int16_t> buffer(2 * 1000);
+    size_t compared = 0;
+    for (int k = 0; k < 50; ++k) {
+      ASSERT_EQ(mgm_render_s16(plain.song, buffer.data(), 1000), 1000u);
+      ASSERT_EQ(mgm_render_s16(s.song, buffer.data(), 1000), 1000u);
+      mgm_state a, b;
+      mgm_get_state(plain.song, &a);
+      mgm_get_state(s.song, &b);
+      ASSERT_EQ(a.row, b.row);
+      for (uint32_t c = 0; c < a.channels; ++c) {
+        if (a.channel[c].frequency_hz == 0 || b.channel[c].frequency_hz == 0) continue;
+        EXPECT_NEAR(b.channel[c].frequency_hz / a.channel[c].frequency_hz, pitch, 0.001 * pitch) << "channel " << c;
+        ++compared;
+      }
+    }
+    EXPECT_GT(compared, 20u);
+    mgm_info a{}, b{};
+    mgm_get_info(plain.song, &a);
+    mgm_get_info(s.song, &b);
+    EXPECT_EQ(a.duration_seconds, b.duration_seconds);
+  }
+}
+
 TEST(DecodingControls, ValuesOutOfRangeAreRefusedAndChangeNothing) {
   Song s;
   ASSERT_EQ(mgm_set_gain_millibel(s.song, -300), MGM_OK);
@@ -105,6 +164,19 @@ TEST(DecodingControls, ValuesOutOfRangeAreRefusedAndChangeNothing) {
   EXPECT_EQ(mgm_set_gain_millibel(nullptr, 0), MGM_ERROR_BAD_ARGUMENT);
   EXPECT_EQ(mgm_get_gain_millibel(nullptr, &got), MGM_ERROR_BAD_ARGUMENT);
   EXPECT_EQ(mgm_get_gain_millibel(s.song, nullptr), MGM_ERROR_BAD_ARGUMENT);
+  ASSERT_EQ(mgm_set_tempo_factor(s.song, 1.5), MGM_OK);
+  ASSERT_EQ(mgm_set_pitch_factor(s.song, 0.75), MGM_OK);
+  for (double f : {0.0, -1.0, 0.249, 4.01, std::nan(""), HUGE_VAL}) {
+    EXPECT_EQ(mgm_set_tempo_factor(s.song, f), MGM_ERROR_BAD_ARGUMENT) << f;
+    EXPECT_EQ(mgm_set_pitch_factor(s.song, f), MGM_ERROR_BAD_ARGUMENT) << f;
+  }
+  double factor = 0;
+  EXPECT_EQ(mgm_get_tempo_factor(s.song, &factor), MGM_OK);
+  EXPECT_EQ(factor, 1.5);
+  EXPECT_EQ(mgm_get_pitch_factor(s.song, &factor), MGM_OK);
+  EXPECT_EQ(factor, 0.75);
+  EXPECT_EQ(mgm_set_tempo_factor(nullptr, 1), MGM_ERROR_BAD_ARGUMENT);
+  EXPECT_EQ(mgm_get_pitch_factor(s.song, nullptr), MGM_ERROR_BAD_ARGUMENT);
   int16_t frame[2];
   EXPECT_EQ(mgm_render_mono_s16(nullptr, frame, 1), 0u);
   EXPECT_EQ(mgm_render_mono_s16(s.song, nullptr, 1), 0u);

@@ -148,6 +148,33 @@ static void check_controls(const char* path) {
   mgm_close(plain);
   mgm_close(half);
   mgm_close(mono);
+
+  /* Tempo 2 halves the duration; pitch 2 doubles the frequencies. */
+  mgm_song* fast = mgm_open_file(path, NULL, NULL);
+  mgm_song* high = mgm_open_file(path, NULL, NULL);
+  plain = mgm_open_file(path, NULL, NULL);
+  mgm_info normal, quick;
+  mgm_get_info(plain, &normal);
+  check(mgm_set_tempo_factor(fast, 2) == MGM_OK && mgm_set_tempo_factor(fast, 0) == MGM_ERROR_BAD_ARGUMENT &&
+            mgm_set_pitch_factor(high, 2) == MGM_OK && mgm_set_pitch_factor(high, NAN) == MGM_ERROR_BAD_ARGUMENT,
+        "tempo and pitch set, bad factors refused");
+  mgm_get_info(fast, &quick);
+  check(fabs(quick.duration_seconds - normal.duration_seconds / 2) < 0.01, "tempo 2 halves the duration");
+  mgm_render_s16(plain, a, 48000);
+  mgm_render_s16(high, b, 48000);
+  mgm_state ps, hs;
+  mgm_get_state(plain, &ps);
+  mgm_get_state(high, &hs);
+  int doubled = 1, compared = 0;
+  for (uint32_t c = 0; c < ps.channels; ++c) {
+    if (ps.channel[c].frequency_hz == 0 || hs.channel[c].frequency_hz == 0) continue;
+    doubled = doubled && fabs(hs.channel[c].frequency_hz / ps.channel[c].frequency_hz - 2) < 0.002;
+    ++compared;
+  }
+  check(doubled && compared > 0, "pitch 2 doubles the frequencies");
+  mgm_close(plain);
+  mgm_close(fast);
+  mgm_close(high);
 }
 
 int main(int argc, char** argv) {
