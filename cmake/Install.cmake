@@ -30,16 +30,34 @@ if(TARGET platform_sdl)
 
   # Compiled once, position-independent, for both libraries; the POSIX
   # sources and the portable math are the platform layer's own objects.
+  # Hidden by default: only what MGM_API marks leaves the shared library.
   add_library(molten_glass_music_objects OBJECT ${mg_music_library_sources})
   # SDL2's headers only: its device functions are looked up at run time.
   target_include_directories(molten_glass_music_objects PRIVATE ${PROJECT_SOURCE_DIR}
                              ${PROJECT_SOURCE_DIR}/music/public ${MG_SDL2_INCLUDE_DIRS})
   target_link_libraries(molten_glass_music_objects PRIVATE mg_version)
+  target_compile_options(molten_glass_music_objects PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
   set_target_properties(molten_glass_music_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
   set(mg_music_objects $<TARGET_OBJECTS:molten_glass_music_objects> $<TARGET_OBJECTS:platform_posix>
                        $<TARGET_OBJECTS:portable_math>)
   add_library(molten_glass_music SHARED ${mg_music_objects})
-  add_library(molten_glass_music_static STATIC ${mg_music_objects})
+
+  # The static library holds one object, the library linked together
+  # (ld -r, section groups resolved inside it) in which every defined name
+  # but the mgm_* calls is made local: a program linked with it keeps its own
+  # sin, pow, CreateLock or StartMusic, and the library its own. The code is
+  # the very code of the shared library; only the symbols' binding changes.
+  set(mg_music_joined ${CMAKE_CURRENT_BINARY_DIR}/molten-glass-music-joined.o)
+  add_custom_command(OUTPUT ${mg_music_joined}
+    COMMAND ${CMAKE_LINKER} -r --force-group-allocation -o ${mg_music_joined}.all "${mg_music_objects}"
+    COMMAND ${CMAKE_OBJCOPY} --wildcard --keep-global-symbol=mgm_* ${mg_music_joined}.all ${mg_music_joined}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${mg_music_joined}.all
+    DEPENDS "${mg_music_objects}"
+    COMMENT "The static player library's one object, only mgm_* global"
+    COMMAND_EXPAND_LISTS VERBATIM)
+  set_source_files_properties(${mg_music_joined} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  add_library(molten_glass_music_static STATIC ${mg_music_joined})
+  set_target_properties(molten_glass_music_static PROPERTIES LINKER_LANGUAGE CXX)
   foreach(target molten_glass_music molten_glass_music_static)
     target_include_directories(${target} PUBLIC
       $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/music/public>
@@ -50,13 +68,13 @@ if(TARGET platform_sdl)
   # The static library is C++ and uses the C library's math beyond the
   # portable functions: a program linked by the C compiler needs both.
   target_link_libraries(molten_glass_music_static PRIVATE stdc++ m)
-  # Only the decoding interface and the host operations leave the shared library:
-  # the portable math and every internal name stay inside it.
-  target_link_options(molten_glass_music PRIVATE
-    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/install/music-exports.map -Wl,--no-undefined)
+  # Only the decoding interface and the host operations (all mgm_*) leave
+  # the shared library, each with the symbol version MGM_1; the portable
+  # math and every internal name stay inside it.
+  set(mg_music_exports ${PROJECT_SOURCE_DIR}/cmake/install/music-exports.map)
+  target_link_options(molten_glass_music PRIVATE -Wl,--version-script=${mg_music_exports} -Wl,--no-undefined)
   set_target_properties(molten_glass_music PROPERTIES
-    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
-    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/install/music-exports.map)
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} LINK_DEPENDS ${mg_music_exports})
   set_target_properties(molten_glass_music_static PROPERTIES EXPORT_NAME music_static)
   set_target_properties(molten_glass_music PROPERTIES EXPORT_NAME music)
 

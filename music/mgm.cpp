@@ -78,9 +78,9 @@ uint32_t PassLimit(int32_t repeat) {
 
 void Fail(mgm_error* error, int code, const char* message) {
   if (error == nullptr) return;
+  std::memset(error, 0, sizeof *error);
   error->code = code;
-  std::strncpy(error->message, message, sizeof error->message - 1);
-  error->message[sizeof error->message - 1] = '\0';
+  std::memcpy(error->message, message, strnlen(message, sizeof error->message - 1));
 }
 
 int CodeOf(LoadFailure failure) {
@@ -565,6 +565,7 @@ int mgm_get_sample(const mgm_song* song, uint32_t instrument, uint32_t sample, m
 int mgm_get_pattern(const mgm_song* song, uint32_t pattern, mgm_pattern* out) {
   const Pattern* p = PatternOf(song, pattern);
   if (p == nullptr || out == nullptr) return MGM_ERROR_BAD_ARGUMENT;
+  std::memset(out, 0, sizeof *out);
   out->rows = p->rows;
   out->packed_bytes = p->packedSize;
   out->stored = pattern < song->storedPatterns;
@@ -579,7 +580,11 @@ int mgm_get_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t 
   std::memset(cell, 0, sizeof *cell);
   if (p->cells == nullptr) return MGM_OK;
   const Cell& c = p->cells[static_cast<size_t>(row) * song->song.numChannels + channel];
-  *cell = mgm_cell{c.note, c.instrument, c.volume, c.effect, c.param};
+  cell->note = c.note;
+  cell->instrument = c.instrument;
+  cell->volume = c.volume;
+  cell->effect = c.effect;
+  cell->param = c.param;
   return MGM_OK;
 }
 

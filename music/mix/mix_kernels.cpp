@@ -4,7 +4,6 @@
 #include <cstring>
 
 #if !defined(_WIN32)
-#include <cstdio>
 #include <cstdlib>
 #endif
 
@@ -70,16 +69,11 @@ MixKernels ActiveMixKernels() {
   if (held != 0) return static_cast<MixKernels>(held - 1);
   MixKernels chosen = WidestMixKernels();
 #if !defined(_WIN32)
-  const char* value = std::getenv("MG_MIX_KERNELS");
-  const bool known = ParseMixKernels(value, &chosen);
+  // An unknown value is ignored (the widest): the library says nothing on
+  // standard error; the tools tell their users themselves.
+  ParseMixKernels(std::getenv("MG_MIX_KERNELS"), &chosen);
   uint8_t expected = 0;
-  // Whoever stores first says so, once.
-  if (gChosen.compare_exchange_strong(expected, static_cast<uint8_t>(chosen) + 1,
-                                      std::memory_order_relaxed) &&
-      !known) {
-    std::fprintf(stderr, "MG_MIX_KERNELS=%s: not one of auto, avx2, sse2, scalar that this "
-                 "processor runs; using %s\n", value, MixKernelsName(chosen));
-  }
+  gChosen.compare_exchange_strong(expected, static_cast<uint8_t>(chosen) + 1, std::memory_order_relaxed);
   return static_cast<MixKernels>(gChosen.load(std::memory_order_relaxed) - 1);
 #else
   gChosen.store(static_cast<uint8_t>(chosen) + 1, std::memory_order_relaxed);

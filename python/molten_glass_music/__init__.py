@@ -17,7 +17,7 @@ from . import _library
 from ._library import LibraryNotFoundError
 
 __all__ = ["Song", "ModuleError", "LibraryNotFoundError", "library_version", "library_path"]
-__version__ = "1.0.0"
+__version__ = "1.1.0"
 
 # mgm_error codes
 OK = 0
