@@ -88,6 +88,21 @@ if(TARGET platform_sdl)
           COMPONENT development)
   install(FILES ${PROJECT_SOURCE_DIR}/music/public/music/player.h DESTINATION ${mg_music_include_dir}/music
           COMPONENT development)
+  # The reference (docs/mgm.md), the man page mgm(3) and the examples go
+  # with the headers, in the development package's own documentation folder.
+  set(mg_dev_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/libmolten-glass-music-dev)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/mgm.md DESTINATION ${mg_dev_doc_dir} COMPONENT development)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/render_wav.c ${PROJECT_SOURCE_DIR}/examples/sdl_play.c
+                ${PROJECT_SOURCE_DIR}/examples/pattern_print.c
+          DESTINATION ${mg_dev_doc_dir}/examples COMPONENT development)
+  set(mg_library_page ${PROJECT_BINARY_DIR}/man/mgm.3.gz)
+  add_custom_command(OUTPUT ${mg_library_page}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/cmake/install/man/mgm.3 ${PROJECT_BINARY_DIR}/man/mgm.3
+    COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/man/mgm.3
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/install/man/mgm.3 VERBATIM)
+  add_custom_target(library_man_page ALL DEPENDS ${mg_library_page})
+  install(FILES ${mg_library_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
 
   # pkg-config: the shared library by default, `--static` adds threads,
   # libdl and the C++ runtime (no SDL2: the library loads it to play).
@@ -182,8 +197,8 @@ else()
 endif()
 
 # The Debian packages, one per component; the development package needs
-# the library of the same version, and SDL2's and the C++ runtime's
-# development files for linking the static library.
+# the library of the same version and pkg-config, nothing more (the static
+# library's C++ runtime comes with the compiler, build-essential's g++).
 set(CPACK_PACKAGE_NAME molten-glass-cathedral)
 set(CPACK_PACKAGE_VENDOR "the Molten Glass Cathedral authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -193,37 +208,41 @@ set(CPACK_PACKAGE_CONTACT "the Molten Glass Cathedral authors <authors@molten-gl
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL library development programs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # libsdl2, liblz4, libc from the binaries
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)  # the shlibs file of the library package
+# The shlibs file of the library package: a program built against 1.1.0
+# runs with 1.1.0 or any later 1.x (the ABI rules of mgm.h).
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://molten-glass.invalid/")
 
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libmolten-glass-music1)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+# The host operations open SDL2 (dlopen) to play; decoding needs nothing.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 # ldconfig runs through dpkg's trigger.
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/install/debian/triggers)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION
 "XM tracker module player library
 The XM (FastTracker II extended module) player of Molten Glass Cathedral as
-a shared library: it plays a module from memory or a file at 48000 Hz 16-bit
-stereo through SDL2's audio on a render thread of its own, with pause,
-volume, jumps to an order and queries of the position, levels and title.")
+a shared library. Its decoding interface (mgm.h) opens a module from memory
+or a file and renders it into the caller's buffer as 16-bit or float
+stereo at 8000 to 192000 Hz, with seeking, muting and the song's
+instruments, patterns and playing state; no device, thread or global state.
+Its host operations (music/player.h) play one song at 48000 Hz through
+SDL2's audio on a render thread of their own (SDL2 is loaded only then).")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libmolten-glass-music-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(mg_dev_depends "libmolten-glass-music1 (= ${PROJECT_VERSION}), libsdl2-dev")
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  string(REGEX MATCH "^[0-9]+" mg_gcc_major "${CMAKE_CXX_COMPILER_VERSION}")
-  string(APPEND mg_dev_depends ", libstdc++-${mg_gcc_major}-dev | libstdc++-dev")
-endif()
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${mg_dev_depends}")
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "pkg-config")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libmolten-glass-music1 (= ${PROJECT_VERSION}), pkg-config")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
 "XM tracker module player library (development files)
-The header of the XM player library of Molten Glass Cathedral (a plain C
-interface), the static library, and the files that find it: a pkg-config
-file (molten-glass-music) and a CMake package (MoltenGlassMusic).")
+The headers of the XM player library of Molten Glass Cathedral (a plain C
+interface: mgm.h, music/player.h), the static library, and the files that
+find it: a pkg-config file (molten-glass-music) and a CMake package
+(MoltenGlassMusic); with the reference (mgm.md), the man page mgm(3) and
+example programs.")
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME molten-glass-cathedral)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION sound)
