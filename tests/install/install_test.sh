@@ -302,8 +302,21 @@ if [ -n "$dist" ]; then
     where=$(cd "$scratch" && env -u MOLTEN_GLASS_MUSIC_LIBRARY PYTHONPATH="$scratch/site" \
             /usr/bin/python3 -c 'import molten_glass_music as m; print(m.library_path())') || bad "import from the wheel"
     [[ $where == "$scratch/site/"* ]] || bad "the wheel's package loads '$where', not its own library"
+    # Tagged for the oldest glibc it runs on: the newest glibc symbol
+    # version its library asks for.
+    bundled=$scratch/site/molten_glass_music/libmolten-glass-music.so.1
+    glibc=$(objdump -T "$bundled" | grep -oE 'GLIBC_[0-9]+\.[0-9]+' | sed 's/GLIBC_//' | sort -V | tail -n 1)
+    tag=manylinux_${glibc%%.*}_${glibc#*.}_$(uname -m)
+    [[ $(basename "$wheel") == *"-py3-none-$tag.whl" ]] || bad "the wheel $(basename "$wheel") is not tagged $tag"
+    echo "   tagged $tag: its library asks for glibc $glibc at most"
+    [ -f "$scratch/site/molten_glass_music/py.typed" ] || bad "the wheel has no py.typed"
+    # The records of the installed mgm.h, for the package's ctypes records.
+    # shellcheck disable=SC2046
+    cc -std=c99 -pedantic -Wall -Wextra -Werror -o "$scratch/record-layout" tests/python/record_layout.c \
+       $(pkg-config --cflags molten-glass-music) || bad "record_layout.c against the installed mgm.h"
     (cd "$scratch" && env -u MOLTEN_GLASS_MUSIC_LIBRARY MG_INSTALLED_PACKAGE=1 PYTHONPATH="$scratch/site" \
-       MG_XM_RENDER="$prefix/bin/xm-render" /usr/bin/python3 "$OLDPWD/python/tests/test_song.py") \
+       MG_XM_RENDER="$prefix/bin/xm-render" MG_XM_INFO="$prefix/bin/xm-info" MG_RECORD_LAYOUT="$scratch/record-layout" \
+       /usr/bin/python3 "$OLDPWD/python/tests/test_song.py") \
        >"$scratch/wheel.log" 2>&1 || { cat "$scratch/wheel.log"; bad "the Python tests against the wheel"; }
     tail -n 1 "$scratch/wheel.log" | sed 's/^/   /'
   fi

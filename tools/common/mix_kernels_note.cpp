@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#if !defined(_WIN32)
 namespace {
 
 // What the library runs, by the same rules as its choice: scalar
 // everywhere, SSE2 where the build has it, AVX2 on x86-64 processors that
-// have it. The Windows programs read no environment.
+// have it. (The Windows programs read no environment.)
 bool Runs(const char* value) {
   if (*value == 0 || std::strcmp(value, "auto") == 0 || std::strcmp(value, "scalar") == 0) return true;
 #if defined(__SSE2__)
@@ -21,6 +22,7 @@ bool Runs(const char* value) {
 }
 
 }  // namespace
+#endif
 
 void NoteIgnoredMixKernels() {
 #if !defined(_WIN32)
