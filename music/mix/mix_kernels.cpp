@@ -3,9 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#if !defined(_WIN32)
-#include <cstdlib>
-#endif
+#include "platform/mix_kernel_choice.h"
 
 namespace mgm {
 namespace {
@@ -67,18 +65,14 @@ bool ParseMixKernels(const char* value, MixKernels* chosen) {
 MixKernels ActiveMixKernels() {
   const uint8_t held = gChosen.load(std::memory_order_relaxed);
   if (held != 0) return static_cast<MixKernels>(held - 1);
-  MixKernels chosen = WidestMixKernels();
-#if !defined(_WIN32)
-  // An unknown value is ignored (the widest): the library says nothing on
-  // standard error; the tools tell their users themselves.
-  ParseMixKernels(std::getenv("MG_MIX_KERNELS"), &chosen);
+  // A value that is unknown, or names kernels this processor lacks, is
+  // ignored (the widest): the library says nothing on standard error; the
+  // tools tell their users themselves.
+  MixKernels chosen;
+  ParseMixKernels(RequestedMixKernels(), &chosen);
   uint8_t expected = 0;
   gChosen.compare_exchange_strong(expected, static_cast<uint8_t>(chosen) + 1, std::memory_order_relaxed);
   return static_cast<MixKernels>(gChosen.load(std::memory_order_relaxed) - 1);
-#else
-  gChosen.store(static_cast<uint8_t>(chosen) + 1, std::memory_order_relaxed);
-  return chosen;
-#endif
 }
 
 bool SetMixKernels(MixKernels kernels) {
