@@ -463,6 +463,21 @@ class Contents(unittest.TestCase):
                     self.assertEqual(len(got.keymap), 96)
 
 
+class Quiet(unittest.TestCase):
+    def test_an_unknown_kernel_choice_is_ignored_without_a_word(self):
+        # The choice is read once per process: a process of its own.
+        code = ("import molten_glass_music as m, numpy as np, sys\n"
+                f"s = m.Song({str(WALK)!r})\n"
+                "sys.stdout.buffer.write(s.render().tobytes())")
+        # The package under test, whichever it is (this tree's or the wheel's).
+        env = dict(os.environ, MG_MIX_KERNELS="neon", PYTHONPATH=str(pathlib.Path(mgm.__file__).parents[1]))
+        done = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True,
+                              cwd=tempfile.gettempdir(), check=True)
+        self.assertEqual(done.stderr, b"")
+        with mgm.Song(WALK) as song:
+            self.assertEqual(done.stdout, song.render().tobytes())
+
+
 class RecordLayout(unittest.TestCase):
     def test_the_ctypes_records_are_the_c_ones(self):
         # A record smaller than the C one would let the library write past it.

@@ -116,6 +116,16 @@ step "pkg-config, decoding only, shared library"
 cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$scratch/decode-shared" "$src/decode.c" \
    $(pkg-config --cflags --libs molten-glass-music) -lm &&
   decode decode-shared "$scratch/decode-shared" LD_LIBRARY_PATH="$prefix/$libdir" || bad "decode shared build"
+# The library is quiet: a kernel choice it cannot run is ignored, the same
+# bytes and not a word on standard error (the decode program itself writes
+# its summary to standard output).
+if env LD_LIBRARY_PATH="$prefix/$libdir" MG_MIX_KERNELS=neon "$scratch/decode-shared" "$module" "$scratch/quiet.raw" \
+     >/dev/null 2>"$scratch/quiet.err"; then
+  [ ! -s "$scratch/quiet.err" ] || bad "the library wrote to standard error: $(head -c 200 "$scratch/quiet.err")"
+  cmp -s "$scratch/quiet.raw" "$scratch/decode-shared.raw" || bad "MG_MIX_KERNELS=neon changed the bytes"
+else
+  bad "decode with MG_MIX_KERNELS=neon"
+fi
 step "pkg-config --static, decoding only"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$scratch/decode-static" "$src/decode.c" $(pkg-config --cflags molten-glass-music) \
