@@ -43,7 +43,8 @@
    field newer than the library it runs with reads 0.
    mgm_options keeps its two fields: later options come as calls.
 
-   Link with `pkg-config --cflags --libs molten-glass-music`. C99 and C++. */
+   Link with `pkg-config --cflags --libs molten-glass-music`. C99, and C++11
+   or later. */
 #ifndef MOLTEN_GLASS_MGM_H
 #define MOLTEN_GLASS_MGM_H
 
