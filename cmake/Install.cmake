@@ -92,12 +92,13 @@ if(TARGET platform_sdl)
   install(FILES ${PROJECT_SOURCE_DIR}/examples/render_wav.c ${PROJECT_SOURCE_DIR}/examples/sdl_play.c
                 ${PROJECT_SOURCE_DIR}/examples/pattern_print.c
           DESTINATION ${mg_dev_doc_dir}/examples COMPONENT development)
+  # The page's header names the version.
   set(mg_library_page ${PROJECT_BINARY_DIR}/man/mgm.3.gz)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/install/man/mgm.3 ${PROJECT_BINARY_DIR}/man3/mgm.3 @ONLY)
   add_custom_command(OUTPUT ${mg_library_page}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/cmake/install/man/mgm.3 ${PROJECT_BINARY_DIR}/man/mgm.3
-    COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/man/mgm.3
-    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/install/man/mgm.3 VERBATIM)
+    COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/man3/mgm.3 > ${mg_library_page}
+    DEPENDS ${PROJECT_BINARY_DIR}/man3/mgm.3)
   add_custom_target(library_man_page ALL DEPENDS ${mg_library_page})
   install(FILES ${mg_library_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
 
