@@ -135,6 +135,16 @@ cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$scratch/decode-static" "$src/de
 symbols=$(nm "$scratch/decode-static" 2>/dev/null)
 grep -qE ' U floor(@|$)' <<<"$symbols" || bad "decode-static does not take floor from the C library"
 
+# The installed headers as C99 and C++11 (compiled only): the player's
+# header with its short names as macros, and without them.
+step "the installed headers in C99 and C++11"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -pedantic -Werror -c -o "$scratch/header-c99.o" tests/music/player_header_check_installed.c \
+   $(pkg-config --cflags molten-glass-music) || bad "mgm.h and music/player.h in C99"
+# shellcheck disable=SC2046
+c++ -std=c++11 -Wall -Wextra -pedantic -Werror -c -o "$scratch/header-cpp11.o" tests/music/header_check_cpp11.cpp \
+   $(pkg-config --cflags molten-glass-music) || bad "mgm.h and music/player.h in C++11"
+
 # A C++11 program with its own CreateLock, StartThread, ReadFileAt,
 # AllocatePages, pow, exp2, sin and floor links with either library, and
 # each side calls its own.
