@@ -13,6 +13,7 @@ import errno
 import math
 import os
 import threading
+import warnings as _warnings
 from dataclasses import dataclass
 from typing import Any, Dict, Iterator, List, Optional, Tuple, Union
 
@@ -210,9 +211,8 @@ class Song:
     def _warn(self) -> None:
         """A damaged or odd module loads with a warning: Python's warnings
         take it (the library's one line)."""
-        if self._info.get("warnings"):
-            import warnings
-            warnings.warn(self._info.get("warning") or "the module is damaged or odd", stacklevel=3)
+        if self._info["warnings"]:
+            _warnings.warn(self._info["warning"] or "the module is damaged or odd", stacklevel=3)
 
     # Lifetime
 
@@ -471,9 +471,10 @@ class Song:
     @property
     def warnings(self) -> int:
         """What was odd or damaged in the file, as the library's warning
-        bits; 0 for none (and with a library that reports none)."""
+        bits (MGM_WARNING_*); 0 for none. info["warning"] says it in one
+        line, which Python's warnings also get when the song opens."""
         self._open_handle()
-        return int(self._info.get("warnings", 0))
+        return int(self._info["warnings"])
 
     @property
     def info(self) -> Dict[str, Any]:
@@ -572,10 +573,8 @@ class Song:
             "linear_frequencies": bool(i.linear_frequencies), "sample_rate": i.sample_rate,
             "duration_seconds": i.duration_seconds, "memory_bytes": i.memory_bytes,
             "order_table": tuple(i.order_table[:i.orders]),
+            "warnings": i.warnings, "warning": _text(i.warning),
         }
-        if hasattr(i, "warnings"):
-            info["warnings"] = i.warnings
-            info["warning"] = _text(i.warning)
         return info
 
     def _get_state(self, handle: int) -> _library.State:

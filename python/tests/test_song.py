@@ -132,7 +132,9 @@ class InfoAndState(unittest.TestCase):
             self.assertEqual(set(info), {
                 "title", "tracker", "channels", "orders", "patterns", "instruments", "samples",
                 "restart_order", "initial_speed", "initial_bpm", "linear_frequencies",
-                "sample_rate", "duration_seconds", "memory_bytes", "order_table"})
+                "sample_rate", "duration_seconds", "memory_bytes", "order_table", "warnings",
+                "warning"})
+            self.assertEqual((info["warnings"], info["warning"]), (0, ""))
             self.assertEqual(info["channels"], 8)
             self.assertEqual(info["sample_rate"], 44100)
             self.assertEqual(len(info["order_table"]), info["orders"])
@@ -305,6 +307,16 @@ class Properties(unittest.TestCase):
         for name in ("sample_rate", "channels", "duration", "warnings"):
             with self.subTest(name), self.assertRaisesRegex(ValueError, "closed"):
                 getattr(song, name)
+
+    def test_a_module_without_its_id_text_loads_with_a_warning(self):
+        odd = b"Extended Modulx: " + WALK.read_bytes()[17:]
+        with self.assertWarns(UserWarning) as caught:
+            song = mgm.Song(odd)
+        with song, mgm.Song(WALK) as plain:
+            self.assertEqual(song.warnings, 2)  # MGM_WARNING_ID_TEXT
+            self.assertNotEqual(song.info["warning"], "")
+            self.assertEqual(str(caught.warning), song.info["warning"])
+            self.assertTrue(np.array_equal(song.render(), plain.render()))
 
     def test_typed(self):
         package = pathlib.Path(mgm.__file__).parent
