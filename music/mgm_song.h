@@ -47,7 +47,7 @@ struct ChannelMark {
   uint32_t levelLeft, levelRight;
   uint32_t sample;    // from 1 within the instrument; 0 none
   uint32_t position;  // in sample points
-  double frequency;   // Hz
+  float frequency;    // Hz
 };
 
 }  // namespace mgm

@@ -84,7 +84,7 @@ void CaptureChannels(mgm_song& m, uint32_t mark) {
     o.levelRight = Clamp16(right);
     o.sample = started ? SampleNumber(s, ch, v->sample) : 0;
     o.position = started ? v->position : 0;
-    o.frequency = started ? static_cast<double>(v->step) * m.rate / 4294967296.0 : 0;
+    o.frequency = started ? static_cast<float>(static_cast<double>(v->step) * m.rate / 4294967296.0) : 0;
   }
 }
 
