@@ -41,13 +41,20 @@ struct StateMark {
   int32_t order, row, tick, speed, bpm;
   uint32_t pass;
 };
+// A voice as a tick starts: what its level, sample and frequency are read
+// from (the reading is left to mgm_get_state, so a tick costs a copy).
+struct VoiceMark {
+  const Sample* sample;
+  uint64_t step;
+  uint32_t position, positionFraction;
+  int32_t currentLeft, currentRight;
+  uint8_t backward;
+};
 // A channel as a tick starts (one per channel for each StateMark).
 struct ChannelMark {
-  uint8_t note, instrument, volume, panning;
-  uint32_t levelLeft, levelRight;
-  uint32_t sample;    // from 1 within the instrument; 0 none
-  uint32_t position;  // in sample points
-  float frequency;    // Hz
+  uint8_t note, instrument, noteInstrument, volume, panning;
+  uint8_t playing;  // which of `voices` the channel plays on (0, 1), 2 for none
+  VoiceMark voices[2];
 };
 
 }  // namespace mgm

@@ -32,59 +32,61 @@ bool ValueAhead(const Voice& v, uint32_t k, int32_t* value) {
   return true;
 }
 
-// What the channel's voices add to each side now, in 16-bit output units.
-void ChannelLevels(const Song& song, int c, int64_t* left, int64_t* right) {
-  *left = *right = 0;
-  if ((song.mutedChannels >> c) & 1) return;
-  for (int k = 0; k < 2; ++k) {
-    const Voice& v = song.voices[2 * c + k];
-    if (v.sample == nullptr) continue;
-    const int64_t l = v.currentLeft > 0 ? v.currentLeft : 0, r = v.currentRight > 0 ? v.currentRight : 0;
-    if (l + r == 0) continue;
-    int64_t sum = 0;
-    for (uint32_t j = 0; j < 32; ++j) {
-      int32_t x = 0;
-      if (!ValueAhead(v, j, &x)) break;
-      sum += x < 0 ? -int64_t{x} : x;
-    }
-    // A value x at applied volume c adds x * c / 2 to the mix, 16320 of
-    // which make one output step.
-    *left += sum / 32 * l / 32640;
-    *right += sum / 32 * r / 32640;
+// What a marked voice adds to each side, in 16-bit output units.
+void VoiceLevels(const VoiceMark& mark, int64_t* left, int64_t* right) {
+  if (mark.sample == nullptr) return;
+  const int64_t l = mark.currentLeft > 0 ? mark.currentLeft : 0, r = mark.currentRight > 0 ? mark.currentRight : 0;
+  if (l + r == 0) return;
+  Voice v{};
+  v.sample = mark.sample;
+  v.step = mark.step;
+  v.position = mark.position;
+  v.positionFraction = mark.positionFraction;
+  v.backward = mark.backward;
+  int64_t sum = 0;
+  for (uint32_t j = 0; j < 32; ++j) {
+    int32_t x = 0;
+    if (!ValueAhead(v, j, &x)) break;
+    sum += x < 0 ? -int64_t{x} : x;
   }
+  // A value x at applied volume c adds x * c / 2 to the mix, 16320 of
+  // which make one output step.
+  *left += sum / 32 * l / 32640;
+  *right += sum / 32 * r / 32640;
 }
 
 uint32_t Clamp16(int64_t level) { return static_cast<uint32_t>(level < 32767 ? level : 32767); }
 
-// Sample number (from 1) of `sample` within the channel's instrument.
-uint32_t SampleNumber(const Song& song, const Channel& ch, const Sample* sample) {
-  if (song.instruments == nullptr || ch.noteInstrument >= song.numInstruments) return 0;
-  const Instrument& instrument = song.instruments[ch.noteInstrument];
+// Sample number (from 1) of `sample` within the instrument.
+uint32_t SampleNumber(const Song& song, uint32_t instrumentIndex, const Sample* sample) {
+  if (song.instruments == nullptr || instrumentIndex >= song.numInstruments) return 0;
+  const Instrument& instrument = song.instruments[instrumentIndex];
   for (uint32_t i = 0; i < 16; ++i)
     if (instrument.samples[i] == sample) return i + 1;
   return 0;
 }
 
+VoiceMark MarkOf(const Voice& v) {
+  return VoiceMark{v.sample, v.step, v.position, v.positionFraction, v.currentLeft, v.currentRight, v.backward};
+}
+
 void CaptureChannels(mgm_song& m, uint32_t mark) {
   const Song& s = m.song;
-  if (m.channelMarks == nullptr || s.channels == nullptr) return;
+  if (m.channelMarks == nullptr || s.channels == nullptr || s.voices == nullptr) return;
   ChannelMark* out = m.channelMarks + static_cast<size_t>(mark) * static_cast<size_t>(s.numChannels);
   for (int c = 0; c < s.numChannels; ++c) {
     const Channel& ch = s.channels[c];
     ChannelMark& o = out[c];
-    const Voice* v = ch.voice;
-    const bool started = v != nullptr && v->sample != nullptr;
+    const Voice* pair = s.voices + 2 * c;
+    o.playing = ch.voice == pair ? 0 : ch.voice == pair + 1 ? 1 : 2;
+    const bool started = o.playing < 2 && ch.voice->sample != nullptr;
     o.note = started ? static_cast<uint8_t>(ch.note + 1u) : 0;
     o.instrument = started ? static_cast<uint8_t>(ch.instrument + 1u) : 0;
+    o.noteInstrument = ch.noteInstrument;
     o.volume = static_cast<uint8_t>(ch.volume < 0 ? 0 : ch.volume > 64 ? 64 : ch.volume);
     o.panning = static_cast<uint8_t>(ch.panning < 0 ? 0 : ch.panning > 255 ? 255 : ch.panning);
-    int64_t left = 0, right = 0;
-    ChannelLevels(s, c, &left, &right);
-    o.levelLeft = Clamp16(left);
-    o.levelRight = Clamp16(right);
-    o.sample = started ? SampleNumber(s, ch, v->sample) : 0;
-    o.position = started ? v->position : 0;
-    o.frequency = started ? static_cast<float>(static_cast<double>(v->step) * m.rate / 4294967296.0) : 0;
+    o.voices[0] = MarkOf(pair[0]);
+    o.voices[1] = MarkOf(pair[1]);
   }
 }
 
@@ -105,11 +107,15 @@ uint32_t MarkedBlock(mgm_song& m) {
   m.blockStart += m.blockFrames;
   const uint32_t want = kSongBlock - static_cast<uint32_t>(m.blockStart) % kSongBlock;
   const uint32_t passLimit = PassLimit(m.repeat);
-  // The tick in progress goes on into this block.
-  m.marks[0] = m.marks[m.markCount > 0 ? m.markCount - 1 : 0];
+  // The tick in progress goes on into this block, as it was when it started.
+  const uint32_t last = m.markCount > 0 ? m.markCount - 1 : 0;
+  m.marks[0] = m.marks[last];
   m.marks[0].frame = 0;
   m.markCount = 1;
-  CaptureChannels(m, 0);
+  if (last > 0 && m.channelMarks != nullptr) {
+    const size_t channels = static_cast<size_t>(m.song.numChannels);
+    std::memcpy(m.channelMarks, m.channelMarks + last * channels, channels * sizeof(ChannelMark));
+  }
   Song& s = m.song;
   uint32_t done = 0;
   while (done < want) {
@@ -175,13 +181,21 @@ int mgm_get_state(const mgm_song* song, mgm_state* state) {
     out.instrument = in.instrument;
     out.volume = in.volume;
     out.panning = in.panning;
-    out.level = Clamp16(int64_t{in.levelLeft} + in.levelRight);
     out.muted = static_cast<int>((s.mutedChannels >> c) & 1);
-    out.level_left = in.levelLeft;
-    out.level_right = in.levelRight;
-    out.frequency_hz = in.frequency;
-    out.sample = in.sample;
-    out.sample_position = in.position;
+    int64_t left = 0, right = 0;
+    if (!out.muted) {
+      VoiceLevels(in.voices[0], &left, &right);
+      VoiceLevels(in.voices[1], &left, &right);
+    }
+    out.level_left = Clamp16(left);
+    out.level_right = Clamp16(right);
+    out.level = Clamp16(left + right);
+    if (in.playing < 2 && in.voices[in.playing].sample != nullptr) {
+      const VoiceMark& v = in.voices[in.playing];
+      out.frequency_hz = static_cast<float>(static_cast<double>(v.step) * song->rate / 4294967296.0);
+      out.sample = SampleNumber(s, in.noteInstrument, v.sample);
+      out.sample_position = v.position;
+    }
   }
   return MGM_OK;
 }

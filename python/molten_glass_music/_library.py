@@ -53,7 +53,12 @@ class ChannelState(ctypes.Structure):
         ("panning", ctypes.c_uint32),
         ("level", ctypes.c_uint32),
         ("muted", ctypes.c_int),
-        ("reserved", ctypes.c_uint32 * 8),
+        ("level_left", ctypes.c_uint32),
+        ("level_right", ctypes.c_uint32),
+        ("frequency_hz", ctypes.c_float),
+        ("sample", ctypes.c_uint32),
+        ("sample_position", ctypes.c_uint32),
+        ("reserved", ctypes.c_uint32 * 3),
     ]
 
 
@@ -195,9 +200,9 @@ def _declare(lib):
     lib.mgm_seek_seconds.argtypes = [P, ctypes.c_double]
     lib.mgm_seek_order.restype = ctypes.c_int
     lib.mgm_seek_order.argtypes = [P, ctypes.c_uint32, ctypes.c_uint32]
-    lib.mgm_set_repeat.restype = None
+    lib.mgm_set_repeat.restype = ctypes.c_int
     lib.mgm_set_repeat.argtypes = [P, ctypes.c_int32]
-    lib.mgm_set_channel_mute.restype = None
+    lib.mgm_set_channel_mute.restype = ctypes.c_int
     lib.mgm_set_channel_mute.argtypes = [P, ctypes.c_uint32, ctypes.c_int]
     lib.mgm_get_instrument.restype = ctypes.c_int
     lib.mgm_get_instrument.argtypes = [P, ctypes.c_uint32, ctypes.POINTER(InstrumentRecord)]

@@ -98,8 +98,13 @@ bool LoadPlaylistSong(const std::string& path, const SongSettings& settings, boo
   if (settings.loop) {
     // The second pass starts where the sequencer goes after the first; that
     // row's time in the first pass is where later passes are in the song.
+    // (The state describes the last frame rendered: the first frame of the
+    // second pass tells where it starts.)
     mgm_state state{};
+    mgm_set_repeat(s.song, -1);
     mgm_seek_seconds(s.song, s.info.duration_seconds);
+    int16_t frame[2];
+    mgm_render_s16(s.song, frame, 1);
     mgm_get_state(s.song, &state);
     mgm_seek_order(s.song, state.order, state.row);
     mgm_get_state(s.song, &state);
