@@ -23,6 +23,7 @@ void SeekFrame(mgm_song& m, uint64_t frame) {
   const uint64_t end = m.blockStart + m.blockFrames;
   m.blockUsed = static_cast<uint32_t>((frame < end ? frame : end) - m.blockStart);
   m.position = frame < end ? frame : end;
+  m.positionFresh = true;
 }
 
 }  // namespace

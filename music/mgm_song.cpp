@@ -99,6 +99,7 @@ size_t Render(mgm_song* m, Out* frames, size_t count, Convert convert) {
     done += n;
   }
   m->position += done;
+  if (done > 0) m->positionFresh = false;
   return done;
 }
 
@@ -153,6 +154,7 @@ void Restart(mgm_song& m) {
   m.blockFrames = 0;
   m.blockUsed = 0;
   m.position = 0;
+  m.positionFresh = true;
   if (m.channelMarks != nullptr) ResetMarks(m);
 }
 

@@ -101,6 +101,9 @@ struct mgm_song {
   // the host operations' song, which reports no state).
   mgm::StateMark marks[mgm::kStateMarks];
   uint32_t markCount;
+  // No frame handed out since the song opened or sought: the state then
+  // describes the frame to come.
+  bool positionFresh;
   mgm::ChannelMark* channelMarks;
 };
 

@@ -158,9 +158,11 @@ extern "C" {
 int mgm_get_state(const mgm_song* song, mgm_state* state) {
   if (song == nullptr || state == nullptr) return MGM_ERROR_BAD_ARGUMENT;
   const Song& s = song->song;
-  // The tick of the last frame handed out (before the block: the first mark).
+  // The tick of the last frame handed out (before the block: the first
+  // mark); just opened or sought, of the frame to come.
+  const uint32_t frame = song->positionFresh ? song->blockUsed + 1 : song->blockUsed;
   uint32_t mark = 0;
-  for (uint32_t i = 1; i < song->markCount && song->marks[i].frame < song->blockUsed; ++i) mark = i;
+  for (uint32_t i = 1; i < song->markCount && song->marks[i].frame < frame; ++i) mark = i;
   const StateMark& at = song->marks[mark];
   std::memset(state, 0, sizeof *state);
   state->order = static_cast<uint32_t>(at.order);

@@ -151,7 +151,8 @@ typedef struct mgm_channel_state {
 
 /* mgm_get_state describes the last frame handed out by mgm_render_*: the
    tick it belongs to (0 on a row's first tick), its order and row, and the
-   channels as that tick started. */
+   channels as that tick started. Just opened or sought, before any frame:
+   the frame to come. */
 typedef struct mgm_state {
   uint32_t order, pattern, row, tick;
   uint32_t speed, bpm;

@@ -86,15 +86,22 @@ TEST_P(DecodingState, DescribesTheLastFrameHandedOut) {
   }
 }
 
-// A seek lands between frames: the state is that of the frame before, as if
-// the render had come there from the start.
+// Just sought, the state is that of the frame the seek lands on: its tick
+// as the render from the start has it there; one frame on, the very state.
 TEST_P(DecodingState, ASeekReadsAsTheRenderFromTheStart) {
   const Case c = GetParam();
   Song played(c.file, c.rate), sought(c.file, c.rate);
   std::vector<int16_t> buffer(2 * 777);
   for (int k = 0; k < 9; ++k) ASSERT_EQ(mgm_render_s16(played.song, buffer.data(), 777), 777u);
   ASSERT_EQ(mgm_seek_seconds(sought.song, (9.0 * 777 + 0.5) / c.rate), MGM_OK);
-  EXPECT_TRUE(SameState(StateOf(played.song), StateOf(sought.song)));
+  const mgm_state landed = StateOf(sought.song);
+  ASSERT_EQ(mgm_render_s16(played.song, buffer.data(), 1), 1u);
+  ASSERT_EQ(mgm_render_s16(sought.song, buffer.data(), 1), 1u);
+  const mgm_state next = StateOf(played.song);
+  EXPECT_EQ(landed.order, next.order);
+  EXPECT_EQ(landed.row, next.row);
+  EXPECT_EQ(landed.tick, next.tick);
+  EXPECT_TRUE(SameState(next, StateOf(sought.song)));
 }
 
 // Each channel names the sample it plays, where in it, how fast, and each

@@ -37,7 +37,9 @@ int main(void) {
   RECORD(mgm_channel_state);
   FIELD(mgm_channel_state, note); FIELD(mgm_channel_state, instrument); FIELD(mgm_channel_state, volume);
   FIELD(mgm_channel_state, panning); FIELD(mgm_channel_state, level); FIELD(mgm_channel_state, muted);
-  FIELD(mgm_channel_state, reserved);
+  FIELD(mgm_channel_state, level_left); FIELD(mgm_channel_state, level_right);
+  FIELD(mgm_channel_state, frequency_hz); FIELD(mgm_channel_state, sample);
+  FIELD(mgm_channel_state, sample_position); FIELD(mgm_channel_state, reserved);
   RECORD(mgm_state);
   FIELD(mgm_state, order); FIELD(mgm_state, pattern); FIELD(mgm_state, row); FIELD(mgm_state, tick);
   FIELD(mgm_state, speed); FIELD(mgm_state, bpm); FIELD(mgm_state, pass); FIELD(mgm_state, ended);
