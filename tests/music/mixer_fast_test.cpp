@@ -21,7 +21,7 @@ using namespace mgm;
 // Every kernel this build and processor run.
 std::vector<MixKernels> AvailableKernels() {
   std::vector<MixKernels> all;
-  for (MixKernels k : {MixKernels::kScalar, MixKernels::kSse2, MixKernels::kAvx2}) {
+  for (MixKernels k : kAllMixKernels) {
     if (MixKernelsAvailable(k)) all.push_back(k);
   }
   return all;
