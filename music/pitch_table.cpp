@@ -10,7 +10,7 @@ constexpr int64_t kTableHalf = 8192;
 
 // 0: not computed yet (every frequency of the range is 5 Hz or more). Any
 // thread may fill an entry; all compute the same value.
-std::atomic<uint32_t> gFrequencies[2 * kTableHalf];
+[[maybe_unused]] std::atomic<uint32_t> gFrequencies[2 * kTableHalf];
 
 uint32_t ComputeLinearFrequency(int64_t e) {
   const double frequency =
@@ -22,6 +22,11 @@ uint32_t ComputeLinearFrequency(int64_t e) {
 }  // namespace
 
 uint32_t LinearFrequency(int64_t e) {
+#if defined(_WIN32)
+  // The Windows program keeps to its size: a pow per update, as it mixes
+  // only the presentation's eight channels.
+  return ComputeLinearFrequency(e);
+#endif
   if (e < -kTableHalf || e >= kTableHalf) return ComputeLinearFrequency(e);
   std::atomic<uint32_t>& entry = gFrequencies[e + kTableHalf];
   uint32_t frequency = entry.load(std::memory_order_relaxed);

@@ -111,7 +111,7 @@ ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count,
   }
 #endif
 #if defined(__SSE2__)
-  if ((kernels == MixKernels::kSse2 || kernels == MixKernels::kAvx2) && volume <= 0xFFFF) {
+  if (HandWrittenMixKernels(kernels) && volume <= 0xFFFF) {
     const uint32_t eights = count & ~7u;
     const ConvertedLevels fast = volume == 32768 ? ConvertEights<true>(mix, out, eights, volume)
                                                  : ConvertEights<false>(mix, out, eights, volume);

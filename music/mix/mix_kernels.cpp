@@ -51,7 +51,9 @@ const char* MixKernelsName(MixKernels kernels) {
   switch (kernels) {
     case MixKernels::kAvx2: return "avx2";
     case MixKernels::kSse2: return "sse2";
+#if defined(MG_MIX_PORTABLE)
     case MixKernels::kPortable: return "portable";
+#endif
     default: return "scalar";
   }
 }

@@ -13,10 +13,6 @@ namespace mgm {
 
 enum class MixKernels : uint8_t { kScalar, kSse2, kAvx2, kPortable };
 
-// Every choice, narrowest first.
-inline constexpr MixKernels kAllMixKernels[] = {MixKernels::kScalar, MixKernels::kPortable,
-                                                MixKernels::kSse2, MixKernels::kAvx2};
-
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define MG_MIX_AVX2 1
 #endif
@@ -25,6 +21,24 @@ inline constexpr MixKernels kAllMixKernels[] = {MixKernels::kScalar, MixKernels:
 #if (defined(__GNUC__) || defined(__clang__)) && !defined(_WIN32)
 #define MG_MIX_PORTABLE 1
 #endif
+
+// Every choice this build has, narrowest first.
+inline constexpr MixKernels kAllMixKernels[] = {
+    MixKernels::kScalar,
+#if defined(MG_MIX_PORTABLE)
+    MixKernels::kPortable,
+#endif
+    MixKernels::kSse2, MixKernels::kAvx2};
+
+// The hand-written x86 kernels: SSE2 or AVX2 (where the portable ones are
+// built, they are neither).
+inline bool HandWrittenMixKernels(MixKernels kernels) {
+#if defined(MG_MIX_PORTABLE)
+  return kernels == MixKernels::kSse2 || kernels == MixKernels::kAvx2;
+#else
+  return kernels != MixKernels::kScalar;
+#endif
+}
 
 // True when this build has the kernels and the processor runs them.
 bool MixKernelsAvailable(MixKernels kernels);

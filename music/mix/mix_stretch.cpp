@@ -314,7 +314,7 @@ uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, [[maybe_unused]] Mix
 #endif
 #if defined(__SSE2__)
   __m128i any = _mm_setzero_si128();
-  for (; (kernels == MixKernels::kSse2 || kernels == MixKernels::kAvx2) && i + 4 <= count; i += 4) {
+  for (; HandWrittenMixKernels(kernels) && i + 4 <= count; i += 4) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
     const __m128i sign = _mm_srai_epi32(x, 31);
     any = _mm_or_si128(any, _mm_sub_epi32(_mm_xor_si128(x, sign), sign));

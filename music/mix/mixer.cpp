@@ -234,14 +234,13 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   // (bounded by the OR of its magnitudes) plus the largest contributions of
   // this voice and of every one before it stays within it, for each channel
   // apart: then its adds may be plain ones. The usual case: a cleared
-  // buffer and voices of moderate volume. When the running bound first
-  // passes the limit, the buffer is measured again (what the voices really
-  // added is far below their worst case): only a voice that passes it
-  // straight after a measure is mixed saturating. The steps saturate every
-  // add; so do the scalar kernels.
+  // buffer and voices of moderate volume. When the running bound would
+  // pass the limit, the buffer is measured again (what the voices really
+  // added is far below their worst case): only a voice that passes it even
+  // then is mixed saturating. The steps saturate every add; so do the
+  // scalar kernels.
   const bool bounded = kFast && kernels != MixKernels::kScalar;
   bool plain = bounded;
-  bool measured = true;  // the bounds are the buffer's own, nothing added since
   int64_t left = 0, right = 0;
   if (bounded) left = right = MagnitudeBound(mix, 2 * frames, kernels);
   for (int32_t i = 0; i < count; ++i) {
@@ -256,13 +255,12 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
       const int64_t addLeft = ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft);
       const int64_t addRight =
           ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight);
-      if ((left + addLeft > INT32_MAX || right + addRight > INT32_MAX) && !measured) {
+      if (left + addLeft > INT32_MAX || right + addRight > INT32_MAX) {
         left = right = MagnitudeBound(mix, 2 * frames, kernels);
       }
       left += addLeft;
       right += addRight;
       plain = left <= INT32_MAX && right <= INT32_MAX;
-      measured = false;
     }
     MixVoice<kFast, false>(v, mix, frames, plain, kernels, minimumStepFraction);
   }
