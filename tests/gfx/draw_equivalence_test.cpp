@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "gfx/draw.h"
@@ -70,7 +71,22 @@ struct Size {
 };
 constexpr Size kSizes[] = {{1, 1}, {3, 5}, {7, 7}, {13, 4}, {33, 17}, {64, 40}, {101, 61}};
 
-TEST(DrawEquivalence, DrawBallGivesTheReferenceWords) {
+// The ball and the blend with four-word runs and, where the processor has
+// them, eight-word runs (AVX2): the same words either way.
+class DrawEquivalenceByLanes : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!SetWideDrawing(GetParam())) GTEST_SKIP() << "no eight-word runs here";
+  }
+  void TearDown() override { SetWideDrawing(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Lanes, DrawEquivalenceByLanes, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Eight" : "Four");
+                         });
+
+TEST_P(DrawEquivalenceByLanes, DrawBallGivesTheReferenceWords) {
   std::mt19937 random(1);
   std::uniform_int_distribution<uint32_t> word;
   int draws = 0;
@@ -111,7 +127,7 @@ TEST(DrawEquivalence, DrawBallGivesTheReferenceWords) {
   EXPECT_GT(draws, 0);
 }
 
-TEST(DrawEquivalence, FillRectBlendGivesTheReferenceWords) {
+TEST_P(DrawEquivalenceByLanes, FillRectBlendGivesTheReferenceWords) {
   std::mt19937 random(2);
   std::uniform_int_distribution<uint32_t> word;
   // Edges of interest: on the picture, past the right edge (runs on into
