@@ -31,17 +31,19 @@ inline int32_t PairAt(const int16_t* data, uint64_t position) {
 }
 
 // s = 64 s0 + (((s1 - s0) x f) >> 25), f the fraction >> 1, without the
-// 48-bit product: with f = fh 2^16 + fm 2^8 + fl (fh < 2^15, fm, fl < 2^8),
-// (d f) >> 25 = ((d fh + ((d fm + ((d fl) >> 8)) >> 8)) >> 9, each inner
-// shift the floor of its part (the bits it drops are below the next
-// shift's). |d fh| < 65535 x 32768 and the sum stays below 2^31.
+// 48-bit product: with f = fh 2^16 + fm 2 + fl (fh, fm < 2^15, fl 0 or 1),
+// d f = d fh 2^16 + 2 d fm + d fl, and
+// (d f) >> 25 = (d fh + ((d fm + ((d fl) >> 1)) >> 15)) >> 9: each inner
+// shift the floor of its part (the bits it drops lie below the next one's),
+// every sum below 2^31 in magnitude (|d| < 2^16). Two 32-bit products.
 inline I32x4 Interpolate(I32x4 pairs, U32x4 fractions) {
   const I32x4 s0 = (pairs << 16) >> 16;
   const I32x4 d = (pairs >> 16) - s0;
   const I32x4 f = reinterpret_cast<I32x4>(fractions >> 1);
-  const I32x4 fh = f >> 16, fm = (f >> 8) & 0xFF, fl = f & 0xFF;
-  const I32x4 middle = (d * fm + ((d * fl) >> 8)) >> 8;
-  return (s0 << 6) + ((d * fh + middle) >> 9);
+  const I32x4 fh = f >> 16, fm = (f >> 1) & 0x7FFF;
+  const I32x4 odd = -(f & 1);  // all ones where fl is 1
+  const I32x4 low = (d * fm + ((d & odd) >> 1)) >> 15;
+  return (s0 << 6) + ((d * fh + low) >> 9);
 }
 
 // ScaleVolume(s x v) with |v| <= 16384: s = sh 2^15 + sl (0 <= sl < 2^15),
