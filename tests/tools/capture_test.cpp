@@ -366,12 +366,13 @@ TEST(CaptureTool, LostOutputIsAFailure) {
   EXPECT_EQ(RunTool("--seed 1 --frames 0-2 --audio /dev/full"), 1);
   EXPECT_TRUE(fs::exists("/dev/full"));
   // A disk that fills up: a file size limit with its signal ignored makes
-  // writes fail as on a full disk. The cut picture is removed, not left.
+  // writes fail as on a full disk. The cut picture is removed, not left
+  // (frame 1's file takes more than the limit's 1 KB, nearly 2).
   fs::path pictures = TempDir("full-disk");
-  EXPECT_EQ(RunTool("--seed 1 --frames 0-2 --out " + pictures.string(),
-                    "ulimit -f 8; trap '' XFSZ;"),
+  EXPECT_EQ(RunTool("--seed 1 --frames 1-2 --out " + pictures.string(),
+                    "ulimit -f 1; trap '' XFSZ;"),
             1);
-  EXPECT_FALSE(fs::exists(pictures / "frame-000000.png"));
+  EXPECT_FALSE(fs::exists(pictures / "frame-000001.png"));
   fs::remove_all(pictures);
   // A reader that goes away: an error, not death by SIGPIPE.
   fs::path dir = TempDir("reader-goes");
