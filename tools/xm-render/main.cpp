@@ -17,14 +17,14 @@
 
 #include "base/command_line.h"
 #include "tools/common/interrupt.h"
-#include "tools/common/xm_header.h"
+#include "tools/common/module_input.h"
 #include "tools/xm-render/options.h"
 #include "tools/xm-render/render_run.h"
 
 namespace {
 
-void WarnWithoutIdText(const std::string& path, const XmTexts& texts) {
-  if (texts.readable && !texts.hasIdText) {
+void WarnWithoutIdText(const std::string& path, const mgm_info& info) {
+  if ((info.warnings & MGM_WARNING_ID_TEXT) != 0) {
     std::fprintf(stderr,
                  "xm-render: warning: %s does not start with the ID text \"%s\"; it may not be "
                  "a module at all\n",
@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", inputName.c_str(), error.message);
     return kExitFailure;
   }
-  WarnWithoutIdText(inputName, ReadXmTexts(input));
+  // What was odd about the file, as the library's loader found it.
+  mgm_info info{};
+  mgm_get_info(song, &info);
+  WarnWithoutIdText(inputName, info);
   return RenderSong(o, input, song);
 }
