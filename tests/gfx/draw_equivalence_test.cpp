@@ -71,8 +71,9 @@ struct Size {
 };
 constexpr Size kSizes[] = {{1, 1}, {3, 5}, {7, 7}, {13, 4}, {33, 17}, {64, 40}, {101, 61}};
 
-// The ball and the blend with four-word runs and, where the processor has
-// them, eight-word runs (AVX2): the same words either way.
+// The ball, the blend and the blur with four-word runs (eight columns for
+// the blur) and, where the processor has them, eight-word runs (sixteen
+// columns; AVX2): the same words either way.
 class DrawEquivalenceByLanes : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -236,7 +237,7 @@ TEST(DrawEquivalence, OverlayAndFadeLayerIsTheOverlayThenTheFade) {
   }
 }
 
-TEST(DrawEquivalence, BoxBlurRectGivesTheReferenceWords) {
+TEST_P(DrawEquivalenceByLanes, BoxBlurRectGivesTheReferenceWords) {
   std::mt19937 random(5);
   const Size sizes[] = {{1, 1}, {5, 3}, {9, 30}, {17, 25}, {40, 45}, {64, 48}, {640, 480}};
   for (const Size& size : sizes) {
@@ -270,7 +271,7 @@ TEST(DrawEquivalence, BoxBlurRectGivesTheReferenceWords) {
   }
 }
 
-TEST(DrawEquivalence, BoxBlurOfSaturatedPicturesKeepsEveryAverage) {
+TEST_P(DrawEquivalenceByLanes, BoxBlurOfSaturatedPicturesKeepsEveryAverage) {
   // The largest sums (21 x 255) and every tap count near the edges.
   std::mt19937 random(6);
   for (uint32_t fill : {0xFFFFFFFFu, 0x00FF00FFu, 0xFFFEFDFCu}) {
