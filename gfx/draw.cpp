@@ -1,8 +1,8 @@
 // DrawBall, FillRectBlend, FadeLayer and OverlayLayer, a run of words at a
 // time: the clipping finds each row's run once, then the run is worked four
 // words per step with SSE2 (and word by word on other targets and for the
-// last words); the ball's and the blend's runs eight at a time with AVX2
-// first where the processor has it (draw_avx2.cpp). The arithmetic is the one of draw_reference.cpp, operation
+// last words); eight at a time with AVX2 first where the processor has it
+// (draw_avx2.cpp). The arithmetic is the one of draw_reference.cpp, operation
 // for operation: the same float operations in the same order, never fused,
 // so every byte is the same. Every index lies on the surface.
 #include "gfx/draw.h"
@@ -505,6 +505,9 @@ __m128i FadeWords4(__m128i word, __m128 factor) {
 
 void FadeWords(uint32_t* pixels, ptrdiff_t words, float factor) {
   ptrdiff_t i = 0;
+#if defined(MG_DRAW_AVX2)
+  if (WideDrawingChosen()) i = FadeWordsAvx2(pixels, words, factor);
+#endif
 #if defined(MG_DRAW_SSE2)
   const __m128 f = _mm_set1_ps(factor);
   for (; i + 4 <= words; i += 4) {
@@ -532,6 +535,9 @@ void OverlayAndFadeLayer(Surface* target, Surface* layer, float factor) {
   uint32_t* from = layer->pixels;
   uint32_t* to = target->pixels;
   ptrdiff_t i = 0;
+#if defined(MG_DRAW_AVX2)
+  if (WideDrawingChosen()) i = OverlayAndFadeAvx2(to, from, shared, factor);
+#endif
 #if defined(MG_DRAW_SSE2)
   const __m128 f = _mm_set1_ps(factor);
   for (; i + 4 <= shared; i += 4) {
@@ -571,6 +577,9 @@ void OverlayLayer(Surface* target, const Surface* layer) {
   const uint32_t* from = layer->pixels;
   uint32_t* to = target->pixels;
   ptrdiff_t i = 0;
+#if defined(MG_DRAW_AVX2)
+  if (WideDrawingChosen()) i = OverlayAvx2(to, from, words);
+#endif
 #if defined(MG_DRAW_SSE2)
   for (; i + 4 <= words; i += 4) {
     const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));

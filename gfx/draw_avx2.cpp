@@ -54,7 +54,61 @@ MG_AVX2 inline __m256 Weights8(const float* weights, float radius, ptrdiff_t dx,
                             : BallWeights8(radius, static_cast<int32_t>(dx), dySquared);
 }
 
+// FadeWords4 of draw.cpp in eight lanes: every byte times the factor, held
+// to 0 ... 255 (max with 0 first gives 0 for NaN, as the four-lane code).
+MG_AVX2 inline __m256i FadeWords8(__m256i word, __m256 factor) {
+  __m256i result = _mm256_setzero_si256();
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const __m256 value = _mm256_min_ps(
+        _mm256_max_ps(_mm256_mul_ps(ChannelFloats(word, shift), factor), _mm256_setzero_ps()),
+        _mm256_set1_ps(255.0f));
+    result = _mm256_or_si256(result, ChannelBits(value, shift));
+  }
+  return result;
+}
+
+MG_AVX2 inline bool AllZero(__m256i empty) { return _mm256_movemask_epi8(empty) == -1; }
+
 }  // namespace
+
+MG_AVX2 ptrdiff_t FadeWordsAvx2(uint32_t* pixels, ptrdiff_t words, float factor) {
+  const __m256 f = _mm256_set1_ps(factor);
+  ptrdiff_t i = 0;
+  for (; i + 8 <= words; i += 8) {
+    __m256i* at = reinterpret_cast<__m256i*>(pixels + i);
+    const __m256i word = _mm256_loadu_si256(at);
+    if (AllZero(_mm256_cmpeq_epi32(word, _mm256_setzero_si256()))) continue;
+    _mm256_storeu_si256(at, FadeWords8(word, f));
+  }
+  return i;
+}
+
+MG_AVX2 ptrdiff_t OverlayAndFadeAvx2(uint32_t* to, uint32_t* from, ptrdiff_t words, float factor) {
+  const __m256 f = _mm256_set1_ps(factor);
+  ptrdiff_t i = 0;
+  for (; i + 8 <= words; i += 8) {
+    __m256i* source = reinterpret_cast<__m256i*>(from + i);
+    const __m256i word = _mm256_loadu_si256(source);
+    const __m256i empty = _mm256_cmpeq_epi32(word, _mm256_setzero_si256());
+    if (AllZero(empty)) continue;
+    __m256i* at = reinterpret_cast<__m256i*>(to + i);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(word, _mm256_loadu_si256(at), empty));
+    _mm256_storeu_si256(source, FadeWords8(word, f));
+  }
+  return i;
+}
+
+MG_AVX2 ptrdiff_t OverlayAvx2(uint32_t* to, const uint32_t* from, ptrdiff_t words) {
+  ptrdiff_t i = 0;
+  for (; i + 8 <= words; i += 8) {
+    const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    const __m256i empty = _mm256_cmpeq_epi32(word, _mm256_setzero_si256());
+    if (AllZero(empty)) continue;
+    __m256i* at = reinterpret_cast<__m256i*>(to + i);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(word, _mm256_loadu_si256(at), empty));
+  }
+  return i;
+}
 
 bool DrawAvx2Available() { return __builtin_cpu_supports("avx2"); }
 

@@ -1,8 +1,9 @@
 // Eight words at a time with AVX2, for x86-64 processors that have it: the
-// ball's shading and the rectangle's blend of draw.cpp, lane for lane the
-// same float operations in the same order as its four-lane code, so every
-// word is the same. Each works the first multiple of eight words of a run
-// and leaves the rest to the four-lane code.
+// ball's shading, the rectangle's blend and the layers' fade and overlay of
+// draw.cpp, lane for lane the same float operations in the same order as
+// its four-lane code, so every word is the same. Each works the first
+// multiple of eight words of a run and leaves the rest to the four-lane
+// code.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,4 +27,10 @@ ptrdiff_t ShadeBallRunAvx2(const float channels[3], float radius, const float* w
 // FillRectBlend's run: weighted[c] + channel x keep + 0.5 for R, G and B,
 // for the first count & ~7 words; returns how many it blended.
 ptrdiff_t BlendRunAvx2(const float weighted[3], float keep, uint32_t* pixels, ptrdiff_t count);
+
+// FadeLayer's, OverlayAndFadeLayer's and OverlayLayer's words, eight at a
+// time, for the first `words` & ~7; each returns how many it worked.
+ptrdiff_t FadeWordsAvx2(uint32_t* pixels, ptrdiff_t words, float factor);
+ptrdiff_t OverlayAndFadeAvx2(uint32_t* to, uint32_t* from, ptrdiff_t words, float factor);
+ptrdiff_t OverlayAvx2(uint32_t* to, const uint32_t* from, ptrdiff_t words);
 #endif

@@ -71,9 +71,9 @@ struct Size {
 };
 constexpr Size kSizes[] = {{1, 1}, {3, 5}, {7, 7}, {13, 4}, {33, 17}, {64, 40}, {101, 61}};
 
-// The ball, the blend and the blur with four-word runs (eight columns for
-// the blur) and, where the processor has them, eight-word runs (sixteen
-// columns; AVX2): the same words either way.
+// Every primitive with four-word runs (eight columns for the blur) and,
+// where the processor has them, eight-word runs (sixteen columns; AVX2):
+// the same words either way.
 class DrawEquivalenceByLanes : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -160,7 +160,7 @@ TEST_P(DrawEquivalenceByLanes, FillRectBlendGivesTheReferenceWords) {
   }
 }
 
-TEST(DrawEquivalence, FadeLayerGivesTheReferenceWords) {
+TEST_P(DrawEquivalenceByLanes, FadeLayerGivesTheReferenceWords) {
   std::mt19937 random(3);
   const float factors[] = {0.5f,
                            0.9f,
@@ -190,7 +190,7 @@ TEST(DrawEquivalence, FadeLayerGivesTheReferenceWords) {
   }
 }
 
-TEST(DrawEquivalence, OverlayLayerGivesTheReferenceWords) {
+TEST_P(DrawEquivalenceByLanes, OverlayLayerGivesTheReferenceWords) {
   std::mt19937 random(4);
   for (const Size& size : kSizes) {
     for (size_t shift = 0; shift < 4; ++shift) {
@@ -211,7 +211,7 @@ TEST(DrawEquivalence, OverlayLayerGivesTheReferenceWords) {
   }
 }
 
-TEST(DrawEquivalence, OverlayAndFadeLayerIsTheOverlayThenTheFade) {
+TEST_P(DrawEquivalenceByLanes, OverlayAndFadeLayerIsTheOverlayThenTheFade) {
   std::mt19937 random(7);
   for (const Size& size : kSizes) {
     for (size_t shift = 0; shift < 4; ++shift) {
