@@ -329,4 +329,38 @@ uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, [[maybe_unused]] Mix
   return held;
 }
 
+uint32_t LargestMagnitude(const int32_t* mix, uint32_t count, [[maybe_unused]] MixKernels kernels) {
+  uint32_t largest = 0;
+  uint32_t i = 0;
+#if defined(MG_MIX_AVX2)
+  if (kernels == MixKernels::kAvx2 && count >= 8) {
+    i = count & ~7u;
+    largest = LargestMagnitudeAvx2(mix, i);
+  }
+#endif
+#if defined(__SSE2__)
+  if (HandWrittenMixKernels(kernels) && i + 4 <= count) {
+    // Unsigned comparisons as signed ones of the values with the top bit
+    // flipped.
+    const __m128i top = _mm_set1_epi32(INT32_MIN);
+    __m128i most = top;  // 0, flipped
+    for (; i + 4 <= count; i += 4) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
+      const __m128i sign = _mm_srai_epi32(x, 31);
+      const __m128i flipped = _mm_xor_si128(_mm_sub_epi32(_mm_xor_si128(x, sign), sign), top);
+      const __m128i greater = _mm_cmpgt_epi32(flipped, most);
+      most = _mm_or_si128(_mm_and_si128(greater, flipped), _mm_andnot_si128(greater, most));
+    }
+    alignas(16) uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(most, top));
+    for (uint32_t lane : lanes) largest = lane > largest ? lane : largest;
+  }
+#endif
+  for (; i < count; ++i) {
+    const uint32_t m = mix[i] < 0 ? 0u - static_cast<uint32_t>(mix[i]) : static_cast<uint32_t>(mix[i]);
+    largest = m > largest ? m : largest;
+  }
+  return largest;
+}
+
 }  // namespace mgm

@@ -47,5 +47,8 @@ inline int64_t ContributionBound(int32_t volume, int32_t rampStep, uint32_t ramp
 
 // The OR of the magnitudes of `count` mix values: at least the largest.
 uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, MixKernels kernels);
+// The largest magnitude of `count` mix values (|INT32_MIN| is 2^31): the
+// tighter bound, for a buffer measured again.
+uint32_t LargestMagnitude(const int32_t* mix, uint32_t count, MixKernels kernels);
 
 }  // namespace mgm

@@ -256,7 +256,7 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
       const int64_t addRight =
           ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight);
       if (left + addLeft > INT32_MAX || right + addRight > INT32_MAX) {
-        left = right = MagnitudeBound(mix, 2 * frames, kernels);
+        left = right = LargestMagnitude(mix, 2 * frames, kernels);
       }
       left += addLeft;
       right += addRight;
