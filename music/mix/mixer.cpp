@@ -256,7 +256,12 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
       const int64_t addRight =
           ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight);
       if (left + addLeft > INT32_MAX || right + addRight > INT32_MAX) {
+#if defined(_WIN32)
+        // The Windows program keeps to its size: the OR again.
+        left = right = MagnitudeBound(mix, 2 * frames, kernels);
+#else
         left = right = LargestMagnitude(mix, 2 * frames, kernels);
+#endif
       }
       left += addLeft;
       right += addRight;
