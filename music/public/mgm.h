@@ -50,10 +50,10 @@ enum {
 
 /* Bits of mgm_info.warnings: what was odd about a file that loaded.
    MGM_WARNING_ID_TEXT: it does not start with the ID text "Extended
-   Module: " (it may not be a module at all). The other two values are
-   reserved: MGM_WARNING_TRUNCATED (the file ends before the data it
-   announces) and MGM_WARNING_CLAMPED (a header value outside the
-   tracker's range was clamped); this version sets neither. */
+   Module: " (it may not be a module at all). MGM_WARNING_TRUNCATED: a
+   pattern's packed data ends before its last row (the rows it holds play,
+   the rest are empty). MGM_WARNING_CLAMPED is reserved (a header value
+   outside the tracker's range was clamped); this version does not set it. */
 #define MGM_WARNING_TRUNCATED 1u
 #define MGM_WARNING_ID_TEXT 2u
 #define MGM_WARNING_CLAMPED 4u
