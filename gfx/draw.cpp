@@ -154,26 +154,12 @@ int64_t BallRunHalf(int64_t radius, int64_t dy) {
   gBallWeightsReady = true;
 }
 
-// Where each radius's rows start in gBallWeights: looked up, not summed
-// again for every row drawn (at -O2 that sum was an eighth of DrawBall's
-// instructions).
-struct BallTableStarts {
-  uint16_t of[kTabledRadius + 1];
-};
-constexpr BallTableStarts MakeBallTableStarts() {
-  BallTableStarts starts{};
-  for (int32_t r = 1; r <= kTabledRadius; ++r) starts.of[r] = static_cast<uint16_t>(BallTableStart(r));
-  return starts;
-}
-constexpr BallTableStarts kBallTableStarts = MakeBallTableStarts();
-static_assert(BallTableStart(kTabledRadius) < 65536);
-
 // Row dy's weights of radius r, indexed by dx + r; null when not tabled.
 const float* BallWeightRow(int32_t r, ptrdiff_t dy) {
   if (r > kTabledRadius) return nullptr;
   if (!gBallWeightsReady) FillBallWeights();
   const ptrdiff_t up = dy < 0 ? -dy : dy;
-  return gBallWeights + kBallTableStarts.of[r] + up * static_cast<ptrdiff_t>(BallTableStride(r));
+  return gBallWeights + BallTableStart(r) + up * static_cast<ptrdiff_t>(BallTableStride(r));
 }
 
 #if defined(MG_DRAW_SSE2)
