@@ -30,11 +30,15 @@ bool TakeSnapshot(mgm_song& m) {
   m.sampleCount = 0;
   ForEachSample(song, [&](Sample&) { ++m.sampleCount; });
   m.initial = static_cast<SavedState*>(std::calloc(2, sizeof(SavedState)));
-  auto* records = static_cast<unsigned char*>(std::malloc(2 * RecordBytes(m) + 1));
+  // The state's tick marks after the records, in the same allocation.
+  const size_t marksAt = (2 * RecordBytes(m) + 1 + alignof(ChannelMark) - 1) / alignof(ChannelMark) * alignof(ChannelMark);
+  const size_t channels = song.numChannels > 0 ? static_cast<size_t>(song.numChannels) : 1;
+  auto* records = static_cast<unsigned char*>(std::malloc(marksAt + kStateMarks * channels * sizeof(ChannelMark)));
   if (m.initial == nullptr || records == nullptr) {
     std::free(records);
     return false;
   }
+  m.channelMarks = reinterpret_cast<ChannelMark*>(records + marksAt);
   m.initial[0].records = records;
   m.initial[1].records = records + RecordBytes(m);
   SaveState(m, m.initial[0]);
@@ -163,7 +167,6 @@ void CloseSong(mgm_song* m) {
   if (m->heap != nullptr) DestroySongHeap(m->heap);
   if (m->initial != nullptr) std::free(m->initial[0].records);
   std::free(m->initial);
-  std::free(m->channelMarks);
   m->~mgm_song();
   std::free(m);
 }
@@ -206,9 +209,6 @@ mgm_song* OpenSong(const void* image, uint32_t sizeOrModule, uint32_t flags, uin
 
 bool MakeSeekable(mgm_song& m) {
   if (!TakeSnapshot(m)) return false;
-  const size_t channels = m.song.numChannels > 0 ? static_cast<size_t>(m.song.numChannels) : 1;
-  m.channelMarks = static_cast<ChannelMark*>(std::calloc(kStateMarks * channels, sizeof(ChannelMark)));
-  if (m.channelMarks == nullptr) return false;
   m.duration = -1;  // measured when first asked for
   m.tempoFactor = m.pitchFactor = 1;
   m.tempo1024 = 1024;
