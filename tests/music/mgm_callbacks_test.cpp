@@ -46,7 +46,7 @@ size_t PipeRead(void* user, void* buffer, size_t bytes) {
   size_t n = p.bytes->size() - p.at;
   if (n > bytes) n = bytes;
   if (n > p.piece) n = p.piece;
-  std::memcpy(buffer, p.bytes->data() + p.at, n);
+  if (n > 0) std::memcpy(buffer, p.bytes->data() + p.at, n);
   p.at += n;
   return n;
 }
