@@ -74,7 +74,7 @@ int mgm_set_gain_millibel(mgm_song* song, int32_t millibel) {
   if (song == nullptr) return MGM_ERROR_BAD_ARGUMENT;
   if (millibel < kLowestGain || millibel > kHighestGain) return Refuse(song);
   song->gainMillibel = millibel;
-  song->gainFactor = static_cast<int64_t>(std::lround(65536.0 * std::pow(10.0, millibel / 2000.0)));
+  song->gainFactor = static_cast<int64_t>(65536.0 * std::pow(10.0, millibel / 2000.0) + 0.5);
   return Done(song);
 }
 
@@ -88,7 +88,7 @@ int mgm_set_tempo_factor(mgm_song* song, double factor) {
   if (song == nullptr) return MGM_ERROR_BAD_ARGUMENT;
   if (!FactorInRange(factor)) return Refuse(song);
   song->tempoFactor = factor;
-  song->tempo1024 = static_cast<uint32_t>(std::lround(factor * 1024));
+  song->tempo1024 = static_cast<uint32_t>(factor * 1024 + 0.5);
   Retime(*song);
   song->duration = -1;  // one pass lasts another time: measured again when asked for
   return Done(song);
@@ -107,7 +107,7 @@ int mgm_set_pitch_factor(mgm_song* song, double factor) {
   Retime(*song);
   // The voices' steps follow the rate the sequencer thinks it plays at;
   // every channel's pitch is worked out again on the next tick.
-  song->song.outputRate = static_cast<uint32_t>(std::lround(song->rate / factor));
+  song->song.outputRate = static_cast<uint32_t>(song->rate / factor + 0.5);
   for (int32_t c = 0; c < song->song.numChannels; ++c) song->song.channels[c].flags |= UPDATE_PITCH;
   return Done(song);
 }
