@@ -50,7 +50,7 @@ interrupt TERM long.wav "$render" song.xm long.wav --seconds 1800 -q
 expect "xm-render, SIGTERM mid-render" 143 long.wav "^xm-render: terminated; removed the unfinished long.wav$"
 bash -c "ulimit -f 40; exec '$render' song.xm cut.wav -q" 2>err
 code=$?
-expect "xm-render under ulimit -f 40" 1 cut.wav "^xm-render: writing cut.wav failed: File too large$"
+expect "xm-render under ulimit -f 40" 1 cut.wav "^xm-render: cut.wav: File too large$"
 
 interrupt TERM part.y4m "$capture" --seed 1 --seconds 0-60 --video part.y4m -q
 expect "capture, SIGTERM mid-video" 143 part.y4m "^molten-glass-capture: terminated; removed the unfinished part.y4m$"

@@ -104,7 +104,7 @@ check "... and not the 125 empty instruments" bash -c "! grep -q 'no samples\|in
 check "a module through a pipe renders the same" \
   bash -c "cat song.xm | '$render' /dev/stdin piped.wav -q && cmp -s piped.wav full.wav"
 check "a folder is refused as a folder" exits 1 "$render" . x.wav
-check "... saying so" grep -q 'is a directory' err
+check "... saying so, as cat does" grep -qx 'xm-render: .: Is a directory' err
 check "a file that is no module is refused" exits 1 "$render" "$notModule" x.wav
 check "... as not an XM module" grep -q 'not an XM module' err
 check "xm-info reads a module through a pipe" bash -c "cat song.xm | '$info' /dev/stdin >piped.txt 2>piped.err"

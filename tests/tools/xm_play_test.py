@@ -85,7 +85,7 @@ with open("a.xm", "rb") as f:
     image = f.read()
 p = subprocess.run([play, "--seek", "29.5", "/dev/stdin", "."], input=image, capture_output=True, env=env,
                    timeout=30)
-check(p.returncode == 1 and b"order 3/4 at 0:29.5 of 0:30.7" in p.stdout and b"cannot read .: Is a directory" in p.stderr,
+check(p.returncode == 1 and b"order 3/4 at 0:29.5 of 0:30.7" in p.stdout and b"xm-play: .: Is a directory" in p.stderr,
       "a module through a pipe plays, a folder is refused with why (%s, %r)" % (p.returncode, p.stderr[-80:]))
 
 code, out, err, seconds = run(["--start-order", "3", "--solo", "1", "a.xm"])

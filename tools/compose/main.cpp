@@ -4,8 +4,11 @@
 
 #include "base/command_line.h"
 #include "tools/compose/compose.h"
+#include "tools/common/program_end.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int ComposeMain(int argc, char** argv) {
   CLI::App app{"Writes the presentation's music from its score: OUTDIR/music.xm, its LZ4 block "
                "music.xm.lz4 and music_size.h (e.g. compose assets/music.score assets).",
                "compose"};
@@ -23,3 +26,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram("compose", ComposeMain, argc, argv); }

@@ -19,6 +19,7 @@
 #include "shell/screen.h"
 #include "tools/common/frame_image.h"
 #include "tools/common/output_file.h"
+#include "tools/common/program_end.h"
 
 namespace {
 
@@ -140,7 +141,9 @@ void DestroyStates(PreviewState* s) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int EffectPreviewMain(int argc, char** argv) {
   std::string effects = "EFFECT, one of:";
   std::vector<std::string> names;
   for (const PreviewEffect& e : kEffects) {
@@ -220,3 +223,7 @@ int main(int argc, char** argv) {
   gScreen = nullptr;
   return exitCode;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram("effect-preview", EffectPreviewMain, argc, argv); }

@@ -15,6 +15,7 @@
 
 #include "base/command_line.h"
 #include "small_png.h"
+#include "tools/common/program_end.h"
 
 namespace {
 
@@ -115,7 +116,9 @@ std::vector<uint8_t> DrawAtlas(const std::vector<Shape>& shapes) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int FontGenMain(int argc, char** argv) {
   CLI::App app{"Draws the font atlas the presentation embeds from its hand-drawn glyph shapes "
                "(white shapes; the one-pixel black outline is derived), e.g. font-gen "
                "assets/font.txt assets/font.png.",
@@ -138,3 +141,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram("font-gen", FontGenMain, argc, argv); }

@@ -20,6 +20,7 @@
 #include "shell/screen.h"
 #include "tools/common/frame_image.h"
 #include "tools/common/output_file.h"
+#include "tools/common/program_end.h"
 
 namespace {
 
@@ -61,7 +62,9 @@ bool WriteAtlas(const Font* font, const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int TextPreviewMain(int argc, char** argv) {
   CLI::App app{"Draws the font atlas, typewriter lines, the scroller strips and the closing "
                "text as PNG files: OUTDIR/font-atlas.png, text-preview.png and closing-ring.png.",
                "text-preview"};
@@ -152,3 +155,7 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram("text-preview", TextPreviewMain, argc, argv); }

@@ -13,7 +13,7 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
   SetUpToolArguments(&app);
   SongSettings& song = o->song;
   bool once = false;
-  app.add_option("FILE", o->paths, "the modules (.xm), played in this order")->required();
+  app.add_option("FILE", o->paths, "the modules (.xm), played in this order; \"-\" reads one from standard input")->required();
   app.add_flag("--loop", song.loop, "play each song for ever (n goes on to the next)");
   app.add_flag("--once", once, "play each song once (the default)");
   CLI::Option* seek = app.add_option("--seek", song.seek, "start each song this many seconds in")->type_name("SECONDS");

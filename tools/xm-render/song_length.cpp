@@ -13,7 +13,7 @@ bool IsRegularOrNew(const std::string& path) {
 // costs a silent render instead.
 uint64_t CountFrames(const ModuleInput& input, const mgm_options& options, uint32_t startOrder,
                      uint64_t limit) {
-  mgm_song* song = OpenSongInput(input, &options, nullptr);
+  mgm_song* song = OpenModuleSong(input, &options, nullptr);
   if (song == nullptr) return limit;
   const double rate = options.sample_rate;
   mgm_state state{};
