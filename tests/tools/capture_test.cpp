@@ -318,14 +318,20 @@ TEST(CaptureTool, LostOutputIsAFailure) {
             1);
   EXPECT_FALSE(fs::exists(pictures / "frame-000000.png"));
   fs::remove_all(pictures);
-  // A reader that goes away: an error, not death by SIGPIPE.
+}
+
+TEST(CaptureTool, AReaderThatStopsEarlyEndsItQuietlyAsItEndsCat) {
+  // The Y4M stream and the hashes on a pipe whose reader has had enough:
+  // the status of SIGPIPE (141 in a shell), nothing said.
   fs::path dir = TempDir("reader-goes");
-  std::string status = (dir / "status").string();
-  std::string command = std::string("(") + MG_CAPTURE_TOOL +
-                        " --seed 1 --frames 0-200 --video - 2>/dev/null; echo $? >" + status +
-                        ") | head -c 10 >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(ReadFile(status), "1\n");
+  const std::string status = (dir / "status").string(), err = (dir / "err").string();
+  for (const char* output : {"--frames 0-200 --video -", "--frames 0-20000 --hash"}) {
+    std::string command = std::string("(") + MG_CAPTURE_TOOL + " --seed 1 " + output + " 2>" + err +
+                          "; echo $? >" + status + ") | head -c 10 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadFile(status), "141\n") << output;
+    EXPECT_EQ(ReadFile(err), "") << output;
+  }
   fs::remove_all(dir);
 }
 

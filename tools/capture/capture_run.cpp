@@ -17,6 +17,7 @@
 #include "tools/capture/video_writer.h"
 #include "tools/common/interrupt.h"
 #include "tools/common/output_file.h"
+#include "tools/common/program_end.h"
 #include "tools/common/progress.h"
 
 #ifndef _WIN32
@@ -149,6 +150,7 @@ int RunCapture(const CaptureOptions& options) {
   bool reported = false;
   if (!options.videoPath.empty()) {
     if (!CloseVideoWriter(&video, &error)) {
+      if (options.videoPath == "-" && IsClosedPipe(video.error)) EndByClosedPipe();
       std::fprintf(stderr, "molten-glass-capture: %s: %s\n",
                    options.videoPath == "-" ? "standard output" : options.videoPath.c_str(),
                    error.c_str());

@@ -11,6 +11,7 @@
 #include "platform/window.h"
 #include "tools/common/frame_image.h"
 #include "tools/common/frame_scale.h"
+#include "tools/common/program_end.h"
 
 namespace {
 
@@ -34,8 +35,12 @@ void CaptureFrame(const uint32_t* pixels, int width, int height, void* user) {
   if (chosen) {
     ++run->chosenCount;
     if (o.hash) {
+      errno = 0;
       std::printf("frame-%06" PRIu64 " %016" PRIx64 "\n", frame, HashFrame(pixels, width, height));
-      if (std::ferror(stdout)) return Fail(run);  // reported by FinishStandardOutput
+      if (std::ferror(stdout)) {
+        if (IsClosedPipe(errno)) EndByClosedPipe();
+        return Fail(run);  // reported by FinishStandardOutput
+      }
     }
     const uint32_t* picture = pixels;
     int pictureWidth = width, pictureHeight = height;
@@ -56,7 +61,7 @@ void CaptureFrame(const uint32_t* pixels, int width, int height, void* user) {
       errno = 0;
       if (!WriteFramePng(path, picture, pictureWidth, pictureHeight)) {
         EndProgress(&run->progress);
-        std::fprintf(stderr, "molten-glass-capture: cannot write \"%s\": %s\n", path.c_str(),
+        std::fprintf(stderr, "molten-glass-capture: %s: %s\n", path.c_str(),
                      errno ? std::strerror(errno) : "write error");
         return Fail(run);
       }

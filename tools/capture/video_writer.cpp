@@ -233,7 +233,7 @@ bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string&
 #endif
     w->stream = toStandardOutput ? stdout : std::fopen(path.c_str(), "wb");
     if (w->stream == nullptr) {
-      *error = "cannot write \"" + path + "\": " + std::strerror(errno);
+      *error = path + ": " + std::strerror(errno);
       return false;
     }
     std::fprintf(w->stream, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444 XCOLORRANGE=FULL\n", width,
@@ -304,7 +304,7 @@ bool CloseVideoWriter(VideoWriter* w, std::string* error) {
     bool closed = w->toStandardOutput || std::fclose(w->stream) == 0;
     if (!closed && w->error == 0) w->error = errno != 0 ? errno : EIO;
     ok = !earlier && flushed && closed && w->error == 0;
-    if (!ok) *error = std::string("writing the video failed: ") + std::strerror(w->error ? w->error : EIO);
+    if (!ok) *error = std::strerror(w->error ? w->error : EIO);
   }
   w->stream = nullptr;
 #ifndef _WIN32

@@ -211,7 +211,7 @@ int EffectPreviewMain(int argc, char** argv) {
       std::string path = outDir + name;
       errno = 0;
       if (!WriteFramePng(path, gScreen->pixels, gScreen->width, gScreen->height)) {
-        std::fprintf(stderr, "effect-preview: cannot write \"%s\": %s\n", path.c_str(),
+        std::fprintf(stderr, "effect-preview: %s: %s\n", path.c_str(),
                      errno ? std::strerror(errno) : "write error");
         exitCode = 1;
       }

@@ -42,7 +42,7 @@ bool Fail(const std::string& path, int line, const std::string& message) {
 bool ReadShapes(const std::string& path, std::vector<Shape>& shapes) {
   std::ifstream in(path);
   if (!in) {
-    std::fprintf(stderr, "font-gen: cannot read %s\n", path.c_str());
+    std::fprintf(stderr, "font-gen: %s: %s\n", path.c_str(), std::strerror(errno));
     return false;
   }
   shapes.assign(kGlyphCount, Shape{});
@@ -135,7 +135,7 @@ int FontGenMain(int argc, char** argv) {
   std::vector<uint8_t> rgba = DrawAtlas(shapes);
   errno = 0;
   if (!WriteSmallPng(output, rgba.data(), kWidth, kHeight)) {
-    std::fprintf(stderr, "font-gen: cannot write %s: %s\n", output.c_str(),
+    std::fprintf(stderr, "font-gen: %s: %s\n", output.c_str(),
                  errno ? std::strerror(errno) : "write error");
     return kExitFailure;
   }

@@ -149,7 +149,7 @@ int TextPreviewMain(int argc, char** argv) {
   gScreen = nullptr;
   DestroyScreen(screen);
   if (!ok) {
-    std::fprintf(stderr, "text-preview: cannot write into %s: %s\n", dir.c_str(),
+    std::fprintf(stderr, "text-preview: %s: %s\n", dir.c_str(),
                  errno ? std::strerror(errno) : "write error");
     return kExitFailure;
   }
