@@ -1,6 +1,7 @@
 #include "tools/capture/options.h"
 
 #include "base/command_line.h"
+#include "tools/capture/video_writer.h"
 #include "tools/common/output_file.h"
 
 int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
@@ -10,8 +11,9 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
                "molten-glass-capture"};
   SetUpToolArguments(&app);
   std::string frames, seconds, scale;
-  app.add_option("--seed", o->seed, "the random seed, 0 ... 4294967295 (the live show takes the calendar second it starts)")
-      ->required()
+  app.add_option("--seed", o->seed,
+                 "the random seed, 0 ... 4294967295 (default 1, the README's pictures; the live "
+                 "show takes the calendar second it starts)")
       ->type_name("N")
       ->check(WholeNumberIn(0, 0xFFFFFFFFll));
   auto* framesOption =
@@ -23,9 +25,10 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
                      "a time range instead, e.g. 10-25 (frames 1200 ... 2999) or 12.5")
           ->type_name("A-B");
   framesOption->excludes(secondsOption);
-  app.add_option("--fps", o->fps,
-                 "frames per second written: 120, or a whole part of it such as 60 (every "
-                 "second frame; the sound stays in step)")
+  auto* fpsOption = app.add_option(
+                 "--fps", o->fps,
+                 "frames per second written: 120 (30 for a .gif), or a whole part of it such as "
+                 "60 (every second frame; the sound stays in step)")
       ->type_name("N")
       ->check(CLI::IsMember({120, 60, 40, 30, 24, 20, 15, 12, 10, 8, 6, 5, 4, 3, 2, 1}));
   app.add_option("--scale", scale,
@@ -38,7 +41,8 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
                "print one 64-bit hash per chosen frame (of the 640x480 frame, never scaled)");
   app.add_option("--video", o->videoPath,
                  "write the chosen frames (one range) as a video: .y4m directly, \"-\" a Y4M "
-                 "stream to standard output, anything else (e.g. .mp4) through ffmpeg")
+                 "stream to standard output; through ffmpeg .webm (VP9 and Opus), .gif (its own "
+                 "palette, no sound), .mp4, .mkv, .mov, .avi (H.264 and AAC)")
       ->type_name("FILE");
   app.add_option("--audio", o->audioPath,
                  "also write the music of those frames (one range) to this WAV file")
@@ -57,6 +61,15 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
                     ? ParseFrameSelection(frames, &o->frames, &error)
                     : ParseTimeSelection(seconds, kFrameRate, &o->frames, &error);
   if (!parsed) return UsageError(app, (framesOption->count() ? "--frames: " : "--seconds: ") + error);
+  // A day of show at most: beyond it a typo (an extra digit) would start
+  // weeks of drawing.
+  if (LastSelectedFrame(o->frames) >= kMostFrames) {
+    return UsageError(app, std::string(framesOption->count() ? "--frames: frame " : "--seconds: frame ") +
+                               std::to_string(LastSelectedFrame(o->frames)) +
+                               " is beyond 24 hours of show (frames 0 ... " +
+                               std::to_string(kMostFrames - 1) + ")");
+  }
+  if (fpsOption->count() == 0 && VideoKindOf(o->videoPath) == VideoKind::kGif) o->fps = 30;
   if (!scale.empty()) {
     if (!ParseFrameSize(scale, &o->size, &error)) return UsageError(app, "--scale: " + error);
     o->scaled = true;
