@@ -4,6 +4,18 @@
 #include "tools/capture/video_writer.h"
 #include "tools/common/output_file.h"
 
+namespace {
+
+// Whether this build encodes videos through ffmpeg (the Windows build
+// writes Y4M alone), so that --help offers only what it writes.
+#ifdef _WIN32
+constexpr bool kWritesEncodedVideo = false;
+#else
+constexpr bool kWritesEncodedVideo = true;
+#endif
+
+}  // namespace
+
 int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
   CLI::App app{"Renders the presentation offline and deterministically for a seed: chosen "
                "frames as PNG files, their hashes, or a video with the music of exactly "
@@ -27,8 +39,11 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
   framesOption->excludes(secondsOption);
   auto* fpsOption = app.add_option(
                  "--fps", o->fps,
-                 "frames per second written: 120 (30 for a .gif), or a whole part of it such as "
-                 "60 (every second frame; the sound stays in step)")
+                 kWritesEncodedVideo
+                     ? "frames per second written: 120 (30 for a .gif), or a whole part of it such "
+                       "as 60 (every second frame; the sound stays in step)"
+                     : "frames per second written: 120, or a whole part of it such as 60 (every "
+                       "second frame; the sound stays in step)")
       ->type_name("N")
       ->check(CLI::IsMember({120, 60, 40, 30, 24, 20, 15, 12, 10, 8, 6, 5, 4, 3, 2, 1}));
   app.add_option("--scale", scale,
@@ -39,17 +54,25 @@ int ParseCaptureOptions(int argc, char** argv, CaptureOptions* o) {
       ->type_name("DIR");
   app.add_flag("--hash", o->hash,
                "print one 64-bit hash per chosen frame (of the 640x480 frame, never scaled)");
+#ifdef _WIN32
+  // This build starts no ffmpeg: Y4M alone.
+  app.add_option("--video", o->videoPath,
+                 "write the chosen frames (one range) as a .y4m video, \"-\" a Y4M stream to "
+                 "standard output")
+#else
   app.add_option("--video", o->videoPath,
                  "write the chosen frames (one range) as a video: .y4m directly, \"-\" a Y4M "
                  "stream to standard output; through ffmpeg .webm (VP9 and Opus), .gif (its own "
                  "palette, no sound), .mp4, .mkv, .mov, .avi (H.264 and AAC)")
+#endif
       ->type_name("FILE");
   app.add_option("--audio", o->audioPath,
                  "also write the music of those frames (one range) to this WAV file")
       ->type_name("WAV");
   app.add_flag("--no-audio", o->noAudio,
-               "leave the music out of the video (an ffmpeg video carries it by default; Y4M "
-               "has none)");
+               kWritesEncodedVideo ? "leave the music out of the video (an ffmpeg video carries it "
+                                     "by default; Y4M has none)"
+                                   : "accepted as elsewhere (a Y4M video carries no music)");
   app.add_flag("-q,--quiet", o->quiet, "no progress line (none either when stderr is no terminal)");
   if (int code = ParseToolArguments(&app, argc, argv); code >= 0) return code;
 
