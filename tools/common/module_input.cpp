@@ -30,7 +30,12 @@ void ReadStream(FILE* in, ModuleInput* input) {
       auto* bigger = static_cast<uint8_t*>(std::realloc(buffer, grown));
       if (bigger == nullptr) {
         std::free(buffer);
-        throw std::bad_alloc();
+#if defined(__cpp_exceptions)
+        throw std::bad_alloc();  // "out of memory", as any other allocation
+#else
+        input->error = ENOMEM;
+        return;
+#endif
       }
       buffer = bigger;
       capacity = grown;

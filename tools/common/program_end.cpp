@@ -9,6 +9,7 @@
 #include "tools/common/interrupt.h"
 
 int RunProgram(const char* tool, int (*body)(int, char**), int argc, char** argv) {
+#if defined(__cpp_exceptions)
   try {
     return body(argc, argv);
   } catch (const std::bad_alloc&) {
@@ -16,6 +17,10 @@ int RunProgram(const char* tool, int (*body)(int, char**), int argc, char** argv
     std::fprintf(stderr, "%s: out of memory\n", tool);
     return 1;
   }
+#else
+  (void)tool;
+  return body(argc, argv);
+#endif
 }
 
 bool IsClosedPipe(int error) { return error == EPIPE; }
