@@ -18,14 +18,12 @@ check() {  # check WHAT COMMAND...
   shift
   if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; fail=1; fi
 }
-# says CODE LINE COMMAND...: exits CODE and stderr is exactly LINE (SDL's
-# own chatter of the disk driver aside).
+# says CODE LINE COMMAND...: exits CODE and stderr is exactly LINE.
 says() {
   local want=$1 line=$2
   shift 2
-  "$@" >out 2>err.all
+  "$@" >out 2>err
   local code=$?
-  grep -v '^INFO: \|^WARNING: \|Writing to file\|audio driver' err.all >err
   [ "$code" = "$want" ] || { echo "  exit $code, not $want: $*"; return 1; }
   [ "$(cat err)" = "$line" ] || { echo "  said \"$(head -c 300 err)\", not \"$line\""; return 1; }
 }
@@ -80,6 +78,9 @@ check "xm-render IN --info >> IN is refused" says 2 \
 check "xm-info IN >> IN is refused" \
   says 1 "xm-info: song.xm: standard output is the module itself; it stays as it is" \
   bash -c "'$info' song.xm >>song.xm"
+check "... also with --json" \
+  says 1 "xm-info: song.xm: standard output is the module itself; it stays as it is" \
+  bash -c "'$info' --json song.xm >>song.xm"
 check "... and the module is as it was" cmp -s song.xm "$module"
 check "another file on standard output is fine" bash -c "'$info' song.xm >>notes.txt && [ -s notes.txt ]"
 # A reader that stops early: the status of SIGPIPE, nothing said.

@@ -184,7 +184,7 @@ t = Terminal(["a.xm", "vor.xm"], 100)
 first = t.status(1.0)
 check(first.startswith("1/2 a.xm  0:0") and "/ 0:30.7" in first and meter(first) is not None,
       "a terminal shows file, time and length, a meter of 8 channels: %r" % first)
-check(re.search(r"  order 0/4 pat 0 row +\d+  speed \d+ bpm \d+  vol 25  8 ch \[", first) is not None,
+check(re.search(r"  ord 0/4 pat 0 row +\d+  spd \d+ bpm \d+  vol 25  8 ch \[", first) is not None,
       "... order, pattern, row, speed, BPM, volume and the channels: %r" % first)
 check(len(first) <= 99, "... within 100 columns (%d)" % len(first))
 check("a.xm" + summary in t.text, "... after a summary of the module")
@@ -231,7 +231,7 @@ check(before is not None and after is not None and 4.5 <= after - before <= 5.8,
 back = song_time(t.key("\x1b[D", 0.3))
 check(back is not None and -5.5 <= back - after <= -4.2, "the left arrow 5 s back (%s -> %s)" % (after, back))
 line = t.key("\x1b[A", 0.3)
-order = re.search(r"order (\d)/4", line)
+order = re.search(r"ord (\d)/4", line)
 check(order is not None and order.group(1) == "1" and 7.6 <= song_time(line) <= 8.5,
       "the up arrow goes to the next order, at the song's time of it: %r" % line)
 line = t.key("n", 1.0)

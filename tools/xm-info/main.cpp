@@ -32,8 +32,10 @@ bool Describe(const std::string& path, Layout layout, bool heading, bool* first)
     return Refuse(path, layout, ModuleInputFailure(input), ModuleInputReason(input));
   }
   if (StandardOutputIsInput(input)) {
-    return Refuse(path, layout, input.name + ": standard output is the module itself; it stays as it is",
-                  "standard output is the module itself");
+    // Not even a JSON refusal: that too would land in the module.
+    std::fprintf(stderr, "xm-info: %s: standard output is the module itself; it stays as it is\n",
+                 input.name.c_str());
+    return false;
   }
   mgm_error error{};
   mgm_song* song = OpenModuleSong(input, nullptr, &error);

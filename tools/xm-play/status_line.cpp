@@ -32,10 +32,10 @@ std::string StatusLine(const Status& s, const mgm_state& state, int columns) {
   if (s.paused) time += " paused";
   if (s.soloNext) time += " solo?";
   char text[96];
-  std::snprintf(text, sizeof text, "  order %u/%u pat %u row %2u", state.order, s.song->info.orders,
+  std::snprintf(text, sizeof text, "  ord %u/%u pat %u row %2u", state.order, s.song->info.orders,
                 state.pattern, state.row);
   const std::string where = text;
-  std::snprintf(text, sizeof text, "  speed %u bpm %u", state.speed, state.bpm);
+  std::snprintf(text, sizeof text, "  spd %u bpm %u", state.speed, state.bpm);
   const std::string tempo = text;
   std::snprintf(text, sizeof text, "  vol %u", s.volume);
   const std::string volume = text;
@@ -52,10 +52,20 @@ std::string StatusLine(const Status& s, const mgm_state& state, int columns) {
   int nameRoom = room - static_cast<int>(time.size());
   if (nameRoom < 8) return time;
   if (static_cast<int>(name.size()) > nameRoom) name = name.substr(0, nameRoom - 2) + "  ";
+  // The parts by how much they matter (where, the channels, the tempo,
+  // the volume), each while it fits; shown in their own order, the meter
+  // last.
   std::string line = name + time;
-  for (const std::string* part : {&where, &tempo, &volume, &meter}) {
-    if (static_cast<int>(line.size() + part->size()) > room) break;
-    line += *part;
+  const std::string* parts[] = {&where, &tempo, &volume, &meter};
+  bool shown[4] = {};
+  int used = static_cast<int>(line.size());
+  for (int part : {0, 3, 1, 2}) {
+    if (used + static_cast<int>(parts[part]->size()) > room) break;
+    used += static_cast<int>(parts[part]->size());
+    shown[part] = true;
+  }
+  for (int part = 0; part < 4; ++part) {
+    if (shown[part]) line += *parts[part];
   }
   return line;
 }

@@ -17,9 +17,9 @@ struct Status {
 };
 
 // The status line cut to `columns`: the time and length always, then the
-// name (shortened), order, pattern and row, speed and BPM, volume, and the
-// channels with a level meter each as room allows. Paused, the meters show
-// nothing heard.
+// name (shortened), order, pattern and row, the channels with a level
+// meter each, speed and BPM, and volume, as room allows (80 columns hold
+// all but the volume). Paused, the meters show nothing heard.
 std::string StatusLine(const Status& s, const mgm_state& state, int columns);
 
 // What a song is, printed when it starts: "a.xm: \"title\" (XM, MilkyTracker),
