@@ -21,10 +21,12 @@ function(mg_header_view target)
 endfunction()
 
 # The layers from the bottom: base/ sees itself; platform/ itself and base/;
-# the player its own folder, platform/ and base/; the drawing, the effects,
-# the shell and the programs everything but music/'s internals, the tests
-# and the benchmarks.
+# the player its own folder, platform/ and base/; the drawing and the
+# effects what they draw with (no shell/: they take their frame as an
+# argument); the shell and the programs everything but music/'s internals,
+# the tests and the benchmarks.
 mg_header_view(base_headers base)
 mg_header_view(platform_headers base platform)
 mg_header_view(music_headers base platform music)
+mg_header_view(drawing_headers assets base effects gfx platform)
 mg_header_view(project_headers assets base effects gfx platform shell tools)
