@@ -33,7 +33,7 @@ namespace {
 // cause (the lines after it repeat the consequences: "Could not write
 // header ...", "Error initializing output stream 0:1 --"), without its
 // "[muxer @ 0x...] " prefix or trailing dashes.
-std::string OneLine(const std::string& text) {
+[[maybe_unused]] std::string OneLine(const std::string& text) {
   std::string line;
   size_t at = 0;
   while (at < text.size() && line.empty()) {
@@ -53,7 +53,7 @@ std::string OneLine(const std::string& text) {
   return line;
 }
 
-std::string ReadAll(FILE* file) {
+[[maybe_unused]] std::string ReadAll(FILE* file) {
   std::string text;
   if (file == nullptr) return text;
   std::rewind(file);
