@@ -46,13 +46,17 @@ xm-play|huge.xm $limit|timeout 20 '$play' -q huge.xm
 CASES
 check "... and writes nothing" test ! -e o.wav
 # Bounds: 128 MiB read at most (no machine takes 10 s for that), memory for
-# those bytes once (300 MB), a file too large not read at all.
+# those bytes once (300 MB), a file too large not read at all. Under the
+# sanitizers (whose allocator copies and shadows every byte; they also
+# refuse a limited address space) ten times that.
+most=300
+(ulimit -v 100000 && "$render" --version >/dev/null 2>&1) || most=3000
 if [ -x /usr/bin/time ]; then
   for command in "'$render' - o.wav </dev/zero" "'$info' /dev/zero" "'$render' huge.xm o.wav"; do
     /usr/bin/time -f '%e %M' -o cost bash -c "$command" 2>/dev/null
     read -r seconds kilobytes < <(tail -n 1 cost)
-    check "$command: $seconds s, $((kilobytes / 1024)) MB (under 10 s, 300 MB)" \
-      awk -v s="$seconds" -v k="$kilobytes" 'BEGIN { exit !(s < 10 && k < 300 * 1024) }'
+    check "$command: $seconds s, $((kilobytes / 1024)) MB (under 10 s, $most MB)" \
+      awk -v s="$seconds" -v k="$kilobytes" -v m="$most" 'BEGIN { exit !(s < 10 && k < m * 1024) }'
   done
 fi
 # A stream within the limit is a module like any other.
@@ -60,7 +64,7 @@ check "a module through a pipe renders as the file" \
   bash -c "'$render' song.xm file.wav -q && cat song.xm | '$render' - pipe.wav -q && cmp -s file.wav pipe.wav"
 # Out of memory: one line, status 1, not an abort. Only where the address
 # space can be limited (AddressSanitizer reserves terabytes).
-if (ulimit -v 100000 && "$render" --version >/dev/null 2>&1); then
+if [ "$most" = 300 ]; then
   check "out of memory reading a long stream is one line, status 1" \
     says 1 "xm-render: out of memory" bash -c "ulimit -v 100000; head -c 120M /dev/zero | '$render' - o.wav"
 fi
