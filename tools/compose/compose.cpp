@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <vector>
 
@@ -31,8 +32,11 @@ bool WriteFile(const std::string& path, const void* data, size_t size, std::stri
 }  // namespace
 
 bool ComposeAssets(const std::string& scorePath, const std::string& outputDir, std::string* error) {
+  // "-" is standard input, as for every tool.
   errno = 0;
-  std::ifstream in(scorePath, std::ios::binary);
+  std::ifstream file;
+  if (scorePath != "-") file.open(scorePath, std::ios::binary);
+  std::istream& in = scorePath == "-" ? std::cin : file;
   if (!in) {
     *error = scorePath + ": " + std::strerror(errno != 0 ? errno : EIO);
     return false;

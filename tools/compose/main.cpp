@@ -14,7 +14,7 @@ int ComposeMain(int argc, char** argv) {
                "compose"};
   SetUpToolArguments(&app);
   std::string score, outDir;
-  app.add_option("SCORE", score, "the score text, e.g. assets/music.score")->required();
+  app.add_option("SCORE", score, "the score text, e.g. assets/music.score; \"-\" reads it from standard input")->required();
   app.add_option("OUTDIR", outDir, "the folder the three files go to, e.g. assets")->required();
   bool quiet = false;
   app.add_flag("-q,--quiet", quiet, "accepted as by every program (this one prints only its errors)");

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,13 @@ bool Fail(const std::string& path, int line, const std::string& message) {
 // Reads "glyph CODE NAME" headers, each followed by 16 rows of 16 '#' or
 // '.'; blank lines and lines starting with '#' outside a grid are ignored.
 bool ReadShapes(const std::string& path, std::vector<Shape>& shapes) {
-  std::ifstream in(path);
+  // "-" is standard input, as for every tool.
+  errno = 0;
+  std::ifstream file;
+  if (path != "-") file.open(path);
+  std::istream& in = path == "-" ? std::cin : file;
   if (!in) {
-    std::fprintf(stderr, "font-gen: %s: %s\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "font-gen: %s: %s\n", path.c_str(), std::strerror(errno != 0 ? errno : EIO));
     return false;
   }
   shapes.assign(kGlyphCount, Shape{});
@@ -125,7 +130,7 @@ int FontGenMain(int argc, char** argv) {
                "font-gen"};
   SetUpToolArguments(&app);
   std::string source, output;
-  app.add_option("SOURCE", source, "the glyph shapes, e.g. assets/font.txt")->required();
+  app.add_option("SOURCE", source, "the glyph shapes, e.g. assets/font.txt; \"-\" reads them from standard input")->required();
   app.add_option("OUTPUT", output, "the atlas PNG to write, e.g. assets/font.png")->required();
   bool quiet = false;
   app.add_flag("-q,--quiet", quiet, "accepted as by every program (this one prints only its errors)");
