@@ -13,7 +13,8 @@
   and step orders (the time shown is the song's), n and p go to the next and previous file, the status line keeps
   the time at 40 columns, and Ctrl-C ends it with status 130; the line shows
   pattern, speed, BPM and the channels, h and ? show the keys, space pauses
-  with the meters stopped, and each song starts with a summary of it.
+  with the meters stopped, and each song starts with a summary of it; a
+  reader of its log that stops early ends it quietly, the terminal restored.
 
 usage: xm_play_test.py XM_PLAY XM_RENDER WALK.xm VOR.xm
 (walk: 30.72 s, untitled, 4 orders of 7.68 s, 8 channels; vor: "VoR Theme")
@@ -126,6 +127,29 @@ check(code == 0 and rows and all(isinstance(r, int) for r in rows),
 check(bool(rows) and isinstance(rows[0], int) and rows == list(range(rows[0], 64)) and rows[0] <= 50,
       "... every row from where it started to the last, once each (%s)" % (rows[:1] + rows[-1:]))
 check(re.search(r"\|[A-G][-#][0-7] [0-9A-F]{2} ", out) is not None, "... with notes and instruments in it")
+
+
+# Keys from a terminal, the log into a pipe whose reader stops after a line:
+# ended by SIGPIPE, silently, with the terminal as it was (it stayed in key
+# mode, no echo).
+master, slave = os.openpty()
+before = termios.tcgetattr(slave)
+p = subprocess.Popen([play, "--seek", "6.5", "a.xm"], stdin=slave, stdout=subprocess.PIPE,
+                     stderr=subprocess.PIPE, env=env)
+first = p.stdout.readline()
+p.stdout.close()
+try:
+    code = p.wait(timeout=20)
+except subprocess.TimeoutExpired:
+    p.kill()
+    code = "hung"
+err = p.stderr.read()
+after = termios.tcgetattr(slave)
+check(first.startswith(b"a.xm: (XM") and code == -signal.SIGPIPE and err == b"",
+      "a reader that stops early ends it by SIGPIPE, saying nothing (%s, %r)" % (code, err[-100:]))
+check(after[3] == before[3], "... and the terminal is as it was (lflag %o, was %o)" % (after[3], before[3]))
+os.close(master)
+os.close(slave)
 
 
 # --- on a terminal ---
