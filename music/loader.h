@@ -18,6 +18,8 @@ struct LoadReport {
   LoadFailure failure;
   char message[160];  // why it failed (one short English line), or ""
   std::size_t heapBytes;  // bytes taken from the heap
+  bool idText;              // the image starts with the whole ID text
+  uint32_t storedPatterns;  // patterns the file stores (the rest are blank)
 };
 
 // Nonzero when the song is ready to play; 0 when the module was rejected or

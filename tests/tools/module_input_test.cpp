@@ -35,24 +35,22 @@ std::string Sparse(uint64_t size, const char* name) {
   return path;
 }
 
-TEST(ModuleInput, ReadsWhatAFileHoldsAndTellsItsIdText) {
+TEST(ModuleInput, ReadsWhatAFileHoldsWhole) {
   struct Case {
     const char* what;
     std::string bytes;
-    bool idText;
   };
   const Case cases[] = {
-      {"a module's start", std::string("Extended Module: tiny\x1a", 22), true},
-      {"a cut ID text", "Extended Mod", false},
-      {"another kind of file", "RIFF", false},
-      {"an empty file", "", false},
+      {"a module's start", std::string("Extended Module: tiny\x1a", 22)},
+      {"another kind of file", "RIFF"},
+      {"bytes of every value", std::string("\0\x01\xff\n\r\x1a", 6)},
+      {"an empty file", ""},
   };
   for (const Case& c : cases) {
     const std::string path = Write(c.bytes, "small");
     const ModuleInput input = ReadModuleInput(path);
     EXPECT_TRUE(ModuleInputRead(input)) << c.what;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(input.bytes.get()), input.size), c.bytes) << c.what;
-    EXPECT_EQ(StartsWithIdText(input), c.idText) << c.what;
     EXPECT_TRUE(input.identified) << c.what;
     fs::remove(path);
   }

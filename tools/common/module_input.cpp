@@ -110,11 +110,6 @@ mgm_song* OpenModuleSong(const ModuleInput& input, const mgm_options* options, m
   return mgm_open_memory(input.size == 0 ? &kNothing : input.bytes.get(), input.size, options, error);
 }
 
-bool StartsWithIdText(const ModuleInput& input) {
-  const size_t n = std::strlen(kXmIdText);
-  return input.size >= n && std::memcmp(input.bytes.get(), kXmIdText, n) == 0;
-}
-
 bool StandardOutputIsInput(const ModuleInput& input) {
 #ifdef _WIN32
   (void)input;

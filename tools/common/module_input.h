@@ -14,9 +14,6 @@
 // The most bytes a module may have: the library keeps no more of a stream.
 inline constexpr uint64_t kLargestModuleBytes = uint64_t{128} << 20;
 
-// The ID text a module file starts with.
-inline constexpr char kXmIdText[] = "Extended Module: ";
-
 struct ModuleInput {
   std::string path;  // as given; "-" is standard input
   std::string name;  // for messages: the path, or "standard input"
@@ -43,9 +40,6 @@ std::string ModuleInputFailure(const ModuleInput& input);
 std::string ModuleInputReason(const ModuleInput& input);
 // The song of the decoding interface from the bytes read.
 mgm_song* OpenModuleSong(const ModuleInput& input, const mgm_options* options, mgm_error* error);
-// Whether the bytes start with the module ID text (the loader also takes
-// files without it).
-bool StartsWithIdText(const ModuleInput& input);
 // True when standard output is this very file (a regular file: `>> IN`),
 // which cat refuses too: whatever is written there would change the input.
 bool StandardOutputIsInput(const ModuleInput& input);

@@ -42,15 +42,11 @@ bool Describe(const std::string& path, Layout layout, bool heading, bool* first)
   if (song == nullptr) {
     return Refuse(path, layout, input.name + ": module rejected: " + error.message, error.message);
   }
-  if (!StartsWithIdText(input)) {
-    std::fprintf(stderr,
-                 "xm-info: warning: %s does not start with the ID text \"%s\"; it may not be "
-                 "a module at all\n",
-                 input.name.c_str(), kXmIdText);
-  }
-  // One pass, measured by the sequencer alone when the song was opened.
+  // One pass, measured by the sequencer alone when the song was opened;
+  // what was odd about the file, as the library's loader found it.
   mgm_info info{};
   mgm_get_info(song, &info);
+  if (info.warning[0] != '\0') std::fprintf(stderr, "xm-info: warning: %s: %s\n", input.name.c_str(), info.warning);
   const uint64_t frames = static_cast<uint64_t>(std::llround(info.duration_seconds * kLengthRate));
   const bool endless = frames >= kLengthLimit;
   if (layout == Layout::kJson) {

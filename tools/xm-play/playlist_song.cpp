@@ -59,6 +59,8 @@ bool LoadPlaylistSong(const std::string& path, const SongSettings& settings, boo
     return false;
   }
   mgm_get_info(s.song, &s.info);
+  // What was odd about the file, as the library's loader found it.
+  if (s.info.warning[0] != '\0') std::fprintf(stderr, "xm-play: warning: %s: %s\n", input.name.c_str(), s.info.warning);
   auto refuse = [&](const char* format, auto... values) {
     std::fprintf(stderr, "xm-play: %s: ", input.name.c_str());
     std::fprintf(stderr, format, values...);

@@ -50,12 +50,10 @@ int RenderMain(int argc, char** argv) {
     std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", input.name.c_str(), error.message);
     return kExitFailure;
   }
-  if (!StartsWithIdText(input)) {
-    std::fprintf(stderr,
-                 "xm-render: warning: %s does not start with the ID text \"%s\"; it may not be "
-                 "a module at all\n",
-                 input.name.c_str(), kXmIdText);
-  }
+  // What was odd about the file, as the library's loader found it.
+  mgm_info info{};
+  mgm_get_info(song, &info);
+  if (info.warning[0] != '\0') std::fprintf(stderr, "xm-render: warning: %s: %s\n", input.name.c_str(), info.warning);
   return RenderSong(o, input, song);
 }
 
