@@ -16,6 +16,7 @@
 
 #include "base/command_line.h"
 #include "tools/common/interrupt.h"
+#include "tools/common/mix_kernels_note.h"
 #include "tools/common/module_input.h"
 #include "tools/common/program_end.h"
 #include "tools/xm-render/options.h"
@@ -32,6 +33,7 @@ int RenderMain(int argc, char** argv) {
   CatchInterruptions("xm-render");
   RenderOptions o;
   if (int code = ParseRenderOptions(argc, argv, &o); code >= 0) return code;
+  NoteIgnoredMixKernels();
 
   const ModuleInput input = ReadModuleInput(o.input);
   if (!ModuleInputRead(input)) {
