@@ -12,6 +12,9 @@
 //   most 255; xmp refuses more): it bounds the ticks a second, so no file
 //   costs more than a few times a song of the same channels at 125 BPM.
 // - A sample header shorter than 40 bytes gives its missing fields as 0.
+// - A module cut after its header loads: what lies past the end is silent
+//   (a sample whose data starts there is empty), and the report says where
+//   the file ends and what it announces.
 #include "music/loader.h"
 
 #include <cstddef>
@@ -272,13 +275,8 @@ void WriteGuard(Sample& s) {
   if (s.loopType == 2) s.data[end] = s.data[end - 1];
 }
 
-// Sample data bytes claimed by the module so far, against the image size.
-struct DataBudget {
-  uint64_t image;
-  uint64_t claimed;
-};
-
-int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t headerBytes, DataBudget& budget) {
+int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t headerBytes, uint64_t image,
+                uint64_t& claimed) {
   // A header shorter than 40 bytes leaves its missing fields 0.
   uint8_t headers[16][40] = {};
   for (int k = 0; k < count; ++k) ReadSource(L.source, headers[k], int32_t(headerBytes));
@@ -296,12 +294,11 @@ int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t header
     probe.is16Bit = n.is16Bit;
     probe.packing = h[17];
     const uint64_t stored = StoredBytes(probe);
-    if (n.length > 0 && (dataStart >= budget.image || budget.claimed >= budget.image))
-      return Reject(L, LoadFailure::Truncated,
-                    "instrument %ld, sample %ld: the file ends before its data",
-                    index + 1, k + 1);
+    // Data that starts past the image's end, or beyond all the image could
+    // hold (headers that seek back to read it again), takes no memory: silent.
+    if (dataStart >= image || claimed >= image) n.length = n.loopStart = n.loopLength = 0;
     dataStart += stored;
-    budget.claimed += stored;
+    claimed += stored;
     auto* s = static_cast<Sample*>(Allocate(L, sizeof(Sample) + (std::size_t(n.length) + 3) * 2));
     if (s == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
     s->length = int32_t(n.length);
@@ -325,24 +322,28 @@ int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t header
       ReadDeltaData(L, s);
     WriteGuard(s);
   }
+  // Past samples left empty, as a whole read would have moved.
+  SeekSource(L.source, int32_t(dataStart < 0x7FFFFFFFu ? dataStart : 0x7FFFFFFFu), false);
   return 1;
 }
 
-int LoadInstruments(Loader& L, int count) {
-  DataBudget budget{MeasureSourceImage(L.source), 0};
+int LoadInstruments(Loader& L, int count, uint64_t image) {
+  uint64_t claimed = 0;  // sample data bytes the headers announce so far
   for (int i = 0; i < count; ++i) {
     Instrument& in = L.song.instruments[i];
     uint8_t head[33];
     ReadZeroed(L, head, sizeof head);
     const uint32_t headerSize = Read32(head);
     const int samples = head[27];
+    // Where the file ends inside this instrument, it and those after are cut.
+    if (L.report.cutInstrument == 0 && L.source.position - 33 + uint64_t(headerSize) > image) L.report.cutInstrument = i + 1;
     const uint32_t sampleHeaderBytes = Read32(head + 29);
     std::memcpy(in.name, head + 4, sizeof in.name);
     uint32_t skip = headerSize - 33;
     if (samples != 0) {
       if (samples > 16)
         return Reject(L, LoadFailure::BeyondLimits, "instrument %ld has %ld samples (at most 16)",
-                      i + 1, samples);
+                      i + 1, Read16(head + 27));
       if (sampleHeaderBytes > 40)
         return Reject(L, LoadFailure::BeyondLimits, "instrument %ld: sample header size %ld is above 40", i + 1,
                       sampleHeaderBytes);
@@ -358,7 +359,8 @@ int LoadInstruments(Loader& L, int count) {
     SanitiseEnvelope(in.numPanPoints, in.panType, in.panSustain, in.panLoopStart,
                      in.panLoopEnd);
     if (samples == 0) continue;
-    if (!LoadSamples(L, in, i, samples, sampleHeaderBytes, budget)) return 0;
+    if (!LoadSamples(L, in, i, samples, sampleHeaderBytes, image, claimed)) return 0;
+    if (L.report.cutInstrument == 0 && L.source.position > image) L.report.cutInstrument = i + 1;
   }
   return 1;
 }
@@ -383,6 +385,7 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   Loader L{song, source, heap, report, true};
   report.idText = false;
   report.storedPatterns = 0;
+  report.cutPattern = report.cutInstrument = 0;
   DetachSong(song);
 
   OpenSource(L.source);
@@ -405,16 +408,18 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   L.hasIdText = L.report.idText;
   std::memcpy(L.song.tracker, header + 38, sizeof L.song.tracker);
   FillSongFields(L, header);
+  L.report.headerBpm = L.song.defaultBpm;
+  L.report.imageBytes = imageBytes;
   if (L.song.defaultBpm > kMaxBpm) L.song.defaultBpm = kMaxBpm;
   SeekSource(L.source, int32_t(60 + Read32(header + 60)), false);
   FillTitle(L, header + 17);
 
   const uint32_t storedPatterns = L.song.numPatterns;
   L.report.storedPatterns = L.song.numPatterns;
-  if (storedPatterns == 0) return Reject(L, LoadFailure::NotModule, "no patterns");
+  if (storedPatterns == 0 || storedPatterns > 256)
+    return Reject(L, LoadFailure::BeyondLimits, "%ld patterns (1 ... 256 allowed)", storedPatterns);
   if (L.song.songLength == 0 || L.song.songLength > 256)
-    return Reject(L, L.song.songLength == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,
-                  "song length %ld is outside 1 ... 256", L.song.songLength);
+    return Reject(L, LoadFailure::BeyondLimits, "song length %ld is outside 1 ... 256", L.song.songLength);
   uint32_t highest = 0;
   for (int i = 0; i < L.song.songLength; ++i)
     if (L.song.orderTable[i] > highest) highest = L.song.orderTable[i];
@@ -459,10 +464,16 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
     Pattern& pattern = L.song.patterns[p];
     pattern.rows = uint16_t(Read16(head + 5));
     pattern.packedSize = uint16_t(Read16(head + 7));
+    // Past the image's end every header reads as an empty pattern.
+    if (L.report.cutPattern == 0 && L.source.position + pattern.packedSize > imageBytes) L.report.cutPattern = p + 1;
     if (pattern.packedSize == 0) continue;
+    // A header of another length is most likely an instrument's.
     if (pattern.rows == 0 || pattern.rows > 256)
-      return Reject(L, pattern.rows == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,
-                    "pattern %ld has %ld rows (1 ... 256 allowed)", long(p), pattern.rows);
+      return headLength != 9 && p > 0
+                 ? Reject(L, LoadFailure::BeyondLimits, "more patterns announced (%ld) than the file holds (%ld)",
+                          storedPatterns, p)
+                 : Reject(L, LoadFailure::BeyondLimits, "pattern %ld has %ld rows (1 ... 256 allowed)", p,
+                          pattern.rows);
     const std::size_t count = std::size_t(pattern.rows) * std::size_t(channels);
     pattern.cells = static_cast<Cell*>(Allocate(L, count * sizeof(Cell)));
     if (pattern.cells == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
@@ -483,7 +494,8 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   L.song.nextOrder.store(0, std::memory_order_relaxed);
   L.song.nextRow.store(0, std::memory_order_relaxed);
 
-  if (instruments != 0 && !LoadInstruments(L, instruments)) return 0;
+  if (instruments != 0 && !LoadInstruments(L, instruments, imageBytes)) return 0;
+  report.announcedBytes = L.source.position;
   if (SourceReadFailed(L.source)) return Reject(L, LoadFailure::CannotRead, "cannot be read");
   return 1;
 }

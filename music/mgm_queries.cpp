@@ -46,12 +46,10 @@ void NameText(char* out, const char* stored, int length) {
   out[n] = '\0';
 }
 
-// The warning bits and the line that tells them.
+// The warning bits and the line that tells them (set at open).
 void FillWarnings(const mgm_song& m, mgm_info& info) {
-  if (!m.idText) {
-    info.warnings |= MGM_WARNING_ID_TEXT;
-    std::strcpy(info.warning, "the file does not start with the ID text \"Extended Module: \"");
-  }
+  info.warnings = m.warnings;
+  std::memcpy(info.warning, m.warning, sizeof info.warning);
 }
 
 }  // namespace

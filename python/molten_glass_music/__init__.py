@@ -10,13 +10,14 @@ import ctypes
 import math
 import os
 import threading
+import warnings
 
 import numpy as np
 
 from . import _library
 from ._library import LibraryNotFoundError
 
-__all__ = ["Song", "ModuleError", "LibraryNotFoundError", "library_version", "library_path"]
+__all__ = ["Song", "ModuleError", "ModuleWarning", "LibraryNotFoundError", "library_version", "library_path"]
 __version__ = "1.0.0"
 
 # mgm_error codes
@@ -27,6 +28,11 @@ BEYOND_LIMITS = 3
 OUT_OF_MEMORY = 4
 CANNOT_READ = 5
 BAD_ARGUMENT = 6
+
+# mgm_info warnings bits
+WARNING_TRUNCATED = 1
+WARNING_ID_TEXT = 2
+WARNING_CLAMPED = 4
 
 _DTYPES = {
     np.dtype(np.int16): ("mgm_render_s16", ctypes.c_int16),
@@ -57,6 +63,12 @@ def library_path():
 
 def _text(raw):
     return raw.decode("ascii", "replace")
+
+
+class ModuleWarning(UserWarning):
+    """A module that loaded but is odd: cut short (what is missing is
+    silent), a header value clamped, no ID text. The message is the
+    library's line (mgm_info.warning)."""
 
 
 class Song:
@@ -104,6 +116,8 @@ class Song:
             raise ModuleError(error.code, message)
         self._handle = handle
         self._info = self._get_info()
+        if self._info["warning"]:
+            warnings.warn(self._info["warning"], ModuleWarning, stacklevel=2)
 
     # Lifetime
 

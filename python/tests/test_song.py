@@ -10,6 +10,7 @@ import sys
 import tempfile
 import threading
 import unittest
+import warnings
 import wave
 
 import numpy as np
@@ -165,6 +166,19 @@ class InfoAndState(unittest.TestCase):
 class Refusals(unittest.TestCase):
     PNG = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + bytes(64)
 
+    def test_a_module_cut_short_loads_with_a_warning(self):
+        walk = WALK.read_bytes()
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            song = mgm.Song(walk[:2380])
+        self.assertEqual([w.category for w in caught], [mgm.ModuleWarning])
+        self.assertIn("the file ends", str(caught[0].message))
+        self.assertEqual(song.info["warnings"] & mgm.WARNING_TRUNCATED, mgm.WARNING_TRUNCATED)
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            mgm.Song(walk)
+        self.assertEqual(caught, [])
+
     def test_refused_modules_raise_module_error(self):
         walk = WALK.read_bytes()
         with tempfile.TemporaryDirectory() as tmp:
@@ -175,7 +189,7 @@ class Refusals(unittest.TestCase):
                 ("png file", png, mgm.NOT_MODULE, "not an XM module"),
                 ("garbage", os.urandom(4000), mgm.NOT_MODULE, "not an XM module"),
                 ("empty", b"", mgm.NOT_MODULE, "not an XM module"),
-                ("cut short", walk[:2380], mgm.TRUNCATED, "ends before its data"),
+                ("cut in its header", walk[:200], mgm.TRUNCATED, "ends inside its header"),
                 ("missing file", pathlib.Path(tmp, "none.xm"), mgm.CANNOT_READ, "cannot"),
             ]
             for name, source, code, text in cases:

@@ -46,6 +46,9 @@ bool Describe(const std::string& path, Layout layout, bool heading, bool* first)
                  "a module at all\n",
                  path.c_str(), kXmIdText);
   }
+  // Anything else odd: the library's own line.
+  if ((info.warnings & ~MGM_WARNING_ID_TEXT) != 0)
+    std::fprintf(stderr, "%s: warning: %s: %s\n", "xm-info", path.c_str(), info.warning);
   const uint64_t frames = static_cast<uint64_t>(std::llround(info.duration_seconds * kLengthRate));
   const bool endless = frames >= kLengthLimit;
   if (layout == Layout::kJson) {

@@ -74,6 +74,7 @@ bool LoadPlaylistSong(const std::string& path, const SongSettings& settings, boo
     return false;
   }
   mgm_get_info(s.song, &s.info);
+  if (s.info.warnings != 0) std::fprintf(stderr, "xm-play: warning: %s: %s\n", path.c_str(), s.info.warning);
   auto refuse = [&](const char* format, auto... values) {
     std::fprintf(stderr, "xm-play: %s: ", path.c_str());
     std::fprintf(stderr, format, values...);

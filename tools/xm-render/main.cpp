@@ -30,6 +30,9 @@ void WarnWithoutIdText(const std::string& path, const mgm_info& info) {
                  "a module at all\n",
                  path.c_str(), kXmIdText);
   }
+  // Anything else odd: the library's own line.
+  if ((info.warnings & ~MGM_WARNING_ID_TEXT) != 0)
+    std::fprintf(stderr, "%s: warning: %s: %s\n", "xm-render", path.c_str(), info.warning);
 }
 
 }  // namespace
