@@ -50,14 +50,17 @@ void GroupDigits(char (&out)[32], uint64_t n) {
   out[at] = '\0';
 }
 
-// Where the file ends, and what of the song that leaves out.
+// Where the file ends, and what of the song that leaves out. The bytes
+// missing are those the headers it holds announce (what follows a cut has
+// no sizes to count).
 void WarnTruncated(mgm_song& m, const LoadReport& report) {
   if (report.announcedBytes <= report.imageBytes) return;
   char missing[32];
   GroupDigits(missing, report.announcedBytes - report.imageBytes);
   char text[128];
   const uint32_t instruments = m.song.numInstruments & 0xFFu;
-  int n = std::snprintf(text, sizeof text, "the file ends %s bytes early", missing);
+  const uint64_t shortBy = report.announcedBytes - report.imageBytes;
+  int n = std::snprintf(text, sizeof text, "the file ends %s byte%s early", missing, shortBy == 1 ? "" : "s");
   if (report.cutPattern != 0) {
     const uint32_t first = report.cutPattern - 1, last = m.storedPatterns - 1;
     if (first == last) n += std::snprintf(text + n, sizeof text - size_t(n), ": pattern %u is cut short", first);

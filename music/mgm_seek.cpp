@@ -5,13 +5,28 @@
 
 #include "music/mgm_song.h"
 #include "music/sequencer.h"
+#include "music/song_render.h"
 
 namespace mgm {
 namespace {
 
-// Runs through the blocks before the one holding `frame`, mixing nothing.
+// Runs through the blocks before the one holding `frame`, mixing nothing:
+// a tick at a time, so the cost follows the ticks, not the blocks.
 void SkipBlocksTo(mgm_song& m, uint64_t frame) {
-  while (!m.ended && (m.blockStart + m.blockFrames) / kSongBlock < frame / kSongBlock) SkipNextBlock(m);
+  const uint64_t target = frame / kSongBlock * kSongBlock;
+  uint64_t at = m.blockStart + m.blockFrames;
+  if (m.ended || at >= target) return;
+  while (!m.ended && at < target) {
+    const uint64_t left = target - at;
+    const uint32_t want = left < (uint32_t{1} << 30) ? static_cast<uint32_t>(left) : uint32_t{1} << 30;
+    const uint32_t done = AdvanceSongFrames(m.song, m.mix, want, PassLimit(m.repeat));
+    at += done;
+    if (done < want) m.ended = true;
+  }
+  // As the blocks would have left it: the last one run through ends here.
+  m.blockStart = m.ended ? at / kSongBlock * kSongBlock : at;
+  m.blockFrames = static_cast<uint32_t>(at - m.blockStart);
+  m.blockUsed = m.blockFrames;
 }
 
 // To frame `frame` of the render from the start.
@@ -83,6 +98,7 @@ int mgm_seek_seconds(mgm_song* song, double seconds) {
   if (PassLimit(m.repeat) == 1 && m.duration >= 0 && m.continuous &&
       target > static_cast<uint64_t>(m.duration * m.rate + 0.5)) {
     m.ended = true;
+    m.continuous = false;  // the voices are not where the end leaves them: seeks restart
     m.blockUsed = m.blockFrames;
     m.position = static_cast<uint64_t>(m.duration * m.rate + 0.5);
     return MGM_OK;

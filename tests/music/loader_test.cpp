@@ -96,6 +96,20 @@ const HeaderCase kHeaderCases[] = {
     {"Samples16", [](XmModule& m) { m.instruments = {WithSamples(16)}; }, true},
     {"Samples17", [](XmModule& m) { m.instruments = {WithSamples(17)}; }, false,
      "instrument 1 has 17 samples (at most 16)", LoadFailure::BeyondLimits},
+    {"Samples65535",
+     [](XmModule& m) {
+       m.instruments = {WithSamples(1)};
+       m.instruments[0].numSamplesField = 0xFFFF;
+     },
+     false, "instrument 1 has 65535 samples (at most 16)", LoadFailure::BeyondLimits},
+    // The third pattern header read is the instrument's.
+    {"MorePatternsAnnouncedThanStored",
+     [](XmModule& m) {
+       m.patterns = {EmptyPattern(4), EmptyPattern(4)};
+       m.instruments = {WithSamples(1)};
+       m.numPatternsField = 256;
+     },
+     false, "more patterns announced (256) than the file holds (2)", LoadFailure::BeyondLimits},
     {"SampleCountHighByteIgnored",
      [](XmModule& m) {
        m.instruments = {WithSamples(0)};
