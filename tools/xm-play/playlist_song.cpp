@@ -22,6 +22,7 @@ std::string BaseName(const std::string& path) {
 }  // namespace
 
 std::string ClockText(double seconds) {
+  if (seconds < 0) return "unknown";  // a pass longer than the library measures
   const uint32_t ms = seconds > 0 ? static_cast<uint32_t>(seconds * 1000) : 0;
   char text[32];
   std::snprintf(text, sizeof text, "%u:%02u.%01u", ms / 60000, ms / 1000 % 60, ms / 100 % 10);
@@ -30,7 +31,7 @@ std::string ClockText(double seconds) {
 
 double SongTime(const PlaylistSong& s, double position) {
   const double duration = s.info.duration_seconds;
-  if (position < duration) return position;
+  if (duration < 0 || position < duration) return position;
   const double loop = duration - s.loopEntry;
   return loop > 0.001 ? s.loopEntry + std::fmod(position - duration, loop) : duration;
 }
@@ -85,7 +86,7 @@ bool LoadPlaylistSong(const std::string& path, const SongSettings& settings, boo
   };
   if (settings.startOrder >= static_cast<long>(s.info.orders))
     return refuse("--start-order: %ld, but the song has orders 0 ... %u", settings.startOrder, s.info.orders - 1);
-  if (settings.seek >= s.info.duration_seconds)
+  if (s.info.duration_seconds >= 0 && settings.seek >= s.info.duration_seconds)
     return refuse("--seek: %g s, but the song lasts %s", settings.seek, ClockText(s.info.duration_seconds).c_str());
   if (!settings.mute.empty() || !settings.solo.empty()) {
     std::string why;
@@ -96,7 +97,7 @@ bool LoadPlaylistSong(const std::string& path, const SongSettings& settings, boo
     for (size_t c = 0; c < chosen.size(); ++c)
       mgm_set_channel_mute(s.song, static_cast<uint32_t>(c), muting ? chosen[c] : !chosen[c]);
   }
-  if (settings.loop) {
+  if (settings.loop && s.info.duration_seconds >= 0) {
     // The second pass starts where the sequencer goes after the first; that
     // row's time in the first pass is where later passes are in the song.
     mgm_state state{};
