@@ -13,8 +13,8 @@
 //   costs more than a few times a song of the same channels at 125 BPM.
 // - A sample header shorter than 40 bytes gives its missing fields as 0.
 // - A module cut after its header loads: what lies past the end is silent
-//   (a sample whose data starts there is empty), and the report says where
-//   the file ends and what it announces.
+//   (a sample whose data starts there, or past all the image could hold,
+//   is empty and takes no memory).
 #include "music/loader.h"
 
 #include <cstddef>
@@ -322,12 +322,10 @@ int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t header
       ReadDeltaData(L, s);
     WriteGuard(s);
   }
-  // Past samples left empty, as a whole read would have moved.
-  SeekSource(L.source, int32_t(dataStart < 0x7FFFFFFFu ? dataStart : 0x7FFFFFFFu), false);
   return 1;
 }
 
-int LoadInstruments(Loader& L, int count, uint64_t image) {
+int LoadInstruments(Loader& L, int count, uint32_t image) {
   uint64_t claimed = 0;  // sample data bytes the headers announce so far
   for (int i = 0; i < count; ++i) {
     Instrument& in = L.song.instruments[i];
@@ -335,8 +333,6 @@ int LoadInstruments(Loader& L, int count, uint64_t image) {
     ReadZeroed(L, head, sizeof head);
     const uint32_t headerSize = Read32(head);
     const int samples = head[27];
-    // Where the file ends inside this instrument, it and those after are cut.
-    if (L.report.cutInstrument == 0 && L.source.position - 33 + uint64_t(headerSize) > image) L.report.cutInstrument = i + 1;
     const uint32_t sampleHeaderBytes = Read32(head + 29);
     std::memcpy(in.name, head + 4, sizeof in.name);
     uint32_t skip = headerSize - 33;
@@ -360,7 +356,6 @@ int LoadInstruments(Loader& L, int count, uint64_t image) {
                      in.panLoopEnd);
     if (samples == 0) continue;
     if (!LoadSamples(L, in, i, samples, sampleHeaderBytes, image, claimed)) return 0;
-    if (L.report.cutInstrument == 0 && L.source.position > image) L.report.cutInstrument = i + 1;
   }
   return 1;
 }
@@ -385,7 +380,6 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   Loader L{song, source, heap, report, true};
   report.idText = false;
   report.storedPatterns = 0;
-  report.cutPattern = report.cutInstrument = 0;
   DetachSong(song);
 
   OpenSource(L.source);
@@ -408,16 +402,13 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   L.hasIdText = L.report.idText;
   std::memcpy(L.song.tracker, header + 38, sizeof L.song.tracker);
   FillSongFields(L, header);
-  L.report.headerBpm = L.song.defaultBpm;
-  L.report.imageBytes = imageBytes;
   if (L.song.defaultBpm > kMaxBpm) L.song.defaultBpm = kMaxBpm;
   SeekSource(L.source, int32_t(60 + Read32(header + 60)), false);
   FillTitle(L, header + 17);
 
   const uint32_t storedPatterns = L.song.numPatterns;
   L.report.storedPatterns = L.song.numPatterns;
-  if (storedPatterns == 0 || storedPatterns > 256)
-    return Reject(L, LoadFailure::BeyondLimits, "%ld patterns (1 ... 256 allowed)", storedPatterns);
+  if (storedPatterns == 0) return Reject(L, LoadFailure::BeyondLimits, "0 patterns (1 or more allowed)");
   if (L.song.songLength == 0 || L.song.songLength > 256)
     return Reject(L, LoadFailure::BeyondLimits, "song length %ld is outside 1 ... 256", L.song.songLength);
   uint32_t highest = 0;
@@ -464,16 +455,15 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
     Pattern& pattern = L.song.patterns[p];
     pattern.rows = uint16_t(Read16(head + 5));
     pattern.packedSize = uint16_t(Read16(head + 7));
-    // Past the image's end every header reads as an empty pattern.
-    if (L.report.cutPattern == 0 && L.source.position + pattern.packedSize > imageBytes) L.report.cutPattern = p + 1;
     if (pattern.packedSize == 0) continue;
     // A header of another length is most likely an instrument's.
-    if (pattern.rows == 0 || pattern.rows > 256)
-      return headLength != 9 && p > 0
-                 ? Reject(L, LoadFailure::BeyondLimits, "more patterns announced (%ld) than the file holds (%ld)",
-                          storedPatterns, p)
-                 : Reject(L, LoadFailure::BeyondLimits, "pattern %ld has %ld rows (1 ... 256 allowed)", p,
-                          pattern.rows);
+    if (pattern.rows == 0 || pattern.rows > 256) {
+      const bool notPattern = headLength != 9 && p > 0;
+      return Reject(L, LoadFailure::BeyondLimits,
+                    notPattern ? "more patterns announced (%ld) than the file holds (%ld)"
+                               : "pattern %ld has %ld rows (1 ... 256 allowed)",
+                    notPattern ? storedPatterns : p, notPattern ? p : pattern.rows);
+    }
     const std::size_t count = std::size_t(pattern.rows) * std::size_t(channels);
     pattern.cells = static_cast<Cell*>(Allocate(L, count * sizeof(Cell)));
     if (pattern.cells == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
@@ -495,7 +485,6 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   L.song.nextRow.store(0, std::memory_order_relaxed);
 
   if (instruments != 0 && !LoadInstruments(L, instruments, imageBytes)) return 0;
-  report.announcedBytes = L.source.position;
   if (SourceReadFailed(L.source)) return Reject(L, LoadFailure::CannotRead, "cannot be read");
   return 1;
 }

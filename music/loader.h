@@ -20,12 +20,6 @@ struct LoadReport {
   std::size_t heapBytes;  // bytes taken from the heap
   bool idText;              // the image starts with the whole ID text
   uint32_t storedPatterns;  // patterns the file stores (the rest are blank)
-  // Where a file cut short ends: the first pattern and instrument (from 1,
-  // 0 for none) it does not hold whole, and the bytes its parts announce.
-  uint32_t cutPattern, cutInstrument;
-  uint64_t announcedBytes;
-  uint64_t imageBytes;  // the module's size
-  uint16_t headerBpm;   // the tempo the header states (the loader caps it)
 };
 
 // Nonzero when the song is ready to play; 0 when the module was rejected or

@@ -8,6 +8,7 @@
 #include "music/mgm_song.h"
 #include "music/player.h"
 #include "music/sequencer.h"
+#include "music/source.h"
 #include "platform/memory.h"
 
 namespace {
@@ -50,16 +51,90 @@ void GroupDigits(char (&out)[32], uint64_t n) {
   out[at] = '\0';
 }
 
+// What the headers of a loaded module announce, found by walking them as
+// the loader reads them (skipping the data): where the file ends in it.
+struct Walk {
+  uint64_t image = 0, announced = 0;
+  uint32_t cutPattern = 0, cutInstrument = 0;  // from 1; 0 for none
+  uint32_t headerBpm = 0;
+};
+
+uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+void ReadZeros(ModuleSource& src, void* to, int32_t count) {
+  std::memset(to, 0, size_t(count));
+  ReadSource(src, to, count);
+}
+
+Walk WalkHeaders(const void* image, uint32_t size, uint32_t kind) {
+  Walk w;
+  ModuleSource src{};
+  PrepareSource(src, image, size, kind);
+  OpenSource(src);
+  if (!IsSourceOpen(src)) return w;
+  uint8_t h[336];
+  ReadZeros(src, h, sizeof h);
+  w.image = MeasureSourceImage(src);
+  w.headerBpm = Le16(h + 78);
+  const uint32_t channels = h[68], patterns = Le16(h + 70), instruments = Le16(h + 72) & 0xFFu;
+  SeekSource(src, int32_t(60 + Le32(h + 60)), false);
+  for (uint32_t p = 0; p < patterns; ++p) {
+    uint8_t head[9];
+    ReadZeros(src, head, sizeof head);
+    const uint32_t length = Le32(head);
+    if (length > 9) SeekSource(src, length - 9 > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(length - 9), true);
+    const uint32_t packed = Le16(head + 7);
+    if (w.cutPattern == 0 && src.position + uint64_t(packed) > w.image) w.cutPattern = p + 1;
+    if (packed == 0) continue;
+    // The cells as the loader unpacks them: a flags byte and its fields, or five bytes.
+    for (uint32_t n = Le16(head + 5) * channels; n > 0; --n) {
+      uint8_t b = 0;
+      ReadSource(src, &b, 1);
+      SeekSource(src, (b & 0x80) ? __builtin_popcount(b & 0x1Fu) : 4, true);
+    }
+  }
+  uint64_t claimed = 0;  // sample data bytes announced so far
+  for (uint32_t i = 0;; ++i) {
+    if (w.cutPattern == 0 && w.cutInstrument == 0 && src.position > w.image) w.cutInstrument = i;
+    if (i == instruments) break;
+    uint8_t head[33];
+    ReadZeros(src, head, sizeof head);
+    const uint32_t headerSize = Le32(head), samples = head[27], sampleHeaderBytes = Le32(head + 29);
+    SeekSource(src, int32_t(headerSize - 33), true);
+    if (samples == 0) continue;
+    uint64_t data = src.position + uint64_t(samples) * sampleHeaderBytes, read = 0;
+    for (uint32_t k = 0; k < samples; ++k) {
+      uint8_t sh[40] = {};
+      ReadSource(src, sh, int32_t(sampleHeaderBytes));
+      const bool is16 = (sh[14] & 0x10) != 0, packed = sh[17] == 0xAD;
+      const uint64_t length = is16 ? Le32(sh) >> 1 : Le32(sh);
+      const uint64_t stored = packed ? 16 + (length + 1) / 2 : is16 ? 2 * length : length;
+      // The loader leaves a sample empty (reading a packed one's table
+      // only) where its data starts past the image or past all it holds.
+      const bool empty = data >= w.image || claimed >= w.image;
+      read += empty ? (packed ? 16 : 0) : stored;
+      data += stored;
+      claimed += stored;
+    }
+    if (data > w.announced) w.announced = data;
+    SeekSource(src, int32_t(read < 0x7FFFFFFFu ? read : 0x7FFFFFFF), true);
+  }
+  if (src.position > w.announced) w.announced = src.position;
+  CloseSource(src);
+  return w;
+}
+
 // Where the file ends, and what of the song that leaves out. The bytes
 // missing are those the headers it holds announce (what follows a cut has
 // no sizes to count).
-void WarnTruncated(mgm_song& m, const LoadReport& report) {
-  if (report.announcedBytes <= report.imageBytes) return;
+void WarnTruncated(mgm_song& m, const Walk& report) {
+  if (report.announced <= report.image) return;
   char missing[32];
-  GroupDigits(missing, report.announcedBytes - report.imageBytes);
+  GroupDigits(missing, report.announced - report.image);
   char text[128];
   const uint32_t instruments = m.song.numInstruments & 0xFFu;
-  const uint64_t shortBy = report.announcedBytes - report.imageBytes;
+  const uint64_t shortBy = report.announced - report.image;
   int n = std::snprintf(text, sizeof text, "the file ends %s byte%s early", missing, shortBy == 1 ? "" : "s");
   if (report.cutPattern != 0) {
     const uint32_t first = report.cutPattern - 1, last = m.storedPatterns - 1;
@@ -82,7 +157,7 @@ void WarnTruncated(mgm_song& m, const LoadReport& report) {
 
 // Speed and tempo brought into the tracker's range, before the song's
 // state is kept for seeking.
-void ClampHeader(mgm_song& m, const LoadReport& report) {
+void ClampHeader(mgm_song& m, const Walk& report) {
   Song& s = m.song;
   char text[96];
   if (s.defaultTempo < kMinSpeed || s.defaultTempo > kMaxSpeed) {
@@ -104,10 +179,10 @@ void ClampHeader(mgm_song& m, const LoadReport& report) {
 }
 
 // The warnings of a song that loaded, and room for its first-pass map.
-bool Prepare(mgm_song& m, const LoadReport& report) {
+bool Prepare(mgm_song& m, const LoadReport& report, const Walk& walk) {
   if (!report.idText) AddWarning(m, MGM_WARNING_ID_TEXT, "the file does not start with the ID text \"Extended Module: \"");
-  WarnTruncated(m, report);
-  ClampHeader(m, report);
+  WarnTruncated(m, walk);
+  ClampHeader(m, walk);
   m.rowFrames = static_cast<uint64_t*>(AllocateFromSongHeap(m.heap, size_t(m.song.songLength) * 256 * sizeof(uint64_t)));
   return m.rowFrames != nullptr;
 }
@@ -138,7 +213,7 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
   }
   LoadReport report;
   mgm_song* song = OpenSong(image, size, kind, rate, repeat, LoadModule, report);
-  if (song != nullptr && Prepare(*song, report) && MakeSeekable(*song)) return song;
+  if (song != nullptr && Prepare(*song, report, WalkHeaders(image, size, kind)) && MakeSeekable(*song)) return song;
   if (song != nullptr) {
     CloseSong(song);
     Fail(error, MGM_ERROR_OUT_OF_MEMORY, "out of memory");

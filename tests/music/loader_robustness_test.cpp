@@ -146,7 +146,6 @@ TEST_F(LoaderRobustness, HugeSampleClaimsInATinyImageTakeOneSampleAtMost) {
   // The data past the image's end is silent and takes no memory.
   EXPECT_NE(LoadMemory(image), 0);
   EXPECT_LT(report().heapBytes, size_t(9) << 20);  // one such sample at most
-  EXPECT_EQ(report().cutInstrument, 1u);
   EXPECT_NE(LoadFile(WriteFile(image)), 0);
   EXPECT_LT(report().heapBytes, size_t(9) << 20);
 }
