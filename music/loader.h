@@ -20,6 +20,7 @@ struct LoadReport {
   std::size_t heapBytes;  // bytes taken from the heap
   bool idText;              // the image starts with the whole ID text
   uint32_t storedPatterns;  // patterns the file stores (the rest are blank)
+  uint32_t cutPattern;      // 1 + the first pattern whose packed data ends before its last row, or 0
 };
 
 // Nonzero when the song is ready to play; 0 when the module was rejected or

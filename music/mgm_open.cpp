@@ -19,9 +19,9 @@ constexpr uint32_t kDefaultRate = 48000;
 
 void Fail(mgm_error* error, int code, const char* message) {
   if (error == nullptr) return;
+  std::memset(error, 0, sizeof *error);
   error->code = code;
-  std::strncpy(error->message, message, sizeof error->message - 1);
-  error->message[sizeof error->message - 1] = '\0';
+  std::memcpy(error->message, message, strnlen(message, sizeof error->message - 1));
 }
 
 // A header speed above FT2's 31 or a tempo below its 32 makes rows last
@@ -77,7 +77,13 @@ Walk WalkHeaders(const void* image, uint32_t size, uint32_t kind) {
   ReadZeros(src, h, sizeof h);
   w.image = MeasureSourceImage(src);
   w.headerBpm = Le16(h + 78);
-  const uint32_t channels = h[68], patterns = Le16(h + 70), instruments = Le16(h + 72) & 0xFFu;
+  // The older layouts (headers before the patterns) are not walked.
+  const uint32_t version = Le16(h + 58);
+  if (version == 0x0102 || version == 0x0103) {
+    CloseSource(src);
+    return w;
+  }
+  const uint32_t patterns = Le16(h + 70), instruments = Le16(h + 72) & 0xFFu;
   SeekSource(src, int32_t(60 + Le32(h + 60)), false);
   for (uint32_t p = 0; p < patterns; ++p) {
     uint8_t head[9];
@@ -86,13 +92,7 @@ Walk WalkHeaders(const void* image, uint32_t size, uint32_t kind) {
     if (length > 9) SeekSource(src, length - 9 > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(length - 9), true);
     const uint32_t packed = Le16(head + 7);
     if (w.cutPattern == 0 && src.position + uint64_t(packed) > w.image) w.cutPattern = p + 1;
-    if (packed == 0) continue;
-    // The cells as the loader unpacks them: a flags byte and its fields, or five bytes.
-    for (uint32_t n = Le16(head + 5) * channels; n > 0; --n) {
-      uint8_t b = 0;
-      ReadSource(src, &b, 1);
-      SeekSource(src, (b & 0x80) ? __builtin_popcount(b & 0x1Fu) : 4, true);
-    }
+    if (packed != 0) SeekSource(src, int32_t(packed), true);
   }
   uint64_t claimed = 0;  // sample data bytes announced so far
   for (uint32_t i = 0;; ++i) {
@@ -182,6 +182,12 @@ void ClampHeader(mgm_song& m, const Walk& report) {
 bool Prepare(mgm_song& m, const LoadReport& report, const Walk& walk) {
   if (!report.idText) AddWarning(m, MGM_WARNING_ID_TEXT, "the file does not start with the ID text \"Extended Module: \"");
   WarnTruncated(m, walk);
+  // A pattern short of its rows inside the file (a cut already says so).
+  if (m.cutPattern != 0 && walk.cutPattern == 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "pattern %u's data ends before its last row", m.cutPattern - 1);
+    AddWarning(m, MGM_WARNING_TRUNCATED, text);
+  }
   ClampHeader(m, walk);
   m.rowFrames = static_cast<uint64_t*>(AllocateFromSongHeap(m.heap, size_t(m.song.songLength) * 256 * sizeof(uint64_t)));
   return m.rowFrames != nullptr;

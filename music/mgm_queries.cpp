@@ -14,7 +14,7 @@ const Pattern* PatternOf(const mgm_song* m, uint32_t pattern) {
 
 const Sample* SampleOf(const mgm_song* m, uint32_t instrument, uint32_t sample) {
   if (m == nullptr || m->song.instruments == nullptr || instrument >= (m->song.numInstruments & 0xFFu) ||
-      sample >= 16)
+      sample >= kMaxInstrumentSamples)
     return nullptr;
   return m->song.instruments[instrument].samples[sample];
 }
@@ -90,7 +90,7 @@ int mgm_get_instrument(const mgm_song* song, uint32_t index, mgm_instrument* out
   const Instrument& in = song->song.instruments[index];
   std::memset(out, 0, sizeof *out);
   NameText(out->name, in.name, sizeof in.name);
-  while (out->samples < 16 && in.samples[out->samples] != nullptr) ++out->samples;
+  while (out->samples < kMaxInstrumentSamples && in.samples[out->samples] != nullptr) ++out->samples;
   out->fadeout = in.fadeout;
   FillEnvelope(out->volume_envelope, in.volEnvelope, in.numVolPoints, in.volType, in.volSustain, in.volLoopStart,
                in.volLoopEnd);
@@ -125,6 +125,7 @@ int mgm_get_sample(const mgm_song* song, uint32_t instrument, uint32_t sample, m
 int mgm_get_pattern(const mgm_song* song, uint32_t pattern, mgm_pattern* out) {
   const Pattern* p = PatternOf(song, pattern);
   if (p == nullptr || out == nullptr) return MGM_ERROR_BAD_ARGUMENT;
+  std::memset(out, 0, sizeof *out);
   out->rows = p->rows;
   out->packed_bytes = p->packedSize;
   out->stored = pattern < song->storedPatterns;

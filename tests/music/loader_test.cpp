@@ -93,15 +93,15 @@ const HeaderCase kHeaderCases[] = {
        m.patterns[0].packedSizeField = 0;
      },
      true},
-    {"Samples16", [](XmModule& m) { m.instruments = {WithSamples(16)}; }, true},
-    {"Samples17", [](XmModule& m) { m.instruments = {WithSamples(17)}; }, false,
-     "instrument 1 has 17 samples (at most 16)", LoadFailure::BeyondLimits},
+    {"Samples32", [](XmModule& m) { m.instruments = {WithSamples(32)}; }, true},
+    {"Samples33", [](XmModule& m) { m.instruments = {WithSamples(33)}; }, false,
+     "instrument 1 has 33 samples (at most 32)", LoadFailure::BeyondLimits},
     {"Samples65535",
      [](XmModule& m) {
        m.instruments = {WithSamples(1)};
        m.instruments[0].numSamplesField = 0xFFFF;
      },
-     false, "instrument 1 has 65535 samples (at most 16)", LoadFailure::BeyondLimits},
+     false, "instrument 1 has 65535 samples (at most 32)", LoadFailure::BeyondLimits},
     // The third pattern header read is the instrument's.
     {"MorePatternsAnnouncedThanStored",
      [](XmModule& m) {
@@ -434,7 +434,6 @@ TEST_F(LoaderTest, DecodesCellBytes) {
     XmPattern first;
     first.rows = 1;
     first.raw = c.bytes;
-    first.packedSizeField = 999;  // not used to find the next pattern
     m.patterns = {first, XmPattern{.rows = 7}};
     m.instruments = {XmInstrument{}, XmInstrument{}};
     ASSERT_NE(Load(m), 0);

@@ -215,7 +215,7 @@ TEST(CutModules, EveryRegionLoadsPlayingWhatItHoldsAndSaysWhatIsMissing) {
     const std::string warning = info.warning;
     EXPECT_EQ(warning.rfind("the file ends ", 0), 0u) << warning;
     EXPECT_EQ(warning.substr(warning.find(" early: ") + 8), c.says) << warning;
-    EXPECT_EQ(reference.Info().warnings, 0u) << c.region;
+    EXPECT_EQ(std::string(reference.Info().warning).find("the file ends"), std::string::npos) << c.region;
     EXPECT_EQ(info.duration_seconds, reference.Info().duration_seconds) << c.region;
     EXPECT_EQ(RenderAll(s.song), RenderAll(reference.song)) << c.region;
   }

@@ -15,6 +15,11 @@ Checks:
   peers               our length within 0.2 s of at least one peer's, and our
                       loudness over time (RMS of 50 ms windows, both channels)
                       correlating at 0.98 or better with at least one peer's.
+  pitch               the length as for "peers", and our pitch over time (one
+                      estimate per 20 ms window, a tick at 125 BPM, of the
+                      sum of both channels) within 1.5 % of at least one
+                      peer's in 90 % of the windows. For modules that sound
+                      one note at a time.
   left-follows-right  for self-checking modules that play the same music on a
                       left and a right channel when the player is right: the
                       two channels' loudness over time differ by at most 10 %
@@ -44,8 +49,11 @@ WINDOW = RATE // 20  # 50 ms
 LENGTH_TOLERANCE = 0.2  # seconds
 MIN_CORRELATION = 0.98
 MAX_CHANNEL_DIFFERENCE = 0.10
+PITCH_WINDOW = RATE // 50  # 20 ms: one tick at 125 BPM
+PITCH_TOLERANCE = 0.015  # a semitone is 6 %
+MIN_PITCH_AGREEMENT = 0.90
 PEER_TIMEOUT = 600  # seconds per rendering
-ANALYSIS_VERSION = 1  # bump when the cached figures change meaning
+ANALYSIS_VERSION = 2  # bump when the cached figures change meaning
 SKIP = 77
 
 
@@ -69,7 +77,42 @@ def envelopes(path):
         both.append(math.sqrt((sl + sr) / step))
         left.append(math.sqrt(sl / WINDOW))
         right.append(math.sqrt(sr / WINDOW))
-    return {"seconds": frames / RATE, "both": both, "left": left, "right": right}
+    return {"seconds": frames / RATE, "both": both, "left": left, "right": right,
+            "pitch": pitches(data)}
+
+
+def pitches(data):
+    """Frequency in Hz per 20 ms window of the sum of both channels, from the
+    rising zero crossings (interpolated between samples); 0 where a window
+    has fewer than three."""
+    mono = [data[i] + data[i + 1] for i in range(0, len(data) - 1, 2)]
+    out = []
+    for start in range(0, len(mono) - PITCH_WINDOW + 1, PITCH_WINDOW):
+        crossings = []
+        for i in range(start + 1, start + PITCH_WINDOW):
+            a, b = mono[i - 1], mono[i]
+            if a < 0 <= b:
+                crossings.append(i - 1 + (-a) / (b - a))
+        if len(crossings) < 3 or crossings[-1] <= crossings[0]:
+            out.append(0.0)
+        else:
+            out.append((len(crossings) - 1) * RATE / (crossings[-1] - crossings[0]))
+    return out
+
+
+def pitch_agreement(ours, theirs):
+    """The share of windows whose pitch is within PITCH_TOLERANCE (both
+    silent counts as agreeing)."""
+    n = min(len(ours), len(theirs))
+    if n == 0:
+        return 0.0
+    same = 0
+    for a, b in zip(ours[:n], theirs[:n]):
+        if a == 0.0 or b == 0.0:
+            same += a == b
+        elif abs(a - b) <= PITCH_TOLERANCE * b:
+            same += 1
+    return same / n
 
 
 def correlation(a, b):
@@ -176,7 +219,7 @@ def our_figures(xm_render, module, cache, seconds):
 def check_module(xm_render, cache, versions, module, check):
     """One module's verdict: (passed, report line)."""
     name = os.path.basename(module)
-    if check not in ("peers", "left-follows-right"):
+    if check not in ("peers", "pitch", "left-follows-right"):
         return False, f"FAIL {name}: unknown check '{check}'"
     peers, problems = {}, []
     for p in PEERS:
@@ -184,7 +227,7 @@ def check_module(xm_render, cache, versions, module, check):
             peers[p] = peer_figures(p, versions[p], module, cache)
         except (RuntimeError, ValueError, subprocess.TimeoutExpired, OSError) as error:
             problems.append(f"{p}: {error}")
-    if check == "peers" and not peers:
+    if check in ("peers", "pitch") and not peers:
         return False, f"FAIL {name}: no peer played it ({'; '.join(problems)})"
     try:
         # Beyond the longer peer by a margin: a song that never ends stays short.
@@ -208,6 +251,20 @@ def check_module(xm_render, cache, versions, module, check):
             why.append(f"loudness correlates below {MIN_CORRELATION} with every peer")
         line = (f"{'ok  ' if passed else 'FAIL'} {name}: ours {ours['seconds']:.2f} s, {lengths}; "
                 f"loudness correlation {shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
+        return passed, line
+    if check == "pitch":
+        length_ok = any(abs(ours["seconds"] - f["seconds"]) <= LENGTH_TOLERANCE for f in peers.values())
+        agreements = {p: pitch_agreement(ours["pitch"], f["pitch"]) for p, f in peers.items()}
+        pitch_ok = any(a >= MIN_PITCH_AGREEMENT for a in agreements.values())
+        shown = " ".join(f"{p} {a:.3f}" for p, a in agreements.items())
+        passed = length_ok and pitch_ok
+        why = []
+        if not length_ok:
+            why.append(f"length off by more than {LENGTH_TOLERANCE} s from every peer")
+        if not pitch_ok:
+            why.append(f"pitch agrees in fewer than {MIN_PITCH_AGREEMENT:.0%} of the windows with every peer")
+        line = (f"{'ok  ' if passed else 'FAIL'} {name}: ours {ours['seconds']:.2f} s, {lengths}; "
+                f"pitch agreement {shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
         return passed, line
     our_difference = channel_difference(ours["left"], ours["right"])
     shown = " ".join(f"{p} {channel_difference(f['left'], f['right']):.3f}" for p, f in peers.items())

@@ -27,6 +27,7 @@ bool GoodName(const std::string& name) {
 }
 
 const char* CheckName(PeerCheck check) {
+  if (check == PeerCheck::PitchFollowsPeers) return "pitch";
   return check == PeerCheck::LeftFollowsRight ? "left-follows-right" : "peers";
 }
 
@@ -58,7 +59,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "write-peer-modules: bad or repeated name \"%s\"\n", m.name.c_str());
         return 1;
       }
-      const std::vector<uint8_t> image = BuildXm(m.module);
+      const std::vector<uint8_t> image = m.rewrite != nullptr ? m.rewrite(BuildXm(m.module)) : BuildXm(m.module);
       std::ofstream out(folder / (m.name + ".xm"), std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
       if (!out) {
