@@ -441,7 +441,7 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
 
   const uint32_t storedPatterns = L.song.numPatterns;
   L.report.storedPatterns = L.song.numPatterns;
-  if (storedPatterns == 0) return Reject(L, LoadFailure::BeyondLimits, "0 patterns (1 or more allowed)");
+  if (storedPatterns == 0) return Reject(L, LoadFailure::BeyondLimits, "0 patterns");
   if (L.song.songLength == 0 || L.song.songLength > 256)
     return Reject(L, LoadFailure::BeyondLimits, "song length %ld is outside 1 ... 256", L.song.songLength);
   uint32_t highest = 0;

@@ -62,7 +62,7 @@ XmInstrument WithSamples(int count, uint32_t sampleHeaderSize = 40) {
 }
 
 const HeaderCase kHeaderCases[] = {
-    {"NoPatterns", [](XmModule& m) { m.numPatternsField = 0; }, false, "0 patterns (1 or more allowed)",
+    {"NoPatterns", [](XmModule& m) { m.numPatternsField = 0; }, false, "0 patterns",
      LoadFailure::BeyondLimits},
     {"SongLength0", [](XmModule& m) { m.songLengthField = 0; }, false, "song length 0 is outside 1 ... 256",
      LoadFailure::BeyondLimits},
