@@ -111,6 +111,13 @@ check "xm-info reads a module through a pipe" bash -c "cat song.xm | '$info' /de
 check "... as from the file, with no warning" bash -c "grep -qx 'tracker: \"MilkyTracker\"' piped.txt && ! grep -q 'ID text' piped.err"
 check "xm-info warns about a missing ID text" exits 0 "$info" unlabelled.xm
 check "... on stderr" grep -q 'ID text' err
+# The module cut short: each tool loads it and says so in one line.
+head -c $(($(stat -c %s song.xm) - 1000)) song.xm >cut-short.xm
+check "xm-info of a module cut short warns in one line" exits 0 "$info" cut-short.xm
+check "... beginning 'warning:' and saying where it ends" \
+  bash -c "[ \$(grep -c . err) = 1 ] && grep -Eq '^xm-info: warning: cut-short.xm: the file ends [0-9,]+ bytes? early: instrument' err"
+check "xm-render of it renders, with the same line" exits 0 "$render" cut-short.xm cut-short.wav -q
+check "... once" bash -c "[ \$(grep -c 'warning: cut-short.xm: the file ends ' err) = 1 ]"
 check "xm-info to a full device is a failure" bash -c "'$info' song.xm >/dev/full 2>/dev/null; [ \$? = 1 ]"
 check "xm-info of a missing file is a failure" exits 1 "$info" no-such.xm
 
