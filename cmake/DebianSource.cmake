@@ -2,21 +2,28 @@
 # cross builds), unpacked once per machine into a cache that every build
 # folder shares, so that only the first configure needs the network.
 if(NOT MG_SOURCE_CACHE)
-  if(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  if(NOT "$ENV{MG_SOURCE_CACHE}" STREQUAL "")
+    set(mg_cache_root "$ENV{MG_SOURCE_CACHE}")
+  elseif(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
     set(mg_cache "$ENV{XDG_CACHE_HOME}")
   elseif(NOT "$ENV{HOME}" STREQUAL "")
     set(mg_cache "$ENV{HOME}/.cache")
   else()
     message(FATAL_ERROR "set MG_SOURCE_CACHE: neither XDG_CACHE_HOME nor HOME is set")
   endif()
-  set(MG_SOURCE_CACHE "${mg_cache}/molten-glass/debian-src" CACHE PATH
+  if(NOT mg_cache_root)
+    set(mg_cache_root "${mg_cache}/molten-glass/debian-src")
+  endif()
+  set(MG_SOURCE_CACHE "${mg_cache_root}" CACHE PATH
       "Where Debian source packages are unpacked, shared by every build folder" FORCE)
 endif()
 
 # mg_debian_source(<package> <version> <out-var>)
 # Sets <out-var> to the top folder of Debian's source package <package>,
-# unpacked by `apt-get source` (which needs deb-src entries and dpkg-dev:
-# scripts/setup provides both) into the cache unless it is there already.
+# unpacked by `apt-get source` into the cache unless it is there already.
+# apt-get takes the cache's own configuration (apt/apt.conf: deb-src
+# entries and lists apart from the system's, written by scripts/setup, which
+# also installs dpkg-dev); without it, the system's.
 # <version> may be empty for the archive's current one (then the first one
 # fetched stays). Configures running at once wait for each other's fetch.
 function(mg_debian_source package version out)
@@ -42,7 +49,11 @@ function(mg_debian_source package version out)
     file(REMOVE_RECURSE "${partial}" "${root}")
     file(MAKE_DIRECTORY "${partial}")
     message(STATUS "Fetching Debian source package ${spec} into ${root}")
-    execute_process(COMMAND apt-get source -q "${spec}"
+    set(apt_environment)
+    if(EXISTS "${cache}/apt/apt.conf")
+      set(apt_environment "APT_CONFIG=${cache}/apt/apt.conf")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${apt_environment} apt-get source -q "${spec}"
                     WORKING_DIRECTORY "${partial}"
                     RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
     if(NOT result EQUAL 0)

@@ -19,6 +19,9 @@
 //   most 255; xmp refuses more): it bounds the ticks a second, so no file
 //   costs more than a few times a song of the same channels at 125 BPM.
 // - A sample header shorter than 40 bytes gives its missing fields as 0.
+// - A module cut after its header loads: what lies past the end is silent
+//   (a sample whose data starts there, or past all the image could hold,
+//   is empty and takes no memory).
 #include "music/loader.h"
 
 #include <cstddef>
@@ -315,10 +318,10 @@ int LoadSampleHeaders(Loader& L, Instrument& in, int index, int count, uint32_t 
     probe.is16Bit = n.is16Bit;
     probe.packing = h[17];
     const uint64_t stored = StoredBytes(probe);
-    if (n.length > 0 && ((dataFollows && dataStart >= budget.image) || budget.claimed >= budget.image))
-      return Reject(L, LoadFailure::Truncated,
-                    "instrument %ld, sample %ld: the file ends before its data",
-                    index + 1, k + 1);
+    // Data that starts past the image's end, or beyond all the image could
+    // hold (headers that seek back to read it again), takes no memory: silent.
+    if ((dataFollows && dataStart >= budget.image) || budget.claimed >= budget.image)
+      n.length = n.loopStart = n.loopLength = 0;
     dataStart += stored;
     budget.claimed += stored;
     auto* s = static_cast<Sample*>(Allocate(L, sizeof(Sample) + (std::size_t(n.length) + 3) * 2));
@@ -367,7 +370,7 @@ int LoadInstruments(Loader& L, int count, DataBudget& budget, bool dataFollows) 
     if (samples != 0) {
       if (samples > kMaxInstrumentSamples)
         return Reject(L, LoadFailure::BeyondLimits, "instrument %ld has %ld samples (at most 32)",
-                      i + 1, samples);
+                      i + 1, Read16(head + 27));
       if (sampleHeaderBytes > 40)
         return Reject(L, LoadFailure::BeyondLimits, "instrument %ld: sample header size %ld is above 40", i + 1,
                       sampleHeaderBytes);
@@ -438,10 +441,9 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
 
   const uint32_t storedPatterns = L.song.numPatterns;
   L.report.storedPatterns = L.song.numPatterns;
-  if (storedPatterns == 0) return Reject(L, LoadFailure::NotModule, "no patterns");
+  if (storedPatterns == 0) return Reject(L, LoadFailure::BeyondLimits, "0 patterns");
   if (L.song.songLength == 0 || L.song.songLength > 256)
-    return Reject(L, L.song.songLength == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,
-                  "song length %ld is outside 1 ... 256", L.song.songLength);
+    return Reject(L, LoadFailure::BeyondLimits, "song length %ld is outside 1 ... 256", L.song.songLength);
   uint32_t highest = 0;
   for (int i = 0; i < L.song.songLength; ++i)
     if (L.song.orderTable[i] > highest) highest = L.song.orderTable[i];
@@ -499,9 +501,14 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
     pattern.rows = uint16_t(version == 0x0102 ? head[5] + 1u : Read16(head + 5));
     pattern.packedSize = uint16_t(Read16(head + patternHeaderBytes - 2));
     if (pattern.packedSize == 0) continue;
-    if (pattern.rows == 0 || pattern.rows > 256)
-      return Reject(L, pattern.rows == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,
-                    "pattern %ld has %ld rows (1 ... 256 allowed)", long(p), pattern.rows);
+    // A header of another length is most likely an instrument's.
+    if (pattern.rows == 0 || pattern.rows > 256) {
+      const bool notPattern = headLength != patternHeaderBytes && p > 0;
+      return Reject(L, LoadFailure::BeyondLimits,
+                    notPattern ? "more patterns announced (%ld) than the file holds (%ld)"
+                               : "pattern %ld has %ld rows (1 ... 256 allowed)",
+                    notPattern ? storedPatterns : p, notPattern ? p : pattern.rows);
+    }
     const std::size_t count = std::size_t(pattern.rows) * std::size_t(channels);
     pattern.cells = static_cast<Cell*>(Allocate(L, count * sizeof(Cell)));
     if (pattern.cells == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");

@@ -24,17 +24,6 @@ bool PlayTimedTick(mgm_song& m, uint32_t passLimit) {
   return false;
 }
 
-uint64_t MeasureTimedFrames(mgm_song& m, uint64_t maxFrames) {
-  Song& s = m.song;
-  uint64_t frames = 0;
-  while (frames < maxFrames) {
-    if (s.tickFramesLeft <= 0 && PlayTimedTick(m, 1)) break;
-    frames += static_cast<uint64_t>(s.tickFramesLeft > 0 ? s.tickFramesLeft : 1);
-    s.tickFramesLeft = 0;
-  }
-  return frames < maxFrames ? frames : maxFrames;
-}
-
 }  // namespace mgm
 
 namespace {
@@ -90,7 +79,7 @@ int mgm_set_tempo_factor(mgm_song* song, double factor) {
   song->tempoFactor = factor;
   song->tempo1024 = static_cast<uint32_t>(factor * 1024 + 0.5);
   Retime(*song);
-  song->duration = -1;  // one pass lasts another time: measured again when asked for
+  song->measured = false;  // one pass lasts another time: measured again when asked for
   return Done(song);
 }
 

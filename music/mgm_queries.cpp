@@ -46,27 +46,10 @@ void NameText(char* out, const char* stored, int length) {
   out[n] = '\0';
 }
 
-// The warning bits and the line that tells them.
+// The warning bits and the line that tells them (set at open).
 void FillWarnings(const mgm_song& m, mgm_info& info) {
-  if (!m.idText) {
-    info.warnings |= MGM_WARNING_ID_TEXT;
-    std::strcpy(info.warning, "the file does not start with the ID text \"Extended Module: \"");
-  }
-  if (m.cutPattern != 0) {
-    info.warnings |= MGM_WARNING_TRUNCATED;
-    char number[12];
-    int n = 0;
-    uint32_t p = m.cutPattern - 1;
-    do number[n++] = char('0' + p % 10);
-    while ((p /= 10) != 0);
-    char line[64] = "pattern ";
-    std::size_t at = std::strlen(line);
-    while (n > 0) line[at++] = number[--n];
-    line[at] = '\0';
-    std::strcat(line, "'s data ends before its last row");
-    if (info.warning[0] != '\0') std::strcat(info.warning, "; ");
-    std::strcat(info.warning, line);
-  }
+  info.warnings = m.warnings;
+  std::memcpy(info.warning, m.warning, sizeof info.warning);
 }
 
 }  // namespace

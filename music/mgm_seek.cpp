@@ -5,14 +5,44 @@
 
 #include "music/mgm_song.h"
 #include "music/sequencer.h"
-#include "music/song_length.h"
+#include "music/song_render.h"
 
 namespace mgm {
 namespace {
 
-// Runs through the blocks before the one holding `frame`, mixing nothing.
+// Runs through the blocks before the one holding `frame`, mixing nothing:
+// a tick at a time, so the cost follows the ticks, not the blocks.
 void SkipBlocksTo(mgm_song& m, uint64_t frame) {
-  while (!m.ended && (m.blockStart + m.blockFrames) / kSongBlock < frame / kSongBlock) SkipMarkedBlock(m);
+  // At other tempo factors the ticks take their lengths block by block.
+  if (m.retimed) {
+    while (!m.ended && (m.blockStart + m.blockFrames) / kSongBlock < frame / kSongBlock) SkipMarkedBlock(m);
+    return;
+  }
+  // The last block before the target's is run through as a block, so the
+  // state's tick marks are those of the render from the start.
+  const uint64_t blockBefore = frame / kSongBlock * kSongBlock;
+  const uint64_t target = blockBefore >= kSongBlock ? blockBefore - kSongBlock : 0;
+  uint64_t at = m.blockStart + m.blockFrames;
+  const auto lastBlock = [&] {
+    while (!m.ended && (m.blockStart + m.blockFrames) / kSongBlock < frame / kSongBlock) SkipMarkedBlock(m);
+  };
+  if (m.ended || at >= target) {
+    lastBlock();
+    return;
+  }
+  while (!m.ended && at < target) {
+    const uint64_t left = target - at;
+    const uint32_t want = left < (uint32_t{1} << 30) ? static_cast<uint32_t>(left) : uint32_t{1} << 30;
+    const uint32_t done = AdvanceSongFrames(m.song, m.mix, want, PassLimit(m.repeat));
+    at += done;
+    if (done < want) m.ended = true;
+  }
+  // As the blocks would have left it: the last one run through ends here.
+  m.blockStart = m.ended ? at / kSongBlock * kSongBlock : at;
+  m.blockFrames = static_cast<uint32_t>(at - m.blockStart);
+  m.blockUsed = m.blockFrames;
+  MarkTickInProgress(m);
+  lastBlock();
 }
 
 // To frame `frame` of the render from the start.
@@ -28,14 +58,40 @@ void SeekFrame(mgm_song& m, uint64_t frame) {
 
 }  // namespace
 
-double SongDuration(mgm_song& m) {
-  if (m.duration >= 0) return m.duration;
+// One run of the sequencer through the first pass, from the song's start,
+// up to the measuring limit: the frame where each row first starts, and the
+// pass's length (-1 when it does not end within the limit). The song then
+// goes on where it was.
+void MeasureFirstPass(mgm_song& m) {
+  if (m.measured) return;
   SaveState(m, m.initial[1]);
   LoadState(m, m.initial[0]);
-  const uint64_t frames = m.retimed ? MeasureTimedFrames(m, kMeasureSeconds * m.rate)
-                                    : MeasureSongFrames(m.song, 1, kMeasureSeconds * m.rate);
+  Song& s = m.song;
+  const size_t rows = size_t(s.songLength) * 256;
+  for (size_t i = 0; i < rows; ++i) m.rowFrames[i] = kNotReached;
+  const uint64_t limit = kMeasureSeconds * m.rate;
+  uint64_t frames = 0;
+  bool ended = false;
+  while (frames < limit) {
+    const bool rowStart = s.tick == 0;
+    if (PlayTimedTick(m, 1)) {
+      ended = true;
+      break;
+    }
+    if (rowStart && s.order >= 0 && s.order < s.songLength && s.row >= 0 && s.row < 256) {
+      uint64_t& at = m.rowFrames[size_t(s.order) * 256 + size_t(s.row)];
+      if (at == kNotReached) at = frames;
+    }
+    frames += static_cast<uint64_t>(s.tickFramesLeft > 0 ? s.tickFramesLeft : 1);
+    s.tickFramesLeft = 0;
+  }
   LoadState(m, m.initial[1]);
-  m.duration = static_cast<double>(frames) / m.rate;
+  m.duration = ended ? static_cast<double>(frames) / m.rate : -1;
+  m.measured = true;
+}
+
+double SongDuration(mgm_song& m) {
+  MeasureFirstPass(m);
   return m.duration;
 }
 
@@ -47,9 +103,27 @@ extern "C" {
 
 int mgm_seek_seconds(mgm_song* song, double seconds) {
   if (song == nullptr) return MGM_ERROR_BAD_ARGUMENT;
-  song->lastError = !(seconds >= 0) || seconds > 1e9 ? MGM_ERROR_BAD_ARGUMENT : MGM_OK;
-  if (song->lastError != MGM_OK) return song->lastError;
-  SeekFrame(*song, static_cast<uint64_t>(std::floor(seconds * song->rate)));
+  song->lastError = MGM_ERROR_BAD_ARGUMENT;
+  if (!(seconds >= 0)) return MGM_ERROR_BAD_ARGUMENT;
+  mgm_song& m = *song;
+  const double frame = std::floor(seconds * m.rate);
+  // A seek runs on from here when it can, else from the start: at most a
+  // day of music ahead of that.
+  const uint64_t from = m.continuous && frame >= static_cast<double>(m.blockStart) ? m.blockStart : 0;
+  if (frame - static_cast<double>(from) > static_cast<double>(kMeasureSeconds * m.rate)) return MGM_ERROR_BAD_ARGUMENT;
+  m.lastError = MGM_OK;
+  const auto target = static_cast<uint64_t>(frame);
+  // Past the end of a song played once: ended, with nothing to run through.
+  MeasureFirstPass(m);
+  if (PassLimit(m.repeat) == 1 && m.duration >= 0 && m.continuous &&
+      target > static_cast<uint64_t>(m.duration * m.rate + 0.5)) {
+    m.ended = true;
+    m.continuous = false;  // the voices are not where the end leaves them: seeks restart
+    m.blockUsed = m.blockFrames;
+    m.position = static_cast<uint64_t>(m.duration * m.rate + 0.5);
+    return MGM_OK;
+  }
+  SeekFrame(m, target);
   return MGM_OK;
 }
 
@@ -61,28 +135,16 @@ int mgm_seek_order(mgm_song* song, uint32_t order, uint32_t row) {
                       at.orderTable[order] < at.numPatterns && row < at.patterns[at.orderTable[order]].rows;
   song->lastError = inside ? MGM_OK : MGM_ERROR_BAD_ARGUMENT;
   if (!inside) return MGM_ERROR_BAD_ARGUMENT;
-  // Where the row first starts in the first pass: the sequencer alone.
+  // Where the row first starts in the first pass, from the map.
+  MeasureFirstPass(*song);
+  const uint64_t frames = row < 256 ? song->rowFrames[size_t(order) * 256 + row] : kNotReached;
   Restart(*song);
-  Song& s = song->song;
-  uint64_t frames = 0;
-  bool found = false;
-  const uint64_t limit = kMeasureSeconds * song->rate;
-  while (frames < limit) {
-    const bool rowStart = s.tick == 0;
-    if (PlayTimedTick(*song, 1)) break;
-    if (rowStart && s.order == static_cast<int32_t>(order) && s.row == static_cast<int32_t>(row)) {
-      found = true;
-      break;
-    }
-    frames += static_cast<uint64_t>(s.tickFramesLeft);
-    s.tickFramesLeft = 0;
-  }
-  Restart(*song);
-  if (found) {
+  if (frames != kNotReached) {
     SeekFrame(*song, frames);
     return MGM_OK;
   }
   // Never reached by playing: a jump there from the song's start.
+  Song& s = song->song;
   s.nextOrder.store(static_cast<int32_t>(order), std::memory_order_relaxed);
   s.nextRow.store(static_cast<int32_t>(row), std::memory_order_relaxed);
   song->continuous = false;

@@ -18,6 +18,7 @@ namespace mgm {
 constexpr uint32_t kSongBlock = 1024;  // frames mixed at a time, from the song's start
 // One pass is measured up to a day of music; a pass that long is cut there.
 constexpr uint64_t kMeasureSeconds = 24 * 3600;
+constexpr uint64_t kNotReached = ~uint64_t{0};
 
 // The song's playing state: its record, and the voices, channels, pass
 // record and every sample's finetune (the set-finetune effect changes it
@@ -77,6 +78,12 @@ struct mgm_song {
   double duration;          // one pass in seconds; below 0 until measured
   size_t memoryBytes;
   uint32_t storedPatterns;  // patterns the file holds (the rest are blank)
+  uint32_t warnings;        // MGM_WARNING_* bits, and the line that tells them
+  char warning[128];
+  // The first pass measured once: the frame where each order's row first
+  // starts (kNotReached for none), 256 a order, and whether it is filled.
+  uint64_t* rowFrames;
+  bool measured;
   int32_t mix[2 * mgm::kSongBlock];
   int32_t muteScratch[2 * mgm::kSongBlock];  // where muted channels are mixed, unheard
   // The state right after loading (restored to seek back), and room to
@@ -141,11 +148,12 @@ uint32_t MixMarkedBlock(mgm_song& m);
 bool SkipMarkedBlock(mgm_song& m);
 // The marks as the song stands now: one, at the block's start.
 void ResetMarks(mgm_song& m);
+// The same after running through ticks without marks (a seek's skip).
+void MarkTickInProgress(mgm_song& m);
 // PlayTick with the tick's length at the song's tempo factor (as PlayTick
 // gives it while the factors are 1), mgm_controls.cpp.
 bool PlayTimedTick(mgm_song& m, uint32_t passLimit);
-// Frames of one pass at the song's factors, from the state right after loading.
-uint64_t MeasureTimedFrames(mgm_song& m, uint64_t maxFrames);
+
 
 // Back to the state right after loading: the song at its start.
 void Restart(mgm_song& m);

@@ -144,6 +144,14 @@ uint32_t MarkedBlock(mgm_song& m) {
 uint32_t MixMarkedBlock(mgm_song& m) { return MarkedBlock<false>(m); }
 bool SkipMarkedBlock(mgm_song& m) { return MarkedBlock<true>(m) > 0; }
 
+void MarkTickInProgress(mgm_song& m) {
+  // The tick counter names the next tick: the one in progress is before it.
+  const Song& s = m.song;
+  const int32_t tick = s.tick > 0 ? s.tick - 1 : (s.speed > 0 ? s.speed - 1 : 0);
+  m.markCount = 0;
+  AddMark(m, 0, tick);
+}
+
 void ResetMarks(mgm_song& m) {
   m.markCount = 0;
   AddMark(m, 0, m.song.tick);

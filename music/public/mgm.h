@@ -77,19 +77,23 @@ extern "C" {
 enum {
   MGM_OK = 0,
   MGM_ERROR_NOT_MODULE = 1,     /* not an XM module at all */
-  MGM_ERROR_TRUNCATED = 2,      /* the module ends before its data does */
-  MGM_ERROR_BEYOND_LIMITS = 3,  /* beyond what the loader takes (channels, rows, samples ...) */
+  MGM_ERROR_TRUNCATED = 2,      /* the module ends inside its header (a later cut loads, with
+                                   MGM_WARNING_TRUNCATED) */
+  MGM_ERROR_BEYOND_LIMITS = 3,  /* a field beyond what the loader takes (channels, rows, samples ...):
+                                   the message names the field, the value and the range */
   MGM_ERROR_OUT_OF_MEMORY = 4,
   MGM_ERROR_CANNOT_READ = 5,    /* the file cannot be opened or read */
   MGM_ERROR_BAD_ARGUMENT = 6    /* a null pointer, an option or index out of range */
 };
 
 /* Bits of mgm_info.warnings: what was odd about a file that loaded.
-   MGM_WARNING_ID_TEXT: it does not start with the ID text "Extended
-   Module: " (it may not be a module at all). MGM_WARNING_TRUNCATED: a
-   pattern's packed data ends before its last row (the rows it holds play,
-   the rest are empty). MGM_WARNING_CLAMPED is reserved (a header value
-   outside the tracker's range was clamped); this version does not set it. */
+   MGM_WARNING_TRUNCATED: the file ends before the data it announces, or a
+   pattern's packed data ends before its last row; what is missing is
+   silent (or empty rows). MGM_WARNING_ID_TEXT: it does not start with the ID
+   text "Extended Module: " (it may not be a module at all).
+   MGM_WARNING_CLAMPED: a header speed outside 1 ... 31 or tempo outside
+   32 ... 1000 plays at the nearest value in range (mgm_info gives the
+   values played). mgm_info.warning tells them as one line. */
 #define MGM_WARNING_TRUNCATED 1u
 #define MGM_WARNING_ID_TEXT 2u
 #define MGM_WARNING_CLAMPED 4u
@@ -125,7 +129,8 @@ typedef struct mgm_info {
   uint32_t initial_bpm;
   int linear_frequencies; /* 1: linear frequency table, 0: Amiga periods */
   uint32_t sample_rate;   /* the rate this song decodes at */
-  double duration_seconds; /* one pass: exactly what play-once renders */
+  double duration_seconds; /* one pass: exactly what play-once renders; -1 when it does not
+                              end within 24 hours of music (measured on the first call) */
   size_t memory_bytes;     /* what the loaded song takes */
   uint8_t order_table[256]; /* pattern number of each order */
   uint32_t warnings;        /* MGM_WARNING_* bits, 0 for none */
@@ -287,14 +292,17 @@ MGM_API int mgm_get_cell(const mgm_song* song, uint32_t pattern, uint32_t row, u
 /* Continues at frame floor(seconds x rate) of the render from the start:
    what follows is bit for bit what rendering from the start gives there
    (the sequencer and the voices run there without mixing). Beyond the end
-   the song has ended. */
+   the song has ended (at once when it plays once). MGM_ERROR_BAD_ARGUMENT
+   for a negative or NaN target, or one more than 24 hours of music beyond
+   where the seek starts (the current position when the target lies ahead,
+   else the song's start). */
 MGM_API int mgm_seek_seconds(mgm_song* song, double seconds);
 /* Continues where that order's row starts as the sequencer reaches it from
-   the song's start (bit for bit that render, position_seconds there); an
-   order the song never reaches in its first pass is jumped to as a
-   position-jump effect would, with the voices as they are.
-   MGM_ERROR_BAD_ARGUMENT for an order at or past mgm_info.orders or a row
-   at or past its pattern's rows: the song then stays where it was. */
+   the song's start (bit for bit that render, position_seconds there),
+   from the first pass measured once; an order and row the first pass never
+   reaches is jumped to as a position-jump effect would, with the voices as
+   they are. MGM_ERROR_BAD_ARGUMENT for an order at or past mgm_info.orders
+   or a row at or past its pattern's rows: the song then stays where it was. */
 MGM_API int mgm_seek_order(mgm_song* song, uint32_t order, uint32_t row);
 /* The same as mgm_options.repeat, counted from the song's start: 0 ends
    after the first pass, n after n more, -1 never. MGM_OK, or

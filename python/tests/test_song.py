@@ -17,6 +17,7 @@ import tempfile
 import threading
 import typing
 import unittest
+import warnings
 import wave
 
 import numpy as np
@@ -174,6 +175,19 @@ class InfoAndState(unittest.TestCase):
 class Refusals(unittest.TestCase):
     PNG = b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR" + bytes(64)
 
+    def test_a_module_cut_short_loads_with_a_warning(self):
+        walk = WALK.read_bytes()
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            song = mgm.Song(walk[:2380])
+        self.assertEqual(len(caught), 1)
+        self.assertIn("the file ends", str(caught[0].message))
+        self.assertEqual(song.info["warnings"] & 1, 1)  # MGM_WARNING_TRUNCATED
+        with warnings.catch_warnings(record=True) as caught:
+            warnings.simplefilter("always")
+            mgm.Song(walk)
+        self.assertEqual(caught, [])
+
     def test_refused_modules_raise_module_error(self):
         walk = WALK.read_bytes()
         with tempfile.TemporaryDirectory() as tmp:
@@ -184,7 +198,7 @@ class Refusals(unittest.TestCase):
                 ("png file", png, mgm.NOT_MODULE, "not an XM module"),
                 ("garbage", os.urandom(4000), mgm.NOT_MODULE, "not an XM module"),
                 ("empty", b"", mgm.NOT_MODULE, "not an XM module"),
-                ("cut short", walk[:2380], mgm.TRUNCATED, "ends before its data"),
+                ("cut in its header", walk[:200], mgm.TRUNCATED, "ends inside its header"),
             ]
             for name, source, code, text in cases:
                 with self.subTest(name):

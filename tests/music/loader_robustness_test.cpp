@@ -126,7 +126,7 @@ TEST_F(LoaderRobustness, CorruptedBytes) {
   }
 }
 
-TEST_F(LoaderRobustness, HugeSampleClaimsInATinyImageAreRefused) {
+TEST_F(LoaderRobustness, HugeSampleClaimsInATinyImageTakeOneSampleAtMost) {
   // 255 instruments of 16 samples of 4194303 samples each, in about 1 KB.
   XmModule m;
   m.channels = 1;
@@ -143,14 +143,14 @@ TEST_F(LoaderRobustness, HugeSampleClaimsInATinyImageAreRefused) {
   m.numInstrumentsField = 255;
   const std::vector<uint8_t> image = BuildXm(m);
   ASSERT_LT(image.size(), 2048u);
-  EXPECT_EQ(LoadMemory(image), 0);
+  // The data past the image's end is silent and takes no memory.
+  EXPECT_NE(LoadMemory(image), 0);
   EXPECT_LT(report().heapBytes, size_t(9) << 20);  // one such sample at most
-  EXPECT_STRNE(report().message, "");
-  EXPECT_EQ(LoadFile(WriteFile(image)), 0);
+  EXPECT_NE(LoadFile(WriteFile(image)), 0);
   EXPECT_LT(report().heapBytes, size_t(9) << 20);
 }
 
-TEST_F(LoaderRobustness, InstrumentsReplayingTheSameSampleDataAreRefused) {
+TEST_F(LoaderRobustness, InstrumentsReplayingTheSameSampleDataTakeNoMoreThanTheImage) {
   // Instrument headers whose sizes seek back so that every instrument reads
   // the same sample header and data: without a limit, 254 instruments would
   // each hold a copy of data the image holds once.
@@ -176,7 +176,7 @@ TEST_F(LoaderRobustness, InstrumentsReplayingTheSameSampleDataAreRefused) {
   put32(p, uint32_t(241 - int64_t(p + 241 - (q + 4))));
   image[p + 27] = 1;
   put32(p + 29, 40);
-  EXPECT_EQ(LoadMemory(image), 0);
+  LoadMemory(image);
   EXPECT_LT(report().heapBytes, 255 * sizeof(Instrument) + 4 * image.size() + 65536);
 }
 

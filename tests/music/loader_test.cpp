@@ -62,8 +62,10 @@ XmInstrument WithSamples(int count, uint32_t sampleHeaderSize = 40) {
 }
 
 const HeaderCase kHeaderCases[] = {
-    {"NoPatterns", [](XmModule& m) { m.numPatternsField = 0; }, false, nullptr, LoadFailure::NotModule},
-    {"SongLength0", [](XmModule& m) { m.songLengthField = 0; }, false, nullptr, LoadFailure::NotModule},
+    {"NoPatterns", [](XmModule& m) { m.numPatternsField = 0; }, false, "0 patterns",
+     LoadFailure::BeyondLimits},
+    {"SongLength0", [](XmModule& m) { m.songLengthField = 0; }, false, "song length 0 is outside 1 ... 256",
+     LoadFailure::BeyondLimits},
     {"SongLength256", [](XmModule& m) { m.songLengthField = 256; }, true},
     {"SongLength257", [](XmModule& m) { m.songLengthField = 257; }, false,
      "song length 257 is outside 1 ... 256", LoadFailure::BeyondLimits},
@@ -78,7 +80,7 @@ const HeaderCase kHeaderCases[] = {
     {"Rows257", [](XmModule& m) { m.patterns = {EmptyPattern(257)}; }, false,
      "pattern 0 has 257 rows (1 ... 256 allowed)", LoadFailure::BeyondLimits},
     {"Rows0", [](XmModule& m) { m.patterns = {EmptyPattern(0)}; m.patterns[0].raw = {0x80}; },
-     false, nullptr, LoadFailure::NotModule},
+     false, "pattern 0 has 0 rows (1 ... 256 allowed)", LoadFailure::BeyondLimits},
     {"Rows0Unstored",
      [](XmModule& m) {
        m.patterns = {EmptyPattern(0)};
@@ -94,6 +96,20 @@ const HeaderCase kHeaderCases[] = {
     {"Samples32", [](XmModule& m) { m.instruments = {WithSamples(32)}; }, true},
     {"Samples33", [](XmModule& m) { m.instruments = {WithSamples(33)}; }, false,
      "instrument 1 has 33 samples (at most 32)", LoadFailure::BeyondLimits},
+    {"Samples65535",
+     [](XmModule& m) {
+       m.instruments = {WithSamples(1)};
+       m.instruments[0].numSamplesField = 0xFFFF;
+     },
+     false, "instrument 1 has 65535 samples (at most 32)", LoadFailure::BeyondLimits},
+    // The third pattern header read is the instrument's.
+    {"MorePatternsAnnouncedThanStored",
+     [](XmModule& m) {
+       m.patterns = {EmptyPattern(4), EmptyPattern(4)};
+       m.instruments = {WithSamples(1)};
+       m.numPatternsField = 256;
+     },
+     false, "more patterns announced (256) than the file holds (2)", LoadFailure::BeyondLimits},
     {"SampleCountHighByteIgnored",
      [](XmModule& m) {
        m.instruments = {WithSamples(0)};
@@ -134,8 +150,7 @@ const HeaderCase kHeaderCases[] = {
        m.instruments[0].samples = {LongSample(XmSampleKind::Bits8, 100),
                                    LongSample(XmSampleKind::Bits8, 100)};
        m.instruments[0].samples[1].rawData = std::vector<uint8_t>{}; },
-     false, "instrument 1, sample 2: the file ends before its data",
-     LoadFailure::Truncated},
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeaderLimits, ::testing::ValuesIn(kHeaderCases),

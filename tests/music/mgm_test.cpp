@@ -129,7 +129,9 @@ TEST_P(Decoding, SeekingContinuesTheRenderFromTheStart) {
     ASSERT_EQ(n, std::min<uint64_t>(3000, frames - frame)) << "at frame " << frame;
     EXPECT_TRUE(std::equal(got.begin(), got.begin() + 2 * n, all.begin() + 2 * frame)) << "at frame " << frame;
   }
-  ASSERT_EQ(mgm_seek_seconds(s.song, 1e6), MGM_OK);
+  // Far past the end: ended at once; more than a day ahead: refused.
+  EXPECT_EQ(mgm_seek_seconds(s.song, 1e6), MGM_ERROR_BAD_ARGUMENT);
+  ASSERT_EQ(mgm_seek_seconds(s.song, 86000), MGM_OK);
   int16_t none[2];
   EXPECT_EQ(mgm_render_s16(s.song, none, 1), 0u);
   mgm_state state{};
@@ -263,10 +265,14 @@ TEST(DecodingErrors, RefusalsSayWhy) {
   m.instruments = {in};
   std::vector<uint8_t> image = BuildXm(m);
   image.resize(image.size() - 4500);
+  // Cut inside its sample data: it loads, and says so.
   mgm_song* cut = mgm_open_memory(image.data(), image.size(), nullptr, &error);
-  EXPECT_EQ(cut, nullptr);
+  ASSERT_NE(cut, nullptr);
+  mgm_info info{};
+  mgm_get_info(cut, &info);
+  EXPECT_EQ(info.warnings, MGM_WARNING_TRUNCATED);
+  EXPECT_STREQ(info.warning, "the file ends 4,500 bytes early: instrument 1 is cut short");
   mgm_close(cut);
-  EXPECT_EQ(error.code, MGM_ERROR_TRUNCATED) << error.message;
 
   // Calls on nothing do nothing.
   EXPECT_EQ(mgm_render_s16(nullptr, nullptr, 10), 0u);

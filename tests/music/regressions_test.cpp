@@ -4,6 +4,10 @@
 // tests/regressions/ and of the shared regression fixtures beside the
 // repository are all replayed.
 #include <gtest/gtest.h>
+#include <mgm.h>
+
+#include <chrono>
+#include <functional>
 
 #include <algorithm>
 #include <cctype>
@@ -73,6 +77,42 @@ TEST_P(RegressionCorpus, PlaysFiveMinutesInsideTheSamples) {
     ExpectVoicesInsideTheirSamples(file, blocks * kBlockFrames);
   });
   StopMusic();
+}
+
+// Through the decoding interface: the first info and an order seek to
+// every order, each within ten times the release build's 100 ms (ten times
+// more under a sanitizer), as the fuzzing limits ask.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kCallSeconds = 10;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr double kCallSeconds = 10;
+#else
+constexpr double kCallSeconds = 1;
+#endif
+#else
+constexpr double kCallSeconds = 1;
+#endif
+
+TEST_P(RegressionCorpus, InfoAndOrderSeeksTakeBoundedTime) {
+  const std::string& file = GetParam();
+  mgm_error error{};
+  mgm_song* song = mgm_open_file(file.c_str(), nullptr, &error);
+  if (song == nullptr) {
+    SUCCEED() << file << " is rejected: " << error.message;
+    return;
+  }
+  auto timed = [&](const char* what, const std::function<void()>& call) {
+    const auto start = std::chrono::steady_clock::now();
+    call();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, kCallSeconds) << file << ": " << what;
+  };
+  mgm_info info{};
+  timed("the first mgm_get_info", [&] { EXPECT_EQ(mgm_get_info(song, &info), MGM_OK); });
+  for (uint32_t order = 0; order < info.orders; ++order)
+    timed("mgm_seek_order", [&] { EXPECT_EQ(mgm_seek_order(song, order, 0), MGM_OK); });
+  mgm_close(song);
 }
 
 std::string TestName(const ::testing::TestParamInfo<std::string>& info) {

@@ -374,14 +374,20 @@ TEST(CaptureTool, LostOutputIsAFailure) {
             1);
   EXPECT_FALSE(fs::exists(pictures / "frame-000001.png"));
   fs::remove_all(pictures);
-  // A reader that goes away: an error, not death by SIGPIPE.
+}
+
+TEST(CaptureTool, AReaderThatStopsEarlyEndsItQuietlyAsItEndsCat) {
+  // The Y4M stream and the hashes on a pipe whose reader has had enough:
+  // the status of SIGPIPE (141 in a shell), nothing said.
   fs::path dir = TempDir("reader-goes");
-  std::string status = (dir / "status").string();
-  std::string command = std::string("(") + MG_CAPTURE_TOOL +
-                        " --seed 1 --frames 0-200 --video - 2>/dev/null; echo $? >" + status +
-                        ") | head -c 10 >/dev/null";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(ReadFile(status), "1\n");
+  const std::string status = (dir / "status").string(), err = (dir / "err").string();
+  for (const char* output : {"--frames 0-200 --video -", "--frames 0-20000 --hash"}) {
+    std::string command = std::string("(") + MG_CAPTURE_TOOL + " --seed 1 " + output + " 2>" + err +
+                          "; echo $? >" + status + ") | head -c 10 >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadFile(status), "141\n") << output;
+    EXPECT_EQ(ReadFile(err), "") << output;
+  }
   fs::remove_all(dir);
 }
 
@@ -429,23 +435,100 @@ TEST(CaptureTool, AnEncodedVideoCarriesTheMusicUnlessAskedNot) {
   fs::remove_all(dir);
 }
 
+TEST(CaptureTool, EveryCommonContainerGetsCodecsItTakes) {
+  // .webm and .gif were refused: ffmpeg was always asked for H.264 and AAC.
+  if (!HasFfmpeg()) GTEST_SKIP() << "no ffmpeg";
+  fs::path dir = TempDir("containers");
+  struct Case {
+    const char* name;
+    const char* codecs;
+    const char* frames;  // of the second written, at the container's default rate
+  };
+  const Case cases[] = {
+      {"clip.webm", "vp9\nopus\n", "120"}, {"clip.gif", "gif\n", "30"},  // a GIF: 30 a second, no sound
+      {"clip.mkv", "h264\naac\n", "120"},  {"clip.mov", "h264\naac\n", "120"},
+      {"clip.mp4", "h264\naac\n", "120"},  {"clip.avi", "h264\naac\n", "120"},
+  };
+  for (const Case& c : cases) {
+    const fs::path video = dir / c.name;
+    ASSERT_EQ(RunTool("-q --seconds 10-11 --video " + video.string()), 0) << c.name;
+    EXPECT_EQ(StreamCodecs(video), c.codecs) << c.name;
+    const fs::path count = dir / "count";
+    const std::string probe = "ffprobe -v error -count_frames -select_streams v -show_entries "
+                              "stream=nb_read_frames,width,height -of csv=p=0 " +
+                              video.string() + " >" + count.string();
+    ASSERT_EQ(std::system(probe.c_str()), 0) << c.name;
+    EXPECT_EQ(ReadFile(count), std::string("640,480,") + c.frames + "\n") << c.name;
+  }
+  // --fps as given holds for a GIF too.
+  ASSERT_EQ(RunTool("-q --seconds 10-11 --fps 20 --video " + (dir / "slow.gif").string()), 0);
+  const std::string probe = "ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 " +
+                            (dir / "slow.gif").string() + " >" + (dir / "count").string();
+  ASSERT_EQ(std::system(probe.c_str()), 0);
+  EXPECT_EQ(ReadFile(dir / "count"), "20\n");
+  fs::remove_all(dir);
+}
+
 TEST(CaptureTool, AContainerFfmpegCannotWriteIsRefusedBeforeRenderingInOneLine) {
   if (!HasFfmpeg()) GTEST_SKIP() << "no ffmpeg";
   fs::path dir = TempDir("container");
   struct Case {
     const char* name;
-    const char* reason;  // ffmpeg's own words
+    const char* reason;  // ffmpeg's own words, the first it says
   };
-  for (const Case& c : {Case{"clip.webm", "WebM"}, Case{"clip.nosuchformat", "suitable output format"}}) {
+  const Case cases[] = {
+      {"clip.ogv", "Unsupported codec id"},              // Ogg holds no H.264
+      {"clip.nosuchformat", "suitable output format"},  // no container by that name
+      {"clip.wav", ""},                                  // a container without pictures
+  };
+  for (const Case& c : cases) {
     std::string err;
     // Ten minutes of frames: refused at once, or this test takes minutes.
-    EXPECT_EQ(RunToolWithErrors("--seed 1 --frames 0-72000 --video " + (dir / c.name).string(), &err), 1);
+    EXPECT_EQ(RunToolWithErrors("--frames 0-72000 --video " + (dir / c.name).string(), &err), 1);
     EXPECT_NE(err.find(c.reason), std::string::npos) << err;
-    EXPECT_NE(err.find(std::string("ffmpeg cannot write \"") + (dir / c.name).string()), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("molten-glass-capture: " + (dir / c.name).string() + ": ffmpeg cannot write it: ", 0), 0u)
+        << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.find("; "), std::string::npos) << "lines joined: " << err;
+    EXPECT_NE(err.substr(err.size() > 4 ? err.size() - 4 : 0), " --\n") << err;
     EXPECT_EQ(err.find("molten-glass-capture-"), std::string::npos) << "names the check's own file: " << err;
     EXPECT_FALSE(fs::exists(dir / c.name));
   }
+  fs::remove_all(dir);
+}
+
+TEST(CaptureTool, SeedOneByDefaultAndADayOfShowAtMost) {
+  fs::path dir = TempDir("defaults");
+  ASSERT_EQ(RunTool("-q --frames 0,400 --hash >" + (dir / "default").string()), 0);
+  ASSERT_EQ(RunTool("-q --seed 1 --frames 0,400 --hash >" + (dir / "one").string()), 0);
+  EXPECT_EQ(ReadFile(dir / "default"), ReadFile(dir / "one"));
+  ASSERT_EQ(RunTool("--help >" + (dir / "help").string()), 0);
+  EXPECT_NE(ReadFile(dir / "help").find("default 1"), std::string::npos);
+  // 99999999 frames were 15 hours of drawing without a word.
+  for (const char* range : {"--frames 99999999", "--frames 0,10368000", "--frames 10367000-10368000"}) {
+    std::string err;
+    EXPECT_EQ(RunToolWithErrors(std::string(range) + " --hash", &err), 2) << range;
+    EXPECT_NE(err.find("is beyond 24 hours of show (frames 0 ... 10367999)"), std::string::npos) << err;
+  }
+  fs::remove_all(dir);
+}
+
+TEST(CaptureTool, ALongRunOffATerminalSaysHowLongItWillTake) {
+  // Two million frames take minutes on any machine: the estimate comes
+  // within seconds, on stderr that is a file.
+  fs::path dir = TempDir("estimate");
+  const std::string err = (dir / "err").string();
+  const std::string command = std::string("( ") + MG_CAPTURE_TOOL + " --frames 0-2000000 --hash >/dev/null 2>" +
+                              err + " & pid=$!; for i in $(seq 300); do grep -q about " + err +
+                              " && break; sleep 0.2; done; kill $pid; wait $pid )";
+  std::system(command.c_str());
+  const std::string said = ReadFile(dir / "err");
+  EXPECT_NE(said.find("molten-glass-capture: about "), std::string::npos) << said;
+  EXPECT_NE(said.find(" to draw 2000001 frames (2000001 written) at "), std::string::npos) << said;
+  // -q and short runs say nothing of it.
+  std::string quiet;
+  EXPECT_EQ(RunToolWithErrors("-q --frames 0-100 --hash", &quiet), 0);
+  EXPECT_EQ(quiet, "");
   fs::remove_all(dir);
 }
 
@@ -459,6 +542,17 @@ TEST(CaptureTool, ProgressEndsAtTheLastFrameWithASummary) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   std::string tty = ReadFile(dir / "tty");
   EXPECT_NE(tty.find("30 of 30 frames"), std::string::npos) << tty;
+  // The frames written are counted, the lead-in drawn before them apart:
+  // --seconds 10-14 counted 1680 frames for a video of 480.
+  command = "script -qec '" + std::string(MG_CAPTURE_TOOL) + " --seed 1 --seconds 10-14 --hash >/dev/null' " +
+            (dir / "lead-in").string() + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string leadIn = ReadFile(dir / "lead-in");
+  EXPECT_NE(leadIn.find("0 of 480 frames (0%)"), std::string::npos) << leadIn;
+  EXPECT_NE(leadIn.find("; lead-in: frame "), std::string::npos) << leadIn;
+  EXPECT_NE(leadIn.find(" of 1200 drawn"), std::string::npos) << leadIn;
+  EXPECT_NE(leadIn.find("480 of 480 frames"), std::string::npos) << leadIn;
+  EXPECT_EQ(leadIn.find("of 1680"), std::string::npos) << leadIn;
   EXPECT_EQ(tty.find("31 of 30"), std::string::npos) << tty;
   EXPECT_NE(tty.find("molten-glass-capture: hashes: 30 frames at 120 per second"), std::string::npos) << tty;
   std::string err;
@@ -468,8 +562,7 @@ TEST(CaptureTool, ProgressEndsAtTheLastFrameWithASummary) {
 }
 
 TEST(CaptureTool, WriteErrorsNameTheirCauseOnce) {
-  // A Y4M cut by a full disk said "Input/output error"; a reader of
-  // "--video -" that went away was reported twice.
+  // A Y4M cut by a full disk said "Input/output error".
   fs::path dir = TempDir("causes");
   std::string err;
   EXPECT_EQ(RunToolWithErrors("--seed 1 --frames 0-20 --video " + (dir / "v.y4m").string(), &err,
@@ -481,13 +574,6 @@ TEST(CaptureTool, WriteErrorsNameTheirCauseOnce) {
                               "ulimit -f 2000; trap '' XFSZ;"),
             1);
   EXPECT_NE(err.find("File too large"), std::string::npos) << err;
-  std::string errFile = (dir / "err").string();
-  std::string command = std::string(MG_CAPTURE_TOOL) + " --seed 1 --frames 0-200 --video - 2>" +
-                        errFile + " | head -c 10 >/dev/null";
-  std::system(command.c_str());
-  err = ReadFile(errFile);
-  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-  EXPECT_NE(err.find("Broken pipe"), std::string::npos) << err;
   fs::remove_all(dir);
 }
 

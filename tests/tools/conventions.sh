@@ -80,4 +80,19 @@ for program in "$@"; do
   check "... and draws into it" test -s "$folder/new/deeper/font-atlas.png"
   rm -rf "$folder"
 done
+# "-" reads standard input, as the file it stands for (the module tools'
+# own checks are in input_and_output.sh).
+while IFS='|' read -r name input arguments made; do
+  for program in "$@"; do
+    [ "$(basename "$program" .exe)" = "$name" ] || continue
+    folder=$(mktemp -d)
+    # shellcheck disable=SC2086
+    check "$name - reads $input from standard input" \
+      bash -c "cd '$folder' && '$program' -q - $arguments <'$source_root/$input' && cmp -s $made '$source_root/assets/$made'"
+    rm -rf "$folder"
+  done
+done <<CASES
+font-gen|assets/font.txt|font.png|font.png
+compose|assets/music.score|.|music.xm
+CASES
 exit $fail

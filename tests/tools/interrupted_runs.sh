@@ -50,7 +50,7 @@ interrupt TERM long.wav "$render" song.xm long.wav --seconds 1800 -q
 expect "xm-render, SIGTERM mid-render" 143 long.wav "^xm-render: terminated; removed the unfinished long.wav$"
 bash -c "ulimit -f 40; exec '$render' song.xm cut.wav -q" 2>err
 code=$?
-expect "xm-render under ulimit -f 40" 1 cut.wav "^xm-render: writing cut.wav failed: File too large$"
+expect "xm-render under ulimit -f 40" 1 cut.wav "^xm-render: cut.wav: File too large$"
 
 interrupt TERM part.y4m "$capture" --seed 1 --seconds 0-60 --video part.y4m -q
 expect "capture, SIGTERM mid-video" 143 part.y4m "^molten-glass-capture: terminated; removed the unfinished part.y4m$"
@@ -61,7 +61,7 @@ code=$?
 expect "capture --audio under ulimit -f 40" 1 part.wav "File too large"
 bash -c "ulimit -f 2000; exec '$capture' --seed 1 --seconds 0-2 --video part.y4m -q" 2>err
 code=$?
-expect "capture --video under ulimit -f 2000" 1 part.y4m "writing the video failed"
+expect "capture --video under ulimit -f 2000" 1 part.y4m "^molten-glass-capture: part.y4m: File too large$"
 if command -v ffmpeg >/dev/null; then
   # ffmpeg writes the file: it is ended before the file goes.
   interrupt INT part.mp4 "$capture" --seed 1 --seconds 0-60 --video part.mp4 -q

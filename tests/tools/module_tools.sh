@@ -104,13 +104,20 @@ check "... and not the 125 empty instruments" bash -c "! grep -q 'no samples\|in
 check "a module through a pipe renders the same" \
   bash -c "cat song.xm | '$render' /dev/stdin piped.wav -q && cmp -s piped.wav full.wav"
 check "a folder is refused as a folder" exits 1 "$render" . x.wav
-check "... saying so" grep -q 'is a directory' err
+check "... saying so, as cat does" grep -qx 'xm-render: .: Is a directory' err
 check "a file that is no module is refused" exits 1 "$render" "$notModule" x.wav
 check "... as not an XM module" grep -q 'not an XM module' err
 check "xm-info reads a module through a pipe" bash -c "cat song.xm | '$info' /dev/stdin >piped.txt 2>piped.err"
 check "... as from the file, with no warning" bash -c "grep -qx 'tracker: \"MilkyTracker\"' piped.txt && ! grep -q 'ID text' piped.err"
 check "xm-info warns about a missing ID text" exits 0 "$info" unlabelled.xm
 check "... on stderr" grep -q 'ID text' err
+# The module cut short: each tool loads it and says so in one line.
+head -c $(($(stat -c %s song.xm) - 1000)) song.xm >cut-short.xm
+check "xm-info of a module cut short warns in one line" exits 0 "$info" cut-short.xm
+check "... beginning 'warning:' and saying where it ends" \
+  bash -c "[ \$(grep -c . err) = 1 ] && grep -Eq '^xm-info: warning: cut-short.xm: the file ends [0-9,]+ bytes? early: instrument' err"
+check "xm-render of it renders, with the same line" exits 0 "$render" cut-short.xm cut-short.wav -q
+check "... once" bash -c "[ \$(grep -c 'warning: cut-short.xm: the file ends ' err) = 1 ]"
 check "xm-info to a full device is a failure" bash -c "'$info' song.xm >/dev/full 2>/dev/null; [ \$? = 1 ]"
 check "xm-info of a missing file is a failure" exits 1 "$info" no-such.xm
 
@@ -166,10 +173,11 @@ if [ -x "$play" ]; then
   check "... writing a plain log, no refreshing line" bash -c "[ \$(stat -c %s plain.out) -lt 2000 ] && ! grep -q \$'[\r\e]' plain.out"
   check "... that names the untitled song by its file, at the song's time" grep -q "^song.xm: order 3/4 at 0:23.0 of 0:30.7" plain.out
   check "xm-play on a terminal (exit $ttyCode)" test "$ttyCode" = 0
-  tr '\r' '\n' <tty.out | sed "s/\x1b\\[2K//g" | grep "  order " >tty.lines
+  tr '\r' '\n' <tty.out | sed "s/\x1b\\[2K//g" | grep "  ord " >tty.lines
   widest=$(awk '{ if (length($0) > w) w = length($0) } END { print w + 0 }' tty.lines)
   check "... keeps its status line within 80 columns (widest $widest)" test "$widest" -gt 40 -a "$widest" -lt 80
   check "... with the song's length beside its time" grep -q "0:2[3-9].[0-9] / 0:30.7" tty.lines
   check "... and one meter cell per channel (8)" grep -qE '\[[] .:=+*#-]{8}\]' tty.lines
+  check "... with the pattern, speed and BPM beside them" grep -qE ' ord 3/4 pat [0-9]+ row +[0-9]+  spd [0-9]+ bpm [0-9]+  8 ch \[' tty.lines
 fi
 exit $fail

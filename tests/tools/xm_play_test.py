@@ -11,7 +11,10 @@
 - on a terminal (a pseudo-terminal here): the number keys mute and solo
   channels (s then a digit, however long after), the arrows seek by time
   and step orders (the time shown is the song's), n and p go to the next and previous file, the status line keeps
-  the time at 40 columns, and Ctrl-C ends it with status 130.
+  the time at 40 columns, and Ctrl-C ends it with status 130; the line shows
+  pattern, speed, BPM and the channels, h and ? show the keys, space pauses
+  with the meters stopped, and each song starts with a summary of it; a
+  reader of its log that stops early ends it quietly, the terminal restored.
 
 usage: xm_play_test.py XM_PLAY XM_RENDER WALK.xm VOR.xm
 (walk: 30.72 s, untitled, 4 orders of 7.68 s, 8 channels; vor: "VoR Theme")
@@ -73,9 +76,12 @@ code, out, err, seconds = run(["--seek", "28.5", "a.xm", "notes.txt", "b.xm"])
 lines = out.splitlines()
 check(code == 1, "a playlist with a refused file plays the rest and ends by itself, status 1 (%s)" % code)
 check("notes.txt" in err and "rejected" in err, "... naming the refused file and why (%r)" % err.strip()[-200:])
-check(lines[:2] == ["a.xm", "a.xm: order 3/4 at 0:28.5 of 0:30.7"] and
-      lines[-2:] == ["b.xm", "b.xm: order 3/4 at 0:28.5 of 0:30.7"],
-      "... each file in order from --seek's time: %r" % lines)
+summary = ": (XM, MilkyTracker), 8 channels, 3 patterns, 3 instruments, 0:30.7"
+check(lines[:3] == ["a.xm", "a.xm" + summary, "a.xm: order 3/4 at 0:28.5 of 0:30.7"] and
+      lines[-3:] == ["b.xm", "b.xm" + summary, "b.xm: order 3/4 at 0:28.5 of 0:30.7"],
+      "... each file in order from --seek's time, after a summary of it: %r" % lines)
+check(not re.search(r"INFO|WARNING|CRITICAL|Writing to file|disk i/o", err),
+      "... and SDL's own lines stay off stderr: %r" % err[-200:])
 check(not any("order 0/" in line for line in lines), "... and no line about order 0 after the end")
 raw = os.path.getsize("out.raw") if os.path.exists("out.raw") else 0
 check(seconds > 4 and raw >= 2 * 2.2 * 192000,
@@ -85,7 +91,7 @@ with open("a.xm", "rb") as f:
     image = f.read()
 p = subprocess.run([play, "--seek", "29.5", "/dev/stdin", "."], input=image, capture_output=True, env=env,
                    timeout=30)
-check(p.returncode == 1 and b"order 3/4 at 0:29.5 of 0:30.7" in p.stdout and b"cannot read .: Is a directory" in p.stderr,
+check(p.returncode == 1 and b"order 3/4 at 0:29.5 of 0:30.7" in p.stdout and b"xm-play: .: Is a directory" in p.stderr,
       "a module through a pipe plays, a folder is refused with why (%s, %r)" % (p.returncode, p.stderr[-80:]))
 
 code, out, err, seconds = run(["--start-order", "3", "--solo", "1", "a.xm"])
@@ -98,14 +104,14 @@ check(code == 0 and len(rendered) > 1000000 and heard[:len(rendered)] == rendere
       "it plays xm-render's bytes (--start-order 3 --solo 1), then silence (%d, %d bytes)" % (len(heard), len(rendered)))
 
 code, out, err, seconds = run(["--once", "--seek", "29", "a.xm"])
-check(code == 0 and out.splitlines() == ["a.xm: order 3/4 at 0:29.0 of 0:30.7"],
+check(code == 0 and out.splitlines() == ["a.xm" + summary, "a.xm: order 3/4 at 0:29.0 of 0:30.7"],
       "--once is accepted and one file ends by itself (%s, %.1f s): %r" % (code, seconds, out))
 check(run(["--seek", "31", "a.xm"])[0] == 2, "--seek beyond the one song's end is a usage error")
 
 code, out, err, seconds = run(["--loop", "--seek", "29.5", "a.xm"], terminate_after=4)
 lines = out.splitlines()
 check(code == 143, "--loop plays on past the end (stopped by SIGTERM: status %s)" % code)
-check(len(lines) >= 2 and re.fullmatch(r"a\.xm: order 0/4 at 0:0[0-2]\.\d of 0:30\.7", lines[1]) is not None,
+check(len(lines) >= 3 and re.fullmatch(r"a\.xm: order 0/4 at 0:0[0-2]\.\d of 0:30\.7", lines[2]) is not None,
       "... showing the song's time after it wraps round: %r" % lines)
 
 code, out, err, seconds = run(["--pattern", "--seek", "29", "a.xm"])
@@ -114,12 +120,36 @@ cell = r"(?:[A-G][-#][0-7]|===|\.\.\.) (?:[0-9A-F]{2}|\.\.) (?:[0-9A-F]{2}|[-+DU
 rows = []
 for line in out.splitlines():
     m = re.fullmatch(r"\s*3 (\d\d)\|((?:%s\|){8})" % cell, line)
-    rows.append(int(m.group(1)) if m else line)
+    if line != "a.xm" + summary:
+        rows.append(int(m.group(1)) if m else line)
 check(code == 0 and rows and all(isinstance(r, int) for r in rows),
       "--pattern prints rows of 8 cells in tracker notation (order 3): %r" % rows[:3])
 check(bool(rows) and isinstance(rows[0], int) and rows == list(range(rows[0], 64)) and rows[0] <= 50,
       "... every row from where it started to the last, once each (%s)" % (rows[:1] + rows[-1:]))
 check(re.search(r"\|[A-G][-#][0-7] [0-9A-F]{2} ", out) is not None, "... with notes and instruments in it")
+
+
+# Keys from a terminal, the log into a pipe whose reader stops after a line:
+# ended by SIGPIPE, silently, with the terminal as it was (it stayed in key
+# mode, no echo).
+master, slave = os.openpty()
+before = termios.tcgetattr(slave)
+p = subprocess.Popen([play, "--seek", "6.5", "a.xm"], stdin=slave, stdout=subprocess.PIPE,
+                     stderr=subprocess.PIPE, env=env)
+first = p.stdout.readline()
+p.stdout.close()
+try:
+    code = p.wait(timeout=20)
+except subprocess.TimeoutExpired:
+    p.kill()
+    code = "hung"
+err = p.stderr.read()
+after = termios.tcgetattr(slave)
+check(first.startswith(b"a.xm: (XM") and code == -signal.SIGPIPE and err == b"",
+      "a reader that stops early ends it by SIGPIPE, saying nothing (%s, %r)" % (code, err[-100:]))
+check(after[3] == before[3], "... and the terminal is as it was (lflag %o, was %o)" % (after[3], before[3]))
+os.close(master)
+os.close(slave)
 
 
 # --- on a terminal ---
@@ -178,6 +208,26 @@ t = Terminal(["a.xm", "vor.xm"], 100)
 first = t.status(1.0)
 check(first.startswith("1/2 a.xm  0:0") and "/ 0:30.7" in first and meter(first) is not None,
       "a terminal shows file, time and length, a meter of 8 channels: %r" % first)
+check(re.search(r"  ord 0/4 pat 0 row +\d+  spd \d+ bpm \d+  vol 25  8 ch \[", first) is not None,
+      "... order, pattern, row, speed, BPM, volume and the channels: %r" % first)
+check(len(first) <= 99, "... within 100 columns (%d)" % len(first))
+check("a.xm" + summary in t.text, "... after a summary of the module")
+t.text = ""
+t.key("h", 0.4)
+check("keys:" in t.text and "  q            quit" in t.text and "solo that channel" in t.text,
+      "h shows the keys: %r" % t.text[:300])
+t.text = ""
+t.key("?", 0.4)
+check("keys:" in t.text, "... and so does ?")
+line = t.key(" ", 0.6)
+paused_at = song_time(line)
+check("paused" in line and meter(line) is not None and meter(line).strip() == "",
+      "space pauses, said plainly, with the meters stopped: %r" % line)
+line = t.status(0.6)
+check(song_time(line) == paused_at, "... and the time stands still (%s, %s)" % (paused_at, song_time(line)))
+line = t.key(" ", 0.6)
+check("paused" not in line and song_time(line) is not None and song_time(line) > paused_at,
+      "space again goes on: %r" % line)
 line = t.key("1")
 check(meter(line) is not None and meter(line)[0] == "m" and "m" not in meter(line)[1:],
       "key 1 mutes channel 1: %r" % meter(line))
@@ -205,11 +255,12 @@ check(before is not None and after is not None and 4.5 <= after - before <= 5.8,
 back = song_time(t.key("\x1b[D", 0.3))
 check(back is not None and -5.5 <= back - after <= -4.2, "the left arrow 5 s back (%s -> %s)" % (after, back))
 line = t.key("\x1b[A", 0.3)
-order = re.search(r"order (\d)/4", line)
+order = re.search(r"ord (\d)/4", line)
 check(order is not None and order.group(1) == "1" and 7.6 <= song_time(line) <= 8.5,
       "the up arrow goes to the next order, at the song's time of it: %r" % line)
 line = t.key("n", 1.0)
 check(line.startswith("2/2 VoR Theme  0:0") and "/ 1:37.9" in line, "n plays the next file: %r" % line)
+check('vor.xm: "VoR Theme" (XM' in t.text, "... with its summary")
 line = t.key("p", 1.0)
 check(line.startswith("1/2 a.xm  0:0"), "p the previous one, from its start: %r" % line)
 t.resize(40)

@@ -30,7 +30,7 @@ bool WriteCaptureAudio(const std::string& path, uint64_t firstFrame, uint64_t la
   WavFile wav{};
   if (!CreateWavFile(&wav, path.c_str(), 48000, WavSamples::kInt16,
                      static_cast<uint32_t>((lastFrame - firstFrame + 1) * kAudioFramesPerVideoFrame))) {
-    std::fprintf(stderr, "molten-glass-capture: cannot write \"%s\": %s\n", path.c_str(),
+    std::fprintf(stderr, "molten-glass-capture: %s: %s\n", path.c_str(),
                  std::strerror(errno));
     mgm_close(song);
     return false;
@@ -53,7 +53,7 @@ bool WriteCaptureAudio(const std::string& path, uint64_t firstFrame, uint64_t la
   }
   mgm_close(song);
   if (!CloseWavFile(&wav)) {
-    std::fprintf(stderr, "molten-glass-capture: writing \"%s\" failed: %s\n", path.c_str(),
+    std::fprintf(stderr, "molten-glass-capture: %s: %s\n", path.c_str(),
                  std::strerror(errno));
     RemoveFailedOutput(path);
     return false;

@@ -17,6 +17,7 @@
 #include "tools/capture/video_writer.h"
 #include "tools/common/interrupt.h"
 #include "tools/common/output_file.h"
+#include "tools/common/program_end.h"
 #include "tools/common/progress.h"
 
 #ifndef _WIN32
@@ -96,9 +97,9 @@ int RunCapture(const CaptureOptions& options) {
 
   const uint64_t firstFrame = options.frames.front().first;
   const uint64_t lastFrame = LastSelectedFrame(options.frames);
-  // An encoded video carries the music unless asked not to.
+  // An encoded video carries the music unless asked not to (a GIF has none).
   const bool encoded = !options.videoPath.empty() && !IsY4mOutput(options.videoPath);
-  const bool muxAudio = encoded && !options.noAudio;
+  const bool muxAudio = encoded && !options.noAudio && VideoKindOf(options.videoPath) != VideoKind::kGif;
   if (encoded && !CheckVideoOutput(options.videoPath, muxAudio, &error)) {
     std::fprintf(stderr, "molten-glass-capture: %s\n", error.c_str());
     return kExitFailure;
@@ -139,8 +140,12 @@ int RunCapture(const CaptureOptions& options) {
                  false,
                  0,
                  options.videoPath.empty() ? nullptr : &video,
-                 StartProgress(options.quiet, "frames", static_cast<double>(lastFrame + 1)),
-                 {}};
+                 StartProgress(options.quiet, "frames",
+                               static_cast<double>(CountWrittenFrames(
+                                   options.frames, static_cast<uint64_t>(kFrameRate / options.fps)))),
+                 {},
+                 "",
+                 false};
   HeadlessSetFrameSink(CaptureFrame, &run);
   int exitCode = RunPresentation();
   EndProgress(&run.progress);
@@ -149,6 +154,7 @@ int RunCapture(const CaptureOptions& options) {
   bool reported = false;
   if (!options.videoPath.empty()) {
     if (!CloseVideoWriter(&video, &error)) {
+      if (options.videoPath == "-" && IsClosedPipe(video.error)) EndByClosedPipe();
       std::fprintf(stderr, "molten-glass-capture: %s: %s\n",
                    options.videoPath == "-" ? "standard output" : options.videoPath.c_str(),
                    error.c_str());

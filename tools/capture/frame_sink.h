@@ -17,9 +17,15 @@ struct CaptureRun {
   bool failed;
   uint64_t chosenCount;
   VideoWriter* video;  // null without --video
-  Progress progress;
+  Progress progress;   // counts the frames written
   std::vector<uint32_t> scaled;
+  char leadIn[80];     // the progress line's note while the frames before the first are drawn
+  bool estimated;      // the estimate of a long run was printed
 };
+
+// The frames a run writes: those selected, every frameStep-th from the
+// first.
+uint64_t CountWrittenFrames(const std::vector<FrameRange>& frames, uint64_t frameStep);
 
 // The headless window's frame sink; `user` is the CaptureRun. Asks the
 // presentation to close after the last chosen frame or a failed write.

@@ -13,8 +13,11 @@
 #include "tools/capture/capture_run.h"
 #include "tools/capture/options.h"
 #include "tools/common/interrupt.h"
+#include "tools/common/program_end.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int CaptureMain(int argc, char** argv) {
 #ifndef _WIN32
   // A reader or encoder that goes away early is an error this tool reports.
   std::signal(SIGPIPE, SIG_IGN);
@@ -24,3 +27,7 @@ int main(int argc, char** argv) {
   if (int code = ParseCaptureOptions(argc, argv, &options); code >= 0) return code;
   return RunCapture(options);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram("molten-glass-capture", CaptureMain, argc, argv); }

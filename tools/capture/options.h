@@ -9,9 +9,11 @@
 
 // The presentation's frames per second.
 constexpr int kFrameRate = 120;
+// The frames of 24 hours of show, the most one run draws.
+constexpr uint64_t kMostFrames = uint64_t{24} * 3600 * kFrameRate;
 
 struct CaptureOptions {
-  uint32_t seed = 0;
+  uint32_t seed = 1;
   std::vector<FrameRange> frames;
   int fps = kFrameRate;
   bool scaled = false;

@@ -9,6 +9,7 @@
 #include <csignal>
 #endif
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,32 +29,31 @@ namespace {
   return !path.empty() && path[0] == '-' ? "./" + path : path;
 }
 
-bool EndsWith(const std::string& s, const char* suffix) {
-  size_t n = std::strlen(suffix);
-  return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
-}
-
-// ffmpeg's messages as one line: its "[muxer @ 0x...] " prefixes dropped,
-// the lines joined with "; ".
-std::string OneLine(const std::string& text) {
-  std::string out, line;
-  auto flush = [&]() {
+// ffmpeg's reason in one line: the first thing it says, which names the
+// cause (the lines after it repeat the consequences: "Could not write
+// header ...", "Error initializing output stream 0:1 --"), without its
+// "[muxer @ 0x...] " prefix or trailing dashes.
+[[maybe_unused]] std::string OneLine(const std::string& text) {
+  std::string line;
+  size_t at = 0;
+  while (at < text.size() && line.empty()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    line = text.substr(at, end - at);
+    at = end + 1;
     if (line.size() > 1 && line[0] == '[') {
       size_t close = line.find("] ");
       if (close != std::string::npos && line.find(" @ ") < close) line.erase(0, close + 2);
     }
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
-    if (!line.empty()) out += (out.empty() ? "" : "; ") + line;
-    line.clear();
-  };
-  for (char c : text) {
-    if (c == '\n') flush(); else line += c;
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '-' ||
+                             line.back() == ':')) {
+      line.pop_back();
+    }
   }
-  flush();
-  return out;
+  return line;
 }
 
-std::string ReadAll(FILE* file) {
+[[maybe_unused]] std::string ReadAll(FILE* file) {
   std::string text;
   if (file == nullptr) return text;
   std::rewind(file);
@@ -93,7 +93,16 @@ bool WriteY4mFrame(VideoWriter* w, const uint32_t* pixels) {
 
 }  // namespace
 
-bool IsY4mOutput(const std::string& path) { return path == "-" || EndsWith(path, ".y4m"); }
+bool IsY4mOutput(const std::string& path) { return VideoKindOf(path) == VideoKind::kY4m; }
+
+VideoKind VideoKindOf(const std::string& path) {
+  std::string extension = ExtensionOf(path);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (path == "-" || extension == ".y4m") return VideoKind::kY4m;
+  if (extension == ".gif") return VideoKind::kGif;
+  if (extension == ".webm") return VideoKind::kWebm;
+  return VideoKind::kH264;
+}
 
 #ifdef _WIN32
 // The Windows build writes .y4m only.
@@ -105,14 +114,30 @@ bool CheckVideoOutput(const std::string&, bool, std::string* error) {
 #else
 namespace {
 
-// The encoding part of ffmpeg's command line, the same for the check and
-// the capture.
-void AddEncoding(std::vector<std::string>* args, bool withAudio) {
-  for (const char* a : {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"}) {
-    args->emplace_back(a);
+// The encoding part of ffmpeg's command line for the container the name
+// asks for, the same for the check and the capture: VP9 and Opus in WebM,
+// a GIF's own palette (one per run, for its 256 colours; no sound), H.264
+// and AAC in everything else (MP4, MKV, MOV, AVI). Input 0 is the
+// picture, input 1 the sound; both are mapped, so that a container that
+// takes neither (.wav) is refused rather than written without the picture.
+void AddEncoding(std::vector<std::string>* args, const std::string& path, bool withAudio) {
+  const VideoKind kind = VideoKindOf(path);
+  std::vector<const char*> video;
+  if (kind == VideoKind::kGif) {
+    video = {"-filter_complex",
+             "[0:v]vflip,split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse[v]",
+             "-map", "[v]", "-c:v", "gif", "-loop", "0"};
+  } else if (kind == VideoKind::kWebm) {
+    video = {"-map", "0:v", "-vf", "vflip", "-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0",
+             "-row-mt", "1", "-deadline", "good", "-cpu-used", "2", "-pix_fmt", "yuv420p"};
+  } else {
+    video = {"-map", "0:v", "-vf", "vflip", "-c:v", "libx264", "-preset", "medium", "-crf", "18",
+             "-pix_fmt", "yuv420p"};
   }
-  if (withAudio) {
-    for (const char* a : {"-c:a", "aac", "-b:a", "192k", "-shortest"}) args->emplace_back(a);
+  for (const char* a : video) args->emplace_back(a);
+  if (withAudio && kind != VideoKind::kGif) {
+    const char* codec = kind == VideoKind::kWebm ? "libopus" : "aac";
+    for (const char* a : {"-map", "1:a", "-c:a", codec, "-b:a", "192k", "-shortest"}) args->emplace_back(a);
   }
 }
 
@@ -157,7 +182,7 @@ std::string WaitForFfmpeg(pid_t pid, FILE* messages) {
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return "";
   std::string said = OneLine(ReadAll(messages));
-  if (!said.empty()) return "ffmpeg: " + said;
+  if (!said.empty()) return said;
   return WIFEXITED(status) ? "ffmpeg stopped with exit status " + std::to_string(WEXITSTATUS(status))
                            : "ffmpeg was ended by signal " + std::to_string(WTERMSIG(status));
 }
@@ -166,7 +191,7 @@ std::string WaitForFfmpeg(pid_t pid, FILE* messages) {
 
 bool CheckVideoOutput(const std::string& path, bool withAudio, std::string* error) {
   if (!FfmpegAvailable()) {
-    *error = "ffmpeg is not installed; write a .y4m file instead or install ffmpeg";
+    *error = path + ": ffmpeg writes it, and ffmpeg is not installed (a .y4m file needs none)";
     return false;
   }
   // One tiny frame (and sound) encoded as the capture will encode, into a
@@ -185,7 +210,7 @@ bool CheckVideoOutput(const std::string& path, bool withAudio, std::string* erro
   if (withAudio) {
     for (const char* a : {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=stereo"}) args.emplace_back(a);
   }
-  AddEncoding(&args, withAudio);
+  AddEncoding(&args, path, withAudio);
   for (const char* a : {"-frames:v", "1", "-t", "1"}) args.emplace_back(a);
   args.push_back(probe);
   FILE* messages = std::tmpfile();
@@ -201,8 +226,7 @@ bool CheckVideoOutput(const std::string& path, bool withAudio, std::string* erro
   for (size_t at = 0; (at = failure.find(probe, at)) != std::string::npos; at += path.size()) {
     failure.replace(at, probe.size(), path);
   }
-  if (failure.rfind("ffmpeg: ", 0) == 0) failure.erase(0, 8);
-  *error = "ffmpeg cannot write \"" + path + "\": " + failure;
+  *error = path + ": ffmpeg cannot write it: " + failure;
   return false;
 }
 
@@ -226,14 +250,14 @@ bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string&
                      int width, int height, int framesPerSecond, std::string* error) {
   const bool toStandardOutput = path == "-";
   *w = VideoWriter{nullptr, 0, width, height, IsY4mOutput(path),
-                   toStandardOutput, 0, nullptr};
+                   toStandardOutput, 0, nullptr, path};
   if (w->y4m) {
 #ifdef _WIN32
     if (toStandardOutput) _setmode(_fileno(stdout), _O_BINARY);
 #endif
     w->stream = toStandardOutput ? stdout : std::fopen(path.c_str(), "wb");
     if (w->stream == nullptr) {
-      *error = "cannot write \"" + path + "\": " + std::strerror(errno);
+      *error = path + ": " + std::strerror(errno);
       return false;
     }
     std::fprintf(w->stream, "YUV4MPEG2 W%d H%d F%d:1 Ip A1:1 C444 XCOLORRANGE=FULL\n", width,
@@ -263,9 +287,7 @@ bool OpenVideoWriter(VideoWriter* w, const std::string& path, const std::string&
     args.emplace_back("-i");
     args.push_back(AsFileArgument(audioPath));
   }
-  args.emplace_back("-vf");
-  args.emplace_back("vflip");
-  AddEncoding(&args, !audioPath.empty());
+  AddEncoding(&args, path, !audioPath.empty());
   args.push_back(AsFileArgument(path));
   w->messages = std::tmpfile();
   int spawnError = 0;
@@ -304,7 +326,7 @@ bool CloseVideoWriter(VideoWriter* w, std::string* error) {
     bool closed = w->toStandardOutput || std::fclose(w->stream) == 0;
     if (!closed && w->error == 0) w->error = errno != 0 ? errno : EIO;
     ok = !earlier && flushed && closed && w->error == 0;
-    if (!ok) *error = std::string("writing the video failed: ") + std::strerror(w->error ? w->error : EIO);
+    if (!ok) *error = std::strerror(w->error ? w->error : EIO);
   }
   w->stream = nullptr;
 #ifndef _WIN32
@@ -314,7 +336,10 @@ bool CloseVideoWriter(VideoWriter* w, std::string* error) {
     std::string failure = WaitForFfmpeg(w->encoder, w->messages);
     w->encoder = 0;
     if (!failure.empty()) {
-      *error = failure;
+      // The caller names the file; ffmpeg may have named it too.
+      const std::string named = AsFileArgument(w->path) + ": ";
+      if (failure.rfind(named, 0) == 0) failure.erase(0, named.size());
+      *error = "ffmpeg: " + failure;
       ok = false;
     }
   }

@@ -16,15 +16,22 @@ struct VideoWriter {
   bool toStandardOutput;
   int error;       // errno of the first failed write, 0 when none
   FILE* messages;  // what ffmpeg says, kept for one line of ours
+  std::string path;
 };
 
 // True when the path is written as Y4M (".y4m" or "-"), not through ffmpeg.
 bool IsY4mOutput(const std::string& path);
 
+// What a video's name asks for: Y4M written here, or through ffmpeg a GIF
+// (a palette of its own, no sound), WebM (VP9 and Opus) or any other
+// container ffmpeg knows with H.264 and AAC (.mp4, .mkv, .mov, .avi).
+enum class VideoKind { kY4m, kGif, kWebm, kH264 };
+VideoKind VideoKindOf(const std::string& path);
+
 // True when ffmpeg can be started from PATH.
 bool FfmpegAvailable();
 // Before anything is rendered: can ffmpeg write this file (its container
-// chosen by the extension, H.264 and, withAudio, AAC in it)? False with
+// chosen by the extension, the codecs of its VideoKind)? False with
 // *error holding ffmpeg's own reason in one line.
 bool CheckVideoOutput(const std::string& path, bool withAudio, std::string* error);
 // A ".y4m" path or "-" is written directly; anything else is encoded by

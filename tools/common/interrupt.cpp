@@ -42,20 +42,17 @@ const char* SignalName(int sig) {
   }
 }
 
-void OnInterruption(int sig) {
+// Ends the marked output's writer and removes the marked files that are
+// regular files; the names removed are added to `line` when given.
+void RemoveMarked(char* line, size_t size) {
 #ifndef _WIN32
   if (gWriter > 0) {
     kill(static_cast<pid_t>(gWriter), SIGKILL);
     while (waitpid(static_cast<pid_t>(gWriter), nullptr, 0) < 0 && errno == EINTR) {
     }
+    gWriter = 0;
   }
 #endif
-  static char line[kPathBytes + 256];
-  line[0] = '\0';
-  if (gTerminal) Append(line, sizeof line, "\r\n");  // below a progress line
-  Append(line, sizeof line, gTool);
-  Append(line, sizeof line, ": ");
-  Append(line, sizeof line, SignalName(sig));
   bool first = true;
   for (int i = 0; i < kSlots; ++i) {
     if (!gMarked[i]) continue;
@@ -66,11 +63,22 @@ void OnInterruption(int sig) {
     struct stat info;
     bool removed = lstat(gPaths[i], &info) == 0 && S_ISREG(info.st_mode) && unlink(gPaths[i]) == 0;
 #endif
-    if (!removed) continue;
-    Append(line, sizeof line, first ? "; removed the unfinished " : ", ");
-    Append(line, sizeof line, gPaths[i]);
+    gMarked[i] = 0;
+    if (!removed || line == nullptr) continue;
+    Append(line, size, first ? "; removed the unfinished " : ", ");
+    Append(line, size, gPaths[i]);
     first = false;
   }
+}
+
+void OnInterruption(int sig) {
+  static char line[kPathBytes + 256];
+  line[0] = '\0';
+  if (gTerminal) Append(line, sizeof line, "\r\n");  // below a progress line
+  Append(line, sizeof line, gTool);
+  Append(line, sizeof line, ": ");
+  Append(line, sizeof line, SignalName(sig));
+  RemoveMarked(line, sizeof line);
   Append(line, sizeof line, "\n");
 #ifdef _WIN32
   _write(2, line, static_cast<unsigned>(std::strlen(line)));
@@ -133,3 +141,5 @@ void MarkFinished(const std::string& path) {
 }
 
 void SetUnfinishedWriter(long pid) { gWriter = static_cast<sig_atomic_t>(pid); }
+
+void RemoveUnfinishedOutputs() { RemoveMarked(nullptr, 0); }

@@ -16,3 +16,7 @@ void MarkFinished(const std::string& path);
 // A child process that writes a marked output; ended (and waited for)
 // before the output is removed. 0 forgets it.
 void SetUnfinishedWriter(long pid);
+// Ends the writer and removes every output still marked unfinished, saying
+// nothing: for a run that ends early by another way (out of memory, a
+// closed pipe).
+void RemoveUnfinishedOutputs();

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/common/program_end.h"
+
 #ifdef _WIN32
 #include <io.h>
 #define access _access
@@ -28,7 +30,8 @@ void RemoveFailedOutput(const std::string& path) {
 bool FinishStandardOutput(const char* tool) {
   errno = 0;
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-  std::fprintf(stderr, "%s: writing to standard output failed: %s\n", tool,
+  if (IsClosedPipe(errno)) EndByClosedPipe();
+  std::fprintf(stderr, "%s: standard output: %s\n", tool,
                errno != 0 ? std::strerror(errno) : "write error");
   return false;
 }
@@ -50,11 +53,15 @@ bool MakeOutputFolder(const std::string& dir, std::string* error) {
   }
   std::filesystem::create_directories(dir, code);
   if (code) {
-    *error = "cannot create \"" + dir + "\": " + code.message();
+    *error = dir + ": " + code.message();
     return false;
   }
-  if (!std::filesystem::is_directory(dir, code) || access(dir.c_str(), W_OK) != 0) {
-    *error = "\"" + dir + "\" is not a writable folder";
+  if (!std::filesystem::is_directory(dir, code)) {
+    *error = dir + ": " + std::strerror(ENOTDIR);
+    return false;
+  }
+  if (access(dir.c_str(), W_OK) != 0) {
+    *error = dir + ": " + std::strerror(errno);
     return false;
   }
   return true;

@@ -44,14 +44,24 @@ std::string RowText(const mgm_song* song, uint32_t pattern, uint32_t row, uint32
   mgm_pattern p{};
   if (mgm_get_info(song, &info) != MGM_OK || mgm_get_pattern(song, pattern, &p) != MGM_OK || row >= p.rows) return "";
   char head[16];  // room for any row number the format could write
-  std::snprintf(head, sizeof head, "%02u|", row);
+  // Three digits for every row of a pattern longer than 100, so that its
+  // columns stay put from row 100 on.
+  std::snprintf(head, sizeof head, "%0*u|", p.rows > 100 ? 3 : 2, row);
   std::string line = head;
-  for (uint32_t c = firstChannel; c < info.channels; ++c) {
-    if (c > firstChannel && static_cast<int>(line.size()) + kCellTextWidth + 1 > columns) break;
+  uint32_t c = firstChannel;
+  for (; c < info.channels; ++c) {
+    // The last cell leaves room for the sign of channels beyond the edge.
+    const int after = c + 1 < info.channels ? kMoreChannelsWidth : 0;
+    if (c > firstChannel && static_cast<int>(line.size()) + kCellTextWidth + 1 + after > columns) break;
     mgm_cell cell{};
     mgm_get_cell(song, pattern, row, c, &cell);
     line += CellText(cell);
     line += '|';
+  }
+  if (c < info.channels) {
+    char more[16];
+    std::snprintf(more, sizeof more, "+%u", info.channels - c);
+    line += more;
   }
   return line;
 }

@@ -1,6 +1,8 @@
 #include "tools/common/song_info.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -16,6 +18,43 @@ const char* LoopName(uint32_t type) {
 const char* KindName(const mgm_sample& s) {
   if (s.packed) return "4-bit packed";
   return s.bits == 16 ? "16-bit" : "8-bit";
+}
+
+// A name as the file holds it, for a line of text: trailing blanks dropped,
+// bytes that are no printable ASCII as '?'.
+std::string Printable(const char* name) {
+  std::string s;
+  for (const char* c = name; *c != '\0'; ++c) {
+    const unsigned char b = static_cast<unsigned char>(*c);
+    s += b >= 32 && b < 127 ? static_cast<char>(b) : '?';
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Every instrument and sample name that is not blank, in the file's order:
+// where modules keep their message and credits (often in instruments
+// without samples).
+void PrintNames(const mgm_song* song, const mgm_info& info) {
+  std::vector<std::string> instruments, samples;
+  for (uint32_t i = 0; i < info.instruments; ++i) {
+    mgm_instrument in{};
+    mgm_get_instrument(song, i, &in);
+    const std::string name = Printable(in.name);
+    if (!name.empty()) instruments.push_back(std::to_string(i + 1) + " \"" + name + "\"");
+    for (uint32_t k = 0; k < in.samples; ++k) {
+      mgm_sample sm{};
+      mgm_get_sample(song, i, k, &sm);
+      const std::string sample = Printable(sm.name);
+      if (!sample.empty()) {
+        samples.push_back(std::to_string(i + 1) + "." + std::to_string(k + 1) + " \"" + sample + "\"");
+      }
+    }
+  }
+  if (!instruments.empty()) std::printf("instrument names:\n");
+  for (const std::string& line : instruments) std::printf("  %s\n", line.c_str());
+  if (!samples.empty()) std::printf("sample names:\n");
+  for (const std::string& line : samples) std::printf("  %s\n", line.c_str());
 }
 
 void PrintEnvelope(const char* name, const mgm_envelope& e) {
@@ -72,11 +111,15 @@ void PrintSongInfo(const mgm_song* song, const char* length) {
     for (uint32_t k = 0; k < in.samples; ++k) {
       mgm_sample sm{};
       mgm_get_sample(song, i, k, &sm);
-      std::printf("    sample %u: %u samples, %s, %s", k + 1, sm.length, KindName(sm), LoopName(sm.loop_type));
+      const std::string name = Printable(sm.name);
+      std::printf("    sample %u", k + 1);
+      if (!name.empty()) std::printf(" \"%s\"", name.c_str());
+      std::printf(": %u samples, %s, %s", sm.length, KindName(sm), LoopName(sm.loop_type));
       if (sm.loop_type != 0) std::printf(" %u + %u", sm.loop_start, sm.loop_length);
       std::printf(", volume %u, finetune %d, panning %u, relative note %d\n", sm.volume, sm.finetune,
                   sm.panning, sm.relative_note);
     }
   }
+  PrintNames(song, info);
   std::printf("heap: %zu bytes\n", info.memory_bytes);
 }

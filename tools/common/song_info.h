@@ -1,6 +1,7 @@
 // Prints what the loader made of a song (title, tracker, channels, orders,
-// patterns, and the instruments that have samples, with their names and
-// samples), for the module tools.
+// patterns, the instruments that have samples, with their names and
+// samples, and every instrument and sample name: the module's message),
+// for the module tools.
 #pragma once
 
 #include <mgm.h>

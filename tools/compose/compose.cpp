@@ -1,8 +1,11 @@
 #include "tools/compose/compose.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <vector>
 
@@ -12,11 +15,12 @@
 namespace {
 
 bool WriteFile(const std::string& path, const void* data, size_t size, std::string* error) {
+  errno = 0;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
   out.close();
   if (!out) {
-    *error = "cannot write " + path;
+    *error = path + ": " + std::strerror(errno != 0 ? errno : EIO);
     // Never leave a half-written asset behind (only ever a regular file).
     std::error_code ignored;
     if (std::filesystem::is_regular_file(path, ignored)) std::filesystem::remove(path, ignored);
@@ -28,9 +32,13 @@ bool WriteFile(const std::string& path, const void* data, size_t size, std::stri
 }  // namespace
 
 bool ComposeAssets(const std::string& scorePath, const std::string& outputDir, std::string* error) {
-  std::ifstream in(scorePath, std::ios::binary);
+  // "-" is standard input, as for every tool.
+  errno = 0;
+  std::ifstream file;
+  if (scorePath != "-") file.open(scorePath, std::ios::binary);
+  std::istream& in = scorePath == "-" ? std::cin : file;
   if (!in) {
-    *error = "cannot read " + scorePath;
+    *error = scorePath + ": " + std::strerror(errno != 0 ? errno : EIO);
     return false;
   }
   std::stringstream text;

@@ -19,6 +19,7 @@
 #include "shell/screen.h"
 #include "tools/common/frame_image.h"
 #include "tools/common/output_file.h"
+#include "tools/common/program_end.h"
 
 namespace {
 
@@ -146,7 +147,9 @@ void DestroyStates(PreviewState* s) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int EffectPreviewMain(int argc, char** argv) {
   std::string effects = "EFFECT, one of:";
   std::vector<std::string> names;
   for (const PreviewEffect& e : kEffects) {
@@ -216,7 +219,7 @@ int main(int argc, char** argv) {
       std::string path = outDir + name;
       errno = 0;
       if (!WriteFramePng(path, screen->pixels, screen->width, screen->height)) {
-        std::fprintf(stderr, "effect-preview: cannot write \"%s\": %s\n", path.c_str(),
+        std::fprintf(stderr, "effect-preview: %s: %s\n", path.c_str(),
                      errno ? std::strerror(errno) : "write error");
         exitCode = 1;
       }
@@ -227,3 +230,7 @@ int main(int argc, char** argv) {
   DestroyScreen(screen);
   return exitCode;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram("effect-preview", EffectPreviewMain, argc, argv); }

@@ -10,11 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "base/command_line.h"
 #include "small_png.h"
+#include "tools/common/program_end.h"
 
 namespace {
 
@@ -39,9 +41,13 @@ bool Fail(const std::string& path, int line, const std::string& message) {
 // Reads "glyph CODE NAME" headers, each followed by 16 rows of 16 '#' or
 // '.'; blank lines and lines starting with '#' outside a grid are ignored.
 bool ReadShapes(const std::string& path, std::vector<Shape>& shapes) {
-  std::ifstream in(path);
+  // "-" is standard input, as for every tool.
+  errno = 0;
+  std::ifstream file;
+  if (path != "-") file.open(path);
+  std::istream& in = path == "-" ? std::cin : file;
   if (!in) {
-    std::fprintf(stderr, "font-gen: cannot read %s\n", path.c_str());
+    std::fprintf(stderr, "font-gen: %s: %s\n", path.c_str(), std::strerror(errno != 0 ? errno : EIO));
     return false;
   }
   shapes.assign(kGlyphCount, Shape{});
@@ -115,14 +121,16 @@ std::vector<uint8_t> DrawAtlas(const std::vector<Shape>& shapes) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int FontGenMain(int argc, char** argv) {
   CLI::App app{"Draws the font atlas the presentation embeds from its hand-drawn glyph shapes "
                "(white shapes; the one-pixel black outline is derived), e.g. font-gen "
                "assets/font.txt assets/font.png.",
                "font-gen"};
   SetUpToolArguments(&app);
   std::string source, output;
-  app.add_option("SOURCE", source, "the glyph shapes, e.g. assets/font.txt")->required();
+  app.add_option("SOURCE", source, "the glyph shapes, e.g. assets/font.txt; \"-\" reads them from standard input")->required();
   app.add_option("OUTPUT", output, "the atlas PNG to write, e.g. assets/font.png")->required();
   bool quiet = false;
   app.add_flag("-q,--quiet", quiet, "accepted as by every program (this one prints only its errors)");
@@ -132,9 +140,13 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> rgba = DrawAtlas(shapes);
   errno = 0;
   if (!WriteSmallPng(output, rgba.data(), kWidth, kHeight)) {
-    std::fprintf(stderr, "font-gen: cannot write %s: %s\n", output.c_str(),
+    std::fprintf(stderr, "font-gen: %s: %s\n", output.c_str(),
                  errno ? std::strerror(errno) : "write error");
     return kExitFailure;
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram("font-gen", FontGenMain, argc, argv); }

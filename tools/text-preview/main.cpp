@@ -20,6 +20,7 @@
 #include "shell/screen.h"
 #include "tools/common/frame_image.h"
 #include "tools/common/output_file.h"
+#include "tools/common/program_end.h"
 
 namespace {
 
@@ -61,7 +62,9 @@ bool WriteAtlas(const Font* font, const std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int TextPreviewMain(int argc, char** argv) {
   CLI::App app{"Draws the font atlas, typewriter lines, the scroller strips and the closing "
                "text as PNG files: OUTDIR/font-atlas.png, text-preview.png and closing-ring.png.",
                "text-preview"};
@@ -144,9 +147,13 @@ int main(int argc, char** argv) {
   DestroyFont(font);
   DestroyScreen(screen);
   if (!ok) {
-    std::fprintf(stderr, "text-preview: cannot write into %s: %s\n", dir.c_str(),
+    std::fprintf(stderr, "text-preview: %s: %s\n", dir.c_str(),
                  errno ? std::strerror(errno) : "write error");
     return kExitFailure;
   }
   return 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram("text-preview", TextPreviewMain, argc, argv); }

@@ -3,49 +3,50 @@
 // or why it refused it (exit code 1). The length is one pass of the song,
 // found by running the sequencer without mixing. --json prints the same
 // as one JSON object per file, --short one line per file (layouts.h).
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include <mgm.h>
 
 #include "base/command_line.h"
-#include "tools/common/output_file.h"
 #include "tools/common/module_input.h"
+#include "tools/common/output_file.h"
+#include "tools/common/program_end.h"
 #include "tools/xm-info/layouts.h"
 #include "tools/xm-info/options.h"
 
 namespace {
 
+// A file not described: one line on stderr, and a JSON object for it.
+bool Refuse(const std::string& path, Layout layout, const std::string& line, const std::string& reason) {
+  std::fprintf(stderr, "xm-info: %s\n", line.c_str());
+  if (layout == Layout::kJson) PrintJsonRefusal(path, reason.c_str());
+  return false;
+}
+
 // One file; false when it was refused.
 bool Describe(const std::string& path, Layout layout, bool heading, bool* first) {
-  mgm_error error{};
-  FILE* probe = path == "-" ? nullptr : std::fopen(path.c_str(), "rb");
-  mgm_song* song = nullptr;
-  ModuleInput input;
-  if (path != "-" && probe == nullptr) {
-    std::snprintf(error.message, sizeof error.message, "%s", std::strerror(errno));
-  } else {
-    if (probe != nullptr) std::fclose(probe);
-    input = OpenModuleInput(path);
-    song = OpenSongInput(input, nullptr, &error);
+  const ModuleInput input = ReadModuleInput(path);
+  if (!ModuleInputRead(input)) {
+    return Refuse(path, layout, ModuleInputFailure(input), ModuleInputReason(input));
   }
-  if (song == nullptr) {
-    std::fprintf(stderr, "xm-info: %s: %s\n", path.c_str(), error.message);
-    if (layout == Layout::kJson) PrintJsonRefusal(path, error.message);
+  if (StandardOutputIsInput(input)) {
+    // Not even a JSON refusal: that too would land in the module.
+    std::fprintf(stderr, "xm-info: %s: standard output is the module itself; it stays as it is\n",
+                 input.name.c_str());
     return false;
   }
-  // One pass, measured by the sequencer alone when the song was opened.
+  mgm_error error{};
+  mgm_song* song = OpenModuleSong(input, nullptr, &error);
+  if (song == nullptr) {
+    return Refuse(path, layout, input.name + ": module rejected: " + error.message, error.message);
+  }
+  // One pass, measured by the sequencer alone when the song was opened;
+  // what was odd about the file, as the library's loader found it.
   mgm_info info{};
   mgm_get_info(song, &info);
-  if ((info.warnings & MGM_WARNING_ID_TEXT) != 0) {
-    std::fprintf(stderr,
-                 "xm-info: warning: %s does not start with the ID text \"%s\"; it may not be "
-                 "a module at all\n",
-                 path.c_str(), kXmIdText);
-  }
+  if (info.warning[0] != '\0') std::fprintf(stderr, "xm-info: warning: %s: %s\n", input.name.c_str(), info.warning);
   const uint64_t frames = static_cast<uint64_t>(std::llround(info.duration_seconds * kLengthRate));
   const bool endless = frames >= kLengthLimit;
   if (layout == Layout::kJson) {
@@ -61,9 +62,7 @@ bool Describe(const std::string& path, Layout layout, bool heading, bool* first)
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int InfoMain(int argc, char** argv) {
   InfoOptions o;
   if (int code = ParseInfoOptions(argc, argv, &o); code >= 0) return code;
   bool allDescribed = true, first = true;
@@ -73,3 +72,7 @@ int main(int argc, char** argv) {
   if (!FinishStandardOutput("xm-info")) return kExitFailure;
   return allDescribed ? 0 : kExitFailure;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram("xm-info", InfoMain, argc, argv); }

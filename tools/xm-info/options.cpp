@@ -10,7 +10,8 @@ int ParseInfoOptions(int argc, char** argv, InfoOptions* o) {
                "xm-info"};
   SetUpToolArguments(&app);
   bool json = false, brief = false, quiet = false;
-  app.add_option("FILE", o->paths, "the modules (.xm); several are described one after another")
+  app.add_option("FILE", o->paths, "the modules (.xm); several are described one after another; \"-\" reads one from "
+                 "standard input")
       ->required();
   auto* jsonFlag = app.add_flag(
       "--json", json,

@@ -19,7 +19,11 @@ std::string LengthText(uint64_t frames) {
 
 void PrintText(const mgm_song* song, uint64_t frames, bool endless) {
   char length[96];
-  if (endless) {
+  mgm_info info{};
+  mgm_get_info(song, &info);
+  if (info.duration_seconds < 0) {
+    std::snprintf(length, sizeof length, "unknown (one pass does not end within 24 hours)");
+  } else if (endless) {
     std::snprintf(length, sizeof length, "more than 30:00 (one pass does not end by then)");
   } else {
     std::snprintf(length, sizeof length, "%s (%" PRIu64 " frames at 48000 Hz, once)",
@@ -41,7 +45,8 @@ void PrintShort(const std::string& path, const mgm_song* song, uint64_t frames, 
     withSamples += in.samples != 0;
   }
   std::printf("%s: %s, %u channels, %u orders, %u patterns, %u instruments, \"%s\", %s\n",
-              path.c_str(), endless ? "over 30:00" : LengthText(frames).c_str(), info.channels,
+              path.c_str(), info.duration_seconds < 0 ? "unknown" : endless ? "over 30:00" : LengthText(frames).c_str(),
+              info.channels,
               info.orders, info.patterns, withSamples, title.c_str(),
               info.tracker[0] != '\0' ? info.tracker : "no tracker named");
 }

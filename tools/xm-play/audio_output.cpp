@@ -36,6 +36,17 @@ void FillAudio(void* user, Uint8* stream, int bytes) {
   std::memset(out + 2 * n, 0, (frames - n) * 4);
 }
 
+// SDL's own log (the disk driver's "You are using the SDL disk i/o audio
+// driver!", "Writing to file ...") stays off stderr: our lines say what matters.
+void IgnoreSdlLog(void*, int, SDL_LogPriority, const char*) {}
+
+void SayNoDevice(const char* why) {
+  std::fprintf(stderr,
+               "xm-play: no audio device could be opened (%s); without a sound card, "
+               "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw writes the sound to a file\n",
+               why);
+}
+
 }  // namespace
 
 uint32_t OutputLevel(long volume) { return kVolumeTable[volume < 0 ? 0 : volume > 25 ? 25 : volume]; }
@@ -43,8 +54,9 @@ uint32_t OutputLevel(long volume) { return kVolumeTable[volume < 0 ? 0 : volume 
 SDL_AudioDeviceID OpenPlaybackDevice(Playback* playback) {
   // One line of ours when no device opens, not the sound system's own.
   QuietSoundSystemMessages();
+  SDL_LogSetOutputFunction(IgnoreSdlLog, nullptr);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    std::fprintf(stderr, "xm-play: no audio device could be opened: %s\n", SDL_GetError());
+    SayNoDevice(SDL_GetError());
     return 0;
   }
   SDL_AudioSpec want{};
@@ -56,7 +68,7 @@ SDL_AudioDeviceID OpenPlaybackDevice(Playback* playback) {
   want.userdata = playback;
   SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
   if (device == 0) {
-    std::fprintf(stderr, "xm-play: no audio device could be opened: %s\n", SDL_GetError());
+    SayNoDevice(SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
   return device;

@@ -37,6 +37,10 @@ KeyOutcome HandleKey(int key, const mgm_state& state, SDL_AudioDeviceID device, 
     outcome.next = Next::kQuit;
     return outcome;
   }
+  if (key == 'h' || key == '?') {
+    outcome.help = true;
+    return outcome;
+  }
   if (key == 'n' || key == 'p') {
     outcome.next = key == 'n' ? Next::kNextFile : Next::kPreviousFile;
     return outcome;

@@ -1,6 +1,7 @@
 // xm-play's keys: space pause, left/right seek 5 s, up/down next/previous
 // order, n/p next/previous file, 1 ... 9, 0 mute channel 1 ... 10, s and a
-// digit solo it, ! everything heard again, + and - volume, q quits.
+// digit solo it, ! everything heard again, + and - volume, h and ? show
+// the keys, q quits.
 #pragma once
 #include <mgm.h>
 
@@ -13,6 +14,7 @@ enum class Next { kStay, kNextFile, kPreviousFile, kQuit };
 struct KeyOutcome {
   Next next = Next::kStay;
   bool moved = false;  // the song's position jumped: the pattern view starts again
+  bool help = false;   // 'h' or '?': show the keys
 };
 
 // Acts on one key from ReadKey (KEY_NONE does nothing) for the song of

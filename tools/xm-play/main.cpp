@@ -12,11 +12,18 @@
 // (audio_output.h). A block of 1024 frames decodes in well under a
 // millisecond, so the callback is the simplest single consumer: no ring or
 // thread of our own, no copy of the state to keep in step.
+#include "tools/common/program_end.h"
 #include "tools/xm-play/options.h"
 #include "tools/xm-play/play_loop.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int PlayMain(int argc, char** argv) {
   PlayOptions options;
   if (int code = ParsePlayOptions(argc, argv, &options); code >= 0) return code;
   return PlayModules(options);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram("xm-play", PlayMain, argc, argv); }

@@ -4,16 +4,17 @@
 
 int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
   CLI::App app{"Plays modules one after another through the sound card (SDL), once each, with one "
-               "status line: time and length, title, order and row, a level meter per channel. Keys: "
+               "status line: time and length, title, order, pattern and row, speed and BPM, volume, "
+               "the channels with a level meter each. Keys: "
                "space pauses, left and right arrows seek 5 s, up and down next and previous order, n "
                "and p next and previous file, 1 ... 9 and 0 mute channel 1 ... 10, s and a digit solo "
-               "it, ! all channels heard, + and - volume, q quits. Without a sound card: "
+               "it, ! all channels heard, + and - volume, h and ? show the keys, q quits. Without a sound card: "
                "SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=out.raw.",
                "xm-play"};
   SetUpToolArguments(&app);
   SongSettings& song = o->song;
   bool once = false;
-  app.add_option("FILE", o->paths, "the modules (.xm), played in this order")->required();
+  app.add_option("FILE", o->paths, "the modules (.xm), played in this order; \"-\" reads one from standard input")->required();
   app.add_flag("--loop", song.loop, "play each song for ever (n goes on to the next)");
   app.add_flag("--once", once, "play each song once (the default)");
   CLI::Option* seek = app.add_option("--seek", song.seek, "start each song this many seconds in")->type_name("SECONDS");

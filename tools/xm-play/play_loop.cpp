@@ -54,6 +54,7 @@ Next PlaySong(Session* s, const PlaylistSong& song, const std::string& path) {
   s->status.song = &song;
   int64_t lastOrder = -1, lastPattern = -1, lastRow = -1;
   if (!o.quiet && !s->terminal && o.paths.size() > 1) PrintLine(*s, path);
+  if (!o.quiet) PrintLine(*s, SongSummary(song, path == "-" ? song.name : path));
   for (;;) {
     // The song's end: the device has played what it still held.
     if (PlaybackFinished(*s->playback) || StopSignal() != 0) return Next::kNextFile;
@@ -73,6 +74,9 @@ Next PlaySong(Session* s, const PlaylistSong& song, const std::string& path) {
     std::fflush(stdout);
     const KeyOutcome key = HandleKey(ReadKey(o.pattern ? 10 : 50), state, s->device, s->playback, &s->status);
     if (key.next != Next::kStay) return key.next;
+    if (key.help && !o.quiet) {
+      for (const std::string& line : KeyHelp()) PrintLine(*s, line);
+    }
     if (key.moved) lastPattern = -1;
   }
 }

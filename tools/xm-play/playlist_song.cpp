@@ -1,16 +1,12 @@
 #include "tools/xm-play/playlist_song.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <map>
-#include <vector>
-
-#include <sys/stat.h>
 
 #include "tools/common/channel_mask.h"
+#include "tools/common/module_input.h"
 
 namespace {
 
@@ -38,44 +34,35 @@ double SongTime(const PlaylistSong& s, double position) {
 bool LoadPlaylistSong(const std::string& path, const SongSettings& settings, bool alone, PlaylistSong* out,
                       bool* usage) {
   *usage = false;
-  // A regular file the library reads itself; a pipe or other stream can be
-  // read only once, so its bytes are kept for a second play (p).
-  static std::map<std::string, std::vector<uint8_t>> streams;
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    std::fprintf(stderr, "xm-play: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
+  // A pipe or other stream can be read only once: its bytes are kept for a
+  // second play (p). A regular file is read again each time.
+  static std::map<std::string, ModuleInput> streams;
+  auto kept = streams.find(path);
+  ModuleInput input = kept != streams.end() ? kept->second : ReadModuleInput(path);
+  if (!ModuleInputRead(input)) {
+    std::fprintf(stderr, "xm-play: %s\n", ModuleInputFailure(input).c_str());
     return false;
   }
-  if (S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "xm-play: cannot read %s: %s\n", path.c_str(), std::strerror(EISDIR));
+  if (StandardOutputIsInput(input)) {
+    std::fprintf(stderr, "xm-play: %s: standard output is the module itself; it stays as it is\n",
+                 input.name.c_str());
     return false;
   }
-  const bool stream = !S_ISREG(st.st_mode);
-  if (stream && streams.count(path) == 0) {
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr) {
-      std::fprintf(stderr, "xm-play: cannot read %s: %s\n", path.c_str(), std::strerror(errno));
-      return false;
-    }
-    std::vector<uint8_t>& image = streams[path];
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) image.insert(image.end(), chunk, chunk + n);
-    std::fclose(in);
-  }
+  if (!input.identified && kept == streams.end()) streams[path] = input;
   // Loops for ever while its loop entry is found; the repeat is set after.
   const mgm_options options{kPlayRate, -1};
   mgm_error error{};
   PlaylistSong s;
-  s.song = stream ? mgm_open_memory(streams[path].data(), streams[path].size(), &options, &error)
-                  : mgm_open_file(path.c_str(), &options, &error);
+  s.song = OpenModuleSong(input, &options, &error);
   if (s.song == nullptr) {
-    std::fprintf(stderr, "xm-play: %s: module rejected: %s\n", path.c_str(), error.message);
+    std::fprintf(stderr, "xm-play: %s: module rejected: %s\n", input.name.c_str(), error.message);
     return false;
   }
   mgm_get_info(s.song, &s.info);
+  // What was odd about the file, as the library's loader found it.
+  if (s.info.warning[0] != '\0') std::fprintf(stderr, "xm-play: warning: %s: %s\n", input.name.c_str(), s.info.warning);
   auto refuse = [&](const char* format, auto... values) {
-    std::fprintf(stderr, "xm-play: %s: ", path.c_str());
+    std::fprintf(stderr, "xm-play: %s: ", input.name.c_str());
     std::fprintf(stderr, format, values...);
     std::fputc('\n', stderr);
     mgm_close(s.song);
@@ -119,7 +106,7 @@ bool LoadPlaylistSong(const std::string& path, const SongSettings& settings, boo
   while (!s.name.empty() && s.name.back() == ' ') s.name.erase(s.name.size() - 1);
   size_t lead = s.name.find_first_not_of(' ');
   s.name = lead == std::string::npos ? "" : s.name.substr(lead);
-  if (s.name.empty()) s.name = BaseName(path);
+  if (s.name.empty()) s.name = path == "-" ? input.name : BaseName(path);
   *out = s;
   return true;
 }

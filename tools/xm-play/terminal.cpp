@@ -21,6 +21,15 @@ void OnSignal(int signal) {
   if (gStop == 0) gStop = signal;
 }
 
+// A reader of standard output that went away (xm-play | head) ends the
+// player as it ends any filter, by SIGPIPE and silently, but never with
+// the terminal left in key mode.
+void OnClosedPipe(int signal) {
+  if (gKeyMode) tcsetattr(0, TCSANOW, &gSaved);
+  ::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
 int ReadByte(int ms) {
   if (gInputEnded) {
     if (ms > 0) poll(nullptr, 0, ms);
@@ -50,6 +59,10 @@ void EnterKeyMode() {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+  struct sigaction pipe {};
+  pipe.sa_handler = OnClosedPipe;
+  sigemptyset(&pipe.sa_mask);
+  sigaction(SIGPIPE, &pipe, nullptr);
   if (!isatty(0) || tcgetattr(0, &gSaved) != 0) return;
   termios raw = gSaved;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);

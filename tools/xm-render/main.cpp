@@ -10,7 +10,6 @@
 // The options are in options.h, the render in render_run.h.
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include <mgm.h>
@@ -19,51 +18,47 @@
 #include "tools/common/interrupt.h"
 #include "tools/common/mix_kernels_note.h"
 #include "tools/common/module_input.h"
+#include "tools/common/program_end.h"
 #include "tools/xm-render/options.h"
 #include "tools/xm-render/render_run.h"
 
 namespace {
 
-void WarnWithoutIdText(const std::string& path, const mgm_info& info) {
-  if ((info.warnings & MGM_WARNING_ID_TEXT) != 0) {
-    std::fprintf(stderr,
-                 "xm-render: warning: %s does not start with the ID text \"%s\"; it may not be "
-                 "a module at all\n",
-                 path.c_str(), kXmIdText);
-  }
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
+int RenderMain(int argc, char** argv) {
 #ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);  // a reader of "-" that goes away is an error to report
+  // A reader of "-" that goes away ends the render quietly (EndByClosedPipe);
+  // any other broken pipe is an error to report.
+  std::signal(SIGPIPE, SIG_IGN);
 #endif
   CatchInterruptions("xm-render");
   RenderOptions o;
   if (int code = ParseRenderOptions(argc, argv, &o); code >= 0) return code;
   NoteIgnoredMixKernels();
-  const std::string inputName = o.input == "-" ? "standard input" : o.input;
 
-  const ModuleInput input = OpenModuleInput(o.input);
-  if (input.error != 0) {
-    std::fprintf(stderr, "xm-render: cannot read %s: %s\n", inputName.c_str(), std::strerror(input.error));
+  const ModuleInput input = ReadModuleInput(o.input);
+  if (!ModuleInputRead(input)) {
+    std::fprintf(stderr, "xm-render: %s\n", ModuleInputFailure(input).c_str());
     return kExitFailure;
   }
-  if (input.stream && input.image.empty()) {
-    std::fprintf(stderr, "xm-render: %s: module rejected: it is empty\n", inputName.c_str());
-    return kExitFailure;
+  if ((o.output == "-" || o.info) && StandardOutputIsInput(input)) {
+    std::fprintf(stderr, "xm-render: %s: standard output is the module itself; it stays as it is\n",
+                 input.name.c_str());
+    return kExitUsage;
   }
   const mgm_options options = SongOptionsOf(o);
   mgm_error error{};
-  mgm_song* song = OpenSongInput(input, &options, &error);
+  mgm_song* song = OpenModuleSong(input, &options, &error);
   if (song == nullptr) {
-    std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", inputName.c_str(), error.message);
+    std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", input.name.c_str(), error.message);
     return kExitFailure;
   }
   // What was odd about the file, as the library's loader found it.
   mgm_info info{};
   mgm_get_info(song, &info);
-  WarnWithoutIdText(inputName, info);
+  if (info.warning[0] != '\0') std::fprintf(stderr, "xm-render: warning: %s: %s\n", input.name.c_str(), info.warning);
   return RenderSong(o, input, song);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunProgram("xm-render", RenderMain, argc, argv); }

@@ -6,11 +6,14 @@
 #include "tools/common/output_file.h"
 
 int ParseRenderOptions(int argc, char** argv, RenderOptions* o) {
+  // The kinds this build writes, and no others (the Windows build has no
+  // libsndfile: WAV alone).
+  const std::string kinds = KnownSoundExtensions();
   CLI::App app{"Renders a module offline through the player's own block renderer into a "
-               "stereo sound file, by OUT's extension: .wav, .flac, .ogg (Ogg Vorbis) or .opus "
-               "(Ogg Opus); 48000 Hz 16-bit unless asked otherwise. Once by default (up to "
-               "where the song goes past its last order or back to a row it played), N "
-               "passes, or S seconds; at most 30 minutes.",
+               "stereo sound file, by OUT's extension: " + kinds +
+                   "; 48000 Hz 16-bit unless asked otherwise. Once by default (up to "
+                   "where the song goes past its last order or back to a row it played), N "
+                   "passes, or S seconds; at most 30 minutes.",
                "xm-render"};
   SetUpToolArguments(&app);
   app.add_option("IN", o->input, "the module (.xm); \"-\" reads it from standard input")
@@ -22,8 +25,9 @@ int ParseRenderOptions(int argc, char** argv, RenderOptions* o) {
       ->type_name("HZ")
       ->check(WholeNumberIn(8000, 192000));
   app.add_option("--format", o->format,
-                 "samples: s16 (16-bit, default) or f32 (32-bit float, the mix before 16-bit "
-                 "rounding and clipping; WAV, Ogg Vorbis, Opus)")
+                 std::string("samples: s16 (16-bit, default) or f32 (32-bit float, the mix before "
+                             "16-bit rounding and clipping") +
+                     (kinds == ".wav" ? ")" : "; WAV, Ogg Vorbis, Opus)"))
       ->type_name("FORMAT")
       ->check(CLI::IsMember({"s16", "f32"}));
   app.add_option("--loops", o->loops, "play N passes of the song (1 ... 1000)")

@@ -1,7 +1,9 @@
 #include "tools/xm-render/render_run.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "tools/common/channel_mask.h"
 #include "tools/common/interrupt.h"
 #include "tools/common/output_file.h"
+#include "tools/common/program_end.h"
 #include "tools/common/progress.h"
 #include "tools/common/song_info.h"
 #include "tools/xm-render/sample_levels.h"
@@ -160,7 +163,7 @@ int RenderSong(const RenderOptions& o, const ModuleInput& input, mgm_song* song)
 
   SoundFile out{};
   if (!CreateSoundFile(&out, o.output, o.kind, o.samples, rate, static_cast<uint32_t>(expected))) {
-    std::fprintf(stderr, "xm-render: cannot write %s: %s\n", o.output.c_str(), out.error.c_str());
+    std::fprintf(stderr, "xm-render: %s: %s\n", o.output.c_str(), out.error.c_str());
     mgm_close(song);
     return kExitFailure;
   }
@@ -178,7 +181,9 @@ int RenderSong(const RenderOptions& o, const ModuleInput& input, mgm_song* song)
   mgm_close(song);
   EndProgress(&progress);
   if (!CloseSoundFile(&out)) {
-    std::fprintf(stderr, "xm-render: writing %s failed: %s\n", o.output.c_str(), out.error.c_str());
+    // A reader of the pipe that has had enough ends us as it ends cat.
+    if (out.error == std::strerror(EPIPE)) EndByClosedPipe();
+    std::fprintf(stderr, "xm-render: %s: %s\n", o.output.c_str(), out.error.c_str());
     RemoveFailedOutput(o.output);
     return kExitFailure;
   }

@@ -20,7 +20,7 @@ uint64_t OnePassFrames(mgm_song* song, uint32_t rate, uint64_t limit) {
 // costs a silent render instead.
 uint64_t CountFrames(const ModuleInput& input, const mgm_options& options, uint32_t startOrder,
                      uint64_t limit) {
-  mgm_song* song = OpenSongInput(input, &options, nullptr);
+  mgm_song* song = OpenModuleSong(input, &options, nullptr);
   if (song == nullptr) return limit;
   const double rate = options.sample_rate;
   mgm_state state{};
