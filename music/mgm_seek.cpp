@@ -129,10 +129,12 @@ int mgm_seek_seconds(mgm_song* song, double seconds) {
 
 int mgm_seek_order(mgm_song* song, uint32_t order, uint32_t row) {
   if (song == nullptr) return MGM_ERROR_BAD_ARGUMENT;
-  // The order must be in the song and the row in its pattern.
+  // The order must be in the song and the row in its pattern (row 0, where
+  // the order starts, even in a pattern a damaged file left without rows).
   const Song& at = song->song;
-  const bool inside = order < at.songLength && at.patterns != nullptr &&
-                      at.orderTable[order] < at.numPatterns && row < at.patterns[at.orderTable[order]].rows;
+  const bool inside = order < at.songLength &&
+                      (row == 0 || (at.patterns != nullptr && at.orderTable[order] < at.numPatterns &&
+                                    row < at.patterns[at.orderTable[order]].rows));
   song->lastError = inside ? MGM_OK : MGM_ERROR_BAD_ARGUMENT;
   if (!inside) return MGM_ERROR_BAD_ARGUMENT;
   // Where the row first starts in the first pass, from the map.
