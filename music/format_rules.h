@@ -27,5 +27,7 @@ struct FormatRules {
 // FastTracker II's rules: the steps of sequencer.cpp and effect_commands.cpp.
 // A song whose loader named no rules plays by them.
 extern const FormatRules kXmRules;
+// ProTracker's (mod_rules.cpp).
+extern const FormatRules kModRules;
 
 }  // namespace mgm

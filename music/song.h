@@ -155,6 +155,11 @@ struct Channel {
   uint8_t fineVolSlideDownMemory;
   uint8_t finePortaUpMemory;
   uint8_t finePortaDownMemory;
+  // Amiga formats: the finetune the channel's notes take (the sample's, or
+  // a set-finetune command's) and whether tone portamento moves by
+  // semitones (glissando).
+  int8_t noteFinetune;
+  uint8_t glissando;
 };
 
 struct Song {
