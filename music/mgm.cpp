@@ -222,14 +222,13 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
   // its loader then reads from the start (a file stays open between).
   PrepareSource(*source, image, size, kind);
   uint8_t head[kProbeBytes];
-  std::size_t headBytes = 0;
+  uint32_t imageBytes = 0;
   OpenSource(*source);
   if (IsSourceOpen(*source)) {
-    const uint32_t imageBytes = MeasureSourceImage(*source);
-    headBytes = imageBytes < kProbeBytes ? imageBytes : kProbeBytes;
-    ReadSourceAt(*source, 0, head, static_cast<int32_t>(headBytes));
+    imageBytes = MeasureSourceImage(*source);
+    ReadSourceAt(*source, 0, head, static_cast<int32_t>(imageBytes < kProbeBytes ? imageBytes : kProbeBytes));
   }
-  const ModuleFormat& format = ChooseModuleFormat(head, headBytes);
+  const ModuleFormat& format = ChooseModuleFormat(head, imageBytes);
   LoadReport report{};
   const bool loaded = format.load(m->song, *source, heap, report) != 0;
   if (loaded && IsSourceOpen(*source)) format.readNames(*source, m->song, *names);

@@ -57,17 +57,18 @@ int32_t NotePeriodOf(uint32_t note, int32_t finetune) {
   return 4 * AmigaNotePeriod(static_cast<int32_t>(note) - kFirstTableNote, finetune);
 }
 
-// ProTracker's waveforms at position 0 ... 63: sine, ramp, square; the sign
-// is that of the first half.
+// ProTracker's waveforms at position 0 ... 63: sine, ramp down (from 255
+// through 0 to -248), square; positive in the first half.
 int32_t Wave(uint32_t position, uint32_t waveform) {
   const uint32_t p = position & 31;
+  const bool second = (position & 32) != 0;
   int32_t w;
   switch (waveform & 3) {
     case 0: w = kVibratoSine[p]; break;
-    case 1: w = static_cast<int32_t>((position & 32) != 0 ? 255 - p * 8 : p * 8); break;
+    case 1: w = static_cast<int32_t>(second ? p * 8 : 255 - p * 8); break;
     default: w = 255; break;
   }
-  return (position & 32) != 0 ? -w : w;
+  return second ? -w : w;
 }
 
 void SetFlags(Channel* channel, uint8_t flags) { channel->flags |= flags; }
@@ -133,12 +134,6 @@ void VibratoRow(EffectContext& c, uint32_t x, uint32_t y) {
 void TremoloRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (x != 0) c.channel->tremoloSpeed = static_cast<uint8_t>(x);
   if (y != 0) c.channel->tremoloDepth = static_cast<uint8_t>(y);
-}
-// Not ProTracker's, but what later Amiga and PC trackers store, and both
-// peers play: the channel's panning 0 ... 255.
-void PanningRow(EffectContext& c, uint32_t x, uint32_t y) {
-  c.channel->panning = static_cast<int32_t>(16 * x + y);
-  SetFlags(c.channel, UPDATE_PANNING);
 }
 // The offset belongs to this row's note; one at or beyond the sample's end
 // leaves the note its loop, or silence without one.
@@ -237,10 +232,12 @@ void ExtendedRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (kExtendedRowActions[x] != nullptr) kExtendedRowActions[x](c, x, y);
 }
 
+// 8xx and E8x are not ProTracker's: a MOD plays them as it does, as xmp
+// does (openmpt123 pans with 8xx).
 constexpr Action kRowActions[16] = {
     nullptr,          nullptr,         nullptr,         TonePortamentoRow,  // 0 1 2 3
     VibratoRow,       nullptr,         nullptr,         TremoloRow,         // 4 5 6 7
-    PanningRow,       SampleOffsetRow, nullptr,         PositionJumpRow,    // 8 9 A B
+    nullptr,          SampleOffsetRow, nullptr,         PositionJumpRow,    // 8 9 A B
     SetVolumeRow,     PatternBreakRow, ExtendedRow,     SpeedRow,           // C D E F
 };
 

@@ -7,8 +7,10 @@
 // naming each module's check, into one folder for peer_compare.py.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tests/support/mod_builder.h"
 #include "tests/support/module_builder.h"
 
 enum class PeerCheck {
@@ -19,9 +21,17 @@ enum class PeerCheck {
 };
 
 struct PeerModule {
-  std::string name;  // the file name without ".xm": letters, digits, '-' and '_'
+  std::string name;  // the file name without its extension: letters, digits, '-' and '_'
   PeerCheck check;
   XmModule module;
+  // Another format's image, written as it is with its extension ("mod"),
+  // in place of the XM module.
+  std::string extension = "xm";
+  std::vector<uint8_t> image{};
 };
+
+inline PeerModule ModPeerModule(std::string name, PeerCheck check, const ModModule& module) {
+  return {std::move(name), check, XmModule{}, "mod", BuildMod(module)};
+}
 
 bool AddPeerModules(std::vector<PeerModule> (*make)());
