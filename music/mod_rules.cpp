@@ -174,7 +174,11 @@ void SpeedRow(EffectContext& c, uint32_t x, uint32_t y) {
   const uint32_t param = 16 * x + y;
   if (param == 0) return;
   if (param < 32) {
-    c.song->speed = static_cast<int32_t>(param);
+    // A pattern delay on this row counts rows of the new speed.
+    Song& song = *c.song;
+    if (song.patternDelayTicks != 0 && song.speed > 0)
+      song.patternDelayTicks = song.patternDelayTicks / song.speed * static_cast<int32_t>(param);
+    song.speed = static_cast<int32_t>(param);
   } else {
     SetTickFrames(*c.song, param);
   }

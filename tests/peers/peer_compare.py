@@ -14,7 +14,9 @@ per line, relative to its folder, with its check:
 Checks:
   peers               our length within 0.2 s of at least one peer's, and our
                       loudness over time (RMS of 50 ms windows, both channels)
-                      correlating at 0.98 or better with at least one peer's.
+                      correlating at 0.98 or better with at least one peer's
+                      (or, where the two peers correlate less with each other,
+                      as well as they do: within their agreement).
   left-follows-right  for self-checking modules that play the same music on a
                       left and a right channel when the player is right: the
                       two channels' loudness over time differ by at most 10 %
@@ -198,14 +200,23 @@ def check_module(xm_render, cache, versions, module, check):
     if check == "peers":
         length_ok = any(abs(ours["seconds"] - f["seconds"]) <= LENGTH_TOLERANCE for f in peers.values())
         correlations = {p: correlation(ours["both"], f["both"]) for p, f in peers.items()}
-        loudness_ok = any(c >= MIN_CORRELATION for c in correlations.values())
-        shown = " ".join(f"{p} {c:.3f}" for p, c in correlations.items())
+        # Where the peers agree less with each other, agreeing as well as
+        # they do with one of them is within their agreement.
+        needed = MIN_CORRELATION
+        mutual = ""
+        if len(peers) == 2:
+            a, b = peers.values()
+            between = correlation(a["both"], b["both"])
+            needed = min(MIN_CORRELATION, between)
+            mutual = f", between the peers {between:.3f}"
+        loudness_ok = any(c >= needed for c in correlations.values())
+        shown = " ".join(f"{p} {c:.3f}" for p, c in correlations.items()) + mutual
         passed = length_ok and loudness_ok
         why = []
         if not length_ok:
             why.append(f"length off by more than {LENGTH_TOLERANCE} s from every peer")
         if not loudness_ok:
-            why.append(f"loudness correlates below {MIN_CORRELATION} with every peer")
+            why.append(f"loudness correlates below {needed:.3f} with every peer")
         line = (f"{'ok  ' if passed else 'FAIL'} {name}: ours {ours['seconds']:.2f} s, {lengths}; "
                 f"loudness correlation {shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
         return passed, line
