@@ -19,8 +19,9 @@ struct FormatRules {
   // The output frequency in Hz of the channel's pitch this tick (its period
   // and period delta).
   uint32_t (*frequency)(const Song& song, const Channel* channel);
-  // The stereo separation (percent, 0 ... 200) a song of the format plays
-  // at until the caller sets another; 100 leaves every panning as it is.
+  // The stereo separation (percent, 0 ... 200) the decoding interface
+  // plays a song of the format at until the caller sets another; 100
+  // leaves the mix as it is.
   int32_t stereoSeparation;
 };
 

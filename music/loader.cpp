@@ -413,7 +413,6 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   const uint32_t storedPatterns = L.song.numPatterns;
   report.storedPatterns = storedPatterns;
   L.song.rules = &kXmRules;
-  L.song.stereoSeparation = kXmRules.stereoSeparation;
   if (storedPatterns == 0) return Reject(L, LoadFailure::NotModule, "no patterns");
   if (L.song.songLength == 0 || L.song.songLength > 256)
     return Reject(L, L.song.songLength == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,

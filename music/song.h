@@ -226,12 +226,6 @@ struct Song {
   // The rules of the song's format (format_rules.h), named by its loader;
   // null plays by XM's.
   const FormatRules* rules;
-  // Percent of each voice's distance from the centre that is heard (0 mono
-  // ... 100 as the song pans ... 200 twice as wide, clamped at the sides);
-  // mono is stored as -1, and 0 (a song nobody set it for) means 100. A change is heard from the
-  // next tick on every channel (panningChanged).
-  int32_t stereoSeparation;
-  uint8_t panningChanged;
 };
 
 // The empty sample that stands in wherever an instrument has none (shared
