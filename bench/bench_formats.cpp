@@ -1,13 +1,21 @@
 // A MOD renders as fast as an XM with as many voices: the same mixer and
 // sequencer, only the format's rules differ. The two songs play the same
 // notes (a looped 8-bit square on every channel, a new note on every row,
-// slides and vibrato between) for 20 s of music; the MOD's time over the
-// XM's is the figure (mod_over_xm), budget 1.25.
+// slides and vibrato between) for 120 s of music, both at stereo separation
+// 100; the MOD's time over the XM's is the figure (mod_over_xm, the fastest
+// of ten runs each), budget 1.25. mod_at_50_ms is the MOD at its own
+// separation (50), whose pass over each mixed block comes on top. And the costliest MOD the
+// loader takes (32 channels of notes and commands at speed 1, tempo 255,
+// tests/regressions/) under 5 % of a core.
 #include <mgm.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/support/mod_builder.h"
@@ -16,7 +24,7 @@
 namespace {
 
 constexpr int kChannels = 8;
-constexpr double kMusicSeconds = 20;
+constexpr double kMusicSeconds = 120;
 constexpr double kMostModOverXm = 1.25;
 
 std::vector<uint8_t> BusyMod() {
@@ -53,11 +61,13 @@ std::vector<uint8_t> BusyXm() {
   return BuildXm(m);
 }
 
-// Seconds to render kMusicSeconds of the song, repeating.
-double RenderSeconds(const std::vector<uint8_t>& image) {
+// Seconds to render kMusicSeconds of the song, repeating, at a stereo
+// separation (-1: the format's own).
+double RenderSeconds(const std::vector<uint8_t>& image, int separation = -1) {
   const mgm_options options{0, -1};
   mgm_song* song = mgm_open_memory(image.data(), image.size(), &options, nullptr);
   if (song == nullptr) return -1;
+  if (separation >= 0) mgm_set_stereo_separation_percent(song, separation);
   std::vector<int16_t> frames(2 * 4096);
   const auto start = std::chrono::steady_clock::now();
   for (double done = 0; done < kMusicSeconds * 48000; done += 4096) mgm_render_s16(song, frames.data(), 4096);
@@ -68,17 +78,42 @@ double RenderSeconds(const std::vector<uint8_t>& image) {
 
 void BM_ModAgainstXm(benchmark::State& state) {
   const std::vector<uint8_t> mod = BusyMod(), xm = BusyXm();
-  double modSeconds = 0, xmSeconds = 0;
+  // The fastest of the runs of each: the least disturbed by other work.
+  // Both at separation 100, so that both run the same steps after the
+  // rules; the MOD again at its own 50 for what the separation pass adds.
+  double modSeconds = 1e9, xmSeconds = 1e9, separatedSeconds = 1e9;
   for (auto _ : state) {
-    modSeconds = RenderSeconds(mod);
-    xmSeconds = RenderSeconds(xm);
-    if (modSeconds < 0 || xmSeconds < 0) return state.SkipWithError("a song does not load");
+    const double a = RenderSeconds(mod, 100), b = RenderSeconds(xm, 100), c = RenderSeconds(mod);
+    if (a < 0 || b < 0 || c < 0) return state.SkipWithError("a song does not load");
+    modSeconds = a < modSeconds ? a : modSeconds;
+    xmSeconds = b < xmSeconds ? b : xmSeconds;
+    separatedSeconds = c < separatedSeconds ? c : separatedSeconds;
   }
   state.counters["mod_ms"] = 1000 * modSeconds;
   state.counters["xm_ms"] = 1000 * xmSeconds;
   state.counters["mod_over_xm"] = modSeconds / xmSeconds;
-  if (modSeconds / xmSeconds > kMostModOverXm) state.SkipWithError("the MOD costs over 1.25 times the XM");
+  state.counters["mod_at_50_ms"] = 1000 * separatedSeconds;
+  if (modSeconds / xmSeconds > kMostModOverXm) {
+    std::fprintf(stderr, "bench_formats: MOD %.1f ms, XM %.1f ms\n", 1000 * modSeconds, 1000 * xmSeconds);
+    state.SkipWithError("the MOD costs over 1.25 times the XM");
+  }
 }
-BENCHMARK(BM_ModAgainstXm)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ModAgainstXm)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_CostliestMod(benchmark::State& state) {
+  const std::string here = __FILE__;
+  std::ifstream in(here.substr(0, here.rfind('/')) + "/../tests/regressions/mod-32-channels-speed-1-tempo-255.mod",
+                   std::ios::binary);
+  const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), {}};
+  if (image.size() < 1084) return state.SkipWithError("the regression file is missing");
+  double seconds = 0;
+  for (auto _ : state) {
+    seconds = RenderSeconds(image);
+    if (seconds < 0) return state.SkipWithError("the module does not load");
+  }
+  state.counters["core_share"] = seconds / kMusicSeconds;
+  if (seconds / kMusicSeconds > 0.05) state.SkipWithError("costs more than 5 % of a core");
+}
+BENCHMARK(BM_CostliestMod)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -251,20 +251,32 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
 }
 
 // The stereo separation on a mixed block: each frame's side (half the
-// difference of left and right) scaled by percent / 100 about its middle.
-// The mix is linear, so this is each voice's distance from the centre
-// scaled alike (beyond 100 a side may go past the other, out of phase).
+// difference of left and right) scaled by percent / 100 (in 16.16 fixed
+// point) about its middle. The mix is linear, so this is each voice's
+// distance from the centre scaled alike (beyond 100 a side may go past the
+// other, out of phase).
 int32_t ClampToMix(int64_t value) {
   return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
 }
 
 void SeparateStereo(int32_t* mix, uint32_t frames, int32_t percent) {
   if (percent == 100) return;
+  const int64_t scale = int64_t{percent} * 65536 / 100;
+  if (percent < 100) {
+    // Each side then stays between the two: nothing to clamp.
+    for (uint32_t i = 0; i < frames; ++i) {
+      const int64_t left = mix[2 * i], right = mix[2 * i + 1];
+      const int64_t middle = left + right, side = ((left - right) * scale) >> 16;
+      mix[2 * i] = static_cast<int32_t>((middle + side) >> 1);
+      mix[2 * i + 1] = static_cast<int32_t>((middle - side) >> 1);
+    }
+    return;
+  }
   for (uint32_t i = 0; i < frames; ++i) {
     const int64_t left = mix[2 * i], right = mix[2 * i + 1];
-    const int64_t middle = left + right, side = (left - right) * percent / 100;
-    mix[2 * i] = ClampToMix((middle + side) / 2);
-    mix[2 * i + 1] = ClampToMix((middle - side) / 2);
+    const int64_t middle = left + right, side = ((left - right) * scale) >> 16;
+    mix[2 * i] = ClampToMix((middle + side) >> 1);
+    mix[2 * i + 1] = ClampToMix((middle - side) >> 1);
   }
 }
 
