@@ -199,7 +199,20 @@ ModModule InstrumentModule() {
   return m;
 }
 
-// 8xx pans the channel (not ProTracker's, but both peers play it).
+// An instrument number alone beside a looping note swaps the sample at the
+// loop (ProTracker's sample swap): openmpt123 plays it so, xmp keeps the
+// old sample until the next note; we follow ProTracker and openmpt123.
+ModModule SampleSwapModule() {
+  ModModule m = Base();
+  m.samples[3] = ModSquare(16, true, 30);
+  m.patterns = {ModPattern{{At(0, 0, "C-2", kSteady), At(8, 0, nullptr, 4), At(16, 0, "C-2", 0),
+                            At(20, 1, "C-2", 4), At(24, 1, nullptr, kSteady), At(28, 1, nullptr, kFading),
+                            Fx(35, 0, kBreak, 0x00)}}};
+  return m;
+}
+
+// 8xx does nothing, as in ProTracker and xmp (openmpt123 pans the channel
+// with it, hard, whatever the stereo separation): the peers disagree.
 ModModule PanningModule() {
   ModModule m = Base();
   m.patterns = {ModPattern{{At(0, 0, "C-2", kSteady, kPanning, 0xFF), At(4, 1, "C-2", kSteady, kPanning, 0x00),
@@ -253,6 +266,7 @@ std::vector<PeerModule> ModModules() {
       ModPeerModule("mod-finetune", C::FollowPeers, FinetuneModule()),
       ModPeerModule("mod-instrument-alone", C::FollowPeers, InstrumentModule()),
       ModPeerModule("mod-panning", C::FollowPeers, PanningModule()),
+      ModPeerModule("mod-sample-swap", C::FollowPeers, SampleSwapModule()),
       ModPeerModule("mod-channels-2chn", C::FollowPeers, ChannelsModule(2, "2CHN")),
       ModPeerModule("mod-channels-6chn", C::FollowPeers, ChannelsModule(6, "6CHN")),
       ModPeerModule("mod-channels-8chn", C::FollowPeers, ChannelsModule(8, "8CHN")),
