@@ -8,11 +8,21 @@
 // holds only cases on which xmp and openmpt123 agree.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/peers/peer_modules.h"
+#include "tests/support/mod_builder.h"
 
 namespace {
+
+// A MOD as a peer module: its image written as NAME.mod.
+PeerModule ModPeerModule(std::string name, PeerCheck check, const ModModule& module) {
+  PeerModule m{std::move(name), check, XmModule{}};
+  m.image = BuildMod(module);
+  m.extension = "mod";
+  return m;
+}
 
 // Commands.
 constexpr uint8_t kArpeggio = 0x0, kPortaUp = 0x1, kPortaDown = 0x2, kTonePorta = 0x3, kVibrato = 0x4,
