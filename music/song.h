@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdint>
 
-namespace mgm {
+#include "music/format_rules.h"
 
-struct FormatRules;
+namespace mgm {
 
 struct Cell {
   uint8_t note;        // 0 none, 1 ... 96 notes, 97 key off
@@ -224,8 +224,8 @@ struct Song {
   uint64_t mutedChannels;
   int32_t* muteScratch;
   // The rules of the song's format (format_rules.h), named by its loader;
-  // null plays by XM's.
-  const FormatRules* rules;
+  // XM's until then.
+  const FormatRules* rules = &kXmRules;
 };
 
 // The empty sample that stands in wherever an instrument has none (shared
