@@ -29,8 +29,12 @@ struct EnvelopePoint {
 
 struct Sample;
 
+// Samples an instrument holds at most: FT2 writes up to 16, other XM
+// writers up to 32.
+constexpr int kMaxInstrumentSamples = 32;
+
 struct Instrument {
-  Sample* samples[16];  // null beyond the instrument's sample count
+  Sample* samples[kMaxInstrumentSamples];  // null beyond the instrument's sample count
   uint8_t keymap[96];   // sample number for each note
   EnvelopePoint volEnvelope[12];
   EnvelopePoint panEnvelope[12];
@@ -157,10 +161,12 @@ struct Channel {
   uint8_t fineVolSlideDownMemory;
   uint8_t finePortaUpMemory;
   uint8_t finePortaDownMemory;
-  // Amiga formats: the finetune the channel's notes take (the sample's, or
-  // a set-finetune command's) and whether tone portamento moves by
-  // semitones (glissando).
-  int8_t noteFinetune;
+  int32_t vibratoDelta;  // the vibrato's offset on its last step
+  int32_t noteFinetune;  // the sounding note's finetune: its sample's, or E5x's
+  uint8_t retrigTicks;  // ticks Rxy has counted since its last retrigger or note
+  uint8_t periodSilenced;  // an Amiga portamento up went past the smallest period
+  int32_t tremoloDelta;  // the tremolo's offset on its last step
+  // Amiga formats: whether tone portamento moves by semitones (glissando).
   uint8_t glissando;
 };
 

@@ -61,12 +61,12 @@ enum {
 
 /* Bits of mgm_info.warnings: what was odd about a file that loaded.
    MGM_WARNING_ID_TEXT: it does not start with the ID text "Extended
-   Module: " (it may not be a module at all). The other two values are
-   reserved: MGM_WARNING_CLAMPED (a header value outside the
-   tracker's range was clamped), which this version does not set, and
-   MGM_WARNING_TRUNCATED (the file ends before the data it announces, the
-   rest plays as silence), which a MOD cut short gets (an XM cut inside
-   its sample data is refused). */
+   Module: " (it may not be a module at all). MGM_WARNING_TRUNCATED: an
+   XM pattern's packed data ends before its last row (the rows it holds
+   play, the rest are empty), or a MOD ends before the data it announces
+   (what is missing plays as silence). MGM_WARNING_CLAMPED is reserved (a
+   header value outside the tracker's range was clamped); this version
+   does not set it. */
 #define MGM_WARNING_TRUNCATED 1u
 #define MGM_WARNING_ID_TEXT 2u
 #define MGM_WARNING_CLAMPED 4u
