@@ -52,7 +52,7 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
     std::memcpy(song->formatName, report.formatName, sizeof song->formatName);
     song->formatName[sizeof song->formatName - 1] = '\0';
     song->truncated = report.truncated;
-    song->separation = song->song.rules->stereoSeparation;
+    song->separation = (song->song.rules != nullptr ? *song->song.rules : kXmRules).stereoSeparation;
   }
   if (song != nullptr && MakeSeekable(*song)) return song;
   if (song != nullptr) {

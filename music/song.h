@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "music/format_rules.h"
-
 namespace mgm {
+
+struct FormatRules;
 
 struct Cell {
   uint8_t note;        // 0 none, 1 ... 96 notes, 97 key off
@@ -234,8 +234,8 @@ struct Song {
   uint64_t mutedChannels;
   int32_t* muteScratch;
   // The rules of the song's format (format_rules.h), named by its loader;
-  // XM's until then.
-  const FormatRules* rules = &kXmRules;
+  // null for XM, which the sequencer's own steps play.
+  const FormatRules* rules;
 };
 
 // The empty sample that stands in wherever an instrument has none (shared
