@@ -17,9 +17,9 @@ constexpr uint32_t kDefaultRate = 48000;
 
 void Fail(mgm_error* error, int code, const char* message) {
   if (error == nullptr) return;
+  std::memset(error, 0, sizeof *error);
   error->code = code;
-  std::strncpy(error->message, message, sizeof error->message - 1);
-  error->message[sizeof error->message - 1] = '\0';
+  std::memcpy(error->message, message, strnlen(message, sizeof error->message - 1));
 }
 
 int CodeOf(LoadFailure failure) {

@@ -150,6 +150,7 @@ int mgm_get_sample(const mgm_song* song, uint32_t instrument, uint32_t sample, m
 int mgm_get_pattern(const mgm_song* song, uint32_t pattern, mgm_pattern* out) {
   const Pattern* p = PatternOf(song, pattern);
   if (p == nullptr || out == nullptr) return MGM_ERROR_BAD_ARGUMENT;
+  std::memset(out, 0, sizeof *out);
   out->rows = p->rows;
   out->packed_bytes = p->packedSize;
   out->stored = pattern < song->storedPatterns;
