@@ -396,6 +396,10 @@ int LoadInstruments(Loader& L, int count, DataBudget& budget, bool dataFollows) 
 
 Sample* const gEmptySample = reinterpret_cast<Sample*>(gEmptySampleStorage.bytes);
 
+void FormatLoadReason(char (&message)[160], const char* format, const long long (&numbers)[3]) {
+  FormatReason(message, format, numbers);
+}
+
 void DetachSong(Song& song) {
   song.patterns = nullptr;
   song.instruments = nullptr;

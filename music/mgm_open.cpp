@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "mg_version.h"
+#include "music/format_rules.h"
 #include "music/mgm_song.h"
+#include "music/module_format.h"
 #include "music/player.h"
 #include "music/sequencer.h"
 #include "music/source.h"
@@ -178,10 +182,29 @@ void ClampHeader(mgm_song& m, const Walk& report) {
   }
 }
 
+// The header walk of an XM; another format's loader tells a cut itself
+// (LoadReport.truncated) and its tempo is the song's.
+// A file that is not a regular one (a pipe) is read once, by the loader.
+bool CanReadAgain(const void* image, uint32_t kind) {
+  if (kind != MUSIC_FROM_FILE) return true;
+  struct stat st{};
+  return stat(static_cast<const char*>(image), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+Walk WalkOf(const mgm_song& m, const void* image, uint32_t size, uint32_t kind) {
+  if (&ModuleFormatOfRules(m.song.rules) == &kXmFormat && CanReadAgain(image, kind))
+    return WalkHeaders(image, size, kind);
+  Walk w;
+  w.headerBpm = m.song.defaultBpm;
+  return w;
+}
+
 // The warnings of a song that loaded, and room for its first-pass map.
 bool Prepare(mgm_song& m, const LoadReport& report, const Walk& walk) {
   if (!report.idText) AddWarning(m, MGM_WARNING_ID_TEXT, "the file does not start with the ID text \"Extended Module: \"");
   WarnTruncated(m, walk);
+  if (report.truncated)
+    AddWarning(m, MGM_WARNING_TRUNCATED, "the file ends before the data it announces; the rest plays as silence");
   // A pattern short of its rows inside the file (a cut already says so).
   if (m.cutPattern != 0 && walk.cutPattern == 0) {
     char text[64];
@@ -218,8 +241,14 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
     return nullptr;
   }
   LoadReport report;
-  mgm_song* song = OpenSong(image, size, kind, rate, repeat, LoadModule, report);
-  if (song != nullptr && Prepare(*song, report, WalkHeaders(image, size, kind)) && MakeSeekable(*song)) return song;
+  mgm_song* song = OpenSong(image, size, kind, rate, repeat, LoadAnyFormat, report);
+  if (song != nullptr) {
+    std::memcpy(song->formatName, report.formatName, sizeof song->formatName);
+    song->formatName[sizeof song->formatName - 1] = '\0';
+    song->truncated = report.truncated;
+    song->separation = (song->song.rules != nullptr ? *song->song.rules : kXmRules).stereoSeparation;
+  }
+  if (song != nullptr && Prepare(*song, report, WalkOf(*song, image, size, kind)) && MakeSeekable(*song)) return song;
   if (song != nullptr) {
     CloseSong(song);
     Fail(error, MGM_ERROR_OUT_OF_MEMORY, "out of memory");
@@ -241,6 +270,11 @@ extern "C" {
 
 unsigned mgm_version(void) {
   return MG_VERSION_MAJOR * 10000u + MG_VERSION_MINOR * 100u + MG_VERSION_PATCH;
+}
+
+int mgm_probe(const void* data, size_t size) {
+  const ModuleFormat* format = ProbeModuleFormat(static_cast<const uint8_t*>(data), size);
+  return format != nullptr ? format->kind : MGM_FORMAT_NONE;
 }
 
 mgm_song* mgm_open_memory(const void* data, size_t size, const mgm_options* options, mgm_error* error) {

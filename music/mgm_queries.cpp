@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "music/mgm_song.h"
+#include "music/module_format.h"
 
 namespace mgm {
 namespace {
@@ -80,6 +81,8 @@ int mgm_get_info(const mgm_song* song, mgm_info* info) {
   info->memory_bytes = song->memoryBytes;
   std::memcpy(info->order_table, s.orderTable, sizeof info->order_table);
   FillWarnings(*song, *info);
+  info->format = ModuleFormatOfRules(s.rules).kind;
+  std::memcpy(info->format_name, song->formatName, sizeof info->format_name - 1);
   return MGM_OK;
 }
 
@@ -142,6 +145,15 @@ int mgm_get_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t 
   const Cell& c = p->cells[static_cast<size_t>(row) * song->song.numChannels + channel];
   *cell = mgm_cell{c.note, c.instrument, c.volume, c.effect, c.param};
   return MGM_OK;
+}
+
+int mgm_format_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t channel, char* text,
+                    size_t size) {
+  if (text != nullptr && size > 0) text[0] = '\0';
+  mgm_cell cell{};
+  if (mgm_get_cell(song, pattern, row, channel, &cell) != MGM_OK) return -1;
+  const Cell c{cell.note, cell.instrument, cell.volume, cell.effect, cell.param};
+  return static_cast<int>(ModuleFormatOfRules(song->song.rules).formatCell(c, text, text != nullptr ? size : 0));
 }
 
 }  // extern "C"

@@ -49,7 +49,7 @@ void SkipBlocksTo(mgm_song& m, uint64_t frame) {
 void SeekFrame(mgm_song& m, uint64_t frame) {
   if (!m.continuous || frame < m.blockStart) Restart(m);
   SkipBlocksTo(m, frame);
-  if (frame >= m.blockStart + m.blockFrames && !m.ended) MixMarkedBlock(m);
+  if (frame >= m.blockStart + m.blockFrames && !m.ended) MixDecodedBlock(m);
   const uint64_t end = m.blockStart + m.blockFrames;
   m.blockUsed = static_cast<uint32_t>((frame < end ? frame : end) - m.blockStart);
   m.position = frame < end ? frame : end;

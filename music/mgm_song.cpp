@@ -51,6 +51,38 @@ void SetOutOfMemory(LoadReport& report) {
   std::memcpy(report.message, kMessage, sizeof kMessage);
 }
 
+// The stereo separation on a mixed block: each frame's side (half the
+// difference of left and right) scaled by percent / 100 (in 16.16 fixed
+// point) about its middle. The mix is linear, so this is each voice's
+// distance from the centre scaled alike (beyond 100 a side may go past the
+// other, out of phase). The decoding interface's alone: the host
+// operations play XM, at 100.
+int32_t ClampToMix(int64_t value) {
+  return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
+}
+
+void SeparateStereo(int32_t* mix, uint32_t frames, int32_t percent) {
+  if (percent == 100) return;
+  const int64_t scale = int64_t{percent} * 65536 / 100;
+  if (percent < 100) {
+    // Each side then stays between the two: nothing to clamp.
+    for (uint32_t i = 0; i < frames; ++i) {
+      const int64_t left = mix[2 * i], right = mix[2 * i + 1];
+      const int64_t middle = left + right, side = ((left - right) * scale) >> 16;
+      mix[2 * i] = static_cast<int32_t>((middle + side) >> 1);
+      mix[2 * i + 1] = static_cast<int32_t>((middle - side) >> 1);
+    }
+    return;
+  }
+  for (uint32_t i = 0; i < frames; ++i) {
+    const int64_t left = mix[2 * i], right = mix[2 * i + 1];
+    const int64_t middle = left + right, side = ((left - right) * scale) >> 16;
+    mix[2 * i] = ClampToMix((middle + side) >> 1);
+    mix[2 * i + 1] = ClampToMix((middle - side) >> 1);
+  }
+}
+
+
 // Hands `frames` frames of the mix to `out`, `kChannels` values a frame: as
 // they are at unity gain in stereo (the default path), else folded to mono
 // ((left + right) / 2) and scaled by the gain, a piece at a time.
@@ -95,7 +127,7 @@ size_t Render(mgm_song* m, Out* frames, size_t count, Convert convert) {
   if (frames == nullptr) return 0;
   size_t done = 0;
   while (done < count) {
-    if (m->blockUsed == m->blockFrames && MixMarkedBlock(*m) == 0) break;
+    if (m->blockUsed == m->blockFrames && MixDecodedBlock(*m) == 0) break;
     size_t n = m->blockFrames - m->blockUsed;
     if (n > count - done) n = count - done;
     HandOut<kChannels>(*m, m->mix + 2 * m->blockUsed, frames + kChannels * done, static_cast<uint32_t>(n), convert);
@@ -230,6 +262,12 @@ uint32_t MixNextBlock(mgm_song& m, int32_t* mix, std::atomic<uint32_t>* timeMs) 
   return m.blockFrames;
 }
 
+uint32_t MixDecodedBlock(mgm_song& m) {
+  const uint32_t frames = MixMarkedBlock(m);
+  SeparateStereo(m.mix, frames, m.separation);
+  return frames;
+}
+
 bool SkipNextBlock(mgm_song& m) {
   if (m.ended) return false;
   m.blockStart += m.blockFrames;
@@ -272,6 +310,14 @@ int mgm_set_repeat(mgm_song* song, int32_t repeat) {
   // An ended song with passes left plays on from where it stopped.
   const uint32_t limit = PassLimit(song->repeat);
   if (song->ended && (limit == 0 || limit > song->song.passesDone)) song->ended = false;
+  return MGM_OK;
+}
+
+int mgm_set_stereo_separation_percent(mgm_song* song, int percent) {
+  if (song == nullptr) return MGM_ERROR_BAD_ARGUMENT;
+  if (percent < 0 || percent > 200) return song->lastError = MGM_ERROR_BAD_ARGUMENT;
+  song->separation = percent;
+  song->lastError = MGM_OK;
   return MGM_OK;
 }
 

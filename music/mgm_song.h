@@ -112,6 +112,12 @@ struct mgm_song {
   // describes the frame to come.
   bool positionFresh;
   mgm::ChannelMark* channelMarks;
+  // The decoding interface's: the format's name as its loader gave it, the
+  // file cut short (read as silence past its end), and the stereo
+  // separation in percent (0 ... 200) its blocks are rendered at.
+  char formatName[48];
+  bool truncated;
+  int32_t separation;
 };
 
 namespace mgm {
@@ -139,6 +145,9 @@ uint32_t PassLimit(int32_t repeat);
 // multiples of kSongBlock frames from the start. `timeMs`, when given,
 // gains the milliseconds mixed (as MixSongFrames counts them).
 uint32_t MixNextBlock(mgm_song& m, int32_t* mix, std::atomic<uint32_t>* timeMs);
+// The decoding interface's block: the next one into m.mix, at the song's
+// stereo separation.
+uint32_t MixDecodedBlock(mgm_song& m);
 // The same block run through without mixing (for seeking); handed out whole.
 bool SkipNextBlock(mgm_song& m);
 

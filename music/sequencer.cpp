@@ -9,6 +9,7 @@
 
 #include "music/effect_commands.h"
 #include "music/envelopes.h"
+#include "music/format_rules.h"
 #include "music/pitch_table.h"
 #include "music/song.h"
 #include "music/song_passes.h"
@@ -46,15 +47,6 @@ const Pattern* PatternAt(const Song& song, int32_t order) {
   uint32_t number = song.orderTable[order];
   if (number >= song.numPatterns) return nullptr;
   return &song.patterns[number];
-}
-
-// The cells of the current row (one per channel), or null when its pattern
-// stores none.
-const Cell* CurrentRowCells(const Song& song) {
-  const Pattern* pattern = PatternAt(song, song.order);
-  if (pattern == nullptr || pattern->cells == nullptr) return nullptr;
-  if (song.row < 0 || song.row >= pattern->rows) return nullptr;
-  return pattern->cells + static_cast<int64_t>(song.row) * song.numChannels;
 }
 
 const Instrument* InstrumentAt(const Song& song, uint32_t index) {
@@ -102,14 +94,9 @@ uint32_t ChannelFrequency(const Song& song, const Channel* channel) {
   return LinearFrequency(4608 - static_cast<int64_t>(channel->period) + channel->periodDelta);
 }
 
+
 int64_t OutputRate(const Song& song) { return song.outputRate != 0 ? song.outputRate : kOutputRate; }
 
-uint64_t FrequencyStep(const Song& song, uint32_t frequency) {
-  const int64_t rate = OutputRate(song);
-  uint64_t whole = frequency / rate;
-  uint64_t fraction = ((frequency % rate) << 32) / rate;
-  return (whole << 32) | fraction;
-}
 
 // The other voice of the pair `voice` belongs to (voices 2c and 2c + 1).
 Voice* PartnerVoice(Song& song, Voice* voice) {
@@ -376,6 +363,22 @@ void SetNaturalNextPosition(Song& song) {
 
 }  // namespace
 
+uint64_t FrequencyStep(const Song& song, uint32_t frequency) {
+  const int64_t rate = OutputRate(song);
+  uint64_t whole = frequency / rate;
+  uint64_t fraction = ((frequency % rate) << 32) / rate;
+  return (whole << 32) | fraction;
+}
+
+// The cells of the current row (one per channel), or null when its pattern
+// stores none.
+const Cell* CurrentRowCells(const Song& song) {
+  const Pattern* pattern = PatternAt(song, song.order);
+  if (pattern == nullptr || pattern->cells == nullptr) return nullptr;
+  if (song.row < 0 || song.row >= pattern->rows) return nullptr;
+  return pattern->cells + static_cast<int64_t>(song.row) * song.numChannels;
+}
+
 int32_t NotePeriod(const Song& song, int32_t note, int32_t finetune) {
   if (!LinearTable(song)) return AmigaPeriodAt(note, finetune);
   return ClampToInt32(7680 - 64 * static_cast<int64_t>(note) - finetune / 2);
@@ -399,8 +402,15 @@ bool PlayTick(Song& song, uint32_t passLimit) {
   const int32_t globalVolume = song.globalVolume;
   if (song.tick == 0) {
     if (!TakePendingPosition(song, passLimit)) return true;
-    ProcessRow(song);
+    // A song of another format plays by its rules' steps (an XM names none).
+    if (song.rules != nullptr) {
+      song.rules->playRow(song);
+    } else {
+      ProcessRow(song);
+    }
     SetNaturalNextPosition(song);
+  } else if (song.rules != nullptr) {
+    song.rules->playTick(song);
   } else {
     ProcessTick(song);
   }
@@ -458,6 +468,11 @@ void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instr
 
   if (channel->flags & UPDATE_PITCH) voice->step = FrequencyStep(song, ChannelFrequency(song, channel));
 }
+
+// What the format layer tells of XM (an XM song's rules stay null: the
+// sequencer's own steps, called directly, so the presentation, which plays
+// XM alone, keeps them inlined).
+const FormatRules kXmRules = {ProcessRow, ProcessTick, nullptr, nullptr, 100};
 
 int32_t AmigaPeriod(int32_t note, const Sample* sample) {
   return AmigaPeriodAt(note, sample != nullptr ? sample->finetune : 0);

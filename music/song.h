@@ -5,6 +5,8 @@
 
 namespace mgm {
 
+struct FormatRules;
+
 struct Cell {
   uint8_t note;        // 0 none, 1 ... 96 notes, 97 key off
   uint8_t instrument;  // 0 none, otherwise 1 ... numInstruments
@@ -164,6 +166,8 @@ struct Channel {
   uint8_t retrigTicks;  // ticks Rxy has counted since its last retrigger or note
   uint8_t periodSilenced;  // an Amiga portamento up went past the smallest period
   int32_t tremoloDelta;  // the tremolo's offset on its last step
+  // Amiga formats: whether tone portamento moves by semitones (glissando).
+  uint8_t glissando;
 };
 
 struct Song {
@@ -229,6 +233,9 @@ struct Song {
   // exactly the sound it would have made.
   uint64_t mutedChannels;
   int32_t* muteScratch;
+  // The rules of the song's format (format_rules.h), named by its loader;
+  // null for XM, which the sequencer's own steps play.
+  const FormatRules* rules;
 };
 
 // The empty sample that stands in wherever an instrument has none (shared

@@ -30,7 +30,9 @@ void OpenResource(ModuleSource& src) {
   src.size = base != nullptr ? size : 0;
 }
 
+// A file already open stays open (a stream is read once).
 void OpenFile(ModuleSource& src) {
+  if (src.file != nullptr) return;
   src.file = OpenFileForReading(static_cast<const char*>(src.name));
   src.size = 0xFFFFFFFFu;
   src.windowStart = 1;
@@ -170,6 +172,14 @@ void SeekSource(ModuleSource& src, int32_t offset, bool relative) {
   const int64_t target = relative ? int64_t(src.position) + offset : int64_t(offset);
   if (target < 0 || uint64_t(target) > kLastPosition) return;
   src.position = uint32_t(target);
+}
+
+void ReadSourceAt(ModuleSource& src, uint32_t offset, void* destination, int32_t count) {
+  if (count <= 0) return;
+  std::memset(destination, 0, size_t(count));
+  if (offset > 0x7FFFFFFFu) return;
+  SeekSource(src, int32_t(offset), false);
+  if (src.position == offset) ReadSource(src, destination, count);
 }
 
 void CloseSource(ModuleSource& src) {

@@ -1,6 +1,7 @@
 /* mgm.h: the Molten Glass music player as a decoding library.
 
-   Open an XM module from memory or from a file, then ask for as many
+   Open a tracker module (FastTracker II XM, ProTracker MOD) from memory or
+   from a file, then ask for as many
    frames of 16-bit or float stereo sound as you want, at any rate from
    8000 to 192000 frames per second, seek in it, mute channels and read
    what it plays. No sound device, no thread, no global state: every song
@@ -76,7 +77,7 @@ extern "C" {
 /* Error codes (mgm_error.code). */
 enum {
   MGM_OK = 0,
-  MGM_ERROR_NOT_MODULE = 1,     /* not an XM module at all */
+  MGM_ERROR_NOT_MODULE = 1,     /* not a module of a format the player knows */
   MGM_ERROR_TRUNCATED = 2,      /* the module ends inside its header (a later cut loads, with
                                    MGM_WARNING_TRUNCATED) */
   MGM_ERROR_BEYOND_LIMITS = 3,  /* a field beyond what the loader takes (channels, rows, samples ...):
@@ -86,9 +87,19 @@ enum {
   MGM_ERROR_BAD_ARGUMENT = 6    /* a null pointer, an option or index out of range */
 };
 
+/* Module formats (mgm_info.format, mgm_probe). Each plays by its own
+   tracker's rules. */
+enum {
+  MGM_FORMAT_NONE = 0,
+  MGM_FORMAT_XM = 1,  /* FastTracker II Extended Module */
+  MGM_FORMAT_MOD = 2, /* ProTracker / Soundtracker MOD */
+  MGM_FORMAT_S3M = 3, /* ScreamTracker 3 */
+  MGM_FORMAT_IT = 4   /* Impulse Tracker: reserved, not played yet */
+};
+
 /* Bits of mgm_info.warnings: what was odd about a file that loaded.
-   MGM_WARNING_TRUNCATED: the file ends before the data it announces, or a
-   pattern's packed data ends before its last row; what is missing is
+   MGM_WARNING_TRUNCATED: the file ends before the data it announces, or an
+   XM pattern's packed data ends before its last row; what is missing is
    silent (or empty rows). MGM_WARNING_ID_TEXT: it does not start with the ID
    text "Extended Module: " (it may not be a module at all).
    MGM_WARNING_CLAMPED: a header speed outside 1 ... 31 or tempo outside
@@ -135,7 +146,9 @@ typedef struct mgm_info {
   uint8_t order_table[256]; /* pattern number of each order */
   uint32_t warnings;        /* MGM_WARNING_* bits, 0 for none */
   char warning[128];        /* the warnings as one line a person understands, "" for none */
-  uint32_t reserved[64];    /* zero; room for later fields */
+  int32_t format;           /* MGM_FORMAT_XM ... */
+  char format_name[48];     /* "FastTracker II XM", "ProTracker MOD (M.K.)" ... */
+  uint32_t reserved[51];    /* zero; room for later fields */
 } mgm_info;
 
 typedef struct mgm_channel_state {
@@ -213,13 +226,20 @@ typedef struct mgm_cell {
   uint8_t note;       /* 0 none, 1 ... 96, 97 key off */
   uint8_t instrument; /* 0 none, else from 1 */
   uint8_t volume;     /* the volume column byte */
-  uint8_t effect;     /* 0 ... 35 (0-9, then A = 10 ...) */
+  uint8_t effect;     /* the format's command number: XM and MOD 0 ... 35 (0-9, then A = 10 ...) */
   uint8_t param;
 } mgm_cell; /* the five bytes of a tracker's cell: its size stays */
 
 /* The library's version: major * 10000 + minor * 100 + patch (10100 for
    1.1.0); MGM_VERSION is this header's. */
 MGM_API unsigned mgm_version(void);
+
+/* The format (MGM_FORMAT_XM ...) that a module image's first bytes mark
+   it as: `size` is the image's length (the first 1084 bytes, or all of a
+   shorter image, are looked at). MGM_FORMAT_NONE (0) for none or a null
+   pointer. Allocates nothing. mgm_open_* also takes an XM without its ID
+   text when its header makes sense; mgm_probe does not name that one. */
+MGM_API int mgm_probe(const void* data, size_t size);
 
 /* A song from a module image (copied as needed; `data` may be freed after)
    or from a file. NULL on failure, with `error` filled when given.
@@ -288,6 +308,13 @@ MGM_API int mgm_get_sample(const mgm_song* song, uint32_t instrument, uint32_t s
 /* A pattern (below mgm_info.patterns) and its cells. */
 MGM_API int mgm_get_pattern(const mgm_song* song, uint32_t pattern, mgm_pattern* out);
 MGM_API int mgm_get_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t channel, mgm_cell* cell);
+/* The cell in its format's tracker notation ("C-4 01 40 A0F" for XM,
+   "C-2 01 A0F" for MOD), zero-terminated in `text` (at most `size` bytes,
+   cut short if it has no room). Returns the text's length (as snprintf:
+   the length it needs), or -1 with "" for a null song or an index beyond
+   the song. */
+MGM_API int mgm_format_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t channel, char* text,
+                            size_t size);
 
 /* Continues at frame floor(seconds x rate) of the render from the start:
    what follows is bit for bit what rendering from the start gives there
@@ -324,6 +351,15 @@ MGM_API int mgm_last_error(const mgm_song* song);
 /* A short English name of an error code ("no error", "bad argument" ...),
    a static string; "unknown error" for a code this version does not know. */
 MGM_API const char* mgm_error_text(int code);
+/* How far apart the channels sound: the mix's side (half the difference of
+   left and right) scaled by percent / 100 (0 mono, 100 as the song pans,
+   up to 200 twice as wide). The default is each format's: 100 for XM, 50
+   for MOD (whose Amiga channels pan hard left and right, so they sound at
+   a quarter and three quarters, as xmp and openmpt123 play them). Heard
+   from the next block of 1024 frames the song mixes; seeking keeps it.
+   MGM_OK, or MGM_ERROR_BAD_ARGUMENT for a null song or a percent outside
+   0 ... 200. */
+MGM_API int mgm_set_stereo_separation_percent(mgm_song* song, int percent);
 
 #ifdef __cplusplus
 }

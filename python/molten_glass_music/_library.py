@@ -41,8 +41,14 @@ class Info(ctypes.Structure):
         ("order_table", ctypes.c_uint8 * 256),
         ("warnings", ctypes.c_uint32),
         ("warning", ctypes.c_char * 128),
-        ("reserved", ctypes.c_uint32 * 64),
+        ("format", ctypes.c_int32),
+        ("format_name", ctypes.c_char * 48),
+        ("reserved", ctypes.c_uint32 * 51),
     ]
+
+
+# mgm.h's MGM_FORMAT_* by number, as info()'s "format" names them.
+FORMATS = {1: "xm", 2: "mod", 3: "s3m", 4: "it"}
 
 
 class ChannelState(ctypes.Structure):

@@ -20,6 +20,10 @@ Checks:
                       sum of both channels) within 1.5 % of at least one
                       peer's in 90 % of the windows. For modules that sound
                       one note at a time.
+  peers-agreement     as "peers" for a real module the peers play differently
+                      themselves: the loudness needs to correlate only as well
+                      as the peers correlate with each other (less a margin of
+                      0.03), when that is below 0.98.
   left-follows-right  for self-checking modules that play the same music on a
                       left and a right channel when the player is right: the
                       two channels' loudness over time differ by at most 10 %
@@ -52,6 +56,7 @@ MAX_CHANNEL_DIFFERENCE = 0.10
 PITCH_WINDOW = RATE // 50  # 20 ms: one tick at 125 BPM
 PITCH_TOLERANCE = 0.015  # a semitone is 6 %
 MIN_PITCH_AGREEMENT = 0.90
+AGREEMENT_MARGIN = 0.03
 PEER_TIMEOUT = 600  # seconds per rendering
 ANALYSIS_VERSION = 2  # bump when the cached figures change meaning
 SKIP = 77
@@ -219,8 +224,11 @@ def our_figures(xm_render, module, cache, seconds):
 def check_module(xm_render, cache, versions, module, check):
     """One module's verdict: (passed, report line)."""
     name = os.path.basename(module)
-    if check not in ("peers", "pitch", "left-follows-right"):
+    if check not in ("peers", "pitch", "left-follows-right", "peers-agreement"):
         return False, f"FAIL {name}: unknown check '{check}'"
+    agreement = check == "peers-agreement"
+    if agreement:
+        check = "peers"
     peers, problems = {}, []
     for p in PEERS:
         try:
@@ -241,14 +249,22 @@ def check_module(xm_render, cache, versions, module, check):
     if check == "peers":
         length_ok = any(abs(ours["seconds"] - f["seconds"]) <= LENGTH_TOLERANCE for f in peers.values())
         correlations = {p: correlation(ours["both"], f["both"]) for p, f in peers.items()}
-        loudness_ok = any(c >= MIN_CORRELATION for c in correlations.values())
+        # A real module the peers themselves play apart needs to follow one
+        # of them only as well as they follow each other (less a margin).
+        wanted = MIN_CORRELATION
+        if agreement and len(peers) == 2:
+            first, second = peers.values()
+            wanted = min(MIN_CORRELATION, correlation(first["both"], second["both"]) - AGREEMENT_MARGIN)
+        loudness_ok = any(c >= wanted for c in correlations.values())
         shown = " ".join(f"{p} {c:.3f}" for p, c in correlations.items())
+        if wanted < MIN_CORRELATION:
+            shown += f" (peers with each other {wanted + AGREEMENT_MARGIN:.3f})"
         passed = length_ok and loudness_ok
         why = []
         if not length_ok:
             why.append(f"length off by more than {LENGTH_TOLERANCE} s from every peer")
         if not loudness_ok:
-            why.append(f"loudness correlates below {MIN_CORRELATION} with every peer")
+            why.append(f"loudness correlates below {wanted:.3f} with every peer")
         line = (f"{'ok  ' if passed else 'FAIL'} {name}: ours {ours['seconds']:.2f} s, {lengths}; "
                 f"loudness correlation {shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
         return passed, line

@@ -23,12 +23,16 @@ enum class PeerCheck {
 };
 
 struct PeerModule {
-  std::string name;  // the file name without ".xm": letters, digits, '-' and '_'
+  std::string name;  // the file name without its extension: letters, digits, '-' and '_'
   PeerCheck check;
   XmModule module;
   // When set, applied to the built image before it is written (an older
   // layout, a cut).
   std::vector<uint8_t> (*rewrite)(const std::vector<uint8_t>& image) = nullptr;
+  // A module of another format: its image, written as NAME.extension
+  // instead of `module`.
+  std::vector<uint8_t> image{};
+  std::string extension = "xm";
 };
 
 bool AddPeerModules(std::vector<PeerModule> (*make)());

@@ -33,7 +33,7 @@ int main(void) {
   FIELD(mgm_info, restart_order); FIELD(mgm_info, initial_speed); FIELD(mgm_info, initial_bpm);
   FIELD(mgm_info, linear_frequencies); FIELD(mgm_info, sample_rate); FIELD(mgm_info, duration_seconds);
   FIELD(mgm_info, memory_bytes); FIELD(mgm_info, order_table); FIELD(mgm_info, warnings);
-  FIELD(mgm_info, warning); FIELD(mgm_info, reserved);
+  FIELD(mgm_info, warning); FIELD(mgm_info, format); FIELD(mgm_info, format_name); FIELD(mgm_info, reserved);
   RECORD(mgm_channel_state);
   FIELD(mgm_channel_state, note); FIELD(mgm_channel_state, instrument); FIELD(mgm_channel_state, volume);
   FIELD(mgm_channel_state, panning); FIELD(mgm_channel_state, level); FIELD(mgm_channel_state, muted);

@@ -2,43 +2,6 @@
 
 #include <cstdio>
 
-#include "tools/common/note_name.h"
-
-namespace {
-
-const char kHex[] = "0123456789ABCDEF";
-
-std::string NoteText(uint8_t note) {
-  if (note == 0) return "...";
-  if (note == 97) return "===";
-  if (note > 97) return "???";
-  return NoteName(note);
-}
-
-std::string VolumeText(uint8_t v) {
-  if (v < 0x10) return "..";
-  if (v <= 0x50) return {kHex[(v - 0x10) >> 4], kHex[(v - 0x10) & 15]};
-  // The volume column's effects: slides, fine slides, vibrato, panning,
-  // panning slides, tone portamento.
-  static const char kKinds[] = "-+DUSVPLRM";
-  if (v < 0x60) return "??";
-  return {kKinds[(v >> 4) - 6], kHex[v & 15]};
-}
-
-std::string EffectText(uint8_t effect, uint8_t param) {
-  if (effect == 0 && param == 0) return "...";
-  char kind = effect < 10 ? static_cast<char>('0' + effect) : effect < 36 ? static_cast<char>('A' + effect - 10) : '?';
-  return {kind, kHex[param >> 4], kHex[param & 15]};
-}
-
-}  // namespace
-
-std::string CellText(const mgm_cell& cell) {
-  std::string instrument = cell.instrument == 0 ? ".." : std::string{kHex[cell.instrument >> 4], kHex[cell.instrument & 15]};
-  return NoteText(cell.note) + " " + instrument + " " + VolumeText(cell.volume) + " " +
-         EffectText(cell.effect, cell.param);
-}
-
 std::string RowText(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t firstChannel, int columns) {
   mgm_info info{};
   mgm_pattern p{};
@@ -50,12 +13,12 @@ std::string RowText(const mgm_song* song, uint32_t pattern, uint32_t row, uint32
   std::string line = head;
   uint32_t c = firstChannel;
   for (; c < info.channels; ++c) {
+    char cell[32];
+    const int width = mgm_format_cell(song, pattern, row, c, cell, sizeof cell);
     // The last cell leaves room for the sign of channels beyond the edge.
     const int after = c + 1 < info.channels ? kMoreChannelsWidth : 0;
-    if (c > firstChannel && static_cast<int>(line.size()) + kCellTextWidth + 1 + after > columns) break;
-    mgm_cell cell{};
-    mgm_get_cell(song, pattern, row, c, &cell);
-    line += CellText(cell);
+    if (c > firstChannel && static_cast<int>(line.size()) + width + 1 + after > columns) break;
+    line += cell;
     line += '|';
   }
   if (c < info.channels) {

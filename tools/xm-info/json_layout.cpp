@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "tools/common/song_info.h"
 #include "tools/xm-info/layouts.h"
 
 namespace {
@@ -58,6 +59,8 @@ void PrintJson(const std::string& path, const mgm_song* song, bool endless) {
   mgm_info info{};
   mgm_get_info(song, &info);
   std::printf("{\n  \"file\": %s,\n", JsonText(path.c_str()).c_str());
+  std::printf("  \"format\": \"%s\",\n  \"format_name\": %s,\n", FormatKeyword(info.format),
+              JsonText(info.format_name).c_str());
   std::printf("  \"title\": %s,\n  \"tracker\": %s,\n", JsonText(info.title).c_str(),
               JsonText(info.tracker).c_str());
   std::printf("  \"duration_seconds\": %s,\n",

@@ -3,19 +3,19 @@
 #include "base/command_line.h"
 
 int ParseInfoOptions(int argc, char** argv, InfoOptions* o) {
-  CLI::App app{"Prints what the player's loader makes of modules: title, tracker, length "
+  CLI::App app{"Prints what the player's loaders make of modules (XM, MOD): title, format, tracker, length "
                "(one pass, found by running the sequencer without mixing), "
                "channels, orders, patterns, and the instruments with samples (names, "
                "envelopes, sample lengths, loops and kinds), or why it refused one (exit 1).",
                "xm-info"};
   SetUpToolArguments(&app);
   bool json = false, brief = false, quiet = false;
-  app.add_option("FILE", o->paths, "the modules (.xm); several are described one after another; \"-\" reads one from "
-                 "standard input")
+  app.add_option("FILE", o->paths, "the modules (.xm or .mod); several are described one after another; \"-\" reads "
+                 "one from standard input")
       ->required();
   auto* jsonFlag = app.add_flag(
       "--json", json,
-      "one JSON object per file (the fields of mgm.h's records: title, tracker, "
+      "one JSON object per file (the fields of mgm.h's records: format, format_name, title, tracker, "
       "duration_seconds, channels, orders, patterns, instruments with their samples; "
       "a refused file gives {\"file\", \"error\"})");
   app.add_flag("--short", brief,

@@ -48,5 +48,7 @@ void PrintShort(const std::string& path, const mgm_song* song, uint64_t frames, 
               path.c_str(), info.duration_seconds < 0 ? "unknown" : endless ? "over 30:00" : LengthText(frames).c_str(),
               info.channels,
               info.orders, info.patterns, withSamples, title.c_str(),
-              info.tracker[0] != '\0' ? info.tracker : "no tracker named");
+              info.format != MGM_FORMAT_XM ? info.format_name
+              : info.tracker[0] != '\0'   ? info.tracker
+                                          : "no tracker named");
 }
