@@ -63,6 +63,7 @@ struct Sample {
   uint8_t packing;   // the reserved byte; 0xAD for 4-bit packed data
   uint8_t loopType;  // 0 none, 1 forward, 2 ping-pong
   uint8_t spare;
+  uint32_t middleCRate;  // S3M: the rate of middle C (C2 speed), in Hz; 0 elsewhere
   int16_t data[];
 };
 
@@ -153,6 +154,11 @@ struct Channel {
   uint8_t fineVolSlideDownMemory;
   uint8_t finePortaUpMemory;
   uint8_t finePortaDownMemory;
+  // S3M: the C2 speed the channel's notes take, the vibrato's finer depth
+  // (U) and the ticks since the last retrigger.
+  uint32_t middleCRate;
+  uint8_t vibratoFine;
+  uint8_t retrigCount;
 };
 
 struct Song {
@@ -216,6 +222,9 @@ struct Song {
   // exactly the sound it would have made.
   uint64_t mutedChannels;
   int32_t* muteScratch;
+  // What a format's rules keep of the file besides the common model (in the
+  // song heap), or null.
+  const void* formatData;
 };
 
 // The empty sample that stands in wherever an instrument has none (shared

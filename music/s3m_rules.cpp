@@ -1,0 +1,451 @@
+// ScreamTracker 3's rules for each channel's row start and later ticks.
+//
+// What the Channel fields hold for an S3M:
+// - note, instrument (latched, from 0), noteInstrument (whose sample plays);
+// - period (the stored pitch slides move), periodDelta (vibrato and
+//   arpeggio, this tick only), volume 0 ... 64, volumeDelta (tremolo and
+//   tremor, this tick only), panning 0 ... 255;
+// - portaMemory: the one memory that D, E, F, I, J, K, L, Q, R and S share
+//   (a parameter of 0 takes the last one given to any of them);
+//   tonePortaSpeed: G's; vibratoSpeed and vibratoDepth: H's and U's, each
+//   nibble kept apart; sampleOffsetMemory: O's;
+// - middleCRate: the C2 speed the channel's notes take (the sample's, or
+//   S2x's); notePeriod: the last note's period; portaTarget: G's target;
+// - vibratoFine: the vibrato runs at U's depth (four times finer than H's);
+// - tremorCount: the tremor's phase (bit 7 sounding, the low bits the ticks
+//   left in it); retrigCount: ticks since Q last started the note.
+// volEnvLevel, fadeoutVolume and panEnvLevel stay at their neutral values
+// (an S3M has no envelopes), so UpdateVoice applies volume, global volume
+// and panning alone.
+#include "music/s3m_rules.h"
+
+#include <atomic>
+#include <cstdint>
+
+#include "music/effect_commands.h"
+#include "music/format_rules.h"
+#include "music/s3m_song.h"
+#include "music/sequencer.h"
+#include "music/song.h"
+
+namespace mgm {
+namespace {
+
+// The commands, as stored: A = 1 ... Z = 26.
+enum : uint8_t {
+  kSpeed = 1, kJump, kBreak, kVolumeSlide, kPortaDown, kPortaUp, kTonePorta, kVibrato, kTremor,
+  kArpeggio, kVibratoVolumeSlide, kTonePortaVolumeSlide, kOffset = 15, kRetrig = 17, kTremolo,
+  kSpecial, kTempo, kFineVibrato, kGlobalVolume, kPanning = 24,
+};
+
+constexpr uint8_t kNoteCut = 254;
+constexpr int32_t kAmigaClock = 14317456;  // 8363 Hz x 1712, middle C's
+// Periods of octave 0 ... 4's semitones at the Amiga's rate (C-4 = 1712).
+constexpr int32_t kSemitonePeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 907};
+// S2x's C2 speeds, x = 0 ... 15 (8: 8363 Hz, no finetune), from ST3's manual.
+constexpr uint32_t kFinetuneRates[16] = {7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280,
+                                         8363, 8413, 8463, 8529, 8581, 8651, 8723, 8757};
+// round(127 x sin(pi x i / 32)): the vibrato and tremolo sine, half a period.
+constexpr int32_t kHalfSine[32] = {0,   12,  25,  37,  49,  60,  71,  81,  90,  98,  106,
+                                   112, 117, 122, 125, 126, 127, 126, 125, 122, 117, 112,
+                                   106, 98,  90,  81,  71,  60,  49,  37,  25,  12};
+// The periods a pitch may take: above the highest the note stops; with the
+// Amiga limits flag they are the Amiga's three octaves (113 ... 856, in
+// quarters).
+constexpr int32_t kLowestPeriod = 64;
+constexpr int32_t kHighestPeriod = 32767;
+constexpr int32_t kAmigaLowest = 113 * 4;
+constexpr int32_t kAmigaHighest = 856 * 4;
+
+const S3mSongData& DataOf(const Song& song) { return *static_cast<const S3mSongData*>(song.formatData); }
+
+// An empty instrument stands in for a number beyond the song's.
+const Instrument kNoInstrument = {};
+
+const Instrument& InstrumentAt(const Song& song, uint32_t index) {
+  if (song.instruments == nullptr || index >= song.numInstruments) return kNoInstrument;
+  return song.instruments[index];
+}
+
+Sample* SampleOf(const Instrument& instrument) {
+  return instrument.samples[0] != nullptr ? instrument.samples[0] : gEmptySample;
+}
+
+int32_t Clamp(int64_t value, int64_t low, int64_t high) {
+  return static_cast<int32_t>(value < low ? low : (value > high ? high : value));
+}
+
+uint8_t HighNibble(uint8_t param) { return param >> 4; }
+uint8_t LowNibble(uint8_t param) { return param & 15; }
+
+// The shared memory: a parameter of 0 repeats the last one given.
+uint8_t Remembered(Channel* channel, uint8_t param) {
+  if (param != 0) channel->portaMemory = param;
+  return channel->portaMemory;
+}
+
+void SetVolume(Channel* channel, int64_t volume) {
+  channel->volume = Clamp(volume, 0, 64);
+  channel->flags |= UPDATE_VOLUME;
+}
+
+// The note stops: its voice fades out and the channel sounds nothing until
+// its next note.
+void StopNote(Channel* channel) {
+  channel->period = 0;
+  channel->flags |= UPDATE_TRIGGER;
+}
+
+// Slides beyond the highest pitch stop the note; the Amiga limits hold the
+// pitch within their three octaves instead.
+void SetPeriod(const Song& song, Channel* channel, int64_t period) {
+  if (DataOf(song).amigaLimits) {
+    channel->period = Clamp(period, kAmigaLowest, kAmigaHighest);
+  } else if (period < kLowestPeriod) {
+    StopNote(channel);
+    return;
+  } else {
+    channel->period = Clamp(period, kLowestPeriod, kHighestPeriod);
+  }
+  channel->flags |= UPDATE_PITCH;
+}
+
+// The sine (0), ramp down (1) and square (2, 3) at a position of 0 ... 63,
+// within +-127.
+int32_t Waveform(uint32_t position, uint32_t waveform) {
+  const uint32_t p = position & 63;
+  switch (waveform & 3) {
+    case 0: return p < 32 ? kHalfSine[p] : -kHalfSine[p - 32];
+    case 1: return 127 * (63 - 2 * static_cast<int32_t>(p)) / 63;
+    default: return p < 32 ? 127 : -127;
+  }
+}
+
+void VibratoStep(Channel* channel) {
+  const int32_t w = Waveform(channel->vibratoPos, channel->waveControl & 3);
+  channel->periodDelta = (w * channel->vibratoDepth) >> (channel->vibratoFine ? 6 : 4);
+  channel->vibratoPos = static_cast<uint8_t>((channel->vibratoPos + channel->vibratoSpeed) & 63);
+  channel->flags |= UPDATE_PITCH;
+}
+
+void TremoloStep(Channel* channel) {
+  const int32_t w = Waveform(channel->tremoloPos, channel->waveControl >> 4);
+  channel->volumeDelta = (w * channel->tremoloDepth) >> 5;
+  channel->tremoloPos = static_cast<uint8_t>((channel->tremoloPos + channel->tremoloSpeed) & 63);
+  channel->flags |= UPDATE_VOLUME;
+}
+
+// The tremor's phase moves on every tick, the row's first included: x + 1
+// ticks sounding, y + 1 silent.
+void TremorStep(Channel* channel) {
+  uint32_t sounding = channel->tremorCount & 0x80u;
+  int32_t left = static_cast<int32_t>(channel->tremorCount & 0x7Fu);
+  if (left == 0) {
+    sounding ^= 0x80u;
+    left = (sounding != 0 ? HighNibble(channel->portaMemory) : LowNibble(channel->portaMemory)) + 1;
+  }
+  --left;
+  channel->tremorCount = static_cast<uint8_t>(sounding | static_cast<uint32_t>(left));
+  if (sounding == 0) channel->volumeDelta = -channel->volume;
+  channel->flags |= UPDATE_VOLUME;
+}
+
+// Dxy (and the slide of K and L): Dx0 up and D0y down on the ticks after
+// the first, DxF up and DFy down on the first alone; D0F and DF0 slide on
+// every tick, and so does every slide that is no fine one when the song
+// asks for fast slides. Both nibbles set (neither F) slide down.
+void VolumeSlide(const Song& song, Channel* channel, uint8_t param, bool firstTick) {
+  const uint8_t x = HighNibble(param);
+  const uint8_t y = LowNibble(param);
+  const bool fast = DataOf(song).fastVolumeSlides != 0;
+  if (y == 0) {
+    if (!firstTick || x == 15 || fast) SetVolume(channel, int64_t{channel->volume} + x);
+  } else if (x == 0) {
+    if (!firstTick || y == 15 || fast) SetVolume(channel, int64_t{channel->volume} - y);
+  } else if (y == 15) {
+    if (firstTick) SetVolume(channel, int64_t{channel->volume} + x);
+  } else if (x == 15) {
+    if (firstTick) SetVolume(channel, int64_t{channel->volume} - y);
+  } else if (!firstTick || fast) {
+    SetVolume(channel, int64_t{channel->volume} - y);
+  }
+}
+
+// Exx and Fxx: EFx and FFx move 4 x x on the first tick, EEx and FEx x on
+// the first tick, the others 4 x xx on each later tick. `up` raises the pitch.
+void PortamentoStep(const Song& song, Channel* channel, uint8_t param, bool firstTick, bool up) {
+  if (channel->period == 0) return;
+  int64_t amount = 0;
+  if (param >= 0xF0) {
+    if (firstTick) amount = 4 * int64_t{LowNibble(param)};
+  } else if (param >= 0xE0) {
+    if (firstTick) amount = LowNibble(param);
+  } else if (!firstTick) {
+    amount = 4 * int64_t{param};
+  }
+  if (amount != 0) SetPeriod(song, channel, int64_t{channel->period} + (up ? -amount : amount));
+}
+
+void TonePortaStep(Channel* channel) {
+  if (channel->period == 0 || channel->portaTarget == 0) return;
+  const int64_t speed = 4 * int64_t{channel->tonePortaSpeed};
+  const int64_t period = channel->period;
+  const int64_t target = channel->portaTarget;
+  channel->period = static_cast<int32_t>(period > target ? (period - speed > target ? period - speed : target)
+                                                         : (period + speed < target ? period + speed : target));
+  channel->flags |= UPDATE_PITCH;
+}
+
+// Jxy: the note, x semitones above and y above, by turns from the row's
+// first tick.
+void ArpeggioStep(const Song& song, Channel* channel, uint8_t param) {
+  const uint32_t k = static_cast<uint32_t>(song.tick) % 3;
+  if (k == 0 || channel->period == 0) return;
+  const uint32_t up = k == 1 ? HighNibble(param) : LowNibble(param);
+  const int32_t base = S3mNotePeriod(channel->note, channel->middleCRate);
+  channel->periodDelta = S3mNotePeriod(channel->note + up, channel->middleCRate) - base;
+  channel->flags |= UPDATE_PITCH;
+}
+
+// The cell's note, instrument number and volume, on the row's first tick or
+// on a note delay's tick.
+void StartNote(Song& song, Channel* channel, const Cell& cell, Sample** sample) {
+  const bool tonePorta = cell.effect == kTonePorta || cell.effect == kTonePortaVolumeSlide;
+  if (cell.instrument != 0) {
+    channel->instrument = static_cast<uint8_t>(cell.instrument - 1);
+    const Sample* chosen = SampleOf(InstrumentAt(song, channel->instrument));
+    // A number alone sets the sample's volume; its sample plays from the
+    // next note on.
+    SetVolume(channel, chosen->volume);
+  }
+  if (cell.note == kNoteCut) {
+    StopNote(channel);
+    SetVolume(channel, 0);
+  } else if (cell.note >= 1 && cell.note <= 120) {
+    const uint32_t note = cell.note - 1u;
+    const Sample* noteSample = SampleOf(InstrumentAt(song, channel->instrument));
+    const uint32_t rate = noteSample->middleCRate;
+    const int32_t period = S3mNotePeriod(note, rate);
+    if (tonePorta && channel->period != 0) {
+      channel->portaTarget = period;
+    } else {
+      channel->note = static_cast<uint8_t>(note);
+      channel->noteInstrument = channel->instrument;
+      channel->middleCRate = rate;
+      channel->notePeriod = period;
+      channel->portaTarget = period;
+      SetPeriod(song, channel, period);
+      channel->flags |= UPDATE_TRIGGER;
+      if ((channel->waveControl & 0x04) == 0) channel->vibratoPos = 0;
+      if ((channel->waveControl & 0x40) == 0) channel->tremoloPos = 0;
+      channel->retrigCount = 0;
+      *sample = SampleOf(InstrumentAt(song, channel->noteInstrument));
+    }
+  }
+  if (cell.volume >= 0x10 && cell.volume <= 0x50) SetVolume(channel, cell.volume - 0x10);
+}
+
+void SampleOffset(Channel* channel, uint8_t param, Sample** sample) {
+  if (param != 0) channel->sampleOffsetMemory = int32_t{param} * 256;
+  if ((channel->flags & UPDATE_TRIGGER) == 0 || channel->voice == nullptr) return;
+  const Sample* s = *sample;
+  const int32_t offset = channel->sampleOffsetMemory;
+  if (offset < s->length) {
+    channel->voice->startOffset = static_cast<uint32_t>(offset);
+  } else if (s->loopType != 0) {
+    // Beyond the end of a looped sample: where the loop would have got to.
+    channel->voice->startOffset =
+        static_cast<uint32_t>(s->loopStart + (offset - s->loopStart) % (s->loopLength > 0 ? s->loopLength : 1));
+  } else {
+    *sample = gEmptySample;
+  }
+}
+
+void PatternLoop(Song& song, Channel* channel, uint8_t y) {
+  if (y == 0) {
+    channel->loopRow = song.row;
+    return;
+  }
+  bool jump;
+  if (channel->loopCount == 0) {
+    channel->loopCount = y;
+    jump = true;
+  } else {
+    channel->loopCount = static_cast<uint8_t>(channel->loopCount - 1);
+    jump = channel->loopCount != 0;
+  }
+  if (jump) song.nextRow.store(channel->loopRow, std::memory_order_relaxed);
+}
+
+// The row action of Sxy.
+void SpecialRow(Song& song, Channel* channel, uint8_t param) {
+  const uint8_t x = HighNibble(param);
+  const uint8_t y = LowNibble(param);
+  switch (x) {
+    case 0x2:
+      channel->middleCRate = kFinetuneRates[y];
+      if (channel->flags & UPDATE_TRIGGER) {
+        channel->notePeriod = S3mNotePeriod(channel->note, channel->middleCRate);
+        SetPeriod(song, channel, channel->notePeriod);
+      }
+      break;
+    case 0x3: channel->waveControl = static_cast<uint8_t>((channel->waveControl & 0xF0) | y); break;
+    case 0x4: channel->waveControl = static_cast<uint8_t>((channel->waveControl & 0x0F) | (y << 4)); break;
+    case 0x8:
+      if (DataOf(song).stereo) {
+        channel->panning = y * 17;
+        channel->flags |= UPDATE_PANNING;
+      }
+      break;
+    case 0xB: PatternLoop(song, channel, y); break;
+    case 0xE:
+      if (song.patternDelayTicks == 0) song.patternDelayTicks = y * song.speed;
+      break;
+    default: break;
+  }
+}
+
+// The voice update that ends the channel's tick; a stopped note starts the
+// empty sample.
+void FinishChannel(Song& song, Channel* channel, Sample* sample) {
+  if (channel->period == 0 && (channel->flags & UPDATE_TRIGGER)) sample = gEmptySample;
+  UpdateVoice(song, channel, sample, &InstrumentAt(song, channel->noteInstrument));
+}
+
+void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
+  const int32_t index = static_cast<int32_t>(channel - song.channels);
+  if (index < 0 || index >= 32 || !DataOf(song).channelPlays[index]) return;
+  channel->volumeDelta = 0;
+  channel->periodDelta = 0;
+  channel->flags = UPDATE_PITCH | UPDATE_VOLUME;
+  Sample* sample = SampleOf(InstrumentAt(song, channel->noteInstrument));
+
+  const uint8_t effect = cell.effect;
+  // Parameters of the commands that share one memory, with it applied.
+  const bool shares = effect == kVolumeSlide || effect == kPortaDown || effect == kPortaUp || effect == kTremor ||
+                      effect == kArpeggio || effect == kVibratoVolumeSlide || effect == kTonePortaVolumeSlide ||
+                      effect == kRetrig || effect == kTremolo || effect == kSpecial;
+  const uint8_t param = shares ? Remembered(channel, cell.param) : cell.param;
+  const bool delayed = effect == kSpecial && HighNibble(param) == 0xD && LowNibble(param) != 0;
+  if (!delayed) StartNote(song, channel, cell, &sample);
+  if (effect != kVibrato && effect != kFineVibrato && effect != kVibratoVolumeSlide) channel->vibratoFine = 0;
+  if (effect != kTremor) channel->tremorCount = 0;
+
+  switch (effect) {
+    case kSpeed:
+      if (param != 0) song.speed = param;
+      break;
+    case kJump: {
+      const uint16_t order = DataOf(song).playedOrder[param];
+      song.nextOrder.store(order < song.songLength ? order : 0, std::memory_order_relaxed);
+      if (song.nextRow.load(std::memory_order_relaxed) == -1) song.nextRow.store(0, std::memory_order_relaxed);
+      if (rowJumped != nullptr) *rowJumped = true;
+      break;
+    }
+    case kBreak: {
+      const int32_t row = 10 * HighNibble(param) + LowNibble(param);
+      song.nextRow.store(row < 64 ? row : 0, std::memory_order_relaxed);
+      if (rowJumped == nullptr || !*rowJumped) {
+        song.nextOrder.store(song.order + 1 < song.songLength ? song.order + 1 : 0, std::memory_order_relaxed);
+      }
+      break;
+    }
+    case kVolumeSlide: VolumeSlide(song, channel, param, true); break;
+    case kPortaDown: PortamentoStep(song, channel, param, true, false); break;
+    case kPortaUp: PortamentoStep(song, channel, param, true, true); break;
+    case kTonePorta:
+      if (param != 0) channel->tonePortaSpeed = param;
+      break;
+    case kVibrato:
+    case kFineVibrato:
+      if (HighNibble(param) != 0) channel->vibratoSpeed = HighNibble(param);
+      if (LowNibble(param) != 0) channel->vibratoDepth = LowNibble(param);
+      channel->vibratoFine = effect == kFineVibrato ? 1 : 0;
+      break;
+    case kTremor: TremorStep(channel); break;
+    case kVibratoVolumeSlide:
+    case kTonePortaVolumeSlide: VolumeSlide(song, channel, param, true); break;
+    case kOffset: SampleOffset(channel, param, &sample); break;
+    case kRetrig: break;
+    case kTremolo:
+      if (HighNibble(param) != 0) channel->tremoloSpeed = HighNibble(param);
+      if (LowNibble(param) != 0) channel->tremoloDepth = LowNibble(param);
+      break;
+    case kSpecial: SpecialRow(song, channel, param); break;
+    case kTempo:
+      if (param >= 0x20) SetTickFrames(song, param);
+      break;
+    case kGlobalVolume: song.globalVolume = param <= 64 ? param : 64; break;
+    case kPanning:
+      if (DataOf(song).stereo) {
+        channel->panning = param == 0xA4 ? 128 : Clamp(int32_t{param} * 2, 0, 255);
+        channel->flags |= UPDATE_PANNING;
+      }
+      break;
+    default: break;
+  }
+  FinishChannel(song, channel, sample);
+}
+
+void ContinueRow(Song& song, Channel* channel, const Cell& cell) {
+  const int32_t index = static_cast<int32_t>(channel - song.channels);
+  if (index < 0 || index >= 32 || !DataOf(song).channelPlays[index]) return;
+  channel->volumeDelta = 0;
+  channel->periodDelta = 0;
+  channel->flags = 0;
+  Sample* sample = SampleOf(InstrumentAt(song, channel->noteInstrument));
+  const uint8_t effect = cell.effect;
+  const uint8_t param = channel->portaMemory;  // the shared memory, as the row start left it
+  const uint32_t tick = static_cast<uint32_t>(song.tick);
+
+  switch (effect) {
+    case kVolumeSlide: VolumeSlide(song, channel, param, false); break;
+    case kPortaDown: PortamentoStep(song, channel, param, false, false); break;
+    case kPortaUp: PortamentoStep(song, channel, param, false, true); break;
+    case kTonePorta: TonePortaStep(channel); break;
+    case kVibrato:
+    case kFineVibrato: VibratoStep(channel); break;
+    case kTremor: TremorStep(channel); break;
+    case kArpeggio: ArpeggioStep(song, channel, param); break;
+    case kVibratoVolumeSlide:
+      VibratoStep(channel);
+      VolumeSlide(song, channel, param, false);
+      break;
+    case kTonePortaVolumeSlide:
+      TonePortaStep(channel);
+      VolumeSlide(song, channel, param, false);
+      break;
+    case kRetrig:
+      if (LowNibble(param) != 0 && ++channel->retrigCount >= LowNibble(param)) {
+        channel->retrigCount = 0;
+        channel->flags |= UPDATE_TRIGGER;
+        SetVolume(channel, RetriggerVolume(HighNibble(param), channel->volume));
+      }
+      break;
+    case kTremolo: TremoloStep(channel); break;
+    case kSpecial:
+      if (HighNibble(param) == 0xC && tick == LowNibble(param)) SetVolume(channel, 0);
+      if (HighNibble(param) == 0xD && tick == LowNibble(param)) StartNote(song, channel, cell, &sample);
+      break;
+    default: break;
+  }
+  FinishChannel(song, channel, sample);
+}
+
+uint32_t Frequency(const Song&, const Channel* channel) {
+  const int64_t q = int64_t{channel->period} + channel->periodDelta;
+  if (channel->period <= 0 || q <= 0) return 0;
+  return static_cast<uint32_t>(kAmigaClock / q);
+}
+
+}  // namespace
+
+int32_t S3mNotePeriod(uint32_t note, uint32_t middleCRate) {
+  if (middleCRate == 0) return 0;
+  const uint64_t scaled = (uint64_t{8363} * 16 * kSemitonePeriods[note % 12]) >> (note / 12 < 16 ? note / 12 : 16);
+  return static_cast<int32_t>(scaled / middleCRate);
+}
+
+const FormatRules kS3mRules = {StartRow, ContinueRow, Frequency, 100};
+
+}  // namespace mgm
