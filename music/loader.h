@@ -18,8 +18,12 @@ struct LoadReport {
   LoadFailure failure;
   char message[160];  // why it failed (one short English line), or ""
   std::size_t heapBytes;  // bytes taken from the heap
+  // Patterns the file itself stores (the rest are blank ones the order
+  // table names beyond them).
+  uint32_t storedPatterns;
 };
 
+// Reads an XM module (module_format.h lists the other formats' loaders).
 // Nonzero when the song is ready to play; 0 when the module was rejected or
 // memory ran out. Opens and reads `source` (the caller closes it) and
 // allocates from `heap`.

@@ -8,8 +8,10 @@
 #include <new>
 
 #include "mg_version.h"
+#include "music/format_rules.h"
 #include "music/loader.h"
 #include "music/mix/mix_conversion.h"
+#include "music/module_format.h"
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "music/song_length.h"
@@ -26,13 +28,6 @@ constexpr uint32_t kBlock = 1024;  // frames mixed at a time, from the song's st
 constexpr uint32_t kDefaultRate = 48000;
 // One pass is measured up to a day of music; a pass that long is cut there.
 constexpr uint64_t kMeasureSeconds = 24 * 3600;
-
-// As many instruments as the loader takes (the low byte of the count).
-struct Names {
-  char tracker[21];
-  char instrument[256][23];
-  char sample[256][16][23];
-};
 
 // The song's playing state: its record, the voices, channels and pass
 // record in its heap, and every sample's finetune (the set-finetune effect
@@ -66,7 +61,8 @@ struct mgm_song {
   // keep the state while the duration is measured.
   SavedState* initial;
   size_t voiceBytes, channelBytes, passBytes, sampleCount;
-  Names* names;
+  ModuleNames* names;
+  const ModuleFormat* format;
 };
 
 namespace {
@@ -95,59 +91,6 @@ int CodeOf(LoadFailure failure) {
   return MGM_ERROR_NOT_MODULE;
 }
 
-// Bytes of the image at `offset`; those beyond its end read as 0.
-void ReadAt(ModuleSource& source, uint32_t offset, void* out, int32_t count) {
-  std::memset(out, 0, static_cast<size_t>(count));
-  SeekSource(source, static_cast<int32_t>(offset), false);
-  if (source.position == offset) ReadSource(source, out, count);
-}
-
-uint32_t ReadWord(ModuleSource& source, uint32_t offset, int bytes) {
-  uint8_t b[4] = {};
-  ReadAt(source, offset, b, bytes);
-  return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-void ReadText(ModuleSource& source, uint32_t offset, int length, char* out) {
-  uint8_t raw[22] = {};
-  ReadAt(source, offset, raw, length);
-  int n = 0;
-  for (int i = 0; i < length && raw[i] != 0; ++i) out[n++] = raw[i] >= 32 && raw[i] < 127 ? char(raw[i]) : '?';
-  while (n > 0 && out[n - 1] == ' ') --n;
-  out[n] = '\0';
-}
-
-// The names the player itself passes over: the tracker's, and those of the
-// instruments and samples, as far as the file's layout holds (header
-// sizes and lengths as stored, every offset within 32 bits).
-void ReadNames(ModuleSource& source, const Song& song, Names& names) {
-  ReadText(source, 38, 20, names.tracker);
-  uint64_t at = 60 + uint64_t{ReadWord(source, 60, 4)};
-  const uint32_t patterns = ReadWord(source, 70, 2);
-  const uint32_t instruments = song.numInstruments & 0xFF;
-  for (uint32_t p = 0; p < patterns && at < 0xFFFFFFFFu; ++p) {
-    const uint64_t length = ReadWord(source, uint32_t(at), 4);
-    const uint64_t packed = ReadWord(source, uint32_t(at + 7), 2);
-    at += length + packed;
-  }
-  for (uint32_t i = 0; i < instruments && i < 256 && at + 33 < 0xFFFFFFFFu; ++i) {
-    const uint32_t size = ReadWord(source, uint32_t(at), 4);
-    if (size < 29) return;
-    ReadText(source, uint32_t(at + 4), 22, names.instrument[i]);
-    const uint32_t samples = ReadWord(source, uint32_t(at + 27), 2);
-    const uint32_t header = samples > 0 ? ReadWord(source, uint32_t(at + 29), 4) : 0;
-    if (samples > 16) return;
-    at += size;
-    uint64_t data = 0;
-    for (uint32_t k = 0; k < samples && at + 40 < 0xFFFFFFFFu; ++k) {
-      data += ReadWord(source, uint32_t(at), 4);
-      if (header >= 40) ReadText(source, uint32_t(at + 18), 22, names.sample[i][k]);
-      at += header;
-    }
-    at += data;
-  }
-}
-
 // Every sample's finetune (the set-finetune effect changes it while playing).
 template <typename Visit>
 void ForEachSample(Song& song, Visit visit) {
@@ -174,8 +117,13 @@ void Save(mgm_song& m, SavedState& to) {
 
 void Load(mgm_song& m, const SavedState& from) {
   const uint64_t muted = m.song.mutedChannels;
+  const int32_t separation = m.song.stereoSeparation;
   CopySong(m.song, from.song);
   m.song.mutedChannels = muted;
+  // A separation set since loading is heard from the first tick, as when
+  // it was set before the first render.
+  if (separation != m.song.stereoSeparation) m.song.panningChanged = 1;
+  m.song.stereoSeparation = separation;
   m.song.muteScratch = m.muteScratch;
   const unsigned char* at = from.records;
   std::memcpy(m.song.voices, at, m.voiceBytes);
@@ -238,13 +186,6 @@ void Release(mgm_song* m) {
   std::free(m);
 }
 
-bool HasIdText(ModuleSource& source) {
-  static const char kIdText[] = "Extended Module: ";
-  char head[17];
-  ReadAt(source, 0, head, 17);
-  return std::memcmp(head, kIdText, 17) == 0;
-}
-
 mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_options* options,
                mgm_error* error) {
   if (error != nullptr) Fail(error, MGM_OK, "");
@@ -260,7 +201,7 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
   }
   void* memory = std::calloc(1, sizeof(mgm_song));
   auto* source = static_cast<ModuleSource*>(std::calloc(1, sizeof(ModuleSource)));
-  auto* names = static_cast<Names*>(std::calloc(1, sizeof(Names)));
+  auto* names = static_cast<ModuleNames*>(std::calloc(1, sizeof(ModuleNames)));
   mgm_song* m = memory != nullptr ? new (memory) mgm_song() : nullptr;
   SongHeap* heap = m != nullptr ? CreateSongHeap() : nullptr;
   if (m == nullptr || source == nullptr || names == nullptr || heap == nullptr) {
@@ -277,31 +218,32 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
   m->repeat = repeat;
   m->song.outputRate = rate;
 
+  // The format is told by the image's first bytes, read through the source
+  // its loader then reads from the start (a file stays open between).
   PrepareSource(*source, image, size, kind);
-  LoadReport report{};
-  const bool loaded = LoadModule(m->song, *source, heap, report) != 0;
-  bool moduleText = true;
-  uint32_t storedPatterns = 0;
+  uint8_t head[kProbeBytes];
+  std::size_t headBytes = 0;
+  OpenSource(*source);
   if (IsSourceOpen(*source)) {
-    moduleText = HasIdText(*source);
-    storedPatterns = ReadWord(*source, 70, 2);
-    if (loaded) ReadNames(*source, m->song, *names);
+    const uint32_t imageBytes = MeasureSourceImage(*source);
+    headBytes = imageBytes < kProbeBytes ? imageBytes : kProbeBytes;
+    ReadSourceAt(*source, 0, head, static_cast<int32_t>(headBytes));
   }
+  const ModuleFormat& format = ChooseModuleFormat(head, headBytes);
+  LoadReport report{};
+  const bool loaded = format.load(m->song, *source, heap, report) != 0;
+  if (loaded && IsSourceOpen(*source)) format.readNames(*source, m->song, *names);
   CloseSource(*source);
   std::free(source);
   if (!loaded) {
-    const bool unreadable = report.failure == LoadFailure::OutOfMemory || report.failure == LoadFailure::CannotRead;
-    if (!unreadable && !moduleText) {
-      Fail(error, MGM_ERROR_NOT_MODULE, "not an XM module");
-    } else {
-      Fail(error, CodeOf(report.failure), report.message[0] != 0 ? report.message : "not an XM module");
-    }
+    Fail(error, CodeOf(report.failure), report.message[0] != 0 ? report.message : "not an XM module");
     Release(m);
     return nullptr;
   }
+  m->format = &format;
   m->song.outputRate = rate;
   m->memoryBytes = report.heapBytes;
-  m->storedPatterns = storedPatterns;
+  m->storedPatterns = report.storedPatterns;
   if (!TakeSnapshot(*m)) {
     Fail(error, MGM_ERROR_OUT_OF_MEMORY, "out of memory");
     Release(m);
@@ -436,6 +378,11 @@ unsigned mgm_version(void) {
   return MG_VERSION_MAJOR * 10000u + MG_VERSION_MINOR * 100u + MG_VERSION_PATCH;
 }
 
+int mgm_probe(const void* data, size_t size) {
+  const ModuleFormat* format = ProbeModuleFormat(static_cast<const uint8_t*>(data), size);
+  return format != nullptr ? format->kind : MGM_FORMAT_NONE;
+}
+
 mgm_song* mgm_open_memory(const void* data, size_t size, const mgm_options* options, mgm_error* error) {
   if (data == nullptr) {
     Fail(error, MGM_ERROR_BAD_ARGUMENT, "no module data (a null pointer)");
@@ -492,6 +439,8 @@ int mgm_get_info(const mgm_song* song, mgm_info* info) {
   info->duration_seconds = Duration(*const_cast<mgm_song*>(song));
   info->memory_bytes = song->memoryBytes;
   std::memcpy(info->order_table, s.orderTable, sizeof info->order_table);
+  info->format = song->format->kind;
+  std::memcpy(info->format_name, song->names->formatName, sizeof info->format_name - 1);
   return MGM_OK;
 }
 
@@ -583,6 +532,15 @@ int mgm_get_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t 
   return MGM_OK;
 }
 
+int mgm_format_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t channel, char* text,
+                    size_t size) {
+  if (text != nullptr && size > 0) text[0] = '\0';
+  mgm_cell cell{};
+  if (mgm_get_cell(song, pattern, row, channel, &cell) != MGM_OK) return -1;
+  const Cell c{cell.note, cell.instrument, cell.volume, cell.effect, cell.param};
+  return static_cast<int>(song->format->formatCell(c, text, text != nullptr ? size : 0));
+}
+
 int mgm_seek_seconds(mgm_song* song, double seconds) {
   if (song == nullptr || !(seconds >= 0) || seconds > 1e9) return MGM_ERROR_BAD_ARGUMENT;
   SeekFrame(*song, static_cast<uint64_t>(std::floor(seconds * song->rate)));
@@ -625,6 +583,14 @@ void mgm_set_repeat(mgm_song* song, int32_t repeat) {
   // An ended song with passes left plays on from where it stopped.
   const uint32_t limit = PassLimit(song->repeat);
   if (song->ended && (limit == 0 || limit > song->song.passesDone)) song->ended = false;
+}
+
+int mgm_set_stereo_separation_percent(mgm_song* song, int percent) {
+  if (song == nullptr || percent < 0 || percent > 200) return MGM_ERROR_BAD_ARGUMENT;
+  const int32_t stored = percent == 0 ? -1 : percent;
+  if (stored != song->song.stereoSeparation) song->song.panningChanged = 1;
+  song->song.stereoSeparation = stored;
+  return MGM_OK;
 }
 
 void mgm_set_channel_mute(mgm_song* song, uint32_t channel, int muted) {

@@ -9,6 +9,7 @@
 
 #include "music/effect_commands.h"
 #include "music/envelopes.h"
+#include "music/format_rules.h"
 #include "music/song.h"
 #include "music/song_passes.h"
 
@@ -96,6 +97,16 @@ uint32_t ChannelFrequency(const Song& song, const Channel* channel) {
       std::nearbyint(8363.0 * std::pow(2.0, static_cast<double>(e) * static_cast<double>(0.0013020834f)));
   if (frequency >= 4294967295.0) return 0xFFFFFFFFu;
   return static_cast<uint32_t>(frequency);
+}
+
+const FormatRules& RulesOf(const Song& song) { return song.rules != nullptr ? *song.rules : kXmRules; }
+
+// The voice's panning with the song's stereo separation applied.
+int32_t SeparatedPanning(const Song& song, int64_t panning) {
+  const int64_t percent = song.stereoSeparation;
+  if (percent == 0 || percent == 100) return static_cast<int32_t>(panning);
+  const int64_t separation = percent < 0 ? 0 : percent;
+  return static_cast<int32_t>(Clamp(128 + (panning - 128) * separation / 100, 0, 255));
 }
 
 int64_t OutputRate(const Song& song) { return song.outputRate != 0 ? song.outputRate : kOutputRate; }
@@ -355,13 +366,17 @@ void ProcessRow(Song& song) {
   const Cell* cells = CurrentRowCells(song);
   if (cells == nullptr || song.channels == nullptr) return;
   bool rowJumped = false;
-  for (int32_t c = 0; c < song.numChannels; ++c) ProcessRowChannel(song, &song.channels[c], cells[c], &rowJumped);
+  const FormatRules& rules = RulesOf(song);
+  for (int32_t c = 0; c < song.numChannels; ++c) rules.startRow(song, &song.channels[c], cells[c], &rowJumped);
+  song.panningChanged = 0;
 }
 
 void ProcessTick(Song& song) {
   const Cell* cells = CurrentRowCells(song);
   if (cells == nullptr || song.channels == nullptr) return;
-  for (int32_t c = 0; c < song.numChannels; ++c) ProcessTickChannel(song, &song.channels[c], cells[c]);
+  const FormatRules& rules = RulesOf(song);
+  for (int32_t c = 0; c < song.numChannels; ++c) rules.continueRow(song, &song.channels[c], cells[c]);
+  song.panningChanged = 0;
 }
 
 void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instrument* instrument) {
@@ -369,6 +384,7 @@ void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instr
   Voice* voice = channel->voice;
   if (voice == nullptr) return;
   uint8_t flags = channel->flags;
+  if (song.panningChanged) flags |= UPDATE_PANNING;
 
   if (flags & UPDATE_TRIGGER) {
     if (voice->sample != nullptr) voice = HandOverVoice(song, channel, voice);
@@ -398,12 +414,14 @@ void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instr
     int64_t panning = Clamp(channel->panning, -(1 << 24), 1 << 24);
     int64_t reach = (128 - std::llabs(panning - 128)) >> 5;
     int64_t envelope = Clamp(channel->panEnvLevel, -(1 << 24), 1 << 24);
-    voice->panning = static_cast<int32_t>(Clamp(panning + (envelope - 32) * reach, 0, 255));
+    voice->panning = SeparatedPanning(song, Clamp(panning + (envelope - 32) * reach, 0, 255));
     SetVoiceTargets(voice);
   }
 
-  if (channel->flags & UPDATE_PITCH) voice->step = FrequencyStep(song, ChannelFrequency(song, channel));
+  if (channel->flags & UPDATE_PITCH) voice->step = FrequencyStep(song, RulesOf(song).frequency(song, channel));
 }
+
+const FormatRules kXmRules = {ProcessRowChannel, ProcessTickChannel, ChannelFrequency, 100};
 
 int32_t AmigaPeriod(int32_t note, const Sample* sample) {
   int64_t x = 132 - static_cast<int64_t>(note);

@@ -5,6 +5,8 @@
 
 namespace mgm {
 
+struct FormatRules;
+
 struct Cell {
   uint8_t note;        // 0 none, 1 ... 96 notes, 97 key off
   uint8_t instrument;  // 0 none, otherwise 1 ... numInstruments
@@ -222,6 +224,15 @@ struct Song {
   // exactly the sound it would have made.
   uint64_t mutedChannels;
   int32_t* muteScratch;
+  // The rules of the song's format (format_rules.h), named by its loader;
+  // null plays by XM's.
+  const FormatRules* rules;
+  // Percent of each voice's distance from the centre that is heard (0 mono
+  // ... 100 as the song pans ... 200 twice as wide, clamped at the sides);
+  // mono is stored as -1, and 0 (a song nobody set it for) means 100. A change is heard from the
+  // next tick on every channel (panningChanged).
+  int32_t stereoSeparation;
+  uint8_t panningChanged;
   // What a format's rules keep of the file besides the common model (in the
   // song heap), or null.
   const void* formatData;

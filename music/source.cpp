@@ -155,7 +155,11 @@ void PrepareSource(ModuleSource& src, const void* source, uint32_t sizeOrModule,
   src.measured = false;
 }
 
+// A file already open stays open (a stream is read once): reading starts
+// again from its first byte.
 void OpenSource(ModuleSource& src) {
+  src.position = 0;
+  if (src.open == OpenFile && src.file != nullptr) return;
   src.measured = false;
   if (src.open != nullptr) src.open(src);
 }
@@ -170,6 +174,14 @@ void SeekSource(ModuleSource& src, int32_t offset, bool relative) {
   const int64_t target = relative ? int64_t(src.position) + offset : int64_t(offset);
   if (target < 0 || uint64_t(target) > kLastPosition) return;
   src.position = uint32_t(target);
+}
+
+void ReadSourceAt(ModuleSource& src, uint32_t offset, void* destination, int32_t count) {
+  if (count <= 0) return;
+  std::memset(destination, 0, size_t(count));
+  if (offset > 0x7FFFFFFFu) return;
+  SeekSource(src, int32_t(offset), false);
+  if (src.position == offset) ReadSource(src, destination, count);
 }
 
 void CloseSource(ModuleSource& src) {

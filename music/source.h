@@ -29,10 +29,15 @@ struct ModuleSource {
 // Chooses the operations by flags bits 0-1 and sets position 0, base and
 // size from StartMusic's first two arguments.
 void PrepareSource(ModuleSource& source, const void* image, uint32_t sizeOrModule, uint32_t flags);
+// Opens the image and reads from its start; a file already open is read
+// again from its start, not opened a second time.
 void OpenSource(ModuleSource& source);
 void ReadSource(ModuleSource& source, void* destination, int32_t count);
 void SeekSource(ModuleSource& source, int32_t offset, bool relative);
 void CloseSource(ModuleSource& source);
+// `count` bytes of the image at `offset` (the read position moves there);
+// those beyond its end read as 0.
+void ReadSourceAt(ModuleSource& source, uint32_t offset, void* destination, int32_t count);
 
 // After OpenSource: false when the file could not be opened or the resource
 // was not found.

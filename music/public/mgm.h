@@ -1,6 +1,7 @@
 /* mgm.h: the Molten Glass music player as a decoding library.
 
-   Open an XM module from memory or from a file, then ask for as many
+   Open a tracker module (FastTracker II XM, ProTracker MOD) from memory or
+   from a file, then ask for as many
    frames of 16-bit or float stereo sound as you want, at any rate from
    8000 to 192000 frames per second, seek in it, mute channels and read
    what it plays. No sound device, no thread, no global state: every song
@@ -40,12 +41,22 @@ extern "C" {
 /* Error codes (mgm_error.code). */
 enum {
   MGM_OK = 0,
-  MGM_ERROR_NOT_MODULE = 1,     /* not an XM module at all */
+  MGM_ERROR_NOT_MODULE = 1,     /* not a module of a format the player knows */
   MGM_ERROR_TRUNCATED = 2,      /* the module ends before its data does */
   MGM_ERROR_BEYOND_LIMITS = 3,  /* beyond what the loader takes (channels, rows, samples ...) */
   MGM_ERROR_OUT_OF_MEMORY = 4,
   MGM_ERROR_CANNOT_READ = 5,    /* the file cannot be opened or read */
   MGM_ERROR_BAD_ARGUMENT = 6    /* a null pointer, an option or index out of range */
+};
+
+/* Module formats (mgm_info.format, mgm_probe). Each plays by its own
+   tracker's rules. */
+enum {
+  MGM_FORMAT_NONE = 0,
+  MGM_FORMAT_XM = 1,  /* FastTracker II Extended Module */
+  MGM_FORMAT_MOD = 2, /* ProTracker / Soundtracker MOD */
+  MGM_FORMAT_S3M = 3, /* ScreamTracker 3 */
+  MGM_FORMAT_IT = 4   /* Impulse Tracker: reserved, not played yet */
 };
 
 /* The most channels a module has; mgm_state holds one record for each. */
@@ -80,6 +91,8 @@ typedef struct mgm_info {
   double duration_seconds; /* one pass: exactly what play-once renders */
   size_t memory_bytes;     /* what the loaded song takes */
   uint8_t order_table[256]; /* pattern number of each order */
+  int format;               /* MGM_FORMAT_XM ... */
+  char format_name[48];     /* "FastTracker II XM", "ProTracker MOD (M.K.)" ... */
 } mgm_info;
 
 typedef struct mgm_channel_state {
@@ -144,12 +157,19 @@ typedef struct mgm_cell {
   uint8_t note;       /* 0 none, 1 ... 96, 97 key off */
   uint8_t instrument; /* 0 none, else from 1 */
   uint8_t volume;     /* the volume column byte */
-  uint8_t effect;     /* 0 ... 35 (0-9, then A = 10 ...) */
+  uint8_t effect;     /* the format's command number: XM and MOD 0 ... 35 (0-9, then A = 10 ...) */
   uint8_t param;
 } mgm_cell;
 
 /* major * 10000 + minor * 100 + patch */
 unsigned mgm_version(void);
+
+/* The format (MGM_FORMAT_XM ...) that a module image's first bytes mark
+   it as: `size` is the image's length (the first 1084 bytes, or all of a
+   shorter image, are looked at). MGM_FORMAT_NONE (0) for none or a null
+   pointer. Allocates nothing. mgm_open_* also takes an XM without its ID
+   text when its header makes sense; mgm_probe does not name that one. */
+int mgm_probe(const void* data, size_t size);
 
 /* A song from a module image (copied as needed; `data` may be freed after)
    or from a file. NULL on failure, with `error` filled when given.
@@ -177,6 +197,13 @@ int mgm_get_sample(const mgm_song* song, uint32_t instrument, uint32_t sample, m
 /* A pattern (below mgm_info.patterns) and its cells. */
 int mgm_get_pattern(const mgm_song* song, uint32_t pattern, mgm_pattern* out);
 int mgm_get_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t channel, mgm_cell* cell);
+/* The cell in its format's tracker notation ("C-4 01 40 A0F" for XM,
+   "C-1 01 A0F" for MOD), zero-terminated in `text` (at most `size` bytes,
+   cut short if it has no room). Returns the text's length (as snprintf:
+   the length it needs), or -1 with "" for a null song or an index beyond
+   the song. */
+int mgm_format_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t channel, char* text,
+                    size_t size);
 
 /* Continues at frame floor(seconds x rate) of the render from the start:
    what follows is bit for bit what rendering from the start gives there
@@ -195,6 +222,12 @@ void mgm_set_repeat(mgm_song* song, int32_t repeat);
    unheard, so it comes back exactly as it would have sounded. Heard from
    the next block of 1024 frames the song mixes. */
 void mgm_set_channel_mute(mgm_song* song, uint32_t channel, int muted);
+/* How far the channels are spread (0 mono, 100 as the song pans, up to 200
+   twice as wide, clamped at the sides). The default is each format's:
+   100 for XM and for MOD (whose Amiga channels pan hard left and right).
+   Heard from the next tick; seeking keeps it. MGM_OK, or
+   MGM_ERROR_BAD_ARGUMENT for a null song or a percent outside 0 ... 200. */
+int mgm_set_stereo_separation_percent(mgm_song* song, int percent);
 
 #ifdef __cplusplus
 }

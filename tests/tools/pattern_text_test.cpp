@@ -4,37 +4,6 @@
 
 namespace {
 
-// Cells as FastTracker 2 shows them (the volume column's effect letters as
-// OpenMPT writes them), "..." where the cell leaves a field empty.
-TEST(PatternText, CellsInTrackerNotation) {
-  struct Case {
-    mgm_cell cell;
-    const char* text;
-  } cases[] = {
-      {{0, 0, 0, 0, 0}, "... .. .. ..."},
-      {{1, 1, 0, 0, 0}, "C-0 01 .. ..."},
-      {{49, 0x1F, 0x50, 0x0A, 0x0F}, "C-4 1F 40 A0F"},
-      {{96, 0x80, 0x10, 0x0F, 0x06}, "B-7 80 00 F06"},
-      {{2, 0, 0x30, 0x03, 0x20}, "C#0 .. 20 320"},
-      {{97, 0, 0, 0, 0}, "=== .. .. ..."},
-      {{0, 0, 0x65, 0x00, 0x37}, "... .. -5 037"},   // arpeggio with a parameter
-      {{0, 0, 0x7A, 0x0E, 0x91}, "... .. +A E91"},
-      {{0, 0, 0x83, 0x14, 0x00}, "... .. D3 K00"},
-      {{0, 0, 0x9F, 0x21, 0x12}, "... .. UF X12"},
-      {{0, 0, 0xA1, 0x23, 0xFF}, "... .. S1 ZFF"},
-      {{0, 0, 0xB2, 0, 0}, "... .. V2 ..."},
-      {{0, 0, 0xC8, 0, 0}, "... .. P8 ..."},
-      {{0, 0, 0xD1, 0, 0}, "... .. L1 ..."},
-      {{0, 0, 0xE2, 0, 0}, "... .. R2 ..."},
-      {{0, 0, 0xF3, 0, 0}, "... .. M3 ..."},
-      {{0, 0, 0x0F, 0, 0}, "... .. .. ..."},      // below 0x10 the column is empty
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(CellText(c.cell), c.text) << "note " << int(c.cell.note) << " volume " << int(c.cell.volume);
-    EXPECT_EQ(CellText(c.cell).size(), static_cast<size_t>(kCellTextWidth));
-  }
-}
-
 TEST(PatternText, BeyondTheSongIsEmpty) {
   EXPECT_EQ(RowText(nullptr, 0, 0, 0, 80), "");
 }

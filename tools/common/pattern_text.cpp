@@ -2,43 +2,6 @@
 
 #include <cstdio>
 
-namespace {
-
-const char kHex[] = "0123456789ABCDEF";
-
-std::string NoteText(uint8_t note) {
-  static const char* const kNames[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
-                                         "F#", "G-", "G#", "A-", "A#", "B-"};
-  if (note == 0) return "...";
-  if (note == 97) return "===";
-  if (note > 97) return "???";
-  return std::string(kNames[(note - 1) % 12]) + static_cast<char>('0' + (note - 1) / 12);
-}
-
-std::string VolumeText(uint8_t v) {
-  if (v < 0x10) return "..";
-  if (v <= 0x50) return {kHex[(v - 0x10) >> 4], kHex[(v - 0x10) & 15]};
-  // The volume column's effects: slides, fine slides, vibrato, panning,
-  // panning slides, tone portamento.
-  static const char kKinds[] = "-+DUSVPLRM";
-  if (v < 0x60) return "??";
-  return {kKinds[(v >> 4) - 6], kHex[v & 15]};
-}
-
-std::string EffectText(uint8_t effect, uint8_t param) {
-  if (effect == 0 && param == 0) return "...";
-  char kind = effect < 10 ? static_cast<char>('0' + effect) : effect < 36 ? static_cast<char>('A' + effect - 10) : '?';
-  return {kind, kHex[param >> 4], kHex[param & 15]};
-}
-
-}  // namespace
-
-std::string CellText(const mgm_cell& cell) {
-  std::string instrument = cell.instrument == 0 ? ".." : std::string{kHex[cell.instrument >> 4], kHex[cell.instrument & 15]};
-  return NoteText(cell.note) + " " + instrument + " " + VolumeText(cell.volume) + " " +
-         EffectText(cell.effect, cell.param);
-}
-
 std::string RowText(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t firstChannel, int columns) {
   mgm_info info{};
   mgm_pattern p{};
@@ -47,10 +10,10 @@ std::string RowText(const mgm_song* song, uint32_t pattern, uint32_t row, uint32
   std::snprintf(head, sizeof head, "%02u|", row);
   std::string line = head;
   for (uint32_t c = firstChannel; c < info.channels; ++c) {
-    if (c > firstChannel && static_cast<int>(line.size()) + kCellTextWidth + 1 > columns) break;
-    mgm_cell cell{};
-    mgm_get_cell(song, pattern, row, c, &cell);
-    line += CellText(cell);
+    char cell[32];
+    const int width = mgm_format_cell(song, pattern, row, c, cell, sizeof cell);
+    if (c > firstChannel && static_cast<int>(line.size()) + width + 1 > columns) break;
+    line += cell;
     line += '|';
   }
   return line;

@@ -1,18 +1,12 @@
-// Pattern cells in tracker notation, as FastTracker 2 and OpenMPT show
-// them: "C-4 01 40 A0F", with "..." for what a cell leaves empty.
+// Pattern rows in the song's tracker notation (mgm_format_cell): cells
+// such as "C-4 01 40 A0F" (XM) or "C-1 01 A0F" (MOD), "..." for what a
+// cell leaves empty.
 #pragma once
 #include <mgm.h>
 
 #include <cstdint>
 #include <string>
 
-// Characters of one cell's text.
-constexpr int kCellTextWidth = 13;
-
-// Note ("C#4", "===" for key off), instrument (hex), volume column
-// ("40" a volume, "-4" a slide down, "P8" a panning ...) and effect
-// ("A0F"), separated by one space.
-std::string CellText(const mgm_cell& cell);
 // A row as a line: its number ("07|") and a cell for each channel from `firstChannel`
 // that fits in `columns` characters (at least one). An empty string for a
 // row or pattern beyond the song.

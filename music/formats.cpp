@@ -1,0 +1,34 @@
+// The formats the decoding interface opens, in the order their probes are
+// asked: each probe looks for its format's own mark, so the order only
+// matters for images that carry none.
+#include <cstddef>
+#include <cstdint>
+
+#include "music/module_format.h"
+
+namespace mgm {
+namespace {
+
+const ModuleFormat* const kFormats[] = {&kXmFormat};
+
+}  // namespace
+
+const ModuleFormat* ProbeModuleFormat(const uint8_t* head, std::size_t size) {
+  if (head == nullptr) return nullptr;
+  for (const ModuleFormat* format : kFormats)
+    if (format->probe(head, size)) return format;
+  return nullptr;
+}
+
+const ModuleFormat& ChooseModuleFormat(const uint8_t* head, std::size_t size) {
+  const ModuleFormat* format = ProbeModuleFormat(head, size);
+  return format != nullptr ? *format : kXmFormat;
+}
+
+const ModuleFormat* ModuleFormatOfKind(int kind) {
+  for (const ModuleFormat* format : kFormats)
+    if (format->kind == kind) return format;
+  return nullptr;
+}
+
+}  // namespace mgm
