@@ -21,7 +21,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "music/format_rules.h"
 #include "music/loader.h"
+#include "music/s3m_rules.h"
 #include "music/s3m_song.h"
 #include "music/sequencer.h"
 #include "music/song.h"
@@ -51,11 +53,10 @@ struct S3mLoader {
   uint64_t imageBytes;
 };
 
+// Bytes of the image at `offset`; those beyond its end read as 0.
 void ReadAt(S3mLoader& L, uint64_t offset, void* destination, std::size_t count) {
   std::memset(destination, 0, count);
-  if (offset >= L.imageBytes) return;
-  SeekSource(L.source, int32_t(offset), false);
-  ReadSource(L.source, destination, int32_t(count));
+  if (offset < L.imageBytes) ReadSourceAt(L.source, uint32_t(offset), destination, int32_t(count));
 }
 
 int Fail(S3mLoader& L, LoadFailure kind, const char* message) {
@@ -270,6 +271,7 @@ int LoadS3mModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& 
   report.failure = LoadFailure::None;
   report.message[0] = 0;
   report.heapBytes = 0;
+  report.storedPatterns = 0;
   S3mLoader L{song, source, heap, report, 0};
   DetachSong(song);
   song.formatData = nullptr;
@@ -375,6 +377,9 @@ int LoadS3mModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& 
   song.nextOrder.store(0, std::memory_order_relaxed);
   song.nextRow.store(0, std::memory_order_relaxed);
   song.formatData = data;
+  song.rules = &kS3mRules;
+  song.stereoSeparation = kS3mRules.stereoSeparation;
+  report.storedPatterns = storedPatterns;
   return 1;
 }
 

@@ -52,7 +52,7 @@ constexpr int32_t kHalfSine[32] = {0,   12,  25,  37,  49,  60,  71,  81,  90,  
 // The periods a pitch may take: above the highest the note stops; with the
 // Amiga limits flag they are the Amiga's three octaves (113 ... 856, in
 // quarters).
-constexpr int32_t kLowestPeriod = 64;
+constexpr int32_t kLowestPeriod = 1;
 constexpr int32_t kHighestPeriod = 32767;
 constexpr int32_t kAmigaLowest = 113 * 4;
 constexpr int32_t kAmigaHighest = 856 * 4;
@@ -121,17 +121,20 @@ int32_t Waveform(uint32_t position, uint32_t waveform) {
   }
 }
 
-void VibratoStep(Channel* channel) {
+// The vibrato applies its position on every tick and moves on after each
+// but the row's first.
+void VibratoStep(Channel* channel, bool firstTick) {
   const int32_t w = Waveform(channel->vibratoPos, channel->waveControl & 3);
   channel->periodDelta = (w * channel->vibratoDepth) >> (channel->vibratoFine ? 6 : 4);
-  channel->vibratoPos = static_cast<uint8_t>((channel->vibratoPos + channel->vibratoSpeed) & 63);
+  if (!firstTick) channel->vibratoPos = static_cast<uint8_t>((channel->vibratoPos + channel->vibratoSpeed) & 63);
   channel->flags |= UPDATE_PITCH;
 }
 
-void TremoloStep(Channel* channel) {
+// The same for the tremolo, at half the depth ProTracker's has.
+void TremoloStep(Channel* channel, bool firstTick) {
   const int32_t w = Waveform(channel->tremoloPos, channel->waveControl >> 4);
-  channel->volumeDelta = (w * channel->tremoloDepth) >> 5;
-  channel->tremoloPos = static_cast<uint8_t>((channel->tremoloPos + channel->tremoloSpeed) & 63);
+  channel->volumeDelta = (w * channel->tremoloDepth) >> 6;
+  if (!firstTick) channel->tremoloPos = static_cast<uint8_t>((channel->tremoloPos + channel->tremoloSpeed) & 63);
   channel->flags |= UPDATE_VOLUME;
 }
 
@@ -194,6 +197,15 @@ void TonePortaStep(Channel* channel) {
   channel->period = static_cast<int32_t>(period > target ? (period - speed > target ? period - speed : target)
                                                          : (period + speed < target ? period + speed : target));
   channel->flags |= UPDATE_PITCH;
+}
+
+// Qxy: the note starts again every y ticks, counted across rows from the
+// note's start, its volume changed by x (RetriggerVolume's table).
+void RetrigStep(Channel* channel, uint8_t param) {
+  if (LowNibble(param) == 0 || ++channel->retrigCount < LowNibble(param)) return;
+  channel->retrigCount = 0;
+  channel->flags |= UPDATE_TRIGGER;
+  SetVolume(channel, RetriggerVolume(HighNibble(param), channel->volume));
 }
 
 // Jxy: the note, x semitones above and y above, by turns from the row's
@@ -274,7 +286,12 @@ void PatternLoop(Song& song, Channel* channel, uint8_t y) {
     channel->loopCount = static_cast<uint8_t>(channel->loopCount - 1);
     jump = channel->loopCount != 0;
   }
-  if (jump) song.nextRow.store(channel->loopRow, std::memory_order_relaxed);
+  if (jump) {
+    song.nextRow.store(channel->loopRow, std::memory_order_relaxed);
+  } else {
+    // A finished loop starts the next one after its end.
+    channel->loopRow = song.row + 1;
+  }
 }
 
 // The row action of Sxy.
@@ -292,10 +309,9 @@ void SpecialRow(Song& song, Channel* channel, uint8_t param) {
     case 0x3: channel->waveControl = static_cast<uint8_t>((channel->waveControl & 0xF0) | y); break;
     case 0x4: channel->waveControl = static_cast<uint8_t>((channel->waveControl & 0x0F) | (y << 4)); break;
     case 0x8:
-      if (DataOf(song).stereo) {
-        channel->panning = y * 17;
-        channel->flags |= UPDATE_PANNING;
-      }
+      // Also in a mono song, whose channels start centred.
+      channel->panning = y * 17;
+      channel->flags |= UPDATE_PANNING;
       break;
     case 0xB: PatternLoop(song, channel, y); break;
     case 0xE:
@@ -317,7 +333,7 @@ void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
   if (index < 0 || index >= 32 || !DataOf(song).channelPlays[index]) return;
   channel->volumeDelta = 0;
   channel->periodDelta = 0;
-  channel->flags = UPDATE_PITCH | UPDATE_VOLUME;
+  channel->flags = UPDATE_PITCH | UPDATE_VOLUME | UPDATE_PANNING;
   Sample* sample = SampleOf(InstrumentAt(song, channel->noteInstrument));
 
   const uint8_t effect = cell.effect;
@@ -361,26 +377,38 @@ void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
       if (HighNibble(param) != 0) channel->vibratoSpeed = HighNibble(param);
       if (LowNibble(param) != 0) channel->vibratoDepth = LowNibble(param);
       channel->vibratoFine = effect == kFineVibrato ? 1 : 0;
+      VibratoStep(channel, true);
       break;
     case kTremor: TremorStep(channel); break;
     case kVibratoVolumeSlide:
+      VibratoStep(channel, true);
+      VolumeSlide(song, channel, param, true);
+      break;
     case kTonePortaVolumeSlide: VolumeSlide(song, channel, param, true); break;
     case kOffset: SampleOffset(channel, param, &sample); break;
-    case kRetrig: break;
+    case kRetrig:
+      // A note on the row starts the count afresh; otherwise the row's
+      // first tick counts as any other.
+      if ((channel->flags & UPDATE_TRIGGER) == 0) RetrigStep(channel, param);
+      break;
     case kTremolo:
       if (HighNibble(param) != 0) channel->tremoloSpeed = HighNibble(param);
       if (LowNibble(param) != 0) channel->tremoloDepth = LowNibble(param);
+      TremoloStep(channel, true);
       break;
     case kSpecial: SpecialRow(song, channel, param); break;
     case kTempo:
       if (param >= 0x20) SetTickFrames(song, param);
       break;
-    case kGlobalVolume: song.globalVolume = param <= 64 ? param : 64; break;
+    case kGlobalVolume:
+      // Above 64 it is not taken (openmpt123; xmp takes 64).
+      if (param <= 64) song.globalVolume = param;
+      break;
     case kPanning:
-      if (DataOf(song).stereo) {
-        channel->panning = param == 0xA4 ? 128 : Clamp(int32_t{param} * 2, 0, 255);
-        channel->flags |= UPDATE_PANNING;
-      }
+      // Xxx, not ST3's own but written by later trackers: 0 ... 0x80, 0xA4
+      // surround (heard centred).
+      channel->panning = param == 0xA4 ? 128 : Clamp(int32_t{param} * 2, 0, 255);
+      channel->flags |= UPDATE_PANNING;
       break;
     default: break;
   }
@@ -404,25 +432,19 @@ void ContinueRow(Song& song, Channel* channel, const Cell& cell) {
     case kPortaUp: PortamentoStep(song, channel, param, false, true); break;
     case kTonePorta: TonePortaStep(channel); break;
     case kVibrato:
-    case kFineVibrato: VibratoStep(channel); break;
+    case kFineVibrato: VibratoStep(channel, false); break;
     case kTremor: TremorStep(channel); break;
     case kArpeggio: ArpeggioStep(song, channel, param); break;
     case kVibratoVolumeSlide:
-      VibratoStep(channel);
+      VibratoStep(channel, false);
       VolumeSlide(song, channel, param, false);
       break;
     case kTonePortaVolumeSlide:
       TonePortaStep(channel);
       VolumeSlide(song, channel, param, false);
       break;
-    case kRetrig:
-      if (LowNibble(param) != 0 && ++channel->retrigCount >= LowNibble(param)) {
-        channel->retrigCount = 0;
-        channel->flags |= UPDATE_TRIGGER;
-        SetVolume(channel, RetriggerVolume(HighNibble(param), channel->volume));
-      }
-      break;
-    case kTremolo: TremoloStep(channel); break;
+    case kRetrig: RetrigStep(channel, param); break;
+    case kTremolo: TremoloStep(channel, false); break;
     case kSpecial:
       if (HighNibble(param) == 0xC && tick == LowNibble(param)) SetVolume(channel, 0);
       if (HighNibble(param) == 0xD && tick == LowNibble(param)) StartNote(song, channel, cell, &sample);
