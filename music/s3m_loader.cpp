@@ -90,8 +90,8 @@ void FillTitle(Song& song, const uint8_t* name) {
 bool ChannelUsed(uint8_t setting) { return (setting & 0x7F) < 32; }
 bool ChannelPlaysSamples(uint8_t setting) { return setting < 16; }
 
-// Pannings 0 ... 15 (ST3's) as 0 ... 255.
-int32_t Panning(uint32_t pan) { return int32_t((pan & 15) * 17); }
+// Pannings 0 ... 15 (ST3's) as 0 ... 240: 8 is the centre, as the peers hear it.
+int32_t Panning(uint32_t pan) { return int32_t((pan & 15) * 16); }
 
 void SetDefaultPanning(S3mLoader& L, const uint8_t* header, const uint8_t* panTable) {
   const bool stereo = (header[0x33] & 0x80) != 0;
@@ -144,13 +144,19 @@ void UnpackRows(S3mLoader& L, Cell* cells, int channels) {
       if (what & 128) ReadSource(L.source, fields + 3, 2);
       const int channel = what & 31;
       if (channel >= channels) continue;
+      // A channel named twice in a row keeps what each entry gives, the
+      // later one winning field by field (as both peers read such rows).
       Cell& c = cells[row * channels + channel];
-      c.note = CellNote(fields[0]);
-      c.instrument = fields[1];
+      if (what & 32) {
+        c.note = CellNote(fields[0]);
+        c.instrument = fields[1];
+      }
       // Volumes 0 ... 64 as 0x10 ... 0x50 (0 is none); more counts as 64.
-      c.volume = fields[2] == 255 ? 0 : uint8_t(0x10 + (fields[2] > 64 ? 64 : fields[2]));
-      c.effect = fields[3];
-      c.param = fields[4];
+      if (what & 64) c.volume = fields[2] == 255 ? 0 : uint8_t(0x10 + (fields[2] > 64 ? 64 : fields[2]));
+      if (what & 128) {
+        c.effect = fields[3];
+        c.param = fields[4];
+      }
     }
   }
 }

@@ -39,7 +39,10 @@ enum : uint8_t {
 };
 
 constexpr uint8_t kNoteCut = 254;
-constexpr int32_t kAmigaClock = 14317456;  // 8363 Hz x 1712, middle C's
+// Periods are ST3's: quarters of the Amiga's, whole numbers (a note's is
+// truncated, as openmpt123 pitches it too; xmp tunes notes exactly).
+constexpr int64_t kPeriodScale = 1;
+constexpr int64_t kAmigaClock = 14317456 * kPeriodScale;  // 8363 Hz x 1712, middle C's
 // Periods of octave 0 ... 4's semitones at the Amiga's rate (C-4 = 1712).
 constexpr int32_t kSemitonePeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 907};
 // S2x's C2 speeds, x = 0 ... 15 (8: 8363 Hz, no finetune), from ST3's manual.
@@ -52,10 +55,10 @@ constexpr int32_t kHalfSine[32] = {0,   12,  25,  37,  49,  60,  71,  81,  90,  
 // The periods a pitch may take: above the highest the note stops; with the
 // Amiga limits flag they are the Amiga's three octaves (113 ... 856, in
 // quarters).
-constexpr int32_t kLowestPeriod = 1;
-constexpr int32_t kHighestPeriod = 32767;
-constexpr int32_t kAmigaLowest = 113 * 4;
-constexpr int32_t kAmigaHighest = 856 * 4;
+constexpr int64_t kLowestPeriod = 1 * kPeriodScale;
+constexpr int64_t kHighestPeriod = 32767 * kPeriodScale;
+constexpr int64_t kAmigaLowest = 113 * 4 * kPeriodScale;
+constexpr int64_t kAmigaHighest = 856 * 4 * kPeriodScale;
 
 const S3mSongData& DataOf(const Song& song) { return *static_cast<const S3mSongData*>(song.formatData); }
 
@@ -125,7 +128,7 @@ int32_t Waveform(uint32_t position, uint32_t waveform) {
 // but the row's first.
 void VibratoStep(Channel* channel, bool firstTick) {
   const int32_t w = Waveform(channel->vibratoPos, channel->waveControl & 3);
-  channel->periodDelta = (w * channel->vibratoDepth) >> (channel->vibratoFine ? 6 : 4);
+  channel->periodDelta = static_cast<int32_t>((w * channel->vibratoDepth * kPeriodScale) >> (channel->vibratoFine ? 6 : 4));
   if (!firstTick) channel->vibratoPos = static_cast<uint8_t>((channel->vibratoPos + channel->vibratoSpeed) & 63);
   channel->flags |= UPDATE_PITCH;
 }
@@ -180,18 +183,18 @@ void PortamentoStep(const Song& song, Channel* channel, uint8_t param, bool firs
   if (channel->period == 0) return;
   int64_t amount = 0;
   if (param >= 0xF0) {
-    if (firstTick) amount = 4 * int64_t{LowNibble(param)};
+    if (firstTick) amount = 4 * int64_t{LowNibble(param)} * kPeriodScale;
   } else if (param >= 0xE0) {
-    if (firstTick) amount = LowNibble(param);
+    if (firstTick) amount = int64_t{LowNibble(param)} * kPeriodScale;
   } else if (!firstTick) {
-    amount = 4 * int64_t{param};
+    amount = 4 * int64_t{param} * kPeriodScale;
   }
   if (amount != 0) SetPeriod(song, channel, int64_t{channel->period} + (up ? -amount : amount));
 }
 
 void TonePortaStep(Channel* channel) {
   if (channel->period == 0 || channel->portaTarget == 0) return;
-  const int64_t speed = 4 * int64_t{channel->tonePortaSpeed};
+  const int64_t speed = 4 * int64_t{channel->tonePortaSpeed} * kPeriodScale;
   const int64_t period = channel->period;
   const int64_t target = channel->portaTarget;
   channel->period = static_cast<int32_t>(period > target ? (period - speed > target ? period - speed : target)
@@ -310,7 +313,7 @@ void SpecialRow(Song& song, Channel* channel, uint8_t param) {
     case 0x4: channel->waveControl = static_cast<uint8_t>((channel->waveControl & 0x0F) | (y << 4)); break;
     case 0x8:
       // Also in a mono song, whose channels start centred.
-      channel->panning = y * 17;
+      channel->panning = y * 16;
       channel->flags |= UPDATE_PANNING;
       break;
     case 0xB: PatternLoop(song, channel, y); break;
@@ -322,15 +325,17 @@ void SpecialRow(Song& song, Channel* channel, uint8_t param) {
 }
 
 // The voice update that ends the channel's tick; a stopped note starts the
-// empty sample.
+// empty sample. A channel that plays no samples (disabled, unused or an
+// Adlib one) keeps its voice idle, though its commands still act (a speed,
+// a jump) as in openmpt123.
 void FinishChannel(Song& song, Channel* channel, Sample* sample) {
+  const int64_t index = channel - song.channels;
+  if (index < 0 || index >= 32 || !DataOf(song).channelPlays[index]) return;
   if (channel->period == 0 && (channel->flags & UPDATE_TRIGGER)) sample = gEmptySample;
   UpdateVoice(song, channel, sample, &InstrumentAt(song, channel->noteInstrument));
 }
 
 void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
-  const int32_t index = static_cast<int32_t>(channel - song.channels);
-  if (index < 0 || index >= 32 || !DataOf(song).channelPlays[index]) return;
   channel->volumeDelta = 0;
   channel->periodDelta = 0;
   channel->flags = UPDATE_PITCH | UPDATE_VOLUME | UPDATE_PANNING;
@@ -416,8 +421,6 @@ void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
 }
 
 void ContinueRow(Song& song, Channel* channel, const Cell& cell) {
-  const int32_t index = static_cast<int32_t>(channel - song.channels);
-  if (index < 0 || index >= 32 || !DataOf(song).channelPlays[index]) return;
   channel->volumeDelta = 0;
   channel->periodDelta = 0;
   channel->flags = 0;
@@ -464,7 +467,8 @@ uint32_t Frequency(const Song&, const Channel* channel) {
 
 int32_t S3mNotePeriod(uint32_t note, uint32_t middleCRate) {
   if (middleCRate == 0) return 0;
-  const uint64_t scaled = (uint64_t{8363} * 16 * kSemitonePeriods[note % 12]) >> (note / 12 < 16 ? note / 12 : 16);
+  const uint64_t scaled =
+      (uint64_t{8363} * 16 * kPeriodScale * kSemitonePeriods[note % 12]) >> (note / 12 < 16 ? note / 12 : 16);
   return static_cast<int32_t>(scaled / middleCRate);
 }
 
