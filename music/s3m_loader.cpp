@@ -11,7 +11,8 @@
 //   ends every row, so a cut file ends its patterns early and safely.
 // - Samples: 8- or 16-bit, signed or unsigned as the header's format word
 //   says (1 signed, anything else unsigned); a stereo sample keeps the left
-//   and right halves one after the other and is mixed down to their mean.
+//   and right halves one after the other, and its left one plays (as in
+//   both peers).
 //   Data the image does not hold shortens the sample to what it holds; a
 //   loop beyond the data is cut to it. Packed (ADPCM) samples and Adlib
 //   instruments stay silent.
@@ -90,8 +91,9 @@ void FillTitle(Song& song, const uint8_t* name) {
 bool ChannelUsed(uint8_t setting) { return (setting & 0x7F) < 32; }
 bool ChannelPlaysSamples(uint8_t setting) { return setting < 16; }
 
-// Pannings 0 ... 15 (ST3's) as 0 ... 240: 8 is the centre, as the peers hear it.
-int32_t Panning(uint32_t pan) { return int32_t((pan & 15) * 16); }
+// Pannings 0 ... 15 (ST3's) as 0 ... 255: 15 hard right (openmpt123; xmp
+// takes 16 x pan, short of the right).
+int32_t Panning(uint32_t pan) { return int32_t((pan & 15) * 17); }
 
 void SetDefaultPanning(S3mLoader& L, const uint8_t* header, const uint8_t* panTable) {
   const bool stereo = (header[0x33] & 0x80) != 0;
@@ -188,24 +190,16 @@ void ConvertValues(int16_t* out, const uint8_t* bytes, uint32_t count, bool sixt
   }
 }
 
-// Reads the stored values in pieces into the sample's data; a stereo
-// sample's right half is added into the left as their mean.
-void ReadSampleData(S3mLoader& L, Sample& s, uint64_t at, bool stereo, bool isSigned) {
+// Reads the stored values in pieces into the sample's data.
+void ReadSampleData(S3mLoader& L, Sample& s, uint64_t at, bool isSigned) {
   const uint32_t unit = s.is16Bit ? 2 : 1;
   uint8_t chunk[8192];
-  int16_t values[8192];
-  const int halves = stereo ? 2 : 1;
-  for (int half = 0; half < halves; ++half) {
-    const uint64_t start = at + uint64_t(half) * uint64_t(s.length) * unit;
-    for (uint32_t done = 0; done < uint32_t(s.length);) {
-      uint32_t n = uint32_t(s.length) - done;
-      if (n > sizeof chunk / unit) n = uint32_t(sizeof chunk / unit);
-      ReadAt(L, start + uint64_t(done) * unit, chunk, n * unit);
-      ConvertValues(half == 0 ? s.data + done : values, chunk, n, s.is16Bit != 0, isSigned);
-      if (half == 1)
-        for (uint32_t i = 0; i < n; ++i) s.data[done + i] = int16_t((int32_t(s.data[done + i]) + values[i]) >> 1);
-      done += n;
-    }
+  for (uint32_t done = 0; done < uint32_t(s.length);) {
+    uint32_t n = uint32_t(s.length) - done;
+    if (n > sizeof chunk / unit) n = uint32_t(sizeof chunk / unit);
+    ReadAt(L, at + uint64_t(done) * unit, chunk, n * unit);
+    ConvertValues(s.data + done, chunk, n, s.is16Bit != 0, isSigned);
+    done += n;
   }
 }
 
@@ -224,8 +218,8 @@ int LoadSample(S3mLoader& L, S3mSongData& data, Instrument& instrument, const ui
   const uint64_t at = (uint64_t(h[0x0D]) << 16 | Read16(h + 0x0E)) * 16;
   const uint8_t flags = h[0x1F];
   const bool sixteenBit = (flags & 4) != 0;
-  const bool stereo = (flags & 2) != 0;
-  const uint32_t unit = (sixteenBit ? 2 : 1) * (stereo ? 2 : 1);
+  // A stereo sample stores its left half, then its right: the left plays.
+  const uint32_t unit = sixteenBit ? 2 : 1;
   uint32_t length = Read32(h + 0x10);
   if (length > kMaxSampleLength) length = kMaxSampleLength;
   // What the image holds of the data.
@@ -250,7 +244,7 @@ int LoadSample(S3mLoader& L, S3mSongData& data, Instrument& instrument, const ui
   } else {
     s->loopLength = int32_t(length);
   }
-  ReadSampleData(L, *s, at, stereo, isSigned);
+  ReadSampleData(L, *s, at, isSigned);
   WriteGuard(*s);
   instrument.samples[0] = s;
   return 1;
@@ -341,7 +335,10 @@ int LoadS3mModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& 
   data->fastVolumeSlides = (data->flags & 64) != 0 || data->trackerVersion == 0x1300 ? 1 : 0;
   data->amigaLimits = (data->flags & 16) != 0 ? 1 : 0;
   data->stereo = (header[0x33] & 0x80) != 0 ? 1 : 0;
-  for (int c = 0; c < channels; ++c) data->channelPlays[c] = ChannelPlaysSamples(header[0x40 + c]) ? 1 : 0;
+  for (int c = 0; c < channels; ++c) {
+    data->channelActs[c] = header[0x40 + c] < 32 ? 1 : 0;
+    data->channelPlays[c] = ChannelPlaysSamples(header[0x40 + c]) ? 1 : 0;
+  }
 
   const std::size_t voicesAt = 0;
   const std::size_t channelsAt = voicesAt + AlignUp(2 * std::size_t(channels) * sizeof(Voice));

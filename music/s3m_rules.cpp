@@ -12,8 +12,8 @@
 // - middleCRate: the C2 speed the channel's notes take (the sample's, or
 //   S2x's); notePeriod: the last note's period; portaTarget: G's target;
 // - vibratoFine: the vibrato runs at U's depth (four times finer than H's);
-// - tremorCount: the tremor's phase (bit 7 sounding, the low bits the ticks
-//   left in it); retrigCount: ticks since Q last started the note.
+// - tremorCount: ticks the tremor has counted since the note's start (or
+//   its last cycle); retrigCount: ticks since Q last started the note.
 // volEnvLevel, fadeoutVolume and panEnvLevel stay at their neutral values
 // (an S3M has no envelopes), so UpdateVoice applies volume, global volume
 // and panning alone.
@@ -113,13 +113,15 @@ void SetPeriod(const Song& song, Channel* channel, int64_t period) {
   channel->flags |= UPDATE_PITCH;
 }
 
-// The sine (0), ramp down (1) and square (2, 3) at a position of 0 ... 63,
-// within +-127.
+// The sine (0), ramp (1) and square (2, 3) at a position of 0 ... 63,
+// within about +-127.
 int32_t Waveform(uint32_t position, uint32_t waveform) {
   const uint32_t p = position & 63;
   switch (waveform & 3) {
     case 0: return p < 32 ? kHalfSine[p] : -kHalfSine[p - 32];
-    case 1: return 127 * (63 - 2 * static_cast<int32_t>(p)) / 63;
+    // The ramp falls from 0 to -124 over the first half, jumps to +128 and
+    // falls back towards 0 (openmpt123; xmp starts it at the top).
+    case 1: return p < 32 ? -4 * static_cast<int32_t>(p) : 256 - 4 * static_cast<int32_t>(p);
     default: return p < 32 ? 127 : -127;
   }
 }
@@ -141,18 +143,15 @@ void TremoloStep(Channel* channel, bool firstTick) {
   channel->flags |= UPDATE_VOLUME;
 }
 
-// The tremor's phase moves on every tick, the row's first included: x + 1
-// ticks sounding, y + 1 silent.
+// The tremor counts every tick, the row's first included, from the note's
+// start: x + 1 ticks sounding, then y + 1 silent, over again. A new
+// parameter changes the lengths, not the count.
 void TremorStep(Channel* channel) {
-  uint32_t sounding = channel->tremorCount & 0x80u;
-  int32_t left = static_cast<int32_t>(channel->tremorCount & 0x7Fu);
-  if (left == 0) {
-    sounding ^= 0x80u;
-    left = (sounding != 0 ? HighNibble(channel->portaMemory) : LowNibble(channel->portaMemory)) + 1;
-  }
-  --left;
-  channel->tremorCount = static_cast<uint8_t>(sounding | static_cast<uint32_t>(left));
-  if (sounding == 0) channel->volumeDelta = -channel->volume;
+  const uint32_t on = HighNibble(channel->portaMemory) + 1u;
+  const uint32_t off = LowNibble(channel->portaMemory) + 1u;
+  if (channel->tremorCount >= on + off) channel->tremorCount = 0;
+  if (channel->tremorCount >= on) channel->volumeDelta = -channel->volume;
+  channel->tremorCount = static_cast<uint8_t>(channel->tremorCount + 1);
   channel->flags |= UPDATE_VOLUME;
 }
 
@@ -254,6 +253,7 @@ void StartNote(Song& song, Channel* channel, const Cell& cell, Sample** sample) 
       if ((channel->waveControl & 0x04) == 0) channel->vibratoPos = 0;
       if ((channel->waveControl & 0x40) == 0) channel->tremoloPos = 0;
       channel->retrigCount = 0;
+      channel->tremorCount = 0;
       *sample = SampleOf(InstrumentAt(song, channel->noteInstrument));
     }
   }
@@ -313,7 +313,7 @@ void SpecialRow(Song& song, Channel* channel, uint8_t param) {
     case 0x4: channel->waveControl = static_cast<uint8_t>((channel->waveControl & 0x0F) | (y << 4)); break;
     case 0x8:
       // Also in a mono song, whose channels start centred.
-      channel->panning = y * 16;
+      channel->panning = y * 17;
       channel->flags |= UPDATE_PANNING;
       break;
     case 0xB: PatternLoop(song, channel, y); break;
@@ -324,18 +324,26 @@ void SpecialRow(Song& song, Channel* channel, uint8_t param) {
   }
 }
 
+int64_t IndexOf(const Song& song, const Channel* channel) { return channel - song.channels; }
+
+// Whether the channel's cells act at all: a disabled or unused channel is
+// passed over, its commands too (openmpt123; xmp plays it).
+bool ChannelActs(const Song& song, const Channel* channel) {
+  const int64_t index = IndexOf(song, channel);
+  return index >= 0 && index < 32 && DataOf(song).channelActs[index] != 0;
+}
+
 // The voice update that ends the channel's tick; a stopped note starts the
-// empty sample. A channel that plays no samples (disabled, unused or an
-// Adlib one) keeps its voice idle, though its commands still act (a speed,
-// a jump) as in openmpt123.
+// empty sample. An Adlib channel keeps its voice idle, though its commands
+// act.
 void FinishChannel(Song& song, Channel* channel, Sample* sample) {
-  const int64_t index = channel - song.channels;
-  if (index < 0 || index >= 32 || !DataOf(song).channelPlays[index]) return;
+  if (!DataOf(song).channelPlays[IndexOf(song, channel)]) return;
   if (channel->period == 0 && (channel->flags & UPDATE_TRIGGER)) sample = gEmptySample;
   UpdateVoice(song, channel, sample, &InstrumentAt(song, channel->noteInstrument));
 }
 
 void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
+  if (!ChannelActs(song, channel)) return;
   channel->volumeDelta = 0;
   channel->periodDelta = 0;
   channel->flags = UPDATE_PITCH | UPDATE_VOLUME | UPDATE_PANNING;
@@ -349,8 +357,8 @@ void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
   const uint8_t param = shares ? Remembered(channel, cell.param) : cell.param;
   const bool delayed = effect == kSpecial && HighNibble(param) == 0xD && LowNibble(param) != 0;
   if (!delayed) StartNote(song, channel, cell, &sample);
-  if (effect != kVibrato && effect != kFineVibrato && effect != kVibratoVolumeSlide) channel->vibratoFine = 0;
-  if (effect != kTremor) channel->tremorCount = 0;
+  // Only Uxy vibrates finely; K goes on at H's depth.
+  if (effect != kFineVibrato) channel->vibratoFine = 0;
 
   switch (effect) {
     case kSpeed:
@@ -421,6 +429,7 @@ void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
 }
 
 void ContinueRow(Song& song, Channel* channel, const Cell& cell) {
+  if (!ChannelActs(song, channel)) return;
   channel->volumeDelta = 0;
   channel->periodDelta = 0;
   channel->flags = 0;

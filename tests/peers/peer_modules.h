@@ -16,12 +16,19 @@ enum class PeerCheck {
   FollowPeers,
   // A self-checking module: the left channel's loudness follows the right's.
   LeftFollowsRight,
+  // As FollowPeers, and the pitch over time (of a module playing one tone
+  // at a time) follows at least one peer's too.
+  FollowPeersPitch,
 };
 
 struct PeerModule {
-  std::string name;  // the file name without ".xm": letters, digits, '-' and '_'
+  std::string name;  // the file name without its extension: letters, digits, '-' and '_'
   PeerCheck check;
   XmModule module;
+  // A module of another format: its image, written as NAME.extension
+  // instead of `module`.
+  std::vector<uint8_t> image{};
+  std::string extension = "xm";
 };
 
 bool AddPeerModules(std::vector<PeerModule> (*make)());

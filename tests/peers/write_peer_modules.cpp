@@ -1,5 +1,5 @@
 // write-peer-modules FOLDER: writes every built peer module into FOLDER, and
-// FOLDER/checks.txt with one "NAME.xm CHECK" line per module.
+// FOLDER/checks.txt with one "NAME.EXT CHECK" line per module.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +27,11 @@ bool GoodName(const std::string& name) {
 }
 
 const char* CheckName(PeerCheck check) {
-  return check == PeerCheck::LeftFollowsRight ? "left-follows-right" : "peers";
+  switch (check) {
+    case PeerCheck::LeftFollowsRight: return "left-follows-right";
+    case PeerCheck::FollowPeersPitch: return "peers-pitch";
+    default: return "peers";
+  }
 }
 
 }  // namespace
@@ -58,14 +62,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "write-peer-modules: bad or repeated name \"%s\"\n", m.name.c_str());
         return 1;
       }
-      const std::vector<uint8_t> image = BuildXm(m.module);
-      std::ofstream out(folder / (m.name + ".xm"), std::ios::binary | std::ios::trunc);
+      const std::vector<uint8_t> image = m.image.empty() ? BuildXm(m.module) : m.image;
+      const std::string file = m.name + "." + m.extension;
+      std::ofstream out(folder / file, std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
       if (!out) {
-        std::fprintf(stderr, "write-peer-modules: cannot write %s.xm\n", m.name.c_str());
+        std::fprintf(stderr, "write-peer-modules: cannot write %s\n", file.c_str());
         return 1;
       }
-      checks << m.name << ".xm " << CheckName(m.check) << "\n";
+      checks << file << " " << CheckName(m.check) << "\n";
     }
   }
   if (!checks.flush()) {
