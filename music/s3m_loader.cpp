@@ -87,7 +87,9 @@ void FillTitle(Song& song, const uint8_t* name) {
 }
 
 // Channel setting: 0 ... 7 left, 8 ... 15 right samples, 16 ... 31 Adlib;
-// bit 7 disables the channel; 255 (or any type past 31) means unused.
+// bit 7 disables the channel; 255 (or any type past 31) means unused. The
+// song has as many channels as its last used one says; a disabled channel
+// is silent, but its commands act (a speed, a jump).
 bool ChannelUsed(uint8_t setting) { return (setting & 0x7F) < 32; }
 bool ChannelPlaysSamples(uint8_t setting) { return setting < 16; }
 
@@ -335,10 +337,7 @@ int LoadS3mModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& 
   data->fastVolumeSlides = (data->flags & 64) != 0 || data->trackerVersion == 0x1300 ? 1 : 0;
   data->amigaLimits = (data->flags & 16) != 0 ? 1 : 0;
   data->stereo = (header[0x33] & 0x80) != 0 ? 1 : 0;
-  for (int c = 0; c < channels; ++c) {
-    data->channelActs[c] = header[0x40 + c] < 32 ? 1 : 0;
-    data->channelPlays[c] = ChannelPlaysSamples(header[0x40 + c]) ? 1 : 0;
-  }
+  for (int c = 0; c < channels; ++c) data->channelPlays[c] = ChannelPlaysSamples(header[0x40 + c]) ? 1 : 0;
 
   const std::size_t voicesAt = 0;
   const std::size_t channelsAt = voicesAt + AlignUp(2 * std::size_t(channels) * sizeof(Voice));

@@ -324,26 +324,17 @@ void SpecialRow(Song& song, Channel* channel, uint8_t param) {
   }
 }
 
-int64_t IndexOf(const Song& song, const Channel* channel) { return channel - song.channels; }
-
-// Whether the channel's cells act at all: a disabled or unused channel is
-// passed over, its commands too (openmpt123; xmp plays it).
-bool ChannelActs(const Song& song, const Channel* channel) {
-  const int64_t index = IndexOf(song, channel);
-  return index >= 0 && index < 32 && DataOf(song).channelActs[index] != 0;
-}
-
 // The voice update that ends the channel's tick; a stopped note starts the
-// empty sample. An Adlib channel keeps its voice idle, though its commands
-// act.
+// empty sample. A channel that plays no samples (disabled, unused or Adlib)
+// keeps its voice idle, though its commands act.
 void FinishChannel(Song& song, Channel* channel, Sample* sample) {
-  if (!DataOf(song).channelPlays[IndexOf(song, channel)]) return;
+  const int64_t index = channel - song.channels;
+  if (index < 0 || index >= 32 || !DataOf(song).channelPlays[index]) return;
   if (channel->period == 0 && (channel->flags & UPDATE_TRIGGER)) sample = gEmptySample;
   UpdateVoice(song, channel, sample, &InstrumentAt(song, channel->noteInstrument));
 }
 
 void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
-  if (!ChannelActs(song, channel)) return;
   channel->volumeDelta = 0;
   channel->periodDelta = 0;
   channel->flags = UPDATE_PITCH | UPDATE_VOLUME | UPDATE_PANNING;
@@ -429,7 +420,6 @@ void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
 }
 
 void ContinueRow(Song& song, Channel* channel, const Cell& cell) {
-  if (!ChannelActs(song, channel)) return;
   channel->volumeDelta = 0;
   channel->periodDelta = 0;
   channel->flags = 0;

@@ -18,9 +18,8 @@ struct S3mSongData {
   // the played list has no "+++" markers and ends at the first "---".
   // songLength for an order past the end.
   uint16_t playedOrder[256];
-  // 1 for a channel whose cells act: not disabled (setting + 128) nor unused.
-  uint8_t channelActs[32];
-  // 1 for one of those that plays samples: Adlib channels stay silent.
+  // 1 for a channel that plays samples; disabled, unused and Adlib ones stay
+  // silent, though their commands act.
   uint8_t channelPlays[32];
   uint16_t adlibInstruments;  // instruments that stay silent: Adlib ones
 };

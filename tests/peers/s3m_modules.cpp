@@ -468,17 +468,19 @@ S3mModule Mono() {
   return m;
 }
 
-// A disabled channel (setting + 128) is passed over, its notes and its
-// commands alike: its speed change does nothing (openmpt123; xmp plays the
-// channel as any other).
+// A disabled channel (setting + 128) is silent (openmpt123; xmp plays it
+// as any other). Its commands still act (as openmpt123 plays files of
+// Impulse Tracker; it drops them in files of ST3 itself): the unit tests
+// hold that rule.
 S3mModule DisabledChannel() {
   S3mModule m = OneChannel();
-  m.channelSettings = S3mModule::MakeChannels(2);
+  m.channelSettings = S3mModule::MakeChannels(3);
   m.channelSettings[1] |= 0x80;
   S3mPattern p;
   At(p, 0, Note(5, 0), 0);
   At(p, 0, Note(4, 0), 1);
-  At(p, 4, Command('A', 0x0C), 1);
+  At(p, 2, Note(4, 7), 2);
+  At(p, 4, Note(5, 9), 1);
   At(p, 8, Note(5, 4), 0);
   EndAt(p, 12);
   StepVolumes(p, 12);
