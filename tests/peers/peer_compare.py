@@ -19,6 +19,10 @@ Checks:
                       left and a right channel when the player is right: the
                       two channels' loudness over time differ by at most 10 %
                       of their level. The peers' results are shown beside ours.
+  peers-agreement     as "peers" for a real module the peers play differently
+                      themselves: the loudness needs to correlate only as well
+                      as the peers correlate with each other (less a margin of
+                      0.03), when that is below 0.98.
   peers-pitch         as "peers", and for modules that play one tone at a time
                       the pitch over time (from the zero crossings of each
                       50 ms window) within 1.5 % of at least one peer's in 90 %
@@ -51,6 +55,7 @@ MAX_CHANNEL_DIFFERENCE = 0.10
 PITCH_TOLERANCE = 0.015  # relative
 MIN_PITCH_AGREEMENT = 0.90
 MAX_PITCH = 4000  # Hz
+AGREEMENT_MARGIN = 0.03
 PEER_TIMEOUT = 600  # seconds per rendering
 ANALYSIS_VERSION = 1  # bump when the cached figures change meaning
 SKIP = 77
@@ -223,10 +228,11 @@ def our_figures(xm_render, module, cache, seconds, pitch=False):
 def check_module(xm_render, cache, versions, module, check):
     """One module's verdict: (passed, report line)."""
     name = os.path.basename(module)
-    if check not in ("peers", "left-follows-right", "peers-pitch"):
+    if check not in ("peers", "left-follows-right", "peers-pitch", "peers-agreement"):
         return False, f"FAIL {name}: unknown check '{check}'"
     pitch = check == "peers-pitch"
-    if pitch:
+    agreement = check == "peers-agreement"
+    if pitch or agreement:
         check = "peers"
     peers, problems = {}, []
     for p in PEERS:
@@ -248,8 +254,16 @@ def check_module(xm_render, cache, versions, module, check):
     if check == "peers":
         length_ok = any(abs(ours["seconds"] - f["seconds"]) <= LENGTH_TOLERANCE for f in peers.values())
         correlations = {p: correlation(ours["both"], f["both"]) for p, f in peers.items()}
-        loudness_ok = any(c >= MIN_CORRELATION for c in correlations.values())
+        wanted = MIN_CORRELATION
+        if agreement and len(peers) == 2:
+            first, second = peers.values()
+            mutual = correlation(first["both"], second["both"])
+            wanted = min(MIN_CORRELATION, mutual - AGREEMENT_MARGIN)
+        loudness_ok = any(c >= wanted for c in correlations.values())
         shown = " ".join(f"{p} {c:.3f}" for p, c in correlations.items())
+        if agreement and wanted < MIN_CORRELATION:
+            shown += f" (peers with each other {wanted + AGREEMENT_MARGIN:.3f})"
+
         pitch_ok, pitch_shown = True, ""
         if pitch:
             agreements = {p: pitch_agreement(ours, f) for p, f in peers.items()}
@@ -260,7 +274,7 @@ def check_module(xm_render, cache, versions, module, check):
         if not length_ok:
             why.append(f"length off by more than {LENGTH_TOLERANCE} s from every peer")
         if not loudness_ok:
-            why.append(f"loudness correlates below {MIN_CORRELATION} with every peer")
+            why.append(f"loudness correlates below {wanted:.3f} with every peer")
         if not pitch_ok:
             why.append(f"pitch agrees in fewer than {MIN_PITCH_AGREEMENT:.0%} of the windows with every peer")
         line = (f"{'ok  ' if passed else 'FAIL'} {name}: ours {ours['seconds']:.2f} s, {lengths}; "
