@@ -9,7 +9,7 @@
 namespace mgm {
 namespace {
 
-const ModuleFormat* const kFormats[] = {&kXmFormat, &kS3mFormat};
+const ModuleFormat* const kFormats[] = {&kXmFormat, &kModFormat, &kS3mFormat};
 
 }  // namespace
 

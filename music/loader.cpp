@@ -366,6 +366,10 @@ int LoadInstruments(Loader& L, int count) {
 
 Sample* const gEmptySample = reinterpret_cast<Sample*>(gEmptySampleStorage.bytes);
 
+void FormatLoadReason(char (&message)[160], const char* format, const long long (&numbers)[3]) {
+  FormatReason(message, format, numbers);
+}
+
 void DetachSong(Song& song) {
   song.patterns = nullptr;
   song.instruments = nullptr;
@@ -380,6 +384,7 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   report.message[0] = 0;
   report.heapBytes = 0;
   report.storedPatterns = 0;
+  report.truncated = false;
   Loader L{song, source, heap, report, true};
   DetachSong(song);
 
@@ -408,7 +413,6 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   const uint32_t storedPatterns = L.song.numPatterns;
   report.storedPatterns = storedPatterns;
   L.song.rules = &kXmRules;
-  L.song.stereoSeparation = kXmRules.stereoSeparation;
   if (storedPatterns == 0) return Reject(L, LoadFailure::NotModule, "no patterns");
   if (L.song.songLength == 0 || L.song.songLength > 256)
     return Reject(L, L.song.songLength == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,

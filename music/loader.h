@@ -21,6 +21,8 @@ struct LoadReport {
   // Patterns the file itself stores (the rest are blank ones the order
   // table names beyond them).
   uint32_t storedPatterns;
+  // The image ended before the data it states: the rest was read as zeros.
+  bool truncated;
 };
 
 // Reads an XM module (module_format.h lists the other formats' loaders).
@@ -28,6 +30,11 @@ struct LoadReport {
 // memory ran out. Opens and reads `source` (the caller closes it) and
 // allocates from `heap`.
 int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report);
+
+// A load's reason text: `format` with each "%ld" replaced by the next of
+// the numbers (every loader words its refusals so; no printf, which would
+// cost the Windows presentation some 30 KB).
+void FormatLoadReason(char (&message)[160], const char* format, const long long (&numbers)[3]);
 
 // Leaves the song pointing into no heap: no patterns, instruments, voices,
 // channels or passes. Before a song heap is destroyed, and for a rejected

@@ -46,6 +46,7 @@ struct ModuleFormat {
 };
 
 extern const ModuleFormat kXmFormat;
+extern const ModuleFormat kModFormat;
 extern const ModuleFormat kS3mFormat;
 
 // The format whose probe takes the image's first bytes, or null.

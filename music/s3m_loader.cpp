@@ -380,7 +380,6 @@ int LoadS3mModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& 
   song.nextRow.store(0, std::memory_order_relaxed);
   song.formatData = data;
   song.rules = &kS3mRules;
-  song.stereoSeparation = kS3mRules.stereoSeparation;
   report.storedPatterns = storedPatterns;
   return 1;
 }

@@ -161,6 +161,11 @@ struct Channel {
   uint32_t middleCRate;
   uint8_t vibratoFine;
   uint8_t retrigCount;
+  // Amiga formats: the finetune the channel's notes take (the sample's, or
+  // a set-finetune command's) and whether tone portamento moves by
+  // semitones (glissando).
+  int8_t noteFinetune;
+  uint8_t glissando;
 };
 
 struct Song {
@@ -227,12 +232,6 @@ struct Song {
   // The rules of the song's format (format_rules.h), named by its loader;
   // null plays by XM's.
   const FormatRules* rules;
-  // Percent of each voice's distance from the centre that is heard (0 mono
-  // ... 100 as the song pans ... 200 twice as wide, clamped at the sides);
-  // mono is stored as -1, and 0 (a song nobody set it for) means 100. A change is heard from the
-  // next tick on every channel (panningChanged).
-  int32_t stereoSeparation;
-  uint8_t panningChanged;
   // What a format's rules keep of the file besides the common model (in the
   // song heap), or null.
   const void* formatData;

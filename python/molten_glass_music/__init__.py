@@ -1,4 +1,4 @@
-"""The Molten Glass XM player from Python: songs decoded into numpy arrays.
+"""The Molten Glass module player (XM, MOD) from Python: songs decoded into numpy arrays.
 
     import molten_glass_music as mgm
     with mgm.Song("song.xm") as song:
@@ -60,7 +60,7 @@ def _text(raw):
 
 
 class Song:
-    """One XM module and its playback position.
+    """One module (XM or MOD) and its playback position.
 
     `source` is a path (str or os.PathLike) or the module's bytes (any
     bytes-like object). `repeat`: 0 plays once, n plays n more passes, -1
@@ -266,6 +266,7 @@ class Song:
             "linear_frequencies": bool(i.linear_frequencies), "sample_rate": i.sample_rate,
             "duration_seconds": i.duration_seconds, "memory_bytes": i.memory_bytes,
             "order_table": tuple(i.order_table[:i.orders]),
+            "format": _library.FORMATS.get(i.format, ""), "format_name": _text(i.format_name),
         }
 
     def _get_state(self, handle):

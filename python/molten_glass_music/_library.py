@@ -34,7 +34,13 @@ class Info(ctypes.Structure):
         ("duration_seconds", ctypes.c_double),
         ("memory_bytes", ctypes.c_size_t),
         ("order_table", ctypes.c_uint8 * 256),
+        ("format", ctypes.c_int),
+        ("format_name", ctypes.c_char * 48),
     ]
+
+
+# mgm.h's MGM_FORMAT_* by number, as info()'s "format" names them.
+FORMATS = {1: "xm", 2: "mod", 3: "s3m", 4: "it"}
 
 
 class ChannelState(ctypes.Structure):

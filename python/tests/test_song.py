@@ -123,7 +123,9 @@ class InfoAndState(unittest.TestCase):
             self.assertEqual(set(info), {
                 "title", "tracker", "channels", "orders", "patterns", "instruments", "samples",
                 "restart_order", "initial_speed", "initial_bpm", "linear_frequencies",
-                "sample_rate", "duration_seconds", "memory_bytes", "order_table"})
+                "sample_rate", "duration_seconds", "memory_bytes", "order_table", "format",
+                "format_name"})
+            self.assertEqual((info["format"], info["format_name"]), ("xm", "XM (MilkyTracker)"))
             self.assertEqual(info["channels"], 8)
             self.assertEqual(info["sample_rate"], 44100)
             self.assertEqual(len(info["order_table"]), info["orders"])
@@ -133,6 +135,21 @@ class InfoAndState(unittest.TestCase):
             self.assertGreater(info["initial_bpm"], 0)
             # duration_seconds is exactly what play-once renders.
             self.assertEqual(len(song.render()), round(info["duration_seconds"] * 44100))
+
+    def test_a_mod_from_bytes(self):
+        # One ProTracker pattern: a looped square sample, C-2 (period 428) on channel 1.
+        header = bytearray(b"python mod".ljust(20, b"\0"))
+        header += b"square".ljust(22, b"\0") + bytes([0, 16, 0, 64, 0, 0, 0, 16])
+        header += bytes(30 * 30) + bytes([1, 127]) + bytes(128) + b"M.K."
+        pattern = bytearray(1024)
+        pattern[0:4] = bytes([0x01, 0xAC, 0x10, 0x00])
+        square = bytes([100] * 8 + [156] * 8) * 2
+        with mgm.Song(bytes(header + pattern + square)) as song:
+            info = song.info
+            self.assertEqual((info["format"], info["format_name"]), ("mod", "ProTracker MOD (M.K.)"))
+            self.assertEqual((info["channels"], info["instruments"], info["linear_frequencies"]), (4, 31, False))
+            frames = song.render(4800)
+            self.assertGreater(int(np.abs(frames[:, 0]).max()), int(np.abs(frames[:, 1]).max()))
 
     def test_state_follows_the_render(self):
         with mgm.Song(DALI, repeat=1) as song:

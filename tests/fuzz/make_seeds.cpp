@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/mod_builder.h"
 #include "tests/support/module_builder.h"
 #include "tests/support/s3m_builder.h"
 
@@ -148,6 +149,33 @@ std::vector<uint8_t> S3mEveryCommand() {
   b.events = {{0, 0, {.note = kS3mNoteCut}}, {1, 1, {.effect = S3mEffect('S'), .param = 0xB2}}};
   m.patterns = {a, b};
   return BuildS3m(m);
+
+// ProTracker MODs: every command on a row of its own over a looped and a
+// one-shot sample, a jump and a loop; 8 channels; a 15-sample module.
+std::vector<uint8_t> ModCommands(const std::string& tag, int channels) {
+  ModModule m;
+  m.title = "mod commands";
+  m.tag = tag;
+  m.channels = channels;
+  m.samples[0] = ModSquare(32, true);
+  m.samples[1] = ModSine(200, 20, false);
+  m.samples[1].finetune = 9;
+  m.samples[2] = ModSquare(8, false);
+  m.samples[2].loopStartWords = 2;
+  m.samples[2].loopLengthWords = 4;
+  m.orders = {0, 1, 0};
+  ModPattern a, b;
+  for (int r = 0; r < 64; ++r) {
+    const uint8_t effect = static_cast<uint8_t>(r % 16);
+    const uint8_t param = static_cast<uint8_t>(effect == 0xE ? (r / 4) << 4 | 3 : effect == 0xB ? 1 : 0x23 + r);
+    b.events.push_back({static_cast<uint8_t>(r), static_cast<uint8_t>(r % channels),
+                        {static_cast<uint16_t>(r % 3 == 0 ? 856 >> (r % 3) : 0), static_cast<uint8_t>(1 + r % 3),
+                         effect, param}});
+  }
+  a.events = {{0, 0, {428, 1, 0xC, 0x30}}, {4, 1, {214, 2, 0x3, 0x08}}, {8, 0, {0, 0, 0xE, 0x60}},
+              {12, 0, {0, 0, 0xE, 0x62}}, {16, 1, {113, 3, 0x9, 0x01}}, {20, 0, {0, 0, 0xD, 0x32}}};
+  m.patterns = {a, b};
+  return BuildMod(m);
 }
 
 bool Write(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -185,7 +213,10 @@ int main(int argc, char** argv) {
   const std::string loadDir = argv[1], playDir = argv[2];
   std::vector<std::pair<std::string, std::vector<uint8_t>>> modules = {
       {"every-sample-kind.xm", EverySampleKind()}, {"tiny-loops.xm", TinyLoops()},
-      {"effects.xm", EffectRows()}, {"every-command.s3m", S3mEveryCommand()}};
+      {"effects.xm", EffectRows()}, {"commands.mod", ModCommands("M.K.", 4)},
+      {"commands-8chn.mod", ModCommands("8CHN", 8)}, {"commands-flt8.mod", ModCommands("FLT8", 4)},
+      {"commands-15.mod", ModCommands("", 4)},
+      {"every-command.s3m", S3mEveryCommand()}};
   for (int i = 3; i < argc; ++i) {
     std::string name = argv[i];
     name = name.substr(name.find_last_of('/') + 1);

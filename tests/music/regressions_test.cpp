@@ -4,8 +4,10 @@
 // tests/regressions/ and of the shared regression fixtures beside the
 // repository are all replayed.
 #include <gtest/gtest.h>
+#include <mgm.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
@@ -71,6 +73,28 @@ TEST_P(RegressionCorpus, PlaysFiveMinutesInsideTheSamples) {
     ExpectVoicesInsideTheirSamples(file, blocks * kBlockFrames);
   });
   StopMusic();
+}
+
+// Through the decoding interface, which opens every format (the host
+// operations take XM alone): each file is refused or plays five minutes of
+// music, looping, within the wall-clock bound.
+TEST_P(RegressionCorpus, PlaysFiveMinutesThroughTheDecodingInterface) {
+  const std::string& file = GetParam();
+  const mgm_options options{0, -1};
+  mgm_error error{};
+  mgm_song* song = mgm_open_file(file.c_str(), &options, &error);
+  if (song == nullptr) {
+    SUCCEED() << file << " is rejected: " << error.message;
+    return;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<int16_t> frames(2 * kBlockFrames);
+  for (uint64_t done = 0; done < kFrames; done += kBlockFrames) {
+    ASSERT_EQ(mgm_render_s16(song, frames.data(), kBlockFrames), size_t{kBlockFrames}) << file;
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    ASSERT_LT(spent.count(), kWallSeconds) << file << ": " << done << " frames";
+  }
+  mgm_close(song);
 }
 
 std::string TestName(const ::testing::TestParamInfo<std::string>& info) {

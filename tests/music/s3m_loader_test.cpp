@@ -304,7 +304,9 @@ TEST_F(S3mSourceAgreement, EveryCutLoadsTheSameFromMemoryAndFromAFile) {
     ASSERT_EQ(memory.failure, file.failure) << n;
     ASSERT_EQ(memory.reason, file.reason) << n;
     ASSERT_EQ(memory.hash, file.hash) << n;
-    if (n < 0x60) EXPECT_FALSE(memory.loaded) << n;
+    if (n < 0x60) {
+      EXPECT_FALSE(memory.loaded) << n;
+    }
     accepted += memory.loaded;
   }
   EXPECT_GT(accepted, 0);

@@ -28,10 +28,21 @@ void PrintEnvelope(const char* name, const mgm_envelope& e) {
 
 }  // namespace
 
+const char* FormatKeyword(int format) {
+  switch (format) {
+    case MGM_FORMAT_XM: return "xm";
+    case MGM_FORMAT_MOD: return "mod";
+    case MGM_FORMAT_S3M: return "s3m";
+    case MGM_FORMAT_IT: return "it";
+    default: return "";
+  }
+}
+
 void PrintSongInfo(const mgm_song* song, const char* length) {
   mgm_info info{};
   if (mgm_get_info(song, &info) != MGM_OK) return;
   std::printf("title: \"%s\"\n", info.title);
+  std::printf("format: %s\n", info.format_name);
   std::printf("tracker: \"%s\"\n", info.tracker);
   if (length != nullptr) std::printf("length: %s\n", length);
   std::printf("channels: %u\n", info.channels);

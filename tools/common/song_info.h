@@ -5,5 +5,9 @@
 
 #include <mgm.h>
 
+// The format's word for xm-info --json: "xm", "mod", "s3m", "it" ("" for
+// none).
+const char* FormatKeyword(int format);
+
 // length: a line such as "1:36.50" printed after the tracker, or null.
 void PrintSongInfo(const mgm_song* song, const char* length = nullptr);

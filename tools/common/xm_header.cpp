@@ -44,6 +44,7 @@ XmTexts TextsOf(const std::vector<uint8_t>& f) {
   texts.readable = true;
   const size_t idLength = std::strlen(kXmIdText);
   texts.hasIdText = f.size() >= idLength && std::memcmp(f.data(), kXmIdText, idLength) == 0;
+  texts.markedFormat = mgm_probe(f.data(), f.size());
   texts.trackerName = Text(f, 38, 20);
 
   // Header, then patterns (header length, packing, rows, packed size) and

@@ -11,6 +11,7 @@
 struct XmTexts {
   bool readable;              // the file could be read at all
   bool hasIdText;             // starts with "Extended Module: "
+  int markedFormat;           // what its first bytes mark it as (mgm_probe), MGM_FORMAT_NONE for none
   std::string trackerName;    // bytes 38 ... 57, trailing blanks dropped
   std::vector<std::string> instrumentNames;  // as far as the file's layout holds
 };

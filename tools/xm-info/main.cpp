@@ -76,6 +76,8 @@ void PrintJson(const std::string& path, const mgm_song* song, bool endless) {
   mgm_info info{};
   mgm_get_info(song, &info);
   std::printf("{\n  \"file\": %s,\n", JsonText(path.c_str()).c_str());
+  std::printf("  \"format\": \"%s\",\n  \"format_name\": %s,\n", FormatKeyword(info.format),
+              JsonText(info.format_name).c_str());
   std::printf("  \"title\": %s,\n  \"tracker\": %s,\n", JsonText(info.title).c_str(),
               JsonText(info.tracker).c_str());
   std::printf("  \"duration_seconds\": %s,\n",
@@ -139,7 +141,9 @@ void PrintShort(const std::string& path, const mgm_song* song, uint64_t frames, 
   std::printf("%s: %s, %u channels, %u orders, %u patterns, %u instruments, \"%s\", %s\n",
               path.c_str(), endless ? "over 30:00" : LengthText(frames).c_str(), info.channels,
               info.orders, info.patterns, withSamples, title.c_str(),
-              info.tracker[0] != '\0' ? info.tracker : "no tracker named");
+              info.format != MGM_FORMAT_XM ? info.format_name
+              : info.tracker[0] != '\0'   ? info.tracker
+                                          : "no tracker named");
 }
 
 enum class Layout { kText, kJson, kShort };
@@ -166,7 +170,7 @@ bool Describe(const std::string& path, Layout layout, bool heading, bool* first)
     return false;
   }
   const XmTexts texts = ReadXmTexts(input);
-  if (!texts.hasIdText) {
+  if (texts.markedFormat == MGM_FORMAT_NONE) {
     std::fprintf(stderr,
                  "xm-info: warning: %s does not start with the ID text \"%s\"; it may not be "
                  "a module at all\n",
@@ -200,7 +204,7 @@ bool Describe(const std::string& path, Layout layout, bool heading, bool* first)
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Prints what the player's loader makes of modules: title, tracker, length "
+  CLI::App app{"Prints what the player's loaders make of modules (XM, MOD): title, format, tracker, length "
                "(one pass, found by running the sequencer without mixing), "
                "channels, orders, patterns, and the instruments with samples (names, "
                "envelopes, sample lengths, loops and kinds), or why it refused one (exit 1).",
@@ -208,11 +212,11 @@ int main(int argc, char** argv) {
   SetUpToolArguments(&app);
   std::vector<std::string> paths;
   bool json = false, brief = false, quiet = false;
-  app.add_option("FILE", paths, "the modules (.xm); several are described one after another")
+  app.add_option("FILE", paths, "the modules (.xm or .mod); several are described one after another")
       ->required();
   auto* jsonFlag = app.add_flag(
       "--json", json,
-      "one JSON object per file (the fields of mgm.h's records: title, tracker, "
+      "one JSON object per file (the fields of mgm.h's records: format, format_name, title, tracker, "
       "duration_seconds, channels, orders, patterns, instruments with their samples; "
       "a refused file gives {\"file\", \"error\"})");
   app.add_flag("--short", brief,

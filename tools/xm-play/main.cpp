@@ -275,7 +275,7 @@ enum class Next { kStay, kNextFile, kPreviousFile, kQuit };
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Plays modules one after another through the sound card (SDL), once each, with one "
+  CLI::App app{"Plays modules (XM, MOD) one after another through the sound card (SDL), once each, with one "
                "status line: time and length, title, order and row, a level meter per channel. Keys: "
                "space pauses, left and right arrows seek 5 s, up and down next and previous order, n "
                "and p next and previous file, 1 ... 9 and 0 mute channel 1 ... 10, s and a digit solo "
@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
   Settings settings;
   bool once = false, quiet = false, pattern = false;
   long volume = 25;
-  app.add_option("FILE", paths, "the modules (.xm), played in this order")->required();
+  app.add_option("FILE", paths, "the modules (.xm or .mod), played in this order")->required();
   app.add_flag("--loop", settings.loop, "play each song for ever (n goes on to the next)");
   app.add_flag("--once", once, "play each song once (the default)");
   CLI::Option* seek = app.add_option("--seek", settings.seek, "start each song this many seconds in")->type_name("SECONDS");

@@ -58,14 +58,14 @@ struct Options {
 };
 
 int ParseOptions(int argc, char** argv, Options* o) {
-  CLI::App app{"Renders a module offline through the player's own block renderer into a "
+  CLI::App app{"Renders a module (XM or MOD) offline through the player's own block renderer into a "
                "stereo sound file, by OUT's extension: .wav, .flac, .ogg (Ogg Vorbis) or .opus "
                "(Ogg Opus); 48000 Hz 16-bit unless asked otherwise. Once by default (up to "
                "where the song goes past its last order or back to a row it played), N "
                "passes, or S seconds; at most 30 minutes.",
                "xm-render"};
   SetUpToolArguments(&app);
-  app.add_option("IN", o->input, "the module (.xm); \"-\" reads it from standard input")
+  app.add_option("IN", o->input, "the module (.xm or .mod); \"-\" reads it from standard input")
       ->required();
   app.add_option("OUT", o->output,
                  "the sound file to write, its kind by its extension; \"-\" writes a WAV to "
@@ -127,8 +127,9 @@ int ParseOptions(int argc, char** argv, Options* o) {
   return -1;
 }
 
+// An XM opened without its ID text (other formats carry their own marks).
 void WarnWithoutIdText(const std::string& path, const XmTexts& texts) {
-  if (texts.readable && !texts.hasIdText) {
+  if (texts.readable && texts.markedFormat == MGM_FORMAT_NONE) {
     std::fprintf(stderr,
                  "xm-render: warning: %s does not start with the ID text \"%s\"; it may not be "
                  "a module at all\n",
