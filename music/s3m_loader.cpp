@@ -16,6 +16,8 @@
 //   Data the image does not hold shortens the sample to what it holds; a
 //   loop beyond the data is cut to it. Packed (ADPCM) samples and Adlib
 //   instruments stay silent.
+// - Whatever a cut image lacks (records, rows or sample data past its end)
+//   sets LoadReport.truncated.
 // - A C2 speed of 0 counts as 8363 Hz.
 #include "music/s3m_loader.h"
 
@@ -174,11 +176,16 @@ int LoadPatterns(S3mLoader& L, const uint8_t* pointers, uint32_t stored) {
     pattern.cells = static_cast<Cell*>(Allocate(L, cellBytes));
     if (pattern.cells == nullptr) return Fail(L, LoadFailure::OutOfMemory, "out of memory");
     const uint64_t at = p < stored ? uint64_t(Read16(pointers + 2 * p)) * 16 : 0;
-    if (at == 0 || at + 2 > L.imageBytes) continue;  // none stored, or beyond the image
+    if (at == 0) continue;  // none stored
+    if (at + 2 > L.imageBytes) {
+      L.report.truncated = true;
+      continue;
+    }
     uint8_t length[2];
     ReadAt(L, at, length, 2);
     pattern.packedSize = uint16_t(Read16(length));
     UnpackRows(L, pattern.cells, channels);
+    if (L.source.position > L.imageBytes) L.report.truncated = true;
   }
   return 1;
 }
@@ -226,7 +233,10 @@ int LoadSample(S3mLoader& L, S3mSongData& data, Instrument& instrument, const ui
   if (length > kMaxSampleLength) length = kMaxSampleLength;
   // What the image holds of the data.
   const uint64_t held = at < L.imageBytes ? (L.imageBytes - at) / unit : 0;
-  if (length > held) length = uint32_t(held);
+  if (length > held) {
+    length = uint32_t(held);
+    L.report.truncated = true;
+  }
   if (length == 0) return 1;
 
   auto* s = static_cast<Sample*>(Allocate(L, sizeof(Sample) + (std::size_t(length) + 3) * 2));
@@ -255,8 +265,10 @@ int LoadSample(S3mLoader& L, S3mSongData& data, Instrument& instrument, const ui
 int LoadInstruments(S3mLoader& L, S3mSongData& data, const uint8_t* pointers, uint32_t count, bool isSigned) {
   for (uint32_t i = 0; i < count; ++i) {
     uint8_t h[kInstrumentBytes];
-    ReadAt(L, uint64_t(Read16(pointers + 2 * i)) * 16, h, sizeof h);
-    if (Read16(pointers + 2 * i) == 0) continue;
+    const uint64_t at = uint64_t(Read16(pointers + 2 * i)) * 16;
+    if (at == 0) continue;
+    if (at + sizeof h > L.imageBytes) L.report.truncated = true;
+    ReadAt(L, at, h, sizeof h);
     if (!LoadSample(L, data, L.song.instruments[i], h, isSigned)) return 0;
   }
   return 1;
@@ -274,6 +286,7 @@ int LoadS3mModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& 
   report.message[0] = 0;
   report.heapBytes = 0;
   report.storedPatterns = 0;
+  report.truncated = false;
   S3mLoader L{song, source, heap, report, 0};
   DetachSong(song);
   song.formatData = nullptr;
@@ -306,6 +319,7 @@ int LoadS3mModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& 
   ReadAt(L, kHeaderBytes + orderCount, instrumentPointers, 2 * instrumentCount);
   ReadAt(L, kHeaderBytes + orderCount + 2 * instrumentCount, patternPointers, 2 * patternCount);
   ReadAt(L, kHeaderBytes + orderCount + 2 * instrumentCount + 2 * patternCount, panTable, sizeof panTable);
+  if (kHeaderBytes + orderCount + 2 * instrumentCount + 2 * patternCount > L.imageBytes) report.truncated = true;
 
   int channels = 0;
   for (int c = 0; c < 32; ++c)

@@ -234,13 +234,17 @@ TEST_F(S3mTest, DataBeyondTheImageShortensTheSample) {
   std::vector<uint8_t> image = BuildS3m(m);
   image.resize(image.size() - 1000);
   ASSERT_TRUE(LoadImage(image)) << report_.message;
+  EXPECT_TRUE(report_.truncated);
   ASSERT_NE(sample(0), nullptr);
   EXPECT_EQ(sample(0)->length, 2000);
   EXPECT_EQ(sample(0)->loopStart + sample(0)->loopLength, 2000);
 
   m.instruments[0].dataPointerField = 0xFFFFFF;  // far beyond the image
   ASSERT_TRUE(Load(m));
+  EXPECT_TRUE(report_.truncated);
   EXPECT_EQ(sample(0), nullptr);
+  ASSERT_TRUE(Load(S3mWithSine()));
+  EXPECT_FALSE(report_.truncated);
 }
 
 // What a load gives: refused (and why) or the song's records, as a hash.
