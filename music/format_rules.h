@@ -25,8 +25,8 @@ struct FormatRules {
   int32_t stereoSeparation;
 };
 
-// FastTracker II's rules: the steps of sequencer.cpp and effect_commands.cpp.
-// A song whose loader named no rules plays by them.
+// FastTracker II's rules: the steps of sequencer.cpp and effect_commands.cpp,
+// every song's until its loader names its own.
 extern const FormatRules kXmRules;
 // ProTracker's (mod_rules.cpp).
 extern const FormatRules kModRules;

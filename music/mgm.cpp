@@ -236,7 +236,7 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
     return nullptr;
   }
   m->format = &format;
-  m->separation = (m->song.rules != nullptr ? *m->song.rules : kXmRules).stereoSeparation;
+  m->separation = m->song.rules->stereoSeparation;
   m->song.outputRate = rate;
   m->memoryBytes = report.heapBytes;
   m->storedPatterns = report.storedPatterns;

@@ -99,7 +99,7 @@ uint32_t ChannelFrequency(const Song& song, const Channel* channel) {
   return static_cast<uint32_t>(frequency);
 }
 
-const FormatRules& RulesOf(const Song& song) { return song.rules != nullptr ? *song.rules : kXmRules; }
+const FormatRules& RulesOf(const Song& song) { return *song.rules; }
 
 int64_t OutputRate(const Song& song) { return song.outputRate != 0 ? song.outputRate : kOutputRate; }
 

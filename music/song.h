@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdint>
 
-namespace mgm {
+#include "music/format_rules.h"
 
-struct FormatRules;
+namespace mgm {
 
 struct Cell {
   uint8_t note;        // 0 none, 1 ... 96 notes, 97 key off
@@ -230,11 +230,11 @@ struct Song {
   uint64_t mutedChannels;
   int32_t* muteScratch;
   // The rules of the song's format (format_rules.h), named by its loader;
-  // null plays by XM's.
-  const FormatRules* rules;
+  // XM's until then.
+  const FormatRules* rules = &kXmRules;
   // What a format's rules keep of the file besides the common model (in the
   // song heap), or null.
-  const void* formatData;
+  const void* formatData = nullptr;
 };
 
 // The empty sample that stands in wherever an instrument has none (shared
