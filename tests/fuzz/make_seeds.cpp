@@ -149,6 +149,7 @@ std::vector<uint8_t> S3mEveryCommand() {
   b.events = {{0, 0, {.note = kS3mNoteCut}}, {1, 1, {.effect = S3mEffect('S'), .param = 0xB2}}};
   m.patterns = {a, b};
   return BuildS3m(m);
+}
 
 // ProTracker MODs: every command on a row of its own over a looped and a
 // one-shot sample, a jump and a loop; 8 channels; a 15-sample module.
