@@ -2,6 +2,7 @@
 // handed out as stored and written in ST3's notation, played.
 #include <mgm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -94,6 +95,34 @@ TEST(S3mFormat, PlaysThroughTheDecodingInterface) {
   int32_t peak = 0;
   for (int16_t v : frames) peak = v > peak ? v : (-v > peak ? -v : peak);
   EXPECT_GT(peak, 1000);
+}
+
+// Every S3M rule's state lives in the song's records: a seek back lands on
+// exactly the sound of the render from the start.
+TEST(S3mFormat, SeekingGivesTheBytesOfTheRenderFromTheStart) {
+  S3mModule m = S3mWithSine(2);
+  S3mPattern p;
+  const char letters[] = "DEFHIJKQRSU";
+  for (int row = 0; row < 64; ++row)
+    for (int c = 0; c < 2; ++c) {
+      S3mCell cell{.effect = S3mEffect(letters[(row + c) % 11]), .param = uint8_t(0x11 * (1 + row % 5))};
+      if (row % 4 == c) {
+        cell.note = S3mNote(4 + c, row % 12);
+        cell.instrument = 1;
+      }
+      p.events.push_back({row, c, cell});
+    }
+  m.patterns = {p};
+  Opened s(BuildS3m(m));
+  ASSERT_NE(s.song, nullptr);
+  const size_t frames = 48000 * 4;
+  std::vector<int16_t> whole(2 * frames);
+  ASSERT_EQ(mgm_render_s16(s.song, whole.data(), frames), frames);
+  ASSERT_EQ(mgm_seek_seconds(s.song, 2.5), MGM_OK);
+  std::vector<int16_t> tail(2 * (frames - 120000));
+  ASSERT_EQ(mgm_render_s16(s.song, tail.data(), frames - 120000), frames - 120000);
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), whole.begin() + 2 * 120000));
+  EXPECT_GT(*std::max_element(tail.begin(), tail.end()), 1000);  // there is sound to compare
 }
 
 }  // namespace
