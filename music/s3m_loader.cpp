@@ -62,10 +62,10 @@ void ReadAt(S3mLoader& L, uint64_t offset, void* destination, std::size_t count)
   if (offset < L.imageBytes) ReadSourceAt(L.source, uint32_t(offset), destination, int32_t(count));
 }
 
-int Fail(S3mLoader& L, LoadFailure kind, const char* message) {
+// The reason, each "%ld" of it replaced by the next number.
+int Fail(S3mLoader& L, LoadFailure kind, const char* reason, long long a = 0) {
   L.report.failure = kind;
-  std::strncpy(L.report.message, message, sizeof L.report.message - 1);
-  L.report.message[sizeof L.report.message - 1] = 0;
+  FormatLoadReason(L.report.message, reason, {a, 0, 0});
   DetachSong(L.song);
   return 0;
 }
@@ -305,9 +305,9 @@ int LoadS3mModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& 
   const uint32_t orderCount = Read16(header + 0x20);
   const uint32_t instrumentCount = Read16(header + 0x22);
   const uint32_t patternCount = Read16(header + 0x24);
-  if (orderCount > 256) return Fail(L, LoadFailure::BeyondLimits, "more than 256 orders");
-  if (instrumentCount > 255) return Fail(L, LoadFailure::BeyondLimits, "more than 255 instruments");
-  if (patternCount > 256) return Fail(L, LoadFailure::BeyondLimits, "more than 256 patterns");
+  if (orderCount > 256) return Fail(L, LoadFailure::BeyondLimits, "%ld orders (at most 256)", orderCount);
+  if (instrumentCount > 255) return Fail(L, LoadFailure::BeyondLimits, "%ld instruments (at most 255)", instrumentCount);
+  if (patternCount > 256) return Fail(L, LoadFailure::BeyondLimits, "%ld patterns (at most 256)", patternCount);
 
   // Orders, then the instruments' and the patterns' parapointers, then the
   // panning table.

@@ -2,6 +2,7 @@
 // through the memory or the file source, and steps it tick by tick.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -41,7 +42,9 @@ class S3mTest : public ::testing::Test {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    const std::string path = ::testing::TempDir() + "s3m_" + name + "_" + std::to_string(files_.size()) + ".s3m";
+    // Named by the process too: other build folders may run the same test at once.
+    const std::string path = ::testing::TempDir() + "s3m_" + std::to_string(getpid()) + "_" + name + "_" +
+                             std::to_string(files_.size()) + ".s3m";
     FILE* f = std::fopen(path.c_str(), "wb");
     if (f == nullptr) return 0;
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);

@@ -226,6 +226,8 @@ TEST_F(S3mTest, RefusesWhatIsNoS3mOrBeyondItsLimits) {
     EXPECT_NE(report_.message[0], 0) << c.what;
     EXPECT_EQ(song().patterns, nullptr) << c.what;
   }
+  EXPECT_FALSE(Load(orders));
+  EXPECT_STREQ(report_.message, "257 orders (at most 256)");
 }
 
 TEST_F(S3mTest, DataBeyondTheImageShortensTheSample) {
