@@ -251,9 +251,11 @@ S3mModule Retrigger() {
   return m;
 }
 
-// Oxx starts the note xx x 256 samples in; O00 repeats; beyond the end the
-// note of a sample without loop is silent, and one with a loop starts
-// where the loop would have got to.
+// Oxx starts the note xx x 256 samples in; O00 repeats O's own last value
+// (openmpt123; xmp takes the memory D and the others share); beyond the
+// end the note of a sample without loop is silent, and one with a loop
+// starts where the loop would have got to (openmpt123; xmp at the loop's
+// start).
 S3mModule SampleOffset() {
   S3mModule m = OneChannel({FallingSquare(), FallingSquare(true)});
   S3mPattern p;
@@ -263,7 +265,9 @@ S3mModule SampleOffset() {
   At(p, 12, NoteCommand(4, 0, 'O', 0x0C));
   At(p, 16, NoteCommand(4, 0, 'O', 0x30, 2));
   At(p, 20, NoteCommand(4, 0, 'O', 0x04, 2));
-  EndAt(p, 24);
+  At(p, 22, Command('D', 0x08));
+  At(p, 24, NoteCommand(4, 0, 'O', 0x00));
+  EndAt(p, 28);
   m.patterns = {p};
   return m;
 }
