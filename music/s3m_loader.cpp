@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "music/cell_notation.h"
 #include "music/format_rules.h"
 #include "music/loader.h"
 #include "music/s3m_rules.h"
@@ -79,6 +80,28 @@ void* Allocate(S3mLoader& L, std::size_t bytes) {
 std::size_t AlignUp(std::size_t n) {
   const std::size_t a = alignof(std::max_align_t);
   return (n + a - 1) / a * a;
+}
+
+// The tracker as the header's Cwt/v word names it: 0x1xyy ScreamTracker
+// x.yy, and the trackers that wrote S3Ms after it.
+void NameTracker(Song& song, uint32_t version) {
+  static const char* const kTrackers[] = {nullptr, "ScreamTracker", "Imago Orpheus", "Impulse Tracker",
+                                          "Schism Tracker", "OpenMPT", "BeRoTracker", "CreamTracker"};
+  char text[sizeof song.tracker + 1] = {};
+  const uint32_t kind = version >> 12;
+  if (kind != 0 && kind < sizeof kTrackers / sizeof kTrackers[0]) {
+    TextBuffer out{text, sizeof text, 0};
+    AppendText(out, kTrackers[kind]);
+    if (kind == 1 || kind == 3) {
+      const char digit[2] = {char('0' + ((version >> 8) & 15) % 10), 0};
+      AppendText(out, " ");
+      AppendText(out, digit);
+      AppendText(out, ".");
+      AppendHex(out, version & 0xFF, 2);
+    }
+    FinishText(out);
+  }
+  std::memcpy(song.tracker, text, sizeof song.tracker);
 }
 
 void FillTitle(Song& song, const uint8_t* name) {
@@ -219,11 +242,19 @@ void WriteGuard(Sample& s) {
 }
 
 int LoadSample(S3mLoader& L, S3mSongData& data, Instrument& instrument, const uint8_t* h, bool isSigned) {
+  // The instrument's name (the first 22 of its 28 bytes); its sample's is
+  // the DOS file name it was loaded from.
+  std::memcpy(instrument.name, h + 0x30, sizeof instrument.name);
   if (h[0] >= 2) {
     ++data.adlibInstruments;
+    ++L.report.silentInstruments;
     return 1;
   }
-  if (h[0] != 1 || h[0x1E] != 0) return 1;  // empty, or packed data we cannot read
+  if (h[0] != 1) return 1;  // empty
+  if (h[0x1E] != 0) {
+    ++L.report.silentInstruments;  // packed (ADPCM) data it cannot read
+    return 1;
+  }
   const uint64_t at = (uint64_t(h[0x0D]) << 16 | Read16(h + 0x0E)) * 16;
   const uint8_t flags = h[0x1F];
   const bool sixteenBit = (flags & 4) != 0;
@@ -256,6 +287,7 @@ int LoadSample(S3mLoader& L, S3mSongData& data, Instrument& instrument, const ui
   } else {
     s->loopLength = int32_t(length);
   }
+  std::memcpy(s->name, h + 1, 12);
   ReadSampleData(L, *s, at, isSigned);
   WriteGuard(*s);
   instrument.samples[0] = s;
@@ -287,6 +319,9 @@ int LoadS3mModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& 
   report.heapBytes = 0;
   report.storedPatterns = 0;
   report.truncated = false;
+  report.idText = true;  // an S3M has no ID text to miss
+  report.silentInstruments = 0;
+  report.formatName[0] = 0;
   S3mLoader L{song, source, heap, report, 0};
   DetachSong(song);
   song.formatData = nullptr;
@@ -345,6 +380,7 @@ int LoadS3mModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& 
   song.defaultBpm = uint16_t(header[0x32] < 33 ? 125 : header[0x32]);
   song.globalVolumeSlideMemory = 0;
   FillTitle(song, header);
+  NameTracker(song, Read16(header + 0x28));
 
   data->flags = uint16_t(Read16(header + 0x26));
   data->trackerVersion = uint16_t(Read16(header + 0x28));
@@ -395,6 +431,7 @@ int LoadS3mModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& 
   song.formatData = data;
   song.rules = &kS3mRules;
   report.storedPatterns = storedPatterns;
+  std::strcpy(report.formatName, "ScreamTracker 3");
   return 1;
 }
 

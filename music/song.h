@@ -49,6 +49,7 @@ struct Instrument {
   uint8_t vibDepth;
   uint8_t vibRate;
   uint16_t fadeout;  // twice the file's value
+  char name[22];     // as stored (the queries make it text)
 };
 
 // Header and 16-bit data in one allocation; data holds length + 3 values,
@@ -65,6 +66,7 @@ struct Sample {
   uint8_t packing;   // the reserved byte; 0xAD for 4-bit packed data
   uint8_t loopType;  // 0 none, 1 forward, 2 ping-pong
   uint8_t spare;
+  char name[22];  // as stored (the queries make it text)
   uint32_t middleCRate;  // S3M: the rate of middle C (C2 speed), in Hz; 0 elsewhere
   int16_t data[];
 };
@@ -217,6 +219,8 @@ struct Song {
   std::atomic<uint8_t> passRestart;
   // The module's title: at most 20 characters, zero-terminated.
   char title[24];
+  // The tracker that wrote it (header bytes 38 ... 57), as stored.
+  char tracker[20];
   // Output frames per second (0 means 48000): tick lengths and voice steps
   // follow it. tickFrames stays in frames at 48000; each tick's length at
   // this rate carries the remainder of the ones before, so a song lasts as

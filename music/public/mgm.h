@@ -60,6 +60,21 @@ enum {
   MGM_FORMAT_IT = 4   /* Impulse Tracker: reserved, not played yet */
 };
 
+/* Bits of mgm_info.warnings: what was odd about a file that loaded.
+   MGM_WARNING_ID_TEXT: it does not start with the ID text "Extended
+   Module: " (it may not be a module at all). The other two values are
+   reserved: MGM_WARNING_CLAMPED (a header value outside the
+   tracker's range was clamped), which this version does not set, and
+   MGM_WARNING_TRUNCATED (the file ends before the data it announces, the
+   rest plays as silence), which a MOD or S3M cut short gets (an XM cut
+   inside its sample data is refused). MGM_WARNING_SILENT_INSTRUMENTS: it
+   has instruments of a kind the player does not play (an S3M's Adlib FM
+   instruments, ADPCM-packed samples); their notes stay silent. */
+#define MGM_WARNING_TRUNCATED 1u
+#define MGM_WARNING_ID_TEXT 2u
+#define MGM_WARNING_CLAMPED 4u
+#define MGM_WARNING_SILENT_INSTRUMENTS 8u
+
 /* The most channels a module has; mgm_state holds one record for each. */
 #define MGM_MAX_CHANNELS 64
 
@@ -92,6 +107,8 @@ typedef struct mgm_info {
   double duration_seconds; /* one pass: exactly what play-once renders */
   size_t memory_bytes;     /* what the loaded song takes */
   uint8_t order_table[256]; /* pattern number of each order */
+  uint32_t warnings;        /* MGM_WARNING_* bits, 0 for none */
+  char warning[128];        /* the warnings as one line a person understands, "" for none */
   int format;               /* MGM_FORMAT_XM ... */
   char format_name[48];     /* "FastTracker II XM", "ProTracker MOD (M.K.)" ... */
 } mgm_info;

@@ -62,6 +62,25 @@ TEST(S3mFormat, InfoNamesTheFormatTrackerAndInstruments) {
   EXPECT_STREQ(instrument.name, "sine of thirty-two sam");  // 22 characters kept
 }
 
+TEST(S3mFormat, AdlibInstrumentsAreSaidToStaySilent) {
+  S3mModule m = Sample();
+  {
+    Opened s(BuildS3m(m));
+    mgm_info info{};
+    ASSERT_EQ(mgm_get_info(s.song, &info), MGM_OK);
+    EXPECT_EQ(info.warnings, 0u) << info.warning;
+  }
+  S3mSample adlib;
+  adlib.type = S3mSampleType::AdlibMelody;
+  adlib.tag = "SCRI";
+  m.instruments.push_back(adlib);
+  Opened s(BuildS3m(m));
+  mgm_info info{};
+  ASSERT_EQ(mgm_get_info(s.song, &info), MGM_OK);
+  EXPECT_EQ(info.warnings, MGM_WARNING_SILENT_INSTRUMENTS);
+  EXPECT_NE(std::strstr(info.warning, "Adlib"), nullptr) << info.warning;
+}
+
 TEST(S3mFormat, CellsAsStoredAndInSt3sNotation) {
   Opened s(BuildS3m(Sample()));
   ASSERT_NE(s.song, nullptr);
