@@ -40,9 +40,9 @@ enum : uint8_t {
 
 constexpr uint8_t kNoteCut = 254;
 // Periods are ST3's: quarters of the Amiga's, whole numbers (a note's is
-// truncated, as openmpt123 pitches it too; xmp tunes notes exactly).
-constexpr int64_t kPeriodScale = 1;
-constexpr int64_t kAmigaClock = 14317456 * kPeriodScale;  // 8363 Hz x 1712, middle C's
+// truncated, as openmpt123 pitches it too; xmp tunes notes exactly); a
+// period p sounds at kAmigaClock / p Hz.
+constexpr int64_t kAmigaClock = 14317456;  // 8363 Hz x 1712, middle C's
 // Periods of octave 0 ... 4's semitones at the Amiga's rate (C-4 = 1712).
 constexpr int32_t kSemitonePeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 907};
 // S2x's C2 speeds, x = 0 ... 15 (8: 8363 Hz, no finetune), from ST3's manual.
@@ -55,10 +55,10 @@ constexpr int32_t kHalfSine[32] = {0,   12,  25,  37,  49,  60,  71,  81,  90,  
 // The periods a pitch may take: above the highest the note stops; with the
 // Amiga limits flag they are the Amiga's three octaves (113 ... 856, in
 // quarters).
-constexpr int64_t kLowestPeriod = 1 * kPeriodScale;
-constexpr int64_t kHighestPeriod = 32767 * kPeriodScale;
-constexpr int64_t kAmigaLowest = 113 * 4 * kPeriodScale;
-constexpr int64_t kAmigaHighest = 856 * 4 * kPeriodScale;
+constexpr int64_t kLowestPeriod = 1;
+constexpr int64_t kHighestPeriod = 32767;
+constexpr int64_t kAmigaLowest = 113 * 4;
+constexpr int64_t kAmigaHighest = 856 * 4;
 
 const S3mSongData& DataOf(const Song& song) { return *static_cast<const S3mSongData*>(song.formatData); }
 
@@ -130,7 +130,7 @@ int32_t Waveform(uint32_t position, uint32_t waveform) {
 // but the row's first.
 void VibratoStep(Channel* channel, bool firstTick) {
   const int32_t w = Waveform(channel->vibratoPos, channel->waveControl & 3);
-  channel->periodDelta = static_cast<int32_t>((w * channel->vibratoDepth * kPeriodScale) >> (channel->vibratoFine ? 6 : 4));
+  channel->periodDelta = static_cast<int32_t>((w * channel->vibratoDepth) >> (channel->vibratoFine ? 6 : 4));
   if (!firstTick) channel->vibratoPos = static_cast<uint8_t>((channel->vibratoPos + channel->vibratoSpeed) & 63);
   channel->flags |= UPDATE_PITCH;
 }
@@ -182,18 +182,18 @@ void PortamentoStep(const Song& song, Channel* channel, uint8_t param, bool firs
   if (channel->period == 0) return;
   int64_t amount = 0;
   if (param >= 0xF0) {
-    if (firstTick) amount = 4 * int64_t{LowNibble(param)} * kPeriodScale;
+    if (firstTick) amount = 4 * int64_t{LowNibble(param)};
   } else if (param >= 0xE0) {
-    if (firstTick) amount = int64_t{LowNibble(param)} * kPeriodScale;
+    if (firstTick) amount = int64_t{LowNibble(param)};
   } else if (!firstTick) {
-    amount = 4 * int64_t{param} * kPeriodScale;
+    amount = 4 * int64_t{param};
   }
   if (amount != 0) SetPeriod(song, channel, int64_t{channel->period} + (up ? -amount : amount));
 }
 
 void TonePortaStep(Channel* channel) {
   if (channel->period == 0 || channel->portaTarget == 0) return;
-  const int64_t speed = 4 * int64_t{channel->tonePortaSpeed} * kPeriodScale;
+  const int64_t speed = 4 * int64_t{channel->tonePortaSpeed};
   const int64_t period = channel->period;
   const int64_t target = channel->portaTarget;
   channel->period = static_cast<int32_t>(period > target ? (period - speed > target ? period - speed : target)
@@ -456,21 +456,16 @@ void ContinueRow(Song& song, Channel* channel, const Cell& cell) {
   FinishChannel(song, channel, sample);
 }
 
-uint32_t Frequency(const Song&, const Channel* channel) {
-  const int64_t q = int64_t{channel->period} + channel->periodDelta;
-  if (channel->period <= 0 || q <= 0) return 0;
-  return static_cast<uint32_t>(kAmigaClock / q);
-}
 
 }  // namespace
 
 int32_t S3mNotePeriod(uint32_t note, uint32_t middleCRate) {
   if (middleCRate == 0) return 0;
   const uint64_t scaled =
-      (uint64_t{8363} * 16 * kPeriodScale * kSemitonePeriods[note % 12]) >> (note / 12 < 16 ? note / 12 : 16);
+      (uint64_t{8363} * 16 * kSemitonePeriods[note % 12]) >> (note / 12 < 16 ? note / 12 : 16);
   return static_cast<int32_t>(scaled / middleCRate);
 }
 
-const FormatRules kS3mRules = {StartRow, ContinueRow, Frequency, 100};
+const FormatRules kS3mRules = {StartRow, ContinueRow, kAmigaClock, 100};
 
 }  // namespace mgm
