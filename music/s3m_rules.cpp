@@ -12,6 +12,7 @@
 // - middleCRate: the C2 speed the channel's notes take (the sample's, or
 //   S2x's); notePeriod: the last note's period; portaTarget: G's target;
 // - vibratoFine: the vibrato runs at U's depth (four times finer than H's);
+//   glissando: S11 has tone portamento move by semitones;
 // - tremorCount: ticks the tremor has counted since the note's start (or
 //   its last cycle); retrigCount: ticks since Q last started the note.
 // volEnvLevel, fadeoutVolume and panEnvLevel stay at their neutral values
@@ -191,6 +192,20 @@ void PortamentoStep(const Song& song, Channel* channel, uint8_t param, bool firs
   if (amount != 0) SetPeriod(song, channel, int64_t{channel->period} + (up ? -amount : amount));
 }
 
+// With glissando (S11) the period heard is that of the semitone at or
+// above the pitch slid to (the first note whose period is no longer), on
+// every tick of a tone portamento's row.
+void Glissando(Channel* channel) {
+  if (channel->glissando == 0 || channel->period == 0) return;
+  for (uint32_t note = 0; note < 120; ++note) {
+    const int32_t semitone = S3mNotePeriod(note, channel->middleCRate);
+    if (semitone <= channel->period) {
+      channel->periodDelta = semitone - channel->period;
+      return;
+    }
+  }
+}
+
 void TonePortaStep(Channel* channel) {
   if (channel->period == 0 || channel->portaTarget == 0) return;
   const int64_t speed = 4 * int64_t{channel->tonePortaSpeed};
@@ -198,6 +213,7 @@ void TonePortaStep(Channel* channel) {
   const int64_t target = channel->portaTarget;
   channel->period = static_cast<int32_t>(period > target ? (period - speed > target ? period - speed : target)
                                                          : (period + speed < target ? period + speed : target));
+  Glissando(channel);
   channel->flags |= UPDATE_PITCH;
 }
 
@@ -302,6 +318,7 @@ void SpecialRow(Song& song, Channel* channel, uint8_t param) {
   const uint8_t x = HighNibble(param);
   const uint8_t y = LowNibble(param);
   switch (x) {
+    case 0x1: channel->glissando = y != 0 ? 1 : 0; break;
     case 0x2:
       channel->middleCRate = kFinetuneRates[y];
       if (channel->flags & UPDATE_TRIGGER) {
@@ -375,6 +392,7 @@ void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
     case kPortaUp: PortamentoStep(song, channel, param, true, true); break;
     case kTonePorta:
       if (param != 0) channel->tonePortaSpeed = param;
+      Glissando(channel);
       break;
     case kVibrato:
     case kFineVibrato:
@@ -388,7 +406,10 @@ void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
       VibratoStep(channel, true);
       VolumeSlide(song, channel, param, true);
       break;
-    case kTonePortaVolumeSlide: VolumeSlide(song, channel, param, true); break;
+    case kTonePortaVolumeSlide:
+      Glissando(channel);
+      VolumeSlide(song, channel, param, true);
+      break;
     case kOffset: SampleOffset(channel, param, &sample); break;
     case kRetrig:
       // A note on the row starts the count afresh; otherwise the row's

@@ -104,6 +104,16 @@ TEST_F(S3mRules, PortamentoAndTheSharedMemory) {
   for (const RowCase& c : cases) EXPECT_EQ(PlayRows(c, &S3mRules::Period), c.expected) << c.what;
 }
 
+TEST_F(S3mRules, GlissandoHearsTheSemitoneAtOrAboveThePitch) {
+  // C-5 (856) sliding to C-6 by 48 a tick: 808 is C#5's own, 760 is heard
+  // as D#5 (720: D-5's 762 is lower), 712 as E-5 (678), 664 as F-5 (640),
+  // 616 as F#5 (604), also on the next row's first tick.
+  const RowCase gliss = {"S11 then G0C",
+                         {{0, 0, Start(64, 'S', 0x11)}, {1, 0, S3mNoteCommand(6, 0, 'G', 0x0C)}, {2, 0, S3mCommand('G', 0x00)}},
+                         {856, 856, 856, 856, 856, 856, 856, 808, 720, 678, 640, 604, 604}};
+  EXPECT_EQ(PlayRows(gliss, &S3mRules::PeriodHeard), gliss.expected);
+}
+
 TEST_F(S3mRules, PeriodLimits) {
   // Beyond the highest pitch the note stops; the Amiga limits hold it.
   S3mModule m = S3mWithSine();

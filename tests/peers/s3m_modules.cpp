@@ -127,6 +127,23 @@ S3mModule TonePortamento() {
   return m;
 }
 
+// S11 has Gxx move by semitones, held on the rows' first ticks too; S10
+// slides smoothly again (openmpt123; xmp moves a tick later).
+S3mModule Glissando() {
+  S3mModule m = OneChannel();
+  S3mPattern p;
+  At(p, 0, NoteCommand(4, 0, 'S', 0x11));
+  At(p, 1, NoteCommand(5, 0, 'G', 0x03));
+  Repeat(p, 2, 10, Command('G', 0x00));
+  At(p, 10, NoteCommand(4, 0, 'S', 0x10));
+  At(p, 11, NoteCommand(5, 0, 'G', 0x03));
+  Repeat(p, 12, 20, Command('G', 0x00));
+  EndAt(p, 20);
+  StepVolumes(p, 20);
+  m.patterns = {p};
+  return m;
+}
+
 // Hxy (depth 16 times finer than a period step of 4 x y), Uxy four times
 // finer still, Kxy going on with the vibrato while it slides the volume,
 // H00's memory, the waveforms of S3x. The vibrato holds its position on a
@@ -497,6 +514,7 @@ std::vector<PeerModule> S3mModules() {
       Entry("s3m-periods", PeerCheck::FollowPeersPitch, Periods()),
       Entry("s3m-portamento", PeerCheck::FollowPeersPitch, Portamento()),
       Entry("s3m-tone-portamento", PeerCheck::FollowPeersPitch, TonePortamento()),
+      Entry("s3m-glissando", PeerCheck::FollowPeersPitch, Glissando()),
       Entry("s3m-vibrato", PeerCheck::FollowPeersPitch, Vibrato()),
       Entry("s3m-arpeggio", PeerCheck::FollowPeersPitch, Arpeggio()),
       Entry("s3m-amiga-limits", PeerCheck::FollowPeersPitch, AmigaLimits(true)),
