@@ -53,7 +53,8 @@ constexpr uint32_t kFinetuneRates[16] = {7895, 7941, 7985, 8046, 8107, 8169, 823
 constexpr int32_t kHalfSine[32] = {0,   12,  25,  37,  49,  60,  71,  81,  90,  98,  106,
                                    112, 117, 122, 125, 126, 127, 126, 125, 122, 117, 112,
                                    106, 98,  90,  81,  71,  60,  49,  37,  25,  12};
-// The periods a pitch may take: above the highest the note stops; with the
+// The periods a pitch may take: a slide past the highest pitch (below the
+// lowest period) stops the note, one past the lowest holds there; with the
 // Amiga limits flag they are the Amiga's three octaves (113 ... 856, in
 // quarters).
 constexpr int64_t kLowestPeriod = 1;
