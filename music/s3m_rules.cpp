@@ -267,8 +267,10 @@ void StartNote(Song& song, Channel* channel, const Cell& cell, Sample** sample) 
       channel->portaTarget = period;
       SetPeriod(song, channel, period);
       channel->flags |= UPDATE_TRIGGER;
-      if ((channel->waveControl & 0x04) == 0) channel->vibratoPos = 0;
-      if ((channel->waveControl & 0x40) == 0) channel->tremoloPos = 0;
+      // Every note starts the vibrato and tremolo afresh, whatever S3x and
+      // S4x say beyond the waveform (both peers).
+      channel->vibratoPos = 0;
+      channel->tremoloPos = 0;
       channel->retrigCount = 0;
       channel->tremorCount = 0;
       *sample = SampleOf(InstrumentAt(song, channel->noteInstrument));

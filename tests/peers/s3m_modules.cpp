@@ -167,6 +167,26 @@ S3mModule Vibrato() {
   return m;
 }
 
+// Each note starts the vibrato from its first position, also after S34
+// (ST3 has no "keep the position" waveforms: both peers restart it).
+S3mModule VibratoRestart() {
+  S3mModule m = OneChannel();
+  S3mPattern p;
+  for (int half = 0; half < 2; ++half) {
+    const int base = 12 * half;
+    At(p, base, NoteCommand(5, 0, 'S', half == 0 ? 0x30 : 0x34));
+    for (int row = base + 1; row < base + 12; ++row) {
+      S3mCell c = Command('H', 0x2C);
+      if (row % 3 == 0) c.note = S3mNote(5, 0);
+      At(p, row, c);
+    }
+  }
+  EndAt(p, 24);
+  StepVolumes(p, 24);
+  m.patterns = {p};
+  return m;
+}
+
 // Jxy by turns from the row's first tick; J00 takes the shared memory.
 S3mModule Arpeggio() {
   S3mModule m = OneChannel();
@@ -516,6 +536,7 @@ std::vector<PeerModule> S3mModules() {
       Entry("s3m-tone-portamento", PeerCheck::FollowPeersPitch, TonePortamento()),
       Entry("s3m-glissando", PeerCheck::FollowPeersPitch, Glissando()),
       Entry("s3m-vibrato", PeerCheck::FollowPeersPitch, Vibrato()),
+      Entry("s3m-vibrato-restart", PeerCheck::FollowPeersPitch, VibratoRestart()),
       Entry("s3m-arpeggio", PeerCheck::FollowPeersPitch, Arpeggio()),
       Entry("s3m-amiga-limits", PeerCheck::FollowPeersPitch, AmigaLimits(true)),
       Entry("s3m-period-limit", PeerCheck::FollowPeersPitch, AmigaLimits(false)),
