@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # xm-render.exe under Wine writes the same bytes as xm-render on Linux for
-# every module of ../shared/testdata/modules, the regression corpus and the
-# built golden modules (every sample and loop kind, ramps, clipping): the
+# every module of ../shared/testdata/modules, the regression corpus (its
+# MODs too) and the built golden modules (every sample and loop kind, ramps, clipping): the
 # first 200 s of each (songs loop to fill them).
 #   xm_render_modules.sh BUILD_DIR OUTDIR     (Linux build: $MG_LINUX_BUILD or build)
 set -u
@@ -20,7 +20,7 @@ WINE_STDERR="$out/wine-stderr.txt"
 StartWineSession "$build"
 
 modules=()
-for f in "$here/../../../shared/testdata/modules/"*.xm "$here/../regressions/"*.xm; do
+for f in "$here/../../../shared/testdata/modules/"*.xm "$here/../regressions/"*.xm "$here/../regressions/"*.mod; do
   [ -f "$f" ] && modules+=("$f")
 done
 if [ -x "$writer" ]; then
@@ -30,7 +30,8 @@ fi
 
 fail=0
 for m in "${modules[@]}"; do
-  name=$(basename "$m" .xm)
+  name=$(basename "$m")
+  name=${name%.*}
   "$render" "$m" "$out/$name-linux.wav" --seconds 200 >/dev/null 2>&1 ||
     { echo "FAIL: xm-render $name"; fail=1; continue; }
   wine "$render_exe" "$(winepath -w "$(cd "$(dirname "$m")" && pwd)/$(basename "$m")")" \
