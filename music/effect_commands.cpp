@@ -16,7 +16,7 @@ namespace {
 using Action = void (*)(EffectContext& context, uint32_t x, uint32_t y);
 
 // round(127 x sin(pi x i / 32)): the vibrato and tremolo sine, half a period.
-constexpr int32_t kHalfSine[32] = {0,   12,  25,  37,  49,  60,  71,  81,  90,  98,  106,
+constexpr uint8_t kHalfSine[32] = {0,   12,  25,  37,  49,  60,  71,  81,  90,  98,  106,
                                    112, 117, 122, 125, 126, 127, 126, 125, 122, 117, 112,
                                    106, 98,  90,  81,  71,  60,  49,  37,  25,  12};
 
@@ -50,15 +50,42 @@ void TonePortamentoStep(Channel* channel) {
                                                          : (period + speed < target ? period + speed : target));
 }
 
-void VibratoStep(Channel* channel) {
-  channel->periodDelta =
-      Oscillate(&channel->vibratoPos, channel->vibratoSpeed, channel->vibratoDepth, channel->waveControl & 3) >> 1;
+// FT2's vibrato sine, half a period of amplitude 255.
+constexpr uint8_t kVibratoSine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
+                                      224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
+                                      212, 197, 180, 161, 141, 120, 97,  74,  49,  24};
+
+// The vibrato swings (waveform value x depth) / 32 period units (64 to the
+// semitone) and starts by lowering the pitch: the frequency falls with the
+// period, and in the linear table rises with periodDelta.
+void VibratoStep(Channel* channel, bool linear) {
+  const uint32_t p = channel->vibratoPos & 63u;
+  channel->vibratoPos = static_cast<uint8_t>((p + channel->vibratoSpeed) & 63u);
+  // The swing's size over each half of the cycle; the second half raises
+  // the pitch. The ramp lowers it more and more over the first half, then
+  // jumps to its highest and falls back towards the note.
+  const uint32_t half = p & 31u;
+  uint32_t size = 255;
+  if ((channel->waveControl & 3) == 0) size = kVibratoSine[half];
+  if ((channel->waveControl & 3) == 1) size = p < 32 ? 8 * half : 255 - 8 * half;
+  int32_t swing = static_cast<int32_t>((size * (channel->vibratoDepth & 15u)) >> 5);
+  if ((p < 32) == linear) swing = -swing;
+  channel->periodDelta = swing;
+  channel->vibratoDelta = swing;
   SetFlags(channel, UPDATE_PITCH);
+}
+
+// On a row's first tick the vibrato does not step: a note starts at its own
+// pitch, and without one the last tick's swing goes on.
+void VibratoHold(EffectContext& c) {
+  if (c.channel->flags & UPDATE_TRIGGER) return;
+  c.channel->periodDelta = c.channel->vibratoDelta;
 }
 
 void TremoloStep(Channel* channel) {
   channel->volumeDelta =
       Oscillate(&channel->tremoloPos, channel->tremoloSpeed, channel->tremoloDepth, (channel->waveControl >> 4) & 3);
+  channel->tremoloDelta = channel->volumeDelta;
   SetFlags(channel, UPDATE_VOLUME);
 }
 
@@ -82,19 +109,81 @@ void TremorStep(Channel* channel) {
   TremorSilence(channel);
 }
 
-void ArpeggioStep(EffectContext& context, uint32_t x, uint32_t y) {
-  Channel* channel = context.channel;
-  uint32_t k = static_cast<uint32_t>(context.song->tick) % 3;
-  if (k != 0) {
-    int32_t d = static_cast<int32_t>(k == 1 ? x : y);
-    if (LinearTable(*context.song)) {
-      channel->periodDelta = 64 * d;
+// Which arpeggio note plays on a tick, from the ticks left in the row as
+// FT2 counts them (speed - tick): 0 the base, 1 +x, 2 +y. FT2's table has 16
+// entries; a longer row reads the bytes after it, which give the base at 16
+// and +y beyond.
+uint32_t ArpeggioChoice(uint32_t ticksLeft) {
+  if (ticksLeft < 16) return ticksLeft % 3;
+  return ticksLeft == 16 ? 0 : 2;
+}
+
+// The note nearest to the channel's period on the semitone grid of the
+// sample, so that the offsets follow a slid pitch from a whole note.
+// Periods fall as the note rises: the first note at or above the pitch, or
+// the one below it when that is nearer (the higher one when both are).
+int32_t NearestNote(const Song& song, int32_t period, int32_t finetune) {
+  int32_t low = 0, high = 131;
+  while (low < high) {
+    const int32_t middle = (low + high) / 2;
+    if (NotePeriod(song, middle, finetune) <= period) {
+      high = middle;
     } else {
-      int32_t note = channel->effectiveNote;
-      channel->periodDelta = AddSaturated(AmigaPeriod(note + d, context.sample), -int64_t{AmigaPeriod(note, context.sample)});
+      low = middle + 1;
     }
   }
+  if (low > 0 && int64_t{NotePeriod(song, low - 1, finetune)} - period < int64_t{period} - NotePeriod(song, low, finetune))
+    return low - 1;
+  return low;
+}
+
+void ArpeggioStep(EffectContext& context, uint32_t x, uint32_t y) {
+  Channel* channel = context.channel;
+  const uint32_t speed = context.song->speed > 0 ? static_cast<uint32_t>(context.song->speed) : 1;
+  const uint32_t inRow = static_cast<uint32_t>(context.song->tick) % speed;
+  const uint32_t choice = ArpeggioChoice(speed - inRow);
+  if (choice != 0) {
+    const int32_t d = static_cast<int32_t>(choice == 1 ? x : y);
+    const int32_t finetune = channel->noteFinetune;
+    const int64_t target = NotePeriod(*context.song, NearestNote(*context.song, channel->period, finetune) + d, finetune);
+    // The frequency falls with the period, and in the linear table rises
+    // with periodDelta.
+    channel->periodDelta = LinearTable(*context.song) ? AddSaturated(channel->period, -target)
+                                                      : AddSaturated(0, target - channel->period);
+  }
   SetFlags(channel, UPDATE_PITCH);
+}
+
+// A slide of the period up by `amount`. In the Amiga table a slide (1xx,
+// E1x, X1x) past the smallest period silences the voice until the next
+// note, whatever the period does after it; the period stays at the
+// smallest. In the linear table 1xx stops there (`stopAtOne`) and the fine
+// slides go on.
+void SlidePeriodUp(EffectContext& c, int64_t amount, bool stopAtOne) {
+  int64_t period = int64_t{c.channel->period} - amount;
+  const bool amiga = !LinearTable(*c.song);
+  if (period < 1 && (stopAtOne || amiga)) {
+    period = 1;
+    if (amiga) {
+      c.channel->periodSilenced = 1;
+      SetFlags(c.channel, UPDATE_VOLUME);
+    }
+  }
+  c.channel->period = AddSaturated(0, period);
+}
+
+// One tick of Rxy: the y-th tick counted since the last retrigger starts
+// the note again, with the volume change x.
+void MultiRetriggerCount(Channel* channel) {
+  if (channel->retrigInterval == 0) return;
+  channel->retrigTicks = static_cast<uint8_t>(channel->retrigTicks + 1);
+  if (channel->retrigTicks < channel->retrigInterval) return;
+  channel->retrigTicks = 0;
+  SetFlags(channel, UPDATE_TRIGGER);
+  if (channel->retrigVolume != 0) {
+    channel->volume = RetriggerVolume(channel->retrigVolume, channel->volume);
+    SetFlags(channel, UPDATE_VOLUME);
+  }
 }
 
 // The start of a note held back by the note delay, as a row would start it:
@@ -105,13 +194,18 @@ void ArpeggioStep(EffectContext& context, uint32_t x, uint32_t y) {
 void StartDelayedNote(EffectContext& context) {
   Channel* channel = context.channel;
   const Cell* cell = context.cell;
-  channel->noteInstrument = channel->instrument;
-  context.instrument = NoteInstrument(*context.song, channel);
-  context.sample = NoteSample(channel, context.instrument);
+  // A key-off starts no note: the sounding note keeps its instrument and
+  // sample, and an instrument number beside it resets the volume from them.
+  if (cell->note < 97) {
+    channel->noteInstrument = channel->instrument;
+    context.instrument = NoteInstrument(*context.song, channel);
+    context.sample = NoteSample(channel, context.instrument);
+  }
   if (cell->note >= 97) {
     ReleaseNote(channel, context.instrument, true);
   } else {
     channel->period = channel->notePeriod;
+    channel->periodSilenced = 0;
     SetFlags(channel, UPDATE_TRIGGER | UPDATE_PITCH);
   }
   if (cell->instrument != 0) {
@@ -172,7 +266,7 @@ void PatternLoop(Song& song, uint32_t y, Channel* channel) {
 
 void FinePortaUp(EffectContext& c, uint32_t, uint32_t y) {
   if (y != 0) c.channel->finePortaUpMemory = static_cast<uint8_t>(y);
-  c.channel->period = AddSaturated(c.channel->period, -4 * int64_t{c.channel->finePortaUpMemory});
+  SlidePeriodUp(c, 4 * int64_t{c.channel->finePortaUpMemory}, false);
 }
 void FinePortaDown(EffectContext& c, uint32_t, uint32_t y) {
   if (y != 0) c.channel->finePortaDownMemory = static_cast<uint8_t>(y);
@@ -181,9 +275,10 @@ void FinePortaDown(EffectContext& c, uint32_t, uint32_t y) {
 void VibratoControl(EffectContext& c, uint32_t, uint32_t y) {
   c.channel->waveControl = static_cast<uint8_t>((c.channel->waveControl & 0xF0) | y);
 }
+// The row's note already took this finetune for its pitch (the sample itself
+// is shared and stays as loaded).
 void SetFinetune(EffectContext& c, uint32_t, uint32_t y) {
-  // The shared empty sample keeps every field 0.
-  if (c.sample != gEmptySample) c.sample->finetune = static_cast<int8_t>(y);
+  c.channel->noteFinetune = (static_cast<int32_t>(y) - 8) * 16;
 }
 void PatternLoopRow(EffectContext& c, uint32_t, uint32_t y) { PatternLoop(*c.song, y, c.channel); }
 void TremoloControl(EffectContext& c, uint32_t, uint32_t y) {
@@ -254,14 +349,17 @@ uint8_t Param(uint32_t x, uint32_t y) { return static_cast<uint8_t>((x << 4) | y
 void PortamentoRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) c.channel->portaMemory = Param(x, y);
 }
+// Beside a volume-column portamento F1 ... FF the column's speed is the one
+// kept; both then slide on every tick.
 void TonePortamentoRow(EffectContext& c, uint32_t x, uint32_t y) {
-  if (Param(x, y) != 0) c.channel->tonePortaSpeed = Param(x, y);
+  const bool columnSpeed = c.cell->volume > 0xF0;
+  if (Param(x, y) != 0 && !columnSpeed) c.channel->tonePortaSpeed = Param(x, y);
   TonePortamentoSetUp(c.channel);
 }
 void VibratoRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (x != 0) c.channel->vibratoSpeed = static_cast<uint8_t>(x);
   if (y != 0) c.channel->vibratoDepth = static_cast<uint8_t>(y);
-  VibratoStep(c.channel);
+  VibratoHold(c);
 }
 void TonePortamentoVolumeSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) c.channel->volSlideMemory = Param(x, y);
@@ -269,11 +367,14 @@ void TonePortamentoVolumeSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
 }
 void VibratoVolumeSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) c.channel->volSlideMemory = Param(x, y);
-  VibratoStep(c.channel);
+  VibratoHold(c);
 }
+// As the vibrato, the tremolo holds its last swing on the first tick of a
+// row without a note (the stored volume never takes it).
 void TremoloRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (x != 0) c.channel->tremoloSpeed = static_cast<uint8_t>(x);
   if (y != 0) c.channel->tremoloDepth = static_cast<uint8_t>(y);
+  if ((c.channel->flags & UPDATE_TRIGGER) == 0) c.channel->volumeDelta = c.channel->tremoloDelta;
 }
 void SetPanningRow(EffectContext& c, uint32_t x, uint32_t y) {
   c.channel->panning = Param(x, y);
@@ -310,7 +411,11 @@ void SpeedRow(EffectContext& c, uint32_t x, uint32_t y) {
     SetTickFrames(*c.song, param);
   }
 }
-void GlobalVolumeRow(EffectContext& c, uint32_t x, uint32_t y) { c.song->globalVolume = Param(x, y); }
+// The global volume stays within 0 ... 64, so a slide back from either end
+// is heard at once.
+void GlobalVolumeRow(EffectContext& c, uint32_t x, uint32_t y) {
+  c.song->globalVolume = Param(x, y) < 64 ? Param(x, y) : 64;
+}
 void GlobalVolumeSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) c.song->globalVolumeSlideMemory = Param(x, y);
 }
@@ -323,11 +428,19 @@ void PanningSlideRow(EffectContext& c, uint32_t x, uint32_t y) {
     SetFlags(c.channel, UPDATE_PANNING);
   }
 }
+// Rxy counts ticks on from the rows before (and through a pattern delay's
+// repeats): a row's note starts the count afresh, a row without one counts
+// its first tick too.
 void MultiRetriggerRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) {
     c.channel->retrigVolume = static_cast<uint8_t>(x);
     c.channel->retrigInterval = static_cast<uint8_t>(y);
   }
+  if (c.channel->flags & UPDATE_TRIGGER) {
+    c.channel->retrigTicks = 0;
+    return;
+  }
+  MultiRetriggerCount(c.channel);
 }
 void TremorRow(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) {
@@ -340,7 +453,7 @@ void ExtraFinePortamentoRow(EffectContext& c, uint32_t x, uint32_t y) {
   Channel* channel = c.channel;
   if (x == 1) {
     if (y != 0) channel->xfinePortaUpMemory = static_cast<uint8_t>(y);
-    channel->period = AddSaturated(channel->period, -int64_t{channel->xfinePortaUpMemory});
+    SlidePeriodUp(c, channel->xfinePortaUpMemory, false);
   } else if (x == 2) {
     if (y != 0) channel->xfinePortaDownMemory = static_cast<uint8_t>(y);
     channel->period = AddSaturated(channel->period, channel->xfinePortaDownMemory);
@@ -385,7 +498,7 @@ void ArpeggioTick(EffectContext& c, uint32_t x, uint32_t y) {
   if (Param(x, y) != 0) ArpeggioStep(c, x, y);
 }
 void PortamentoUpTick(EffectContext& c, uint32_t, uint32_t) {
-  c.channel->period = AtLeast(int64_t{c.channel->period} - 4 * int64_t{c.channel->portaMemory}, 1);
+  SlidePeriodUp(c, 4 * int64_t{c.channel->portaMemory}, true);
   c.channel->periodDelta = 0;
   SetFlags(c.channel, UPDATE_PITCH);
 }
@@ -395,13 +508,13 @@ void PortamentoDownTick(EffectContext& c, uint32_t, uint32_t) {
   SetFlags(c.channel, UPDATE_PITCH);
 }
 void TonePortamentoTick(EffectContext& c, uint32_t, uint32_t) { TonePortamentoStep(c.channel); }
-void VibratoTick(EffectContext& c, uint32_t, uint32_t) { VibratoStep(c.channel); }
+void VibratoTick(EffectContext& c, uint32_t, uint32_t) { VibratoStep(c.channel, LinearTable(*c.song)); }
 void TonePortamentoVolumeSlideTick(EffectContext& c, uint32_t, uint32_t) {
   TonePortamentoStep(c.channel);
   VolumeSlide(c.channel);
 }
 void VibratoVolumeSlideTick(EffectContext& c, uint32_t, uint32_t) {
-  VibratoStep(c.channel);
+  VibratoStep(c.channel, LinearTable(*c.song));
   VolumeSlide(c.channel);
 }
 void TremoloTick(EffectContext& c, uint32_t, uint32_t) { TremoloStep(c.channel); }
@@ -412,7 +525,8 @@ void ExtendedTick(EffectContext& c, uint32_t x, uint32_t y) {
 void GlobalVolumeSlideTick(EffectContext& c, uint32_t, uint32_t) {
   uint32_t x = c.song->globalVolumeSlideMemory >> 4;
   uint32_t y = c.song->globalVolumeSlideMemory & 15;
-  c.song->globalVolume = x != 0 ? AddSaturated(c.song->globalVolume, x) : AddSaturated(c.song->globalVolume, -int64_t{y});
+  const int64_t volume = int64_t{c.song->globalVolume} + (x != 0 ? int64_t{x} : -int64_t{y});
+  c.song->globalVolume = static_cast<int32_t>(volume < 0 ? 0 : (volume > 64 ? 64 : volume));
 }
 void PanningSlideTick(EffectContext& c, uint32_t, uint32_t) {
   Channel* channel = c.channel;
@@ -423,18 +537,14 @@ void PanningSlideTick(EffectContext& c, uint32_t, uint32_t) {
                                                  : (panning - y > 0 ? panning - y : 0));
   SetFlags(channel, UPDATE_PANNING);
 }
-void MultiRetriggerTick(EffectContext& c, uint32_t, uint32_t) {
-  Channel* channel = c.channel;
-  if (channel->retrigInterval == 0 || static_cast<uint32_t>(c.song->tick) % channel->retrigInterval != 0) return;
-  SetFlags(channel, UPDATE_TRIGGER);
-  if (channel->retrigVolume != 0) {
-    channel->volume = RetriggerVolume(channel->retrigVolume, channel->volume);
-    SetFlags(channel, UPDATE_VOLUME);
-  }
-}
+void MultiRetriggerTick(EffectContext& c, uint32_t, uint32_t) { MultiRetriggerCount(c.channel); }
 void TremorTick(EffectContext& c, uint32_t, uint32_t) { TremorStep(c.channel); }
+// The release on tick xx; with a volume envelope the fade-out already takes
+// its first step on that tick (the tick's own step ran before the release).
 void KeyOffTick(EffectContext& c, uint32_t x, uint32_t y) {
-  if (static_cast<uint32_t>(c.song->tick) == Param(x, y)) ReleaseNote(c.channel, c.instrument, true);
+  if (static_cast<uint32_t>(c.song->tick) != Param(x, y)) return;
+  ReleaseNote(c.channel, c.instrument, true);
+  if (c.instrument->volType & 1) StepFadeout(c.channel, c.instrument, true);
 }
 
 constexpr Action kTickActions[30] = {
@@ -465,25 +575,21 @@ constexpr Action kTickActions[30] = {
 
 // --- the multi-retrigger's volume changes, by x --------------------------------
 
-using VolumeChange = int64_t (*)(int64_t volume);
-constexpr VolumeChange kRetriggerVolumeChanges[16] = {
-    [](int64_t v) { return v; },
-    [](int64_t v) { return v - 1; },
-    [](int64_t v) { return v - 2; },
-    [](int64_t v) { return v - 4; },
-    [](int64_t v) { return v - 8; },
-    [](int64_t v) { return v - 16; },
-    [](int64_t v) { return (2 * v) / 3; },
-    [](int64_t v) { return v >> 1; },
-    [](int64_t v) { return v; },
-    [](int64_t v) { return v + 1; },
-    [](int64_t v) { return v + 2; },
-    [](int64_t v) { return v + 4; },
-    [](int64_t v) { return v + 8; },
-    [](int64_t v) { return v + 16; },
-    [](int64_t v) { return (3 * v) >> 1; },
-    [](int64_t v) { return 2 * v; },
-};
+// x 1 ... 5 subtract and 9 ... 13 add 1, 2, 4, 8 or 16; 6 takes two thirds,
+// 7 halves, 14 takes one and a half, 15 doubles; 0 and 8 change nothing.
+int64_t RetriggerChange(uint32_t x, int64_t v) {
+  switch (x) {
+    case 6: return (2 * v) / 3;
+    case 7: return v >> 1;
+    case 14: return (3 * v) >> 1;
+    case 15: return 2 * v;
+    default: break;
+  }
+  const uint32_t step = x & 7;
+  if (step == 0 || step > 5) return v;
+  const int64_t amount = int64_t{1} << (step - 1);
+  return x < 8 ? v - amount : v + amount;
+}
 
 }  // namespace
 
@@ -542,17 +648,20 @@ void RunVolumeColumnRow(Channel* channel, uint8_t volume) {
     case 0x5:
       if (volume == 0x50) channel->volume = 64;
       break;
-    case 0x6: case 0x8:
+    // 6x and 7x slide on the later ticks only; the fine slides act here.
+    case 0x8:
       channel->volume = AddSaturated(channel->volume, -y);
       break;
-    case 0x7: case 0x9:
+    case 0x9:
       channel->volume = AddSaturated(channel->volume, y);
       break;
     case 0xA:
-      channel->vibratoSpeed = static_cast<uint8_t>(y);
+      if (y != 0) channel->vibratoSpeed = static_cast<uint8_t>(y);
+      if ((channel->flags & UPDATE_TRIGGER) == 0) channel->periodDelta = channel->vibratoDelta;
       break;
     case 0xB:
-      channel->vibratoDepth = static_cast<uint8_t>(y);
+      if (y != 0) channel->vibratoDepth = static_cast<uint8_t>(y);
+      if ((channel->flags & UPDATE_TRIGGER) == 0) channel->periodDelta = channel->vibratoDelta;
       break;
     case 0xC:
       channel->panning = 16 * y;
@@ -576,7 +685,7 @@ void RunVolumeColumnRow(Channel* channel, uint8_t volume) {
   }
 }
 
-void RunVolumeColumnTick(Channel* channel, uint8_t volume) {
+void RunVolumeColumnTick(const Song& song, Channel* channel, uint8_t volume) {
   int32_t y = volume & 15;
   switch (volume >> 4) {
     case 0x6:
@@ -587,9 +696,8 @@ void RunVolumeColumnTick(Channel* channel, uint8_t volume) {
       channel->volume = AddSaturated(channel->volume, y);
       SetFlags(channel, UPDATE_VOLUME);
       break;
-    case 0xB:
-      channel->vibratoDepth = static_cast<uint8_t>(y);
-      VibratoStep(channel);
+    case 0xA: case 0xB:
+      VibratoStep(channel, LinearTable(song));
       break;
     case 0xD:
       channel->panning = AddSaturated(channel->panning, -y);
@@ -608,7 +716,7 @@ void RunVolumeColumnTick(Channel* channel, uint8_t volume) {
 }
 
 int32_t RetriggerVolume(uint32_t x, int32_t volume) {
-  return AddSaturated(0, kRetriggerVolumeChanges[x & 15](volume));
+  return AddSaturated(0, RetriggerChange(x & 15, volume));
 }
 
 int32_t Oscillate(uint8_t* position, uint32_t speed, uint32_t depth, uint32_t waveform) {

@@ -35,7 +35,7 @@ void RunTickEffect(EffectContext& context);
 
 // The volume-column byte on tick 0 and on ticks >= 1.
 void RunVolumeColumnRow(Channel* channel, uint8_t volume);
-void RunVolumeColumnTick(Channel* channel, uint8_t volume);
+void RunVolumeColumnTick(const Song& song, Channel* channel, uint8_t volume);
 
 // The multi-retrigger's volume change selected by x (0 ... 15); not clamped.
 int32_t RetriggerVolume(uint32_t x, int32_t volume);

@@ -7,7 +7,14 @@
 //   states) is refused; past that, bytes beyond the end read as zeros, from
 //   memory and from a file alike.
 // - A pattern header states its own length: the cells follow after it (a
-//   length under 9 counts as 9, the fields every header holds).
+//   length under 9 counts as 9, the fields every header holds; 8 in
+//   version 0x0102). Its packed size bounds the cells: the next pattern
+//   starts after it, and data that ends early leaves the rest of the
+//   pattern empty (noted in the report).
+// - Versions 0x0102 and 0x0103 keep every instrument's and sample's header
+//   before the patterns and all sample data after them.
+// - An instrument holds up to 32 samples (FT2 writes 16; other XM writers
+//   more).
 // - A header BPM above 1000 is taken as 1000, as OpenMPT does (FT2 stores at
 //   most 255; xmp refuses more): it bounds the ticks a second, so no file
 //   costs more than a few times a song of the same channels at 125 BPM.
@@ -127,11 +134,16 @@ void FillSongFields(Loader& L, const uint8_t* h) {
   std::memcpy(L.song.orderTable, h + 80, sizeof L.song.orderTable);
 }
 
-// Instrument numbers up to 128 are kept even where the song has no such
-// instrument: a note with one plays nothing. Above 128 they mean none.
-void UnpackCells(Loader& L, Cell* cells, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    Cell& c = cells[i];
+// Decodes a pattern's cells from its `bytes` packed bytes. Instrument
+// numbers up to 128 are kept even where the song has no such instrument: a
+// note with one plays nothing. Above 128 they mean none. Data that ends
+// before the last cell leaves the cells it does not hold whole empty (FT2
+// plays the rows that decode); false then. The next pattern starts after
+// the stated bytes.
+bool UnpackCells(Loader& L, Cell* cells, std::size_t count, uint32_t bytes) {
+  const uint64_t end = L.source.position + bytes;
+  std::size_t i = 0;
+  for (; i < count; ++i) {
     uint8_t b = 0;
     ReadSource(L.source, &b, 1);
     uint8_t fields[5] = {};
@@ -142,12 +154,16 @@ void UnpackCells(Loader& L, Cell* cells, std::size_t count) {
       fields[0] = b;
       ReadSource(L.source, fields + 1, 4);
     }
+    if (L.source.position > end) break;
+    Cell& c = cells[i];
     c.note = fields[0];
     c.instrument = fields[1] > 128 ? 0 : fields[1];
     c.volume = fields[2];
     c.effect = fields[3];
     c.param = fields[4];
   }
+  SeekSource(L.source, int32_t(end), false);
+  return i == count;
 }
 
 // Envelope fields that would make stepping read past the 12 stored points
@@ -278,11 +294,14 @@ struct DataBudget {
   uint64_t claimed;
 };
 
-int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t headerBytes, DataBudget& budget) {
+// The instrument's sample headers: every sample allocated and described.
+// In the 0x0104 layout its data follows the headers (`dataFollows`); in
+// the older one it comes after the patterns.
+int LoadSampleHeaders(Loader& L, Instrument& in, int index, int count, uint32_t headerBytes, DataBudget& budget,
+                      bool dataFollows) {
   // A header shorter than 40 bytes leaves its missing fields 0.
-  uint8_t headers[16][40] = {};
+  uint8_t headers[kMaxInstrumentSamples][40] = {};
   for (int k = 0; k < count; ++k) ReadSource(L.source, headers[k], int32_t(headerBytes));
-  // The data of the instrument's samples follows its headers in order.
   uint64_t dataStart = L.source.position;
   for (int k = 0; k < count; ++k) {
     const uint8_t* h = headers[k];
@@ -296,7 +315,7 @@ int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t header
     probe.is16Bit = n.is16Bit;
     probe.packing = h[17];
     const uint64_t stored = StoredBytes(probe);
-    if (n.length > 0 && (dataStart >= budget.image || budget.claimed >= budget.image))
+    if (n.length > 0 && ((dataFollows && dataStart >= budget.image) || budget.claimed >= budget.image))
       return Reject(L, LoadFailure::Truncated,
                     "instrument %ld, sample %ld: the file ends before its data",
                     index + 1, k + 1);
@@ -317,7 +336,13 @@ int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t header
     std::memcpy(s->name, h + 18, sizeof s->name);
     in.samples[k] = s;
   }
-  for (int k = 0; k < count; ++k) {
+  return 1;
+}
+
+// The data of the instrument's samples, in order, from where the source is
+// (bytes past the image's end read as zeros).
+void ReadSampleData(Loader& L, Instrument& in) {
+  for (int k = 0; k < kMaxInstrumentSamples && in.samples[k] != nullptr; ++k) {
     Sample& s = *in.samples[k];
     if (s.packing == 0xAD)
       ReadPackedData(L, s);
@@ -325,11 +350,11 @@ int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t header
       ReadDeltaData(L, s);
     WriteGuard(s);
   }
-  return 1;
 }
 
-int LoadInstruments(Loader& L, int count) {
-  DataBudget budget{MeasureSourceImage(L.source), 0};
+// Instrument headers with their sample headers, and, when `dataFollows`,
+// each instrument's sample data after its headers.
+int LoadInstruments(Loader& L, int count, DataBudget& budget, bool dataFollows) {
   for (int i = 0; i < count; ++i) {
     Instrument& in = L.song.instruments[i];
     uint8_t head[33];
@@ -340,8 +365,8 @@ int LoadInstruments(Loader& L, int count) {
     std::memcpy(in.name, head + 4, sizeof in.name);
     uint32_t skip = headerSize - 33;
     if (samples != 0) {
-      if (samples > 16)
-        return Reject(L, LoadFailure::BeyondLimits, "instrument %ld has %ld samples (at most 16)",
+      if (samples > kMaxInstrumentSamples)
+        return Reject(L, LoadFailure::BeyondLimits, "instrument %ld has %ld samples (at most 32)",
                       i + 1, samples);
       if (sampleHeaderBytes > 40)
         return Reject(L, LoadFailure::BeyondLimits, "instrument %ld: sample header size %ld is above 40", i + 1,
@@ -358,7 +383,8 @@ int LoadInstruments(Loader& L, int count) {
     SanitiseEnvelope(in.numPanPoints, in.panType, in.panSustain, in.panLoopStart,
                      in.panLoopEnd);
     if (samples == 0) continue;
-    if (!LoadSamples(L, in, i, samples, sampleHeaderBytes, budget)) return 0;
+    if (!LoadSampleHeaders(L, in, i, samples, sampleHeaderBytes, budget, dataFollows)) return 0;
+    if (dataFollows) ReadSampleData(L, in);
   }
   return 1;
 }
@@ -387,6 +413,7 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   Loader L{song, source, heap, report, true};
   report.idText = false;
   report.storedPatterns = 0;
+  report.cutPattern = 0;
   DetachSong(song);
 
   OpenSource(L.source);
@@ -454,15 +481,27 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   L.song.globalVolume = 64;
   L.song.speed = L.song.defaultTempo;
 
+  // Versions 0x0102 and 0x0103 store the instrument and sample headers
+  // before the patterns and all sample data after them; 0x0102 keeps a
+  // pattern's rows, less one, in one byte of an 8-byte header.
+  const uint32_t version = Read16(header + 58);
+  const bool olderLayout = version == 0x0102 || version == 0x0103;
+  const uint32_t patternHeaderBytes = version == 0x0102 ? 8 : 9;
+  DataBudget budget{imageBytes, 0};
+  if (olderLayout && instruments != 0 && !LoadInstruments(L, instruments, budget, false)) return 0;
+
   for (uint32_t p = 0; p < storedPatterns; ++p) {
-    uint8_t head[9];
-    ReadZeroed(L, head, sizeof head);
+    uint8_t head[9] = {};
+    ReadZeroed(L, head, int32_t(patternHeaderBytes));
     // The cells follow the header's stated length.
     const uint32_t headLength = Read32(head);
-    if (headLength > 9) SeekSource(L.source, headLength - 9 > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(headLength - 9), true);
+    if (headLength > patternHeaderBytes) {
+      const uint32_t more = headLength - patternHeaderBytes;
+      SeekSource(L.source, more > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(more), true);
+    }
     Pattern& pattern = L.song.patterns[p];
-    pattern.rows = uint16_t(Read16(head + 5));
-    pattern.packedSize = uint16_t(Read16(head + 7));
+    pattern.rows = uint16_t(version == 0x0102 ? head[5] + 1u : Read16(head + 5));
+    pattern.packedSize = uint16_t(Read16(head + patternHeaderBytes - 2));
     if (pattern.packedSize == 0) continue;
     if (pattern.rows == 0 || pattern.rows > 256)
       return Reject(L, pattern.rows == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,
@@ -470,7 +509,8 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
     const std::size_t count = std::size_t(pattern.rows) * std::size_t(channels);
     pattern.cells = static_cast<Cell*>(Allocate(L, count * sizeof(Cell)));
     if (pattern.cells == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
-    UnpackCells(L, pattern.cells, count);
+    if (!UnpackCells(L, pattern.cells, count, pattern.packedSize) && L.report.cutPattern == 0)
+      L.report.cutPattern = p + 1;
   }
   // Pattern numbers the order table names beyond the stored ones: blank.
   for (uint32_t p = highest + 1; p-- > storedPatterns;) {
@@ -487,7 +527,8 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   L.song.nextOrder.store(0, std::memory_order_relaxed);
   L.song.nextRow.store(0, std::memory_order_relaxed);
 
-  if (instruments != 0 && !LoadInstruments(L, instruments)) return 0;
+  if (!olderLayout && instruments != 0 && !LoadInstruments(L, instruments, budget, true)) return 0;
+  for (int i = 0; olderLayout && i < instruments; ++i) ReadSampleData(L, L.song.instruments[i]);
   if (SourceReadFailed(L.source)) return Reject(L, LoadFailure::CannotRead, "cannot be read");
   return 1;
 }

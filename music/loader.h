@@ -28,6 +28,7 @@ struct LoadReport {
   // Instruments of a kind the player does not play (an S3M's Adlib ones),
   // kept silent.
   uint32_t silentInstruments;
+  uint32_t cutPattern;      // 1 + the first pattern whose packed data ends before its last row, or 0
 };
 
 // Reads an XM module (module_format.h lists the other formats' loaders; the

@@ -15,7 +15,7 @@ const Pattern* PatternOf(const mgm_song* m, uint32_t pattern) {
 
 const Sample* SampleOf(const mgm_song* m, uint32_t instrument, uint32_t sample) {
   if (m == nullptr || m->song.instruments == nullptr || instrument >= (m->song.numInstruments & 0xFFu) ||
-      sample >= 16)
+      sample >= kMaxInstrumentSamples)
     return nullptr;
   return m->song.instruments[instrument].samples[sample];
 }
@@ -59,7 +59,24 @@ void FillWarnings(const mgm_song& m, mgm_info& info) {
   }
   if (m.silentInstruments != 0) {
     info.warnings |= MGM_WARNING_SILENT_INSTRUMENTS;
-    std::strcpy(info.warning, "its Adlib (FM) or packed instruments are not played: their notes stay silent");
+    const char* text = info.warning[0] != '\0' ? "; its Adlib or packed instruments stay silent"
+                                                : "its Adlib or packed instruments stay silent";
+    std::strncat(info.warning, text, sizeof info.warning - std::strlen(info.warning) - 1);
+  }
+  if (m.cutPattern != 0) {
+    info.warnings |= MGM_WARNING_TRUNCATED;
+    char number[12];
+    int n = 0;
+    uint32_t p = m.cutPattern - 1;
+    do number[n++] = char('0' + p % 10);
+    while ((p /= 10) != 0);
+    char line[64] = "pattern ";
+    std::size_t at = std::strlen(line);
+    while (n > 0) line[at++] = number[--n];
+    line[at] = '\0';
+    std::strcat(line, "'s data ends before its last row");
+    if (info.warning[0] != '\0') std::strcat(info.warning, "; ");
+    std::strcat(info.warning, line);
   }
 }
 
@@ -103,7 +120,7 @@ int mgm_get_instrument(const mgm_song* song, uint32_t index, mgm_instrument* out
   const Instrument& in = song->song.instruments[index];
   std::memset(out, 0, sizeof *out);
   NameText(out->name, in.name, sizeof in.name);
-  while (out->samples < 16 && in.samples[out->samples] != nullptr) ++out->samples;
+  while (out->samples < kMaxInstrumentSamples && in.samples[out->samples] != nullptr) ++out->samples;
   out->fadeout = in.fadeout;
   FillEnvelope(out->volume_envelope, in.volEnvelope, in.numVolPoints, in.volType, in.volSustain, in.volLoopStart,
                in.volLoopEnd);

@@ -173,6 +173,7 @@ mgm_song* OpenSong(const void* image, uint32_t sizeOrModule, uint32_t flags, uin
   m->memoryBytes = report.heapBytes;
   m->storedPatterns = report.storedPatterns;
   m->idText = report.idText;
+  m->cutPattern = report.cutPattern;
   m->continuous = true;
   return m;
 }

@@ -43,6 +43,7 @@ struct mgm_song {
   bool continuous;
   bool ended;
   bool idText;              // the file started with the whole ID text
+  uint32_t cutPattern;      // 1 + the first pattern whose packed data ended early, or 0
   uint64_t blockStart;      // frame (of the render from the start) where `mix` begins
   uint32_t blockFrames;     // frames held in `mix`
   uint32_t blockUsed;       // of them handed out

@@ -67,16 +67,23 @@ const Instrument* ChannelInstrument(const Song& song, const Channel* channel) {
   return InstrumentAt(song, channel->noteInstrument);
 }
 
-Sample* ChannelSample(const Channel* channel, const Instrument* instrument) {
-  if (channel->note >= 96) return gEmptySample;
-  uint32_t number = instrument->keymap[channel->note];
-  if (number < 16 && instrument->samples[number] != nullptr) return instrument->samples[number];
+// The sample the instrument plays for a note (0 ... 95), or the empty one.
+Sample* SampleFor(uint32_t note, const Instrument* instrument) {
+  if (note >= 96) return gEmptySample;
+  uint32_t number = instrument->keymap[note];
+  if (number < kMaxInstrumentSamples && instrument->samples[number] != nullptr) return instrument->samples[number];
   return gEmptySample;
 }
 
-int32_t NotePeriod(const Song& song, int32_t note, const Sample* sample) {
-  if (!LinearTable(song)) return AmigaPeriod(note, sample);
-  return ClampToInt32(7680 - 64 * static_cast<int64_t>(note) - sample->finetune / 2);
+Sample* ChannelSample(const Channel* channel, const Instrument* instrument) {
+  return SampleFor(channel->note, instrument);
+}
+
+
+// E5x sets the finetune of the note on its own row, before its pitch.
+int32_t RowFinetune(const Cell& cell, const Sample* sample) {
+  if (cell.effect == 14 && (cell.param >> 4) == 5) return ((cell.param & 15) - 8) * 16;
+  return sample->finetune;
 }
 
 // 13.375 x 2^(x / 12), rounded to even: the Amiga period of table entry x.
@@ -118,21 +125,13 @@ Voice* PartnerVoice(Song& song, Voice* voice) {
   return song.voices + (index ^ 1);
 }
 
-// Moves the channel to its other voice, which takes over everything but the
-// sample; the old voice fades out on its own sample.
+// Moves the channel to its other voice, which takes over everything (the
+// new note then sets its sample, position and ramp); the old voice fades out
+// on its own sample.
 Voice* HandOverVoice(Song& song, Channel* channel, Voice* from) {
   Voice* to = PartnerVoice(song, from);
   if (to == from) return from;
-  to->volume = from->volume;
-  to->panning = from->panning;
-  to->startOffset = from->startOffset;
-  to->targetRight = from->targetRight;
-  to->targetLeft = from->targetLeft;
-  to->position = from->position;
-  to->step = from->step;
-  to->rampKey = from->rampKey;
-  to->rampStepRight = from->rampStepRight;
-  to->rampStepLeft = from->rampStepLeft;
+  *to = *from;
   from->volume = 0;
   from->targetRight = 0;
   from->targetLeft = 0;
@@ -140,9 +139,55 @@ Voice* HandOverVoice(Song& song, Channel* channel, Voice* from) {
   return to;
 }
 
+// floor(sqrt(n)) in integers, the same on every platform.
+uint32_t SquareRoot(uint32_t n) {
+  uint32_t root = 0;
+  for (uint32_t bit = uint32_t{1} << 30; bit != 0; bit >>= 2) {
+    if (n >= root + bit) {
+      n -= root + bit;
+      root = (root >> 1) + bit;
+    } else {
+      root >>= 1;
+    }
+  }
+  return root;
+}
+
+// FT2's equal-power pan law: a side's gain is sqrt(share / 256) in 16.16,
+// the right's share being the panning and the left's 256 minus it, so a
+// centred voice (128) is 3 dB down on each side and equal on both.
+uint32_t PanGain(uint32_t share) { return share >= 256 ? 65536 : SquareRoot(share << 24); }
+
+// The voice's volume is 0 ... 127, so each product fits 32 bits.
 void SetVoiceTargets(Voice* voice) {
-  voice->targetRight = voice->volume * voice->panning / 255;
-  voice->targetLeft = voice->volume * (255 - voice->panning) / 255;
+  const uint32_t volume = static_cast<uint32_t>(Clamp(voice->volume, 0, 127));
+  const uint32_t panning = static_cast<uint32_t>(Clamp(voice->panning, 0, 255));
+  voice->targetRight = static_cast<int32_t>((volume * PanGain(panning) + 32768) >> 16);
+  voice->targetLeft = static_cast<int32_t>((volume * PanGain(256 - panning) + 32768) >> 16);
+}
+
+// The voice's volume from the channel's, the global volume, the envelope
+// and the fade-out.
+void ApplyVolume(const Song& song, const Channel* channel, Voice* voice) {
+  // Both factors are bounded first so that the product cannot overflow;
+  // beyond 2^20 the clamp below decides anyway.
+  int64_t volume = Clamp(static_cast<int64_t>(channel->volume) + channel->volumeDelta, -(1 << 20), 1 << 20);
+  int64_t global = Clamp(song.globalVolume, -(1 << 20), 1 << 20);
+  int64_t a = Clamp(volume * 255 * global, 0, 1044480);
+  int64_t envelope = Clamp(channel->volEnvLevel, 0, 64);
+  int64_t fadeout = Clamp(channel->fadeoutVolume, 0, 65536);
+  voice->volume = channel->periodSilenced ? 0 : static_cast<int32_t>(Clamp((a * envelope * fadeout) >> 35, 0, 127));
+  SetVoiceTargets(voice);
+}
+
+// Gxx and Hxy are heard at once on every channel, also on those processed
+// before the one that changed the global volume.
+void ApplyGlobalVolumeChange(Song& song, int32_t before) {
+  if (song.globalVolume == before) return;
+  for (int32_t c = 0; c < song.numChannels; ++c) {
+    Channel* channel = &song.channels[c];
+    if (channel->voice != nullptr) ApplyVolume(song, channel, channel->voice);
+  }
 }
 
 void ResetVolumes(Channel* channel, const Sample* sample) {
@@ -177,6 +222,8 @@ void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* row
   if (noteByte == 0 && (retrigger || delayed)) noteByte = channel->note + 1u;
   if (keyOffNow) noteByte = 0;
   bool hasNote = noteByte >= 1 && noteByte <= 96;
+  const uint8_t heldNote = channel->note;
+  const uint8_t heldInstrument = channel->noteInstrument;
   if (!tonePortamento) {
     if (cell.instrument >= 1 && cell.instrument <= 128) channel->instrument = cell.instrument - 1;
     if (hasNote) {
@@ -186,24 +233,37 @@ void ProcessRowChannel(Song& song, Channel* channel, const Cell& cell, bool* row
   }
   const Instrument* instrument = ChannelInstrument(song, channel);
   Sample* sample = ChannelSample(channel, instrument);
+  // A delayed note's pitch comes from the sample it will start; a tone
+  // portamento's target from the one that sounds.
+  const Sample* noteSample = delayed ? ChannelSample(channel, InstrumentAt(song, channel->instrument)) : sample;
+  const int32_t note = static_cast<int32_t>(noteByte - 1) + noteSample->relativeNote;
+  // A note that with its sample's relative note lies beyond C-0 ... A#9 is
+  // none, as in FT2: the one before plays on; the instrument number still
+  // applies.
+  if (hasNote && (note < 0 || note > 118)) {
+    hasNote = false;
+    channel->note = heldNote;
+    channel->noteInstrument = heldInstrument;
+    instrument = ChannelInstrument(song, channel);
+    sample = ChannelSample(channel, instrument);
+  }
   EffectContext context{&song, channel,          sample,          instrument,         &cell,
                         channel->period,  channel->volume, channel->panning,   rowJumped};
 
-  if (cell.effect != 7 && channel->lastEffect == 7) {
-    channel->volume = AddSaturated(channel->volume, channel->volumeDelta);
-  }
   channel->lastEffect = cell.effect;
   channel->volumeDelta = 0;
   channel->periodDelta = 0;
   channel->flags = UPDATE_PITCH | UPDATE_VOLUME;
 
   if (hasNote) {
-    // A delayed note's pitch comes from the sample it will start.
-    const Sample* noteSample = delayed ? ChannelSample(channel, InstrumentAt(song, channel->instrument)) : sample;
-    int32_t note = static_cast<int32_t>(noteByte - 1) + noteSample->relativeNote;
     channel->effectiveNote = static_cast<uint8_t>(note);
-    channel->notePeriod = NotePeriod(song, note, noteSample);
-    if (!tonePortamento) channel->period = channel->notePeriod;
+    const int32_t finetune = RowFinetune(cell, noteSample);
+    channel->notePeriod = NotePeriod(song, note, finetune);
+    if (!tonePortamento) {
+      channel->period = channel->notePeriod;
+      channel->noteFinetune = finetune;
+      if (!delayed) channel->periodSilenced = 0;
+    }
     channel->flags |= UPDATE_TRIGGER;
   }
   if (cell.instrument != 0 && !delayed) {
@@ -241,7 +301,7 @@ void ProcessTickChannel(Song& song, Channel* channel, const Cell& cell) {
   if (instrument->volType & 1) StepEnvelope(channel, instrument, VOLUME_ENVELOPE);
   if (instrument->panType & 1) StepEnvelope(channel, instrument, PANNING_ENVELOPE);
   if (channel->keyOff) StepFadeout(channel, instrument, true);
-  RunVolumeColumnTick(channel, cell.volume);
+  RunVolumeColumnTick(song, channel, cell.volume);
   RunTickEffect(context);
   // A delayed note may have started with its own instrument and sample.
   UpdateVoice(song, channel, context.sample, context.instrument);
@@ -321,6 +381,11 @@ void SetNaturalNextPosition(Song& song) {
 
 }  // namespace
 
+int32_t NotePeriod(const Song& song, int32_t note, int32_t finetune) {
+  if (!LinearTable(song)) return AmigaPeriodAt(note, finetune);
+  return ClampToInt32(7680 - 64 * static_cast<int64_t>(note) - finetune / 2);
+}
+
 const Instrument* NoteInstrument(const Song& song, const Channel* channel) {
   return ChannelInstrument(song, channel);
 }
@@ -336,6 +401,7 @@ void SetTickFrames(Song& song, uint32_t bpm) {
 }
 
 bool PlayTick(Song& song, uint32_t passLimit) {
+  const int32_t globalVolume = song.globalVolume;
   if (song.tick == 0) {
     if (!TakePendingPosition(song, passLimit)) return true;
     ProcessRow(song);
@@ -343,6 +409,7 @@ bool PlayTick(Song& song, uint32_t passLimit) {
   } else {
     ProcessTick(song);
   }
+  ApplyGlobalVolumeChange(song, globalVolume);
   song.tick = song.tick + 1;
   if (static_cast<int64_t>(song.tick) >= static_cast<int64_t>(song.speed) + song.patternDelayTicks) {
     song.tick = 0;
@@ -398,17 +465,7 @@ void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instr
     voice->startOffset = 0;
   }
 
-  if (flags & UPDATE_VOLUME) {
-    // Both factors are bounded first so that the product cannot overflow;
-    // beyond 2^20 the clamp below decides anyway.
-    int64_t volume = Clamp(static_cast<int64_t>(channel->volume) + channel->volumeDelta, -(1 << 20), 1 << 20);
-    int64_t global = Clamp(song.globalVolume, -(1 << 20), 1 << 20);
-    int64_t a = Clamp(volume * 255 * global, 0, 1044480);
-    int64_t envelope = Clamp(channel->volEnvLevel, 0, 64);
-    int64_t fadeout = Clamp(channel->fadeoutVolume, 0, 65536);
-    voice->volume = static_cast<int32_t>(Clamp((a * envelope * fadeout) >> 35, 0, 127));
-    SetVoiceTargets(voice);
-  }
+  if (flags & UPDATE_VOLUME) ApplyVolume(song, channel, voice);
 
   if (flags & UPDATE_PANNING) {
     int64_t panning = Clamp(channel->panning, -(1 << 24), 1 << 24);
@@ -426,9 +483,12 @@ void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instr
 const FormatRules kXmRules = {nullptr, nullptr, 14317456, 100};
 
 int32_t AmigaPeriod(int32_t note, const Sample* sample) {
+  return AmigaPeriodAt(note, sample != nullptr ? sample->finetune : 0);
+}
+
+int32_t AmigaPeriodAt(int32_t note, int32_t finetune) {
   int64_t x = 132 - static_cast<int64_t>(note);
   int64_t base = AmigaTableValue(x);
-  int64_t finetune = sample != nullptr ? sample->finetune : 0;
   int64_t distance = finetune >= 0 ? AmigaTableValue(x - 1) - base : base - AmigaTableValue(x + 1);
   return ClampToInt32(base + (finetune * distance) / 128);
 }

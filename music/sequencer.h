@@ -23,5 +23,10 @@ const Instrument* NoteInstrument(const Song& song, const Channel* channel);
 Sample* NoteSample(const Channel* channel, const Instrument* instrument);
 void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instrument* instrument);
 int32_t AmigaPeriod(int32_t note, const Sample* sample);
+// The period of a note (0 = C-0) at a finetune (1/128 semitone) in the
+// song's frequency table.
+int32_t NotePeriod(const Song& song, int32_t note, int32_t finetune);
+// The Amiga period of a note at a finetune (in 1/128 semitone) of its own.
+int32_t AmigaPeriodAt(int32_t note, int32_t finetune);
 
 }  // namespace mgm

@@ -29,8 +29,12 @@ struct EnvelopePoint {
 
 struct Sample;
 
+// Samples an instrument holds at most: FT2 writes up to 16, other XM
+// writers up to 32.
+constexpr int kMaxInstrumentSamples = 32;
+
 struct Instrument {
-  Sample* samples[16];  // null beyond the instrument's sample count
+  Sample* samples[kMaxInstrumentSamples];  // null beyond the instrument's sample count
   uint8_t keymap[96];   // sample number for each note
   EnvelopePoint volEnvelope[12];
   EnvelopePoint panEnvelope[12];
@@ -158,15 +162,18 @@ struct Channel {
   uint8_t fineVolSlideDownMemory;
   uint8_t finePortaUpMemory;
   uint8_t finePortaDownMemory;
+  int32_t vibratoDelta;  // the vibrato's offset on its last step
+  int32_t noteFinetune;  // the sounding note's finetune: its sample's, or E5x's
+  uint8_t retrigTicks;  // ticks Rxy has counted since its last retrigger or note
+  uint8_t periodSilenced;  // an Amiga portamento up went past the smallest period
+  int32_t tremoloDelta;  // the tremolo's offset on its last step
   // S3M: the C2 speed the channel's notes take, the vibrato's finer depth
   // (U) and the ticks since the last retrigger.
   uint32_t middleCRate;
   uint8_t vibratoFine;
   uint8_t retrigCount;
-  // Amiga formats: the finetune the channel's notes take (the sample's, or
-  // a set-finetune command's) and whether tone portamento moves by
-  // semitones (glissando).
-  int8_t noteFinetune;
+  // Amiga formats: whether tone portamento moves by semitones (glissando);
+  // their notes' finetune is noteFinetune's.
   uint8_t glissando;
 };
 

@@ -62,14 +62,15 @@ enum {
 
 /* Bits of mgm_info.warnings: what was odd about a file that loaded.
    MGM_WARNING_ID_TEXT: it does not start with the ID text "Extended
-   Module: " (it may not be a module at all). The other two values are
-   reserved: MGM_WARNING_CLAMPED (a header value outside the
-   tracker's range was clamped), which this version does not set, and
-   MGM_WARNING_TRUNCATED (the file ends before the data it announces, the
-   rest plays as silence), which a MOD or S3M cut short gets (an XM cut
-   inside its sample data is refused). MGM_WARNING_SILENT_INSTRUMENTS: it
-   has instruments of a kind the player does not play (an S3M's Adlib FM
-   instruments, ADPCM-packed samples); their notes stay silent. */
+   Module: " (it may not be a module at all). MGM_WARNING_TRUNCATED: a
+   pattern's packed data ends before its last row (the rows it holds play,
+   the rest are empty), or a MOD or S3M ends before the data it announces
+   (the rest plays as silence; an XM cut inside its sample data is
+   refused). MGM_WARNING_SILENT_INSTRUMENTS: it has instruments of a kind
+   the player does not play (an S3M's Adlib FM instruments, ADPCM-packed
+   samples); their notes stay silent. MGM_WARNING_CLAMPED is reserved (a
+   header value outside the tracker's range was clamped); this version does
+   not set it. */
 #define MGM_WARNING_TRUNCATED 1u
 #define MGM_WARNING_ID_TEXT 2u
 #define MGM_WARNING_CLAMPED 4u

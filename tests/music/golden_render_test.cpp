@@ -1,5 +1,6 @@
-// Golden hashes of what the player renders: the shared real modules and the
-// built modules of golden_modules.h, each rendered through the player's
+// Golden hashes of what the player renders: the presentation's music, the
+// shared real modules and the built modules of golden_modules.h, each
+// rendered through the player's
 // block renderer (as xm-render does: one pass, at most three minutes) and
 // hashed over its 16-bit output. Any change in a rendered sample shows here.
 // Recorded after listening to the renderings and looking at their
@@ -61,18 +62,18 @@ struct Golden {
 };
 
 const Golden kRealModules[] = {
-    {"ballz-data__finalman-quickie.xm", 4632000, 0x322e4615249fafceull},
-    {"ceferino-data__menu.xm", 2440704, 0xb598ec0a7d1e1f09ull},
-    {"heroes-sound-tracks__heroes01.xm", 7941024, 0xd084d91298431159ull},
-    {"njam-data__dali.xm", 4055040, 0xb73a8698154ad989ull},
-    {"vodovod__walk.xm", 1474560, 0xe49c694cb5ab4e0dull},
-    {"vor__mph.xm", 4700160, 0x190dc46858afac25ull},
+    {"ballz-data__finalman-quickie.xm", 4632000, 0xe41f27710e199055ull},
+    {"ceferino-data__menu.xm", 2440704, 0xff0c62498067cda4ull},
+    {"heroes-sound-tracks__heroes01.xm", 7941024, 0xe2958a2ce778ddd8ull},
+    {"njam-data__dali.xm", 4055040, 0xe8a38a2470a9876dull},
+    {"vodovod__walk.xm", 1474560, 0x2b3acfd5480e458dull},
+    {"vor__mph.xm", 4700160, 0x83efb89ca6c5dac9ull},
 };
 
 const Golden kBuiltModules[] = {
-    {"sample-kinds", 1474560, 0x13045a7007d5e8c2ull},
-    {"loud-in-phase", 184320, 0xaf8a97f6c1433cd5ull},
-    {"amiga-table", 276480, 0x3311d7e2e04e3255ull},
+    {"sample-kinds", 1474560, 0xc821f08b433f6e2aull},
+    {"loud-in-phase", 184320, 0xe7c96c5928bd9c35ull},
+    {"amiga-table", 276480, 0xd37a8700d3432459ull},
 };
 
 void Expect(const Golden& g, const Rendering& r, MixKernels kernels) {
@@ -115,6 +116,17 @@ INSTANTIATE_TEST_SUITE_P(Modules, GoldenRealModule, ::testing::ValuesIn(kRealMod
                            }
                            return name;
                          });
+
+// The presentation's own music.
+const Golden kPresentationMusic = {"assets/music.xm", 4008960, 0xf2a26e46575324ebull};
+
+TEST(GoldenPresentationMusic, RendersTheRecordedSamples) {
+  const std::string path = std::string(MG_SOURCE_DIR "/") + kPresentationMusic.name;
+  ForEachKernel([&](MixKernels k) {
+    ASSERT_TRUE(LoadPlayerSong(path.c_str(), 0, MUSIC_FROM_FILE)) << path;
+    Expect(kPresentationMusic, RenderLoaded(kPresentationMusic.name), k);
+  });
+}
 
 TEST(GoldenBuiltModules, RenderTheRecordedSamples) {
   const std::vector<GoldenModule> modules = GoldenModules();

@@ -91,9 +91,9 @@ const HeaderCase kHeaderCases[] = {
        m.patterns[0].packedSizeField = 0;
      },
      true},
-    {"Samples16", [](XmModule& m) { m.instruments = {WithSamples(16)}; }, true},
-    {"Samples17", [](XmModule& m) { m.instruments = {WithSamples(17)}; }, false,
-     "instrument 1 has 17 samples (at most 16)", LoadFailure::BeyondLimits},
+    {"Samples32", [](XmModule& m) { m.instruments = {WithSamples(32)}; }, true},
+    {"Samples33", [](XmModule& m) { m.instruments = {WithSamples(33)}; }, false,
+     "instrument 1 has 33 samples (at most 32)", LoadFailure::BeyondLimits},
     {"SampleCountHighByteIgnored",
      [](XmModule& m) {
        m.instruments = {WithSamples(0)};
@@ -419,7 +419,6 @@ TEST_F(LoaderTest, DecodesCellBytes) {
     XmPattern first;
     first.rows = 1;
     first.raw = c.bytes;
-    first.packedSizeField = 999;  // not used to find the next pattern
     m.patterns = {first, XmPattern{.rows = 7}};
     m.instruments = {XmInstrument{}, XmInstrument{}};
     ASSERT_NE(Load(m), 0);

@@ -111,7 +111,8 @@ TEST_F(Robustness, ArbitrarySongsPlayWithinRange) {
         ASSERT_LE(voice.volume, 127) << "seed " << seed;
         ASSERT_GE(voice.panning, 0) << "seed " << seed;
         ASSERT_LE(voice.panning, 255) << "seed " << seed;
-        ASSERT_LE(voice.targetLeft + voice.targetRight, 127) << "seed " << seed;
+        ASSERT_LE(voice.targetLeft, 127) << "seed " << seed;
+        ASSERT_LE(voice.targetRight, 127) << "seed " << seed;
         ASSERT_GE(voice.targetLeft, 0) << "seed " << seed;
         ASSERT_GE(voice.targetRight, 0) << "seed " << seed;
       }

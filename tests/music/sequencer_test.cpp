@@ -359,8 +359,8 @@ TEST_F(Sequencer, NewNoteMovesToTheOtherVoiceAndTheOldOneFadesOut) {
   Voice* second = &song().voices[1];
   EXPECT_EQ(Ch(0).voice, first);  // an idle voice is used itself
   EXPECT_EQ(first->volume, 127);
-  EXPECT_EQ(first->targetRight, 127 * 128 / 255);
-  EXPECT_EQ(first->targetLeft, 127 * 127 / 255);
+  EXPECT_EQ(first->targetRight, 90);  // 127 x sqrt(1/2), rounded
+  EXPECT_EQ(first->targetLeft, 90);
   first->position = 300;
   first->currentLeft = 5000;
   Tick();
@@ -376,22 +376,6 @@ TEST_F(Sequencer, NewNoteMovesToTheOtherVoiceAndTheOldOneFadesOut) {
   EXPECT_EQ(second->step, Step(0, static_cast<uint32_t>(16726ull * (1ull << 32) / 48000)));  // an octave up
   Tick();
   EXPECT_EQ(Ch(0).voice, first);
-}
-
-TEST_F(Sequencer, TremoloOffsetStaysInTheVolumeWhenTheNextRowHasNoTremolo) {
-  MakeSong(1, {4});
-  SampleSpec spec;
-  spec.volume = 32;
-  int instrument = AddInstrument(spec);
-  Put(0, 0, 0, Note(kC4, instrument, 0, 7, 0x48));
-  Start();
-  Ticks(6);
-  // Sine at positions 0, 4, 8, 12, 16 with depth 8: 0, 12, 22, 29, 31.
-  EXPECT_EQ(Ch(0).volumeDelta, 31);
-  EXPECT_EQ(Ch(0).volume, 32);
-  Tick();
-  EXPECT_EQ(Ch(0).volume, 63);
-  EXPECT_EQ(Ch(0).volumeDelta, 0);
 }
 
 TEST_F(Sequencer, PatternWithoutCellsPassesInTimeWithoutTouchingTheChannels) {

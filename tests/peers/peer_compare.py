@@ -15,18 +15,20 @@ Checks:
   peers               our length within 0.2 s of at least one peer's, and our
                       loudness over time (RMS of 50 ms windows, both channels)
                       correlating at 0.98 or better with at least one peer's.
+  pitch               the length as for "peers", and our pitch over time (one
+                      estimate per 20 ms window, a tick at 125 BPM, of the
+                      sum of both channels) within 1.5 % of at least one
+                      peer's in 90 % of the windows. For modules that sound
+                      one note at a time.
+  peers-pitch         "peers" and "pitch" both.
+  peers-agreement     as "peers" for a real module the peers themselves play
+                      apart: the loudness needs to correlate only as well
+                      as the peers correlate with each other (less a margin of
+                      0.03), when that is below 0.98.
   left-follows-right  for self-checking modules that play the same music on a
                       left and a right channel when the player is right: the
                       two channels' loudness over time differ by at most 10 %
                       of their level. The peers' results are shown beside ours.
-  peers-agreement     as "peers" for a real module the peers play differently
-                      themselves: the loudness needs to correlate only as well
-                      as the peers correlate with each other (less a margin of
-                      0.03), when that is below 0.98.
-  peers-pitch         as "peers", and for modules that play one tone at a time
-                      the pitch over time (from the zero crossings of each
-                      50 ms window) within 1.5 % of at least one peer's in 90 %
-                      of the windows where both sound (below 4 kHz).
 
 The peers are black boxes: their rendering is cached by the module's bytes
 and the peer's version. Exit status 0 when every module passes, 1 when one
@@ -52,31 +54,18 @@ WINDOW = RATE // 20  # 50 ms
 LENGTH_TOLERANCE = 0.2  # seconds
 MIN_CORRELATION = 0.98
 MAX_CHANNEL_DIFFERENCE = 0.10
-PITCH_TOLERANCE = 0.015  # relative
+PITCH_WINDOW = RATE // 50  # 20 ms: one tick at 125 BPM
+PITCH_TOLERANCE = 0.015  # a semitone is 6 %
 MIN_PITCH_AGREEMENT = 0.90
-MAX_PITCH = 4000  # Hz
 AGREEMENT_MARGIN = 0.03
 PEER_TIMEOUT = 600  # seconds per rendering
-ANALYSIS_VERSION = 1  # bump when the cached figures change meaning
+ANALYSIS_VERSION = 2  # bump when the cached figures change meaning
 SKIP = 77
 
 
-def window_pitch(mono):
-    """The frequency in Hz of one window from its rising zero crossings
-    (interpolated between samples): 0 with fewer than three."""
-    crossings = []
-    for i in range(1, len(mono)):
-        a, b = mono[i - 1], mono[i]
-        if a < 0 <= b:
-            crossings.append(i - 1 + a / (a - b))
-    if len(crossings) < 3:
-        return 0.0
-    return (len(crossings) - 1) * RATE / (crossings[-1] - crossings[0])
-
-
-def envelopes(path, pitch=False):
+def envelopes(path):
     """Length in seconds and RMS per 50 ms window of a 16-bit stereo WAV:
-    (seconds, both, left, right), with `pitch` also each window's frequency."""
+    (seconds, both, left, right)."""
     with wave.open(path, "rb") as w:
         if w.getsampwidth() != 2 or w.getnchannels() != 2:
             raise ValueError(f"{path}: not 16-bit stereo")
@@ -84,7 +73,7 @@ def envelopes(path, pitch=False):
         data = array.array("h", w.readframes(frames))
     if sys.byteorder != "little":
         data.byteswap()
-    both, left, right, pitches = [], [], [], []
+    both, left, right = [], [], []
     step = 2 * WINDOW
     for start in range(0, len(data) - step + 1, step):
         l = data[start:start + step:2]
@@ -94,33 +83,42 @@ def envelopes(path, pitch=False):
         both.append(math.sqrt((sl + sr) / step))
         left.append(math.sqrt(sl / WINDOW))
         right.append(math.sqrt(sr / WINDOW))
-        if pitch:
-            pitches.append(window_pitch(list(map(operator.add, l, r))))
-    figures = {"seconds": frames / RATE, "both": both, "left": left, "right": right}
-    if pitch:
-        figures["pitch"] = pitches
-    return figures
+    return {"seconds": frames / RATE, "both": both, "left": left, "right": right,
+            "pitch": pitches(data)}
+
+
+def pitches(data):
+    """Frequency in Hz per 20 ms window of the sum of both channels, from the
+    rising zero crossings (interpolated between samples); 0 where a window
+    has fewer than three."""
+    mono = [data[i] + data[i + 1] for i in range(0, len(data) - 1, 2)]
+    out = []
+    for start in range(0, len(mono) - PITCH_WINDOW + 1, PITCH_WINDOW):
+        crossings = []
+        for i in range(start + 1, start + PITCH_WINDOW):
+            a, b = mono[i - 1], mono[i]
+            if a < 0 <= b:
+                crossings.append(i - 1 + (-a) / (b - a))
+        if len(crossings) < 3 or crossings[-1] <= crossings[0]:
+            out.append(0.0)
+        else:
+            out.append((len(crossings) - 1) * RATE / (crossings[-1] - crossings[0]))
+    return out
 
 
 def pitch_agreement(ours, theirs):
-    """The share of the windows where both sound (above 5 % of their
-    loudest) whose pitches lie within PITCH_TOLERANCE of each other."""
-    n = min(len(ours["pitch"]), len(theirs["pitch"]))
-    floor_ours = 0.05 * max(ours["both"][:n], default=0)
-    floor_theirs = 0.05 * max(theirs["both"][:n], default=0)
-    voiced = agreed = 0
-    for i in range(n):
-        if ours["both"][i] <= floor_ours or theirs["both"][i] <= floor_theirs:
-            continue
-        a, b = ours["pitch"][i], theirs["pitch"][i]
-        # Above MAX_PITCH the crossings of a 48 kHz rendering say little.
-        if a > MAX_PITCH or b > MAX_PITCH:
-            continue
-        voiced += 1
-        # Too low for three crossings in a window: both, or it differs.
-        if a == b == 0 or (a > 0 and b > 0 and abs(a - b) <= PITCH_TOLERANCE * b):
-            agreed += 1
-    return agreed / voiced if voiced else 1.0
+    """The share of windows whose pitch is within PITCH_TOLERANCE (both
+    silent counts as agreeing)."""
+    n = min(len(ours), len(theirs))
+    if n == 0:
+        return 0.0
+    same = 0
+    for a, b in zip(ours[:n], theirs[:n]):
+        if a == 0.0 or b == 0.0:
+            same += a == b
+        elif abs(a - b) <= PITCH_TOLERANCE * b:
+            same += 1
+    return same / n
 
 
 def correlation(a, b):
@@ -195,11 +193,10 @@ def peer_versions():
     return versions, None
 
 
-def peer_figures(name, version, module, cache, pitch=False):
+def peer_figures(name, version, module, cache):
     with open(module, "rb") as f:
         digest = hashlib.sha256(f.read()).hexdigest()
-    kind = "\npitch" if pitch else ""
-    key = hashlib.sha256(f"{name}\n{version}\n{ANALYSIS_VERSION}\n{digest}{kind}".encode()).hexdigest()
+    key = hashlib.sha256(f"{name}\n{version}\n{ANALYSIS_VERSION}\n{digest}".encode()).hexdigest()
     cached = os.path.join(cache, f"{key[:32]}.{name}.json")
     if os.path.exists(cached):
         with open(cached) as f:
@@ -208,7 +205,7 @@ def peer_figures(name, version, module, cache, pitch=False):
     with tempfile.TemporaryDirectory(dir=cache) as work:
         out = os.path.join(work, "peer.wav")
         run(peer["render"](module, out))
-        figures = envelopes(out, pitch)
+        figures = envelopes(out)
     if "length" in peer:
         figures["seconds"] = peer["length"](module)
     temporary = cached + ".part"
@@ -218,34 +215,34 @@ def peer_figures(name, version, module, cache, pitch=False):
     return figures
 
 
-def our_figures(xm_render, module, cache, seconds, pitch=False):
+def our_figures(xm_render, module, cache, seconds):
     with tempfile.TemporaryDirectory(dir=cache) as work:
         out = os.path.join(work, "ours.wav")
         run([xm_render, module, out, "--loops", "1", "--seconds", f"{seconds:.0f}"])
-        return envelopes(out, pitch)
+        return envelopes(out)
 
 
 def check_module(xm_render, cache, versions, module, check):
     """One module's verdict: (passed, report line)."""
     name = os.path.basename(module)
-    if check not in ("peers", "left-follows-right", "peers-pitch", "peers-agreement"):
+    if check not in ("peers", "pitch", "left-follows-right", "peers-pitch", "peers-agreement"):
         return False, f"FAIL {name}: unknown check '{check}'"
-    pitch = check == "peers-pitch"
+    with_pitch = check == "peers-pitch"
     agreement = check == "peers-agreement"
-    if pitch or agreement:
+    if with_pitch or agreement:
         check = "peers"
     peers, problems = {}, []
     for p in PEERS:
         try:
-            peers[p] = peer_figures(p, versions[p], module, cache, pitch)
+            peers[p] = peer_figures(p, versions[p], module, cache)
         except (RuntimeError, ValueError, subprocess.TimeoutExpired, OSError) as error:
             problems.append(f"{p}: {error}")
-    if check == "peers" and not peers:
+    if check in ("peers", "pitch") and not peers:
         return False, f"FAIL {name}: no peer played it ({'; '.join(problems)})"
     try:
         # Beyond the longer peer by a margin: a song that never ends stays short.
         cap = min(1800, max([f["seconds"] for f in peers.values()] + [60]) + 30)
-        ours = our_figures(xm_render, module, cache, cap, pitch)
+        ours = our_figures(xm_render, module, cache, cap)
     except (RuntimeError, ValueError, subprocess.TimeoutExpired, OSError) as error:
         return False, f"FAIL {name}: {error}"
 
@@ -257,18 +254,16 @@ def check_module(xm_render, cache, versions, module, check):
         wanted = MIN_CORRELATION
         if agreement and len(peers) == 2:
             first, second = peers.values()
-            mutual = correlation(first["both"], second["both"])
-            wanted = min(MIN_CORRELATION, mutual - AGREEMENT_MARGIN)
+            wanted = min(MIN_CORRELATION, correlation(first["both"], second["both"]) - AGREEMENT_MARGIN)
         loudness_ok = any(c >= wanted for c in correlations.values())
         shown = " ".join(f"{p} {c:.3f}" for p, c in correlations.items())
         if agreement and wanted < MIN_CORRELATION:
             shown += f" (peers with each other {wanted + AGREEMENT_MARGIN:.3f})"
-
         pitch_ok, pitch_shown = True, ""
-        if pitch:
-            agreements = {p: pitch_agreement(ours, f) for p, f in peers.items()}
+        if with_pitch:
+            agreements = {p: pitch_agreement(ours["pitch"], f["pitch"]) for p, f in peers.items()}
             pitch_ok = any(a >= MIN_PITCH_AGREEMENT for a in agreements.values())
-            pitch_shown = "; pitch agrees in " + " ".join(f"{p} {a:.2f}" for p, a in agreements.items())
+            pitch_shown = "; pitch agreement " + " ".join(f"{p} {a:.3f}" for p, a in agreements.items())
         passed = length_ok and loudness_ok and pitch_ok
         why = []
         if not length_ok:
@@ -279,6 +274,20 @@ def check_module(xm_render, cache, versions, module, check):
             why.append(f"pitch agrees in fewer than {MIN_PITCH_AGREEMENT:.0%} of the windows with every peer")
         line = (f"{'ok  ' if passed else 'FAIL'} {name}: ours {ours['seconds']:.2f} s, {lengths}; "
                 f"loudness correlation {shown}{pitch_shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
+        return passed, line
+    if check == "pitch":
+        length_ok = any(abs(ours["seconds"] - f["seconds"]) <= LENGTH_TOLERANCE for f in peers.values())
+        agreements = {p: pitch_agreement(ours["pitch"], f["pitch"]) for p, f in peers.items()}
+        pitch_ok = any(a >= MIN_PITCH_AGREEMENT for a in agreements.values())
+        shown = " ".join(f"{p} {a:.3f}" for p, a in agreements.items())
+        passed = length_ok and pitch_ok
+        why = []
+        if not length_ok:
+            why.append(f"length off by more than {LENGTH_TOLERANCE} s from every peer")
+        if not pitch_ok:
+            why.append(f"pitch agrees in fewer than {MIN_PITCH_AGREEMENT:.0%} of the windows with every peer")
+        line = (f"{'ok  ' if passed else 'FAIL'} {name}: ours {ours['seconds']:.2f} s, {lengths}; "
+                f"pitch agreement {shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
         return passed, line
     our_difference = channel_difference(ours["left"], ours["right"])
     shown = " ".join(f"{p} {channel_difference(f['left'], f['right']):.3f}" for p, f in peers.items())

@@ -6,6 +6,7 @@
 // write-peer-modules writes every module of every set, and checks.txt
 // naming each module's check, into one folder for peer_compare.py.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ enum class PeerCheck {
   FollowPeers,
   // A self-checking module: the left channel's loudness follows the right's.
   LeftFollowsRight,
+  // Length as FollowPeers, and the pitch over time follows at least one
+  // peer (for modules that sound one note at a time).
+  PitchFollowsPeers,
   // As FollowPeers, and the pitch over time (of a module playing one tone
   // at a time) follows at least one peer's too.
   FollowPeersPitch,
@@ -25,6 +29,9 @@ struct PeerModule {
   std::string name;  // the file name without its extension: letters, digits, '-' and '_'
   PeerCheck check;
   XmModule module;
+  // When set, applied to the built image before it is written (an older
+  // layout, a cut).
+  std::vector<uint8_t> (*rewrite)(const std::vector<uint8_t>& image) = nullptr;
   // A module of another format: its image, written as NAME.extension
   // instead of `module`.
   std::vector<uint8_t> image{};

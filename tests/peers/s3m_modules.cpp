@@ -69,7 +69,10 @@ S3mModule OneChannel(std::vector<S3mSample> samples = {LoopedSine()}) {
 }
 
 PeerModule Entry(const char* name, PeerCheck check, const S3mModule& m) {
-  return PeerModule{name, check, XmModule{}, BuildS3m(m), "s3m"};
+  PeerModule entry{name, check, XmModule{}};
+  entry.image = BuildS3m(m);
+  entry.extension = "s3m";
+  return entry;
 }
 
 // Notes over seven octaves on samples of four C2 speeds (ST3 truncates each

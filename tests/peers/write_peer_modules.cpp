@@ -29,6 +29,7 @@ bool GoodName(const std::string& name) {
 const char* CheckName(PeerCheck check) {
   switch (check) {
     case PeerCheck::LeftFollowsRight: return "left-follows-right";
+    case PeerCheck::PitchFollowsPeers: return "pitch";
     case PeerCheck::FollowPeersPitch: return "peers-pitch";
     default: return "peers";
   }
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "write-peer-modules: bad or repeated name \"%s\"\n", m.name.c_str());
         return 1;
       }
-      const std::vector<uint8_t> image = m.image.empty() ? BuildXm(m.module) : m.image;
+      const std::vector<uint8_t> built = m.image.empty() ? BuildXm(m.module) : m.image;
+      const std::vector<uint8_t> image = m.rewrite != nullptr ? m.rewrite(built) : built;
       const std::string file = m.name + "." + m.extension;
       std::ofstream out(folder / file, std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
