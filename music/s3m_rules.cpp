@@ -352,6 +352,15 @@ void FinishChannel(Song& song, Channel* channel, Sample* sample) {
   if (index < 0 || index >= 32 || !DataOf(song).channelPlays[index]) return;
   if (channel->period == 0 && (channel->flags & UPDATE_TRIGGER)) sample = gEmptySample;
   UpdateVoice(song, channel, sample, &InstrumentAt(song, channel->noteInstrument));
+  // ST3 pans linearly, as both peers mix it: each side's target its share
+  // of 255 of the voice's volume (UpdateVoice sets FT2's equal-power ones).
+  Voice* voice = channel->voice;
+  if (voice != nullptr) {
+    const int32_t volume = Clamp(voice->volume, 0, 127);
+    const int32_t panning = Clamp(voice->panning, 0, 255);
+    voice->targetRight = volume * panning / 255;
+    voice->targetLeft = volume * (255 - panning) / 255;
+  }
 }
 
 void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
