@@ -245,7 +245,7 @@ struct Song {
   const FormatRules* rules = &kXmRules;
   // What a format's rules keep of the file besides the common model (in the
   // song heap), or null.
-  const void* formatData = nullptr;
+  const void* formatData;
 };
 
 // The empty sample that stands in wherever an instrument has none (shared
