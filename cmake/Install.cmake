@@ -28,15 +28,33 @@ if(TARGET platform_sdl)
   # Compiled once, position-independent, for both libraries; the POSIX
   # sources, the SDL audio device with SDL2 loaded at run time
   # (platform/sdl-dlopen/) and the portable math are the platform layer's
-  # own objects.
+  # own objects. Hidden by default: only what MGM_API marks leaves the
+  # shared library.
   add_library(molten_glass_music_objects OBJECT ${mg_music_sources})
   target_include_directories(molten_glass_music_objects PRIVATE ${PROJECT_SOURCE_DIR}/music/public)
   target_link_libraries(molten_glass_music_objects PRIVATE music_headers mg_version)
+  target_compile_options(molten_glass_music_objects PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
   set_target_properties(molten_glass_music_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
   set(mg_music_objects $<TARGET_OBJECTS:molten_glass_music_objects> $<TARGET_OBJECTS:platform_posix>
                        $<TARGET_OBJECTS:platform_sdl_dlopen> $<TARGET_OBJECTS:portable_math>)
   add_library(molten_glass_music SHARED ${mg_music_objects})
-  add_library(molten_glass_music_static STATIC ${mg_music_objects})
+
+  # The static library holds one object, the library linked together
+  # (ld -r, section groups resolved inside it) in which every defined name
+  # but the mgm_* calls is made local: a program linked with it keeps its own
+  # sin, pow, CreateLock or StartMusic, and the library its own. The code is
+  # the very code of the shared library; only the symbols' binding changes.
+  set(mg_music_joined ${CMAKE_CURRENT_BINARY_DIR}/molten-glass-music-joined.o)
+  add_custom_command(OUTPUT ${mg_music_joined}
+    COMMAND ${CMAKE_LINKER} -r --force-group-allocation -o ${mg_music_joined}.all "${mg_music_objects}"
+    COMMAND ${CMAKE_OBJCOPY} --wildcard --keep-global-symbol=mgm_* ${mg_music_joined}.all ${mg_music_joined}
+    COMMAND ${CMAKE_COMMAND} -E rm -f ${mg_music_joined}.all
+    DEPENDS "${mg_music_objects}"
+    COMMENT "The static player library's one object, only mgm_* global"
+    COMMAND_EXPAND_LISTS VERBATIM)
+  set_source_files_properties(${mg_music_joined} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  add_library(molten_glass_music_static STATIC ${mg_music_joined})
+  set_target_properties(molten_glass_music_static PROPERTIES LINKER_LANGUAGE CXX)
   foreach(target molten_glass_music molten_glass_music_static)
     target_include_directories(${target} PUBLIC
       $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/music/public>
@@ -47,13 +65,13 @@ if(TARGET platform_sdl)
   # The static library is C++ and uses the C library's math beyond the
   # portable functions: a program linked by the C compiler needs both.
   target_link_libraries(molten_glass_music_static PRIVATE stdc++ m)
-  # Only the decoding interface and the host operations leave the shared library:
-  # the portable math and every internal name stay inside it.
-  target_link_options(molten_glass_music PRIVATE
-    -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/install/music-exports.map -Wl,--no-undefined)
+  # Only the decoding interface and the host operations (all mgm_*) leave
+  # the shared library, each with the symbol version MGM_1; the portable
+  # math and every internal name stay inside it.
+  set(mg_music_exports ${PROJECT_SOURCE_DIR}/cmake/install/music-exports.map)
+  target_link_options(molten_glass_music PRIVATE -Wl,--version-script=${mg_music_exports} -Wl,--no-undefined)
   set_target_properties(molten_glass_music PROPERTIES
-    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
-    LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/install/music-exports.map)
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} LINK_DEPENDS ${mg_music_exports})
   set_target_properties(molten_glass_music_static PROPERTIES EXPORT_NAME music_static)
   set_target_properties(molten_glass_music PROPERTIES EXPORT_NAME music)
 
@@ -67,6 +85,22 @@ if(TARGET platform_sdl)
           COMPONENT development)
   install(FILES ${PROJECT_SOURCE_DIR}/music/public/music/player.h DESTINATION ${mg_music_include_dir}/music
           COMPONENT development)
+  # The reference (docs/mgm.md), the man page mgm(3) and the examples go
+  # with the headers, in the development package's own documentation folder.
+  set(mg_dev_doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/libmolten-glass-music-dev)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/mgm.md DESTINATION ${mg_dev_doc_dir} COMPONENT development)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/render_wav.c ${PROJECT_SOURCE_DIR}/examples/sdl_play.c
+                ${PROJECT_SOURCE_DIR}/examples/pattern_print.c
+          DESTINATION ${mg_dev_doc_dir}/examples COMPONENT development)
+  # The page's header names the version.
+  set(mg_library_page ${PROJECT_BINARY_DIR}/man/mgm.3.gz)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/install/man/mgm.3 ${PROJECT_BINARY_DIR}/man3/mgm.3 @ONLY)
+  add_custom_command(OUTPUT ${mg_library_page}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND gzip -9nc ${PROJECT_BINARY_DIR}/man3/mgm.3 > ${mg_library_page}
+    DEPENDS ${PROJECT_BINARY_DIR}/man3/mgm.3)
+  add_custom_target(library_man_page ALL DEPENDS ${mg_library_page})
+  install(FILES ${mg_library_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT development)
 
   # pkg-config: the shared library by default, `--static` adds threads,
   # libdl and the C++ runtime (no SDL2: the library loads it to play).
@@ -161,8 +195,8 @@ else()
 endif()
 
 # The Debian packages, one per component; the development package needs
-# the library of the same version, and SDL2's and the C++ runtime's
-# development files for linking the static library.
+# the library of the same version and pkg-config, nothing more (the static
+# library's C++ runtime comes with the compiler, build-essential's g++).
 set(CPACK_PACKAGE_NAME molten-glass-cathedral)
 set(CPACK_PACKAGE_VENDOR "the Molten Glass Cathedral authors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -172,13 +206,18 @@ set(CPACK_PACKAGE_CONTACT "the Molten Glass Cathedral authors <authors@molten-gl
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL library development programs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # libsdl2, liblz4, libc from the binaries
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)  # the shlibs file of the library package
+# The shlibs file of the library package: a program built against 1.1.0
+# runs with 1.1.0 or any later 1.x (the ABI rules of mgm.h).
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://molten-glass.invalid/")
 
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libmolten-glass-music1)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+# The host operations open SDL2 (dlopen) to play; decoding needs nothing.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 # ldconfig runs through dpkg's trigger.
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/install/debian/triggers)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -186,26 +225,23 @@ set(CPACK_COMPONENT_LIBRARY_DESCRIPTION
 "XM, MOD and S3M tracker module player library
 The tracker module player of Molten Glass Cathedral as a shared library:
 FastTracker II XM and ProTracker MOD modules (1 ... 32 channels, and
-15-sample Soundtracker ones), each by its own tracker's rules, decoded into
-the caller's buffer (mgm.h); its host operations play a module from memory
-or a file at 48000 Hz 16-bit
-stereo through SDL2's audio on a render thread of its own, with pause,
-volume, jumps to an order and queries of the position, levels and title.")
+15-sample Soundtracker ones), each by its own tracker's rules. Its decoding interface (mgm.h) opens a module from memory
+or a file and renders it into the caller's buffer as 16-bit or float
+stereo at 8000 to 192000 Hz, with seeking, muting and the song's
+instruments, patterns and playing state; no device, thread or global state.
+Its host operations (music/player.h) play one song at 48000 Hz through
+SDL2's audio on a render thread of their own (SDL2 is loaded only then).")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libmolten-glass-music-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(mg_dev_depends "libmolten-glass-music1 (= ${PROJECT_VERSION}), libsdl2-dev")
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  string(REGEX MATCH "^[0-9]+" mg_gcc_major "${CMAKE_CXX_COMPILER_VERSION}")
-  string(APPEND mg_dev_depends ", libstdc++-${mg_gcc_major}-dev | libstdc++-dev")
-endif()
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${mg_dev_depends}")
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "pkg-config")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libmolten-glass-music1 (= ${PROJECT_VERSION}), pkg-config")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
 "XM, MOD and S3M tracker module player library (development files)
-The header of the XM, MOD and S3M player library of Molten Glass Cathedral (a plain C
-interface), the static library, and the files that find it: a pkg-config
-file (molten-glass-music) and a CMake package (MoltenGlassMusic).")
+The headers of the XM, MOD and S3M player library of Molten Glass Cathedral (a plain C
+interface: mgm.h, music/player.h), the static library, and the files that
+find it: a pkg-config file (molten-glass-music) and a CMake package
+(MoltenGlassMusic); with the reference (mgm.md), the man page mgm(3) and
+example programs.")
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME molten-glass-cathedral)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION sound)

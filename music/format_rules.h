@@ -11,27 +11,30 @@ struct Channel;
 struct Song;
 
 struct FormatRules {
+  // A row's first tick and its later ticks over every channel: for a
+  // format of per-channel steps, PlayRowByChannel / PlayTickByChannel
+  // (format_steps.cpp) over startRow and continueRow. An XM song names no
+  // rules (song.rules stays null): the sequencer's ProcessRow and
+  // ProcessTick then run, called directly.
+  void (*playRow)(Song& song);
+  void (*playTick)(Song& song);
   // One channel's row start (tick 0: the cell's note, instrument, volume
   // column and effect) and its later ticks. Each ends with UpdateVoice.
   // `rowJumped` is shared by the channels of one row (a position jump seen).
-  // A null step (XM's) is the sequencer's own: ProcessRowChannel and
-  // ProcessTickChannel of sequencer.cpp.
   void (*startRow)(Song& song, Channel* channel, const Cell& cell, bool* rowJumped);
   void (*continueRow)(Song& song, Channel* channel, const Cell& cell);
-  // The pitch of an Amiga-table period (the song's flags bit 0 clear): a
-  // period p (with the period delta) sounds at periodClock / p Hz.
-  // FastTracker II's is 14317456 (four times NTSC's Amiga clock over four:
-  // C-4 at 8363 Hz); ProTracker's periods, kept four times as large, sound
-  // at the PAL Amiga's 4 x 3546895.
-  int64_t periodClock;
   // The stereo separation (percent, 0 ... 200) the decoding interface
   // plays a song of the format at until the caller sets another; 100
   // leaves the mix as it is.
   int32_t stereoSeparation;
 };
 
-// FastTracker II's rules: the sequencer's own steps (sequencer.cpp and
-// effect_commands.cpp), every song's until its loader names its own.
+// Every channel's startRow over the current row, and continueRow.
+void PlayRowByChannel(Song& song);
+void PlayTickByChannel(Song& song);
+
+// FastTracker II's: the sequencer's own steps (sequencer.cpp and
+// effect_commands.cpp), which a song without rules plays by.
 extern const FormatRules kXmRules;
 // ProTracker's (mod_rules.cpp).
 extern const FormatRules kModRules;

@@ -20,6 +20,7 @@ struct LoadReport {
   std::size_t heapBytes;  // bytes taken from the heap
   bool idText;              // the image starts with the whole ID text (or the format has none)
   uint32_t storedPatterns;  // patterns the file stores (the rest are blank)
+  uint32_t cutPattern;      // 1 + the first pattern whose packed data ends before its last row, or 0
   // The image ended before the data it states: the rest was read as zeros.
   bool truncated;
   // The format's name for mgm_info.format_name ("ProTracker MOD (M.K.)" ...),
@@ -28,7 +29,6 @@ struct LoadReport {
   // Instruments of a kind the player does not play (an S3M's Adlib ones),
   // kept silent.
   uint32_t silentInstruments;
-  uint32_t cutPattern;      // 1 + the first pattern whose packed data ends before its last row, or 0
 };
 
 // Reads an XM module (module_format.h lists the other formats' loaders; the

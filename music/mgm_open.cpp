@@ -17,9 +17,9 @@ constexpr uint32_t kDefaultRate = 48000;
 
 void Fail(mgm_error* error, int code, const char* message) {
   if (error == nullptr) return;
+  std::memset(error, 0, sizeof *error);
   error->code = code;
-  std::strncpy(error->message, message, sizeof error->message - 1);
-  error->message[sizeof error->message - 1] = '\0';
+  std::memcpy(error->message, message, strnlen(message, sizeof error->message - 1));
 }
 
 int CodeOf(LoadFailure failure) {
@@ -53,7 +53,7 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
     song->formatName[sizeof song->formatName - 1] = '\0';
     song->truncated = report.truncated;
     song->silentInstruments = report.silentInstruments;
-    song->separation = song->song.rules->stereoSeparation;
+    song->separation = (song->song.rules != nullptr ? *song->song.rules : kXmRules).stereoSeparation;
   }
   if (song != nullptr && MakeSeekable(*song)) return song;
   if (song != nullptr) {

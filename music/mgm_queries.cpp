@@ -53,10 +53,6 @@ void FillWarnings(const mgm_song& m, mgm_info& info) {
     info.warnings |= MGM_WARNING_ID_TEXT;
     std::strcpy(info.warning, "the file does not start with the ID text \"Extended Module: \"");
   }
-  if (m.truncated) {
-    info.warnings |= MGM_WARNING_TRUNCATED;
-    std::strcpy(info.warning, "the file ends before the data it announces; the rest plays as silence");
-  }
   if (m.silentInstruments != 0) {
     info.warnings |= MGM_WARNING_SILENT_INSTRUMENTS;
     const char* text = info.warning[0] != '\0' ? "; its Adlib or packed instruments stay silent"
@@ -77,6 +73,11 @@ void FillWarnings(const mgm_song& m, mgm_info& info) {
     std::strcat(line, "'s data ends before its last row");
     if (info.warning[0] != '\0') std::strcat(info.warning, "; ");
     std::strcat(info.warning, line);
+  }
+  if (m.truncated) {
+    info.warnings |= MGM_WARNING_TRUNCATED;
+    if (info.warning[0] != '\0') std::strcat(info.warning, "; ");
+    std::strcat(info.warning, "the file ends before the data it announces; the rest plays as silence");
   }
 }
 
@@ -155,6 +156,7 @@ int mgm_get_sample(const mgm_song* song, uint32_t instrument, uint32_t sample, m
 int mgm_get_pattern(const mgm_song* song, uint32_t pattern, mgm_pattern* out) {
   const Pattern* p = PatternOf(song, pattern);
   if (p == nullptr || out == nullptr) return MGM_ERROR_BAD_ARGUMENT;
+  std::memset(out, 0, sizeof *out);
   out->rows = p->rows;
   out->packed_bytes = p->packedSize;
   out->stored = pattern < song->storedPatterns;

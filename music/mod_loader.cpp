@@ -272,6 +272,7 @@ int LoadMod(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report
   report.message[0] = 0;
   report.heapBytes = 0;
   report.storedPatterns = 0;
+  report.cutPattern = 0;
   report.truncated = false;
   report.formatName[0] = 0;
   // A MOD carries no ID text to miss: its refusals are told as they are.

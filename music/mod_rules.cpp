@@ -326,6 +326,15 @@ void SwapSample(Channel* channel, Sample* sample) {
   voice->backward = 0;
 }
 
+// The voice update, at the PAL clock's pitch.
+void ModUpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instrument* instrument) {
+  UpdateVoice(song, channel, sample, instrument);
+  if ((channel->flags & UPDATE_PITCH) == 0 || channel->voice == nullptr) return;
+  const int64_t period = int64_t{channel->period} + channel->periodDelta;
+  const uint32_t hz = period > 0 ? static_cast<uint32_t>(kPalClockTimesFour / period) : 40;
+  channel->voice->step = FrequencyStep(song, hz);
+}
+
 bool IsDelay(const Cell& cell) { return cell.effect == 14 && (cell.param >> 4) == 0xD && (cell.param & 15) != 0; }
 
 void StartModRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
@@ -359,7 +368,7 @@ void StartModRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped
   }
   if (cell.effect < 16 && kRowActions[cell.effect] != nullptr)
     kRowActions[cell.effect](context, cell.param >> 4, cell.param & 15u);
-  UpdateVoice(song, channel, context.sample, context.instrument);
+  ModUpdateVoice(song, channel, context.sample, context.instrument);
 }
 
 void ContinueModRow(Song& song, Channel* channel, const Cell& cell) {
@@ -371,13 +380,13 @@ void ContinueModRow(Song& song, Channel* channel, const Cell& cell) {
   channel->flags = 0;
   if (cell.effect < 16 && kTickActions[cell.effect] != nullptr)
     kTickActions[cell.effect](context, cell.param >> 4, cell.param & 15u);
-  UpdateVoice(song, channel, context.sample, context.instrument);
+  ModUpdateVoice(song, channel, context.sample, context.instrument);
 }
 
 }  // namespace
 
 // Both peers play MODs with the Amiga's hard left and right brought half
 // way to the centre.
-const FormatRules kModRules = {StartModRow, ContinueModRow, kPalClockTimesFour, 50};
+const FormatRules kModRules = {PlayRowByChannel, PlayTickByChannel, StartModRow, ContinueModRow, 50};
 
 }  // namespace mgm

@@ -42,8 +42,8 @@ enum : uint8_t {
 constexpr uint8_t kNoteCut = 254;
 // Periods are ST3's: quarters of the Amiga's, whole numbers (a note's is
 // truncated, as openmpt123 pitches it too; xmp tunes notes exactly); a
-// period p sounds at kAmigaClock / p Hz.
-constexpr int64_t kAmigaClock = 14317456;  // 8363 Hz x 1712, middle C's
+// period p sounds at 14317456 / p Hz (8363 Hz x 1712: middle C's), the
+// sequencer's Amiga clock.
 // Periods of octave 0 ... 4's semitones at the Amiga's rate (C-4 = 1712).
 constexpr int32_t kSemitonePeriods[12] = {1712, 1616, 1524, 1440, 1356, 1280, 1208, 1140, 1076, 1016, 960, 907};
 // S2x's C2 speeds, x = 0 ... 15 (8: 8363 Hz, no finetune), from ST3's manual.
@@ -499,6 +499,6 @@ int32_t S3mNotePeriod(uint32_t note, uint32_t middleCRate) {
   return static_cast<int32_t>(scaled / middleCRate);
 }
 
-const FormatRules kS3mRules = {StartRow, ContinueRow, kAmigaClock, 100};
+const FormatRules kS3mRules = {PlayRowByChannel, PlayTickByChannel, StartRow, ContinueRow, 100};
 
 }  // namespace mgm

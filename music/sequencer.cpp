@@ -48,15 +48,6 @@ const Pattern* PatternAt(const Song& song, int32_t order) {
   return &song.patterns[number];
 }
 
-// The cells of the current row (one per channel), or null when its pattern
-// stores none.
-const Cell* CurrentRowCells(const Song& song) {
-  const Pattern* pattern = PatternAt(song, song.order);
-  if (pattern == nullptr || pattern->cells == nullptr) return nullptr;
-  if (song.row < 0 || song.row >= pattern->rows) return nullptr;
-  return pattern->cells + static_cast<int64_t>(song.row) * song.numChannels;
-}
-
 const Instrument* InstrumentAt(const Song& song, uint32_t index) {
   uint32_t count = song.numInstruments & 0xFF;
   if (song.instruments == nullptr || index >= count) return &kNoInstrument;
@@ -98,7 +89,7 @@ int64_t AmigaTableValue(int64_t x) {
 uint32_t ChannelFrequency(const Song& song, const Channel* channel) {
   int64_t q = static_cast<int64_t>(channel->period) + channel->periodDelta;
   if (q <= 0) return 40;
-  if (!LinearTable(song)) return static_cast<uint32_t>(song.rules->periodClock / q);
+  if (!LinearTable(song)) return static_cast<uint32_t>(14317456 / q);
   int64_t e = 4608 - static_cast<int64_t>(channel->period) + channel->periodDelta;
   double frequency =
       std::nearbyint(8363.0 * std::pow(2.0, static_cast<double>(e) * static_cast<double>(0.0013020834f)));
@@ -109,12 +100,6 @@ uint32_t ChannelFrequency(const Song& song, const Channel* channel) {
 
 int64_t OutputRate(const Song& song) { return song.outputRate != 0 ? song.outputRate : kOutputRate; }
 
-uint64_t FrequencyStep(const Song& song, uint32_t frequency) {
-  const int64_t rate = OutputRate(song);
-  uint64_t whole = frequency / rate;
-  uint64_t fraction = ((frequency % rate) << 32) / rate;
-  return (whole << 32) | fraction;
-}
 
 // The other voice of the pair `voice` belongs to (voices 2c and 2c + 1).
 Voice* PartnerVoice(Song& song, Voice* voice) {
@@ -381,6 +366,22 @@ void SetNaturalNextPosition(Song& song) {
 
 }  // namespace
 
+uint64_t FrequencyStep(const Song& song, uint32_t frequency) {
+  const int64_t rate = OutputRate(song);
+  uint64_t whole = frequency / rate;
+  uint64_t fraction = ((frequency % rate) << 32) / rate;
+  return (whole << 32) | fraction;
+}
+
+// The cells of the current row (one per channel), or null when its pattern
+// stores none.
+const Cell* CurrentRowCells(const Song& song) {
+  const Pattern* pattern = PatternAt(song, song.order);
+  if (pattern == nullptr || pattern->cells == nullptr) return nullptr;
+  if (song.row < 0 || song.row >= pattern->rows) return nullptr;
+  return pattern->cells + static_cast<int64_t>(song.row) * song.numChannels;
+}
+
 int32_t NotePeriod(const Song& song, int32_t note, int32_t finetune) {
   if (!LinearTable(song)) return AmigaPeriodAt(note, finetune);
   return ClampToInt32(7680 - 64 * static_cast<int64_t>(note) - finetune / 2);
@@ -404,8 +405,15 @@ bool PlayTick(Song& song, uint32_t passLimit) {
   const int32_t globalVolume = song.globalVolume;
   if (song.tick == 0) {
     if (!TakePendingPosition(song, passLimit)) return true;
-    ProcessRow(song);
+    // A song of another format plays by its rules' steps (an XM names none).
+    if (song.rules != nullptr) {
+      song.rules->playRow(song);
+    } else {
+      ProcessRow(song);
+    }
     SetNaturalNextPosition(song);
+  } else if (song.rules != nullptr) {
+    song.rules->playTick(song);
   } else {
     ProcessTick(song);
   }
@@ -424,27 +432,13 @@ void ProcessRow(Song& song) {
   const Cell* cells = CurrentRowCells(song);
   if (cells == nullptr || song.channels == nullptr) return;
   bool rowJumped = false;
-  const auto step = song.rules->startRow;
-  for (int32_t c = 0; c < song.numChannels; ++c) {
-    if (step != nullptr) {
-      step(song, &song.channels[c], cells[c], &rowJumped);
-    } else {
-      ProcessRowChannel(song, &song.channels[c], cells[c], &rowJumped);
-    }
-  }
+  for (int32_t c = 0; c < song.numChannels; ++c) ProcessRowChannel(song, &song.channels[c], cells[c], &rowJumped);
 }
 
 void ProcessTick(Song& song) {
   const Cell* cells = CurrentRowCells(song);
   if (cells == nullptr || song.channels == nullptr) return;
-  const auto step = song.rules->continueRow;
-  for (int32_t c = 0; c < song.numChannels; ++c) {
-    if (step != nullptr) {
-      step(song, &song.channels[c], cells[c]);
-    } else {
-      ProcessTickChannel(song, &song.channels[c], cells[c]);
-    }
-  }
+  for (int32_t c = 0; c < song.numChannels; ++c) ProcessTickChannel(song, &song.channels[c], cells[c]);
 }
 
 void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instrument* instrument) {
@@ -478,9 +472,10 @@ void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instr
   if (channel->flags & UPDATE_PITCH) voice->step = FrequencyStep(song, ChannelFrequency(song, channel));
 }
 
-// XM's rules name no steps: a null step is the sequencer's own, called
-// directly (so the presentation, which plays XM alone, keeps it inlined).
-const FormatRules kXmRules = {nullptr, nullptr, 14317456, 100};
+// What the format layer tells of XM (an XM song's rules stay null: the
+// sequencer's own steps, called directly, so the presentation, which plays
+// XM alone, keeps them inlined).
+const FormatRules kXmRules = {ProcessRow, ProcessTick, nullptr, nullptr, 100};
 
 int32_t AmigaPeriod(int32_t note, const Sample* sample) {
   return AmigaPeriodAt(note, sample != nullptr ? sample->finetune : 0);

@@ -4,6 +4,7 @@
 
 namespace mgm {
 
+struct Cell;
 struct Channel;
 struct Instrument;
 struct Sample;
@@ -23,6 +24,11 @@ const Instrument* NoteInstrument(const Song& song, const Channel* channel);
 Sample* NoteSample(const Channel* channel, const Instrument* instrument);
 void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instrument* instrument);
 int32_t AmigaPeriod(int32_t note, const Sample* sample);
+// The cells of the current row (one per channel), or null when its pattern
+// stores none.
+const Cell* CurrentRowCells(const Song& song);
+// The voice step (32.32 samples per output frame) of a frequency in Hz.
+uint64_t FrequencyStep(const Song& song, uint32_t frequency);
 // The period of a note (0 = C-0) at a finetune (1/128 semitone) in the
 // song's frequency table.
 int32_t NotePeriod(const Song& song, int32_t note, int32_t finetune);

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "music/format_rules.h"
-
 namespace mgm {
+
+struct FormatRules;
 
 struct Cell {
   uint8_t note;        // 0 none, 1 ... 96 notes, 97 key off
@@ -172,8 +172,7 @@ struct Channel {
   uint32_t middleCRate;
   uint8_t vibratoFine;
   uint8_t retrigCount;
-  // Amiga formats: whether tone portamento moves by semitones (glissando);
-  // their notes' finetune is noteFinetune's.
+  // Amiga formats: whether tone portamento moves by semitones (glissando).
   uint8_t glissando;
 };
 
@@ -241,8 +240,8 @@ struct Song {
   uint64_t mutedChannels;
   int32_t* muteScratch;
   // The rules of the song's format (format_rules.h), named by its loader;
-  // XM's until then.
-  const FormatRules* rules = &kXmRules;
+  // null for XM, which the sequencer's own steps play.
+  const FormatRules* rules;
   // What a format's rules keep of the file besides the common model (in the
   // song heap), or null.
   const void* formatData;

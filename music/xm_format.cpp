@@ -48,7 +48,7 @@ int LoadXm(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report)
   report.truncated = false;
   report.formatName[0] = 0;
   const int loaded = LoadModule(song, source, heap, report);
-  song.rules = &kXmRules;
+  song.rules = nullptr;  // the sequencer's own steps
   if (loaded != 0) NameFormat(song, report.formatName);
   return loaded;
 }

@@ -4,8 +4,7 @@
 #pragma once
 
 // The kernels asked for by name ("auto", "avx2", "sse2", "scalar" or
-// anything else the user wrote), or null when none was.
+// anything else the user wrote), or null when none was. The mixer ignores
+// what it cannot run, silently: the library writes nothing to standard
+// error (the tools say so themselves, tools/common/mix_kernels_note.h).
 const char* RequestedMixKernels();
-// Says that the kernels asked for do not run here and which run instead
-// (one line on standard error; nothing on Windows).
-void ReportRefusedMixKernels(const char* requested, const char* used);

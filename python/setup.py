@@ -1,5 +1,8 @@
 """A wheel tagged for the platform when it bundles the shared library (any
-Python 3, no extension module: the library is loaded through ctypes)."""
+Python 3, no extension module: the library is loaded through ctypes).
+MG_WHEEL_PLATFORM names the platform tag (scripts/build-wheel sets
+manylinux_2_NN_ARCH from the newest glibc symbol version the library
+asks for)."""
 import os
 
 from setuptools import Distribution, setup
@@ -17,7 +20,9 @@ class BundlingDistribution(Distribution):
 class PlatformWheel(bdist_wheel):
     def get_tag(self):
         python, abi, platform = super().get_tag()
-        return ("py3", "none", platform) if BUNDLED else (python, abi, platform)
+        if not BUNDLED:
+            return python, abi, platform
+        return "py3", "none", os.environ.get("MG_WHEEL_PLATFORM") or platform
 
 
 setup(distclass=BundlingDistribution, cmdclass={"bdist_wheel": PlatformWheel})

@@ -65,16 +65,13 @@ bool ParseMixKernels(const char* value, MixKernels* chosen) {
 MixKernels ActiveMixKernels() {
   const uint8_t held = gChosen.load(std::memory_order_relaxed);
   if (held != 0) return static_cast<MixKernels>(held - 1);
+  // A value that is unknown, or names kernels this processor lacks, is
+  // ignored (the widest): the library says nothing on standard error; the
+  // tools tell their users themselves.
   MixKernels chosen;
-  const char* requested = RequestedMixKernels();
-  const bool known = ParseMixKernels(requested, &chosen);
+  ParseMixKernels(RequestedMixKernels(), &chosen);
   uint8_t expected = 0;
-  // Whoever stores first says so, once.
-  if (gChosen.compare_exchange_strong(expected, static_cast<uint8_t>(chosen) + 1,
-                                      std::memory_order_relaxed) &&
-      !known) {
-    ReportRefusedMixKernels(requested, MixKernelsName(chosen));
-  }
+  gChosen.compare_exchange_strong(expected, static_cast<uint8_t>(chosen) + 1, std::memory_order_relaxed);
   return static_cast<MixKernels>(gChosen.load(std::memory_order_relaxed) - 1);
 }
 

@@ -26,7 +26,7 @@ MixKernels WidestMixKernels();
 bool ParseMixKernels(const char* value, MixKernels* chosen);
 
 // The kernels in use: read from MG_MIX_KERNELS the first time (an unknown
-// or unsupported value gives one line on standard error and the widest).
+// or unsupported value is ignored: the widest, and nothing is printed).
 // The Windows programs read no environment and run their widest.
 MixKernels ActiveMixKernels();
 // Sets the kernels in use (tests, benchmarks); unavailable ones are refused.

@@ -28,12 +28,47 @@
    code (MGM_ERROR_BAD_ARGUMENT for a null song, a null record or an index
    beyond the song).
 
-   Link with `pkg-config --cflags --libs molten-glass-music`. C99 and C++. */
+   Quiet: the library writes nothing to standard output or standard error;
+   what goes wrong is said through results and mgm_error.
+
+   Environment: MG_MIX_KERNELS=auto|avx2|sse2|scalar picks the mixer's
+   kernels, read once per process at the first render (default auto: the
+   widest this processor runs). Every choice gives the same bytes; a value
+   that is unknown or names kernels the processor lacks is ignored (auto).
+
+   ABI: every call carries MGM_API and, in the shared library, the symbol
+   version MGM_1; the library exports nothing but mgm_* names. Programs
+   built against 1.x run with any later 1.y. The records the library fills
+   (but mgm_cell, a tracker cell's five bytes) end in `reserved` space that
+   it sets to zero: a later 1.y adds fields there, so a record never
+   changes its size within major version 1, and a program that reads a
+   field newer than the library it runs with reads 0.
+   mgm_options keeps its two fields: later options come as calls.
+
+   Link with `pkg-config --cflags --libs molten-glass-music`. C99, and C++11
+   or later. */
 #ifndef MOLTEN_GLASS_MGM_H
 #define MOLTEN_GLASS_MGM_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+/* The version of this header; mgm_version() gives the library's, which is
+   MGM_VERSION for the library this header came with. */
+#define MGM_VERSION_MAJOR 1
+#define MGM_VERSION_MINOR 1
+#define MGM_VERSION_PATCH 0
+#define MGM_VERSION (MGM_VERSION_MAJOR * 10000 + MGM_VERSION_MINOR * 100 + MGM_VERSION_PATCH)
+
+/* Marks each call of the library: exported from the shared library built
+   with hidden visibility. A program may define it first (e.g. empty). */
+#ifndef MGM_API
+#if defined(__GNUC__) && !defined(_WIN32) && !defined(__CYGWIN__)
+#define MGM_API __attribute__((visibility("default")))
+#else
+#define MGM_API
+#endif
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -62,15 +97,14 @@ enum {
 
 /* Bits of mgm_info.warnings: what was odd about a file that loaded.
    MGM_WARNING_ID_TEXT: it does not start with the ID text "Extended
-   Module: " (it may not be a module at all). MGM_WARNING_TRUNCATED: a
-   pattern's packed data ends before its last row (the rows it holds play,
-   the rest are empty), or a MOD or S3M ends before the data it announces
-   (the rest plays as silence; an XM cut inside its sample data is
-   refused). MGM_WARNING_SILENT_INSTRUMENTS: it has instruments of a kind
-   the player does not play (an S3M's Adlib FM instruments, ADPCM-packed
-   samples); their notes stay silent. MGM_WARNING_CLAMPED is reserved (a
-   header value outside the tracker's range was clamped); this version does
-   not set it. */
+   Module: " (it may not be a module at all). MGM_WARNING_TRUNCATED: an
+   XM pattern's packed data ends before its last row (the rows it holds
+   play, the rest are empty), or a MOD or S3M ends before the data it
+   announces (what is missing plays as silence).
+   MGM_WARNING_SILENT_INSTRUMENTS: it has instruments of a kind the player
+   does not play (an S3M's Adlib FM instruments, ADPCM-packed samples);
+   their notes stay silent. MGM_WARNING_CLAMPED is reserved (a header value
+   outside the tracker's range was clamped); this version does not set it. */
 #define MGM_WARNING_TRUNCATED 1u
 #define MGM_WARNING_ID_TEXT 2u
 #define MGM_WARNING_CLAMPED 4u
@@ -81,7 +115,8 @@ enum {
 
 typedef struct mgm_song mgm_song; /* one loaded song and its playback state */
 
-/* Zero-filled means the defaults. */
+/* Zero-filled means the defaults. Its size stays as it is in version 1:
+   later options come as calls on the song. */
 typedef struct mgm_options {
   uint32_t sample_rate; /* 0 = 48000; 8000 ... 192000 */
   int32_t repeat;       /* 0 = play once (default), n = n more passes, -1 = for ever */
@@ -90,6 +125,7 @@ typedef struct mgm_options {
 typedef struct mgm_error {
   int code;          /* MGM_OK (0) = no error */
   char message[128]; /* one line a person understands, "" for none */
+  uint32_t reserved[8]; /* zero; room for later fields */
 } mgm_error;
 
 typedef struct mgm_info {
@@ -110,8 +146,9 @@ typedef struct mgm_info {
   uint8_t order_table[256]; /* pattern number of each order */
   uint32_t warnings;        /* MGM_WARNING_* bits, 0 for none */
   char warning[128];        /* the warnings as one line a person understands, "" for none */
-  int format;               /* MGM_FORMAT_XM ... */
+  int32_t format;           /* MGM_FORMAT_XM ... */
   char format_name[48];     /* "FastTracker II XM", "ProTracker MOD (M.K.)" ... */
+  uint32_t reserved[51];    /* zero; room for later fields */
 } mgm_info;
 
 typedef struct mgm_channel_state {
@@ -123,6 +160,7 @@ typedef struct mgm_channel_state {
                           the voices' applied volumes (envelopes, fade-out, global volume,
                           ramps, mute) times the sample's magnitude where they play */
   int muted;
+  uint32_t reserved[8]; /* zero; room for later fields */
 } mgm_channel_state;
 
 typedef struct mgm_state {
@@ -133,6 +171,7 @@ typedef struct mgm_state {
   double position_seconds; /* seconds of music rendered, counting a seek */
   uint32_t channels;       /* records of `channel` in use */
   mgm_channel_state channel[MGM_MAX_CHANNELS];
+  uint32_t reserved[32]; /* zero; room for later fields */
 } mgm_state;
 
 typedef struct mgm_envelope {
@@ -149,6 +188,7 @@ typedef struct mgm_instrument {
   mgm_envelope volume_envelope, panning_envelope;
   uint32_t vibrato_type, vibrato_sweep, vibrato_depth, vibrato_rate;
   uint8_t keymap[96];        /* sample number (from 0) for each note */
+  uint32_t reserved[32];     /* zero; room for later fields */
 } mgm_instrument;
 
 typedef struct mgm_sample {
@@ -163,6 +203,7 @@ typedef struct mgm_sample {
   int32_t finetune;    /* -128 ... 127 */
   uint32_t panning;    /* 0 ... 255 */
   int32_t relative_note;
+  uint32_t reserved[16]; /* zero; room for later fields */
 } mgm_sample;
 
 typedef struct mgm_pattern {
@@ -170,6 +211,7 @@ typedef struct mgm_pattern {
   uint32_t packed_bytes; /* as stored; 0 for none */
   int stored;            /* 1: in the file; 0: a blank one the order table names beyond them */
   int has_cells;         /* 0: stored without cells (every cell empty, its rows still play) */
+  uint32_t reserved[8];  /* zero; room for later fields */
 } mgm_pattern;
 
 typedef struct mgm_cell {
@@ -178,25 +220,26 @@ typedef struct mgm_cell {
   uint8_t volume;     /* the volume column byte; S3M: 0x10 + its volume 0 ... 64, 0 none */
   uint8_t effect;     /* the format's command number: XM and MOD 0 ... 35 (0-9, then A = 10 ...), S3M 1 ... 26 (A ... Z) */
   uint8_t param;
-} mgm_cell;
+} mgm_cell; /* the five bytes of a tracker's cell: its size stays */
 
-/* major * 10000 + minor * 100 + patch */
-unsigned mgm_version(void);
+/* The library's version: major * 10000 + minor * 100 + patch (10100 for
+   1.1.0); MGM_VERSION is this header's. */
+MGM_API unsigned mgm_version(void);
 
 /* The format (MGM_FORMAT_XM ...) that a module image's first bytes mark
    it as: `size` is the image's length (the first 1084 bytes, or all of a
    shorter image, are looked at). MGM_FORMAT_NONE (0) for none or a null
    pointer. Allocates nothing. mgm_open_* also takes an XM without its ID
    text when its header makes sense; mgm_probe does not name that one. */
-int mgm_probe(const void* data, size_t size);
+MGM_API int mgm_probe(const void* data, size_t size);
 
 /* A song from a module image (copied as needed; `data` may be freed after)
    or from a file. NULL on failure, with `error` filled when given.
    `options` and `error` may be NULL. */
-mgm_song* mgm_open_memory(const void* data, size_t size, const mgm_options* options, mgm_error* error);
-mgm_song* mgm_open_file(const char* path, const mgm_options* options, mgm_error* error);
+MGM_API mgm_song* mgm_open_memory(const void* data, size_t size, const mgm_options* options, mgm_error* error);
+MGM_API mgm_song* mgm_open_file(const char* path, const mgm_options* options, mgm_error* error);
 /* Frees the song (NULL is fine). */
-void mgm_close(mgm_song* song);
+MGM_API void mgm_close(mgm_song* song);
 
 /* Decodes `count` frames (interleaved left, right) into `frames`; returns
    the frames written, fewer than `count` only at the song's end (play once,
@@ -204,43 +247,43 @@ void mgm_close(mgm_song* song);
    mgm_render_s16 gives exactly the bytes xm-render writes. mgm_render_f32
    gives the same mix before 16-bit rounding and clipping, 1.0 = 32768:
    within one 16-bit step of the s16 output wherever that does not clip. */
-size_t mgm_render_s16(mgm_song* song, int16_t* frames, size_t count);
-size_t mgm_render_f32(mgm_song* song, float* frames, size_t count);
+MGM_API size_t mgm_render_s16(mgm_song* song, int16_t* frames, size_t count);
+MGM_API size_t mgm_render_f32(mgm_song* song, float* frames, size_t count);
 
-int mgm_get_info(const mgm_song* song, mgm_info* info);
-int mgm_get_state(const mgm_song* song, mgm_state* state);
+MGM_API int mgm_get_info(const mgm_song* song, mgm_info* info);
+MGM_API int mgm_get_state(const mgm_song* song, mgm_state* state);
 /* index from 0, below mgm_info.instruments; sample from 0, below the
    instrument's mgm_instrument.samples. */
-int mgm_get_instrument(const mgm_song* song, uint32_t index, mgm_instrument* instrument);
-int mgm_get_sample(const mgm_song* song, uint32_t instrument, uint32_t sample, mgm_sample* out);
+MGM_API int mgm_get_instrument(const mgm_song* song, uint32_t index, mgm_instrument* instrument);
+MGM_API int mgm_get_sample(const mgm_song* song, uint32_t instrument, uint32_t sample, mgm_sample* out);
 /* A pattern (below mgm_info.patterns) and its cells. */
-int mgm_get_pattern(const mgm_song* song, uint32_t pattern, mgm_pattern* out);
-int mgm_get_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t channel, mgm_cell* cell);
+MGM_API int mgm_get_pattern(const mgm_song* song, uint32_t pattern, mgm_pattern* out);
+MGM_API int mgm_get_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t channel, mgm_cell* cell);
 /* The cell in its format's tracker notation ("C-4 01 40 A0F" for XM,
-   "C-1 01 A0F" for MOD, "C-4 01 64 D04" for S3M), zero-terminated in `text` (at most `size` bytes,
+   "C-2 01 A0F" for MOD, "C-4 01 64 D04" for S3M), zero-terminated in `text` (at most `size` bytes,
    cut short if it has no room). Returns the text's length (as snprintf:
    the length it needs), or -1 with "" for a null song or an index beyond
    the song. */
-int mgm_format_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t channel, char* text,
-                    size_t size);
+MGM_API int mgm_format_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t channel, char* text,
+                            size_t size);
 
 /* Continues at frame floor(seconds x rate) of the render from the start:
    what follows is bit for bit what rendering from the start gives there
    (the sequencer and the voices run there without mixing). Beyond the end
    the song has ended. */
-int mgm_seek_seconds(mgm_song* song, double seconds);
+MGM_API int mgm_seek_seconds(mgm_song* song, double seconds);
 /* Continues where that order's row starts as the sequencer reaches it from
    the song's start (bit for bit that render, position_seconds there); an
    order the song never reaches in its first pass is jumped to as a
    position-jump effect would, with the voices as they are. */
-int mgm_seek_order(mgm_song* song, uint32_t order, uint32_t row);
+MGM_API int mgm_seek_order(mgm_song* song, uint32_t order, uint32_t row);
 /* The same as mgm_options.repeat, counted from the song's start: 0 ends
    after the first pass, n after n more, -1 never. */
-void mgm_set_repeat(mgm_song* song, int32_t repeat);
+MGM_API void mgm_set_repeat(mgm_song* song, int32_t repeat);
 /* Silences a channel (from 0) or brings it back; its voices go on playing
    unheard, so it comes back exactly as it would have sounded. Heard from
    the next block of 1024 frames the song mixes. */
-void mgm_set_channel_mute(mgm_song* song, uint32_t channel, int muted);
+MGM_API void mgm_set_channel_mute(mgm_song* song, uint32_t channel, int muted);
 /* How far apart the channels sound: the mix's side (half the difference of
    left and right) scaled by percent / 100 (0 mono, 100 as the song pans,
    up to 200 twice as wide). The default is each format's: 100 for XM, 50
@@ -249,7 +292,7 @@ void mgm_set_channel_mute(mgm_song* song, uint32_t channel, int muted);
    from the next block of 1024 frames the song mixes; seeking keeps it.
    MGM_OK, or MGM_ERROR_BAD_ARGUMENT for a null song or a percent outside
    0 ... 200. */
-int mgm_set_stereo_separation_percent(mgm_song* song, int percent);
+MGM_API int mgm_set_stereo_separation_percent(mgm_song* song, int percent);
 
 #ifdef __cplusplus
 }

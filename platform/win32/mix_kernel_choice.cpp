@@ -3,5 +3,3 @@
 #include "platform/mix_kernel_choice.h"
 
 const char* RequestedMixKernels() { return nullptr; }
-
-void ReportRefusedMixKernels(const char*, const char*) {}

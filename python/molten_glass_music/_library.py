@@ -1,4 +1,8 @@
-"""Finding and declaring the shared player library (ctypes)."""
+"""Finding and declaring the shared player library (ctypes).
+
+The records mirror mgm.h field for field, reserved space included (the
+library writes whole records); tests/python checks them against the C
+layout."""
 import ctypes
 import ctypes.util
 import os
@@ -14,7 +18,8 @@ class Options(ctypes.Structure):
 
 
 class Error(ctypes.Structure):
-    _fields_ = [("code", ctypes.c_int), ("message", ctypes.c_char * 128)]
+    _fields_ = [("code", ctypes.c_int), ("message", ctypes.c_char * 128),
+                ("reserved", ctypes.c_uint32 * 8)]
 
 
 class Info(ctypes.Structure):
@@ -36,8 +41,9 @@ class Info(ctypes.Structure):
         ("order_table", ctypes.c_uint8 * 256),
         ("warnings", ctypes.c_uint32),
         ("warning", ctypes.c_char * 128),
-        ("format", ctypes.c_int),
+        ("format", ctypes.c_int32),
         ("format_name", ctypes.c_char * 48),
+        ("reserved", ctypes.c_uint32 * 51),
     ]
 
 
@@ -53,6 +59,7 @@ class ChannelState(ctypes.Structure):
         ("panning", ctypes.c_uint32),
         ("level", ctypes.c_uint32),
         ("muted", ctypes.c_int),
+        ("reserved", ctypes.c_uint32 * 8),
     ]
 
 
@@ -69,7 +76,84 @@ class State(ctypes.Structure):
         ("position_seconds", ctypes.c_double),
         ("channels", ctypes.c_uint32),
         ("channel", ChannelState * MAX_CHANNELS),
+        ("reserved", ctypes.c_uint32 * 32),
     ]
+
+
+class Envelope(ctypes.Structure):
+    _fields_ = [
+        ("points", ctypes.c_uint32),
+        ("x", ctypes.c_uint16 * 12),
+        ("y", ctypes.c_uint16 * 12),
+        ("on", ctypes.c_int),
+        ("sustain_on", ctypes.c_int),
+        ("loop_on", ctypes.c_int),
+        ("sustain", ctypes.c_uint32),
+        ("loop_start", ctypes.c_uint32),
+        ("loop_end", ctypes.c_uint32),
+    ]
+
+
+class InstrumentRecord(ctypes.Structure):
+    _fields_ = [
+        ("name", ctypes.c_char * 23),
+        ("samples", ctypes.c_uint32),
+        ("fadeout", ctypes.c_uint32),
+        ("volume_envelope", Envelope),
+        ("panning_envelope", Envelope),
+        ("vibrato_type", ctypes.c_uint32),
+        ("vibrato_sweep", ctypes.c_uint32),
+        ("vibrato_depth", ctypes.c_uint32),
+        ("vibrato_rate", ctypes.c_uint32),
+        ("keymap", ctypes.c_uint8 * 96),
+        ("reserved", ctypes.c_uint32 * 32),
+    ]
+
+
+class SampleRecord(ctypes.Structure):
+    _fields_ = [
+        ("name", ctypes.c_char * 23),
+        ("length", ctypes.c_uint32),
+        ("loop_start", ctypes.c_uint32),
+        ("loop_length", ctypes.c_uint32),
+        ("loop_type", ctypes.c_uint32),
+        ("bits", ctypes.c_uint32),
+        ("packed", ctypes.c_int),
+        ("volume", ctypes.c_uint32),
+        ("finetune", ctypes.c_int32),
+        ("panning", ctypes.c_uint32),
+        ("relative_note", ctypes.c_int32),
+        ("reserved", ctypes.c_uint32 * 16),
+    ]
+
+
+class PatternRecord(ctypes.Structure):
+    _fields_ = [
+        ("rows", ctypes.c_uint32),
+        ("packed_bytes", ctypes.c_uint32),
+        ("stored", ctypes.c_int),
+        ("has_cells", ctypes.c_int),
+        ("reserved", ctypes.c_uint32 * 8),
+    ]
+
+
+class CellRecord(ctypes.Structure):
+    _fields_ = [
+        ("note", ctypes.c_uint8),
+        ("instrument", ctypes.c_uint8),
+        ("volume", ctypes.c_uint8),
+        ("effect", ctypes.c_uint8),
+        ("param", ctypes.c_uint8),
+    ]
+
+
+# Every record by its C name, for the layout check.
+RECORDS = {
+    "mgm_options": Options, "mgm_error": Error, "mgm_info": Info,
+    "mgm_channel_state": ChannelState, "mgm_state": State, "mgm_envelope": Envelope,
+    "mgm_instrument": InstrumentRecord, "mgm_sample": SampleRecord,
+    "mgm_pattern": PatternRecord, "mgm_cell": CellRecord,
+}
 
 
 class LibraryNotFoundError(OSError):
@@ -94,6 +178,8 @@ def _candidates():
 
 
 def _declare(lib):
+    """Argument and result types of every call used. The render calls take
+    the buffer's address as a plain integer (numpy's .ctypes is slow)."""
     P = ctypes.c_void_p
     lib.mgm_version.restype = ctypes.c_uint
     lib.mgm_version.argtypes = []
@@ -104,10 +190,9 @@ def _declare(lib):
             ctypes.POINTER(Options), ctypes.POINTER(Error)]
     lib.mgm_close.restype = None
     lib.mgm_close.argtypes = [P]
-    lib.mgm_render_s16.restype = ctypes.c_size_t
-    lib.mgm_render_s16.argtypes = [P, ctypes.POINTER(ctypes.c_int16), ctypes.c_size_t]
-    lib.mgm_render_f32.restype = ctypes.c_size_t
-    lib.mgm_render_f32.argtypes = [P, ctypes.POINTER(ctypes.c_float), ctypes.c_size_t]
+    for name in ("mgm_render_s16", "mgm_render_f32"):
+        getattr(lib, name).restype = ctypes.c_size_t
+        getattr(lib, name).argtypes = [P, P, ctypes.c_size_t]
     lib.mgm_get_info.restype = ctypes.c_int
     lib.mgm_get_info.argtypes = [P, ctypes.POINTER(Info)]
     lib.mgm_get_state.restype = ctypes.c_int
@@ -120,6 +205,14 @@ def _declare(lib):
     lib.mgm_set_repeat.argtypes = [P, ctypes.c_int32]
     lib.mgm_set_channel_mute.restype = None
     lib.mgm_set_channel_mute.argtypes = [P, ctypes.c_uint32, ctypes.c_int]
+    lib.mgm_get_instrument.restype = ctypes.c_int
+    lib.mgm_get_instrument.argtypes = [P, ctypes.c_uint32, ctypes.POINTER(InstrumentRecord)]
+    lib.mgm_get_sample.restype = ctypes.c_int
+    lib.mgm_get_sample.argtypes = [P, ctypes.c_uint32, ctypes.c_uint32, ctypes.POINTER(SampleRecord)]
+    lib.mgm_get_pattern.restype = ctypes.c_int
+    lib.mgm_get_pattern.argtypes = [P, ctypes.c_uint32, ctypes.POINTER(PatternRecord)]
+    lib.mgm_get_cell.restype = ctypes.c_int
+    lib.mgm_get_cell.argtypes = [P, ctypes.c_uint32, ctypes.c_uint32, ctypes.c_uint32, ctypes.POINTER(CellRecord)]
     return lib
 
 
@@ -141,6 +234,20 @@ class _DlInfo(ctypes.Structure):
 
 _lock = threading.Lock()
 _loaded = None
+_holding = None
+
+
+def holding_gil():
+    """The same library through ctypes.PyDLL: its calls keep the GIL. For
+    calls of a few microseconds (a render of 1024 frames, a query) handing
+    the GIL to another thread and taking it back costs more than the call:
+    with several threads busy it is what made them slower than one."""
+    global _holding
+    lib = load()
+    with _lock:
+        if _holding is None:
+            _holding = _declare(ctypes.PyDLL(lib._name))
+        return _holding
 
 
 def load():

@@ -1,14 +1,21 @@
 """molten_glass_music against the shared library and xm-render.
 
 Environment: MOLTEN_GLASS_MUSIC_LIBRARY (the library under test), MG_XM_RENDER
-(xm-render of the same build), MG_MODULES (the test modules' folder);
-MG_INSTALLED_PACKAGE=1 tests the package Python finds instead of this tree's."""
+and MG_XM_INFO (xm-render and xm-info of the same build), MG_RECORD_LAYOUT (the
+program that prints mgm.h's record layout), MG_MODULES (the test modules'
+folder); MG_INSTALLED_PACKAGE=1 tests the package Python finds instead of this
+tree's."""
+import ctypes
+import errno
+import json
 import os
 import pathlib
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
+import typing
 import unittest
 import wave
 
@@ -22,6 +29,8 @@ import molten_glass_music as mgm  # noqa: E402
 HERE = pathlib.Path(__file__).resolve()
 MODULES = pathlib.Path(os.environ.get("MG_MODULES", HERE.parents[3] / "shared/testdata/modules"))
 XM_RENDER = os.environ.get("MG_XM_RENDER")
+XM_INFO = os.environ.get("MG_XM_INFO")
+RECORD_LAYOUT = os.environ.get("MG_RECORD_LAYOUT")
 WALK = MODULES / "vodovod__walk.xm"  # 8 channels, 30.72 s
 DALI = MODULES / "njam-data__dali.xm"
 
@@ -218,7 +227,6 @@ class Refusals(unittest.TestCase):
                 ("garbage", os.urandom(4000), mgm.NOT_MODULE, "not an XM module"),
                 ("empty", b"", mgm.NOT_MODULE, "not an XM module"),
                 ("cut short", walk[:2380], mgm.TRUNCATED, "ends before its data"),
-                ("missing file", pathlib.Path(tmp, "none.xm"), mgm.CANNOT_READ, "cannot"),
             ]
             for name, source, code, text in cases:
                 with self.subTest(name):
@@ -305,6 +313,239 @@ class Library(unittest.TestCase):
                              cwd=HERE.parents[1], check=True).stdout
         self.assertIn("MOLTEN_GLASS_MUSIC_LIBRARY=/nonexistent/libmolten-glass-music.so.1", out)
         self.assertEqual(mgm.library_version(), mgm.__version__)
+
+class FileErrors(unittest.TestCase):
+    def test_files_that_cannot_be_read_raise_the_oserror_open_gives(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            plain = pathlib.Path(tmp, "plain.xm")
+            plain.write_bytes(WALK.read_bytes())
+            cases = [
+                ("missing", pathlib.Path(tmp, "none.xm"), FileNotFoundError, errno.ENOENT),
+                ("a folder", pathlib.Path(tmp), IsADirectoryError, errno.EISDIR),
+                ("below a file", plain / "inner.xm", NotADirectoryError, errno.ENOTDIR),
+            ]
+            for name, path, kind, code in cases:
+                for source in (path, str(path)):
+                    with self.subTest(name, source=type(source).__name__):
+                        with self.assertRaises(kind) as caught:
+                            mgm.Song(source)
+                        self.assertIsInstance(caught.exception, OSError)
+                        self.assertEqual(caught.exception.errno, code)
+                        self.assertEqual(caught.exception.filename, str(path))
+
+
+class Properties(unittest.TestCase):
+    def test_rate_channels_duration_warnings(self):
+        for rate in (48000, 22050):
+            with self.subTest(rate=rate), mgm.Song(WALK, sample_rate=rate) as song:
+                self.assertEqual(song.sample_rate, rate)
+                self.assertEqual(song.channels, 8)
+                self.assertAlmostEqual(song.duration, 30.72)
+                self.assertEqual(song.warnings, 0)
+                self.assertEqual(len(song.render()), round(song.duration * rate))
+        song = mgm.Song(DALI)
+        self.assertEqual((song.channels, song.duration), (4, 84.48))
+        song.close()
+        for name in ("sample_rate", "channels", "duration", "warnings"):
+            with self.subTest(name), self.assertRaisesRegex(ValueError, "closed"):
+                getattr(song, name)
+
+    def test_a_module_without_its_id_text_loads_with_a_warning(self):
+        odd = b"Extended Modulx: " + WALK.read_bytes()[17:]
+        with self.assertWarns(UserWarning) as caught:
+            song = mgm.Song(odd)
+        with song, mgm.Song(WALK) as plain:
+            self.assertEqual(song.warnings, 2)  # MGM_WARNING_ID_TEXT
+            self.assertNotEqual(song.info["warning"], "")
+            self.assertEqual(str(caught.warning), song.info["warning"])
+            self.assertTrue(np.array_equal(song.render(), plain.render()))
+
+    def test_typed(self):
+        package = pathlib.Path(mgm.__file__).parent
+        self.assertTrue((package / "py.typed").exists())
+        hints = typing.get_type_hints(mgm.Song.blocks)
+        self.assertEqual(hints["frames"], int)
+        self.assertEqual(typing.get_type_hints(mgm.Song.render)["return"], np.ndarray)
+
+
+class Blocks(unittest.TestCase):
+    def test_blocks_join_to_the_whole_song(self):
+        for dtype in ("int16", "float32"):
+            with mgm.Song(WALK) as song:
+                whole = song.render(dtype=dtype)
+            for frames in (1024, 777, 20000, 1):
+                if frames == 1 and dtype == "float32":
+                    continue
+                with self.subTest(dtype=dtype, frames=frames), mgm.Song(WALK) as song:
+                    blocks = list(song.blocks(frames, dtype=dtype))
+                    self.assertTrue(all(len(b) == frames for b in blocks[:-1]))
+                    self.assertTrue(0 < len(blocks[-1]) <= frames)
+                    self.assertTrue(all(b.dtype == np.dtype(dtype) for b in blocks))
+                    self.assertTrue(np.array_equal(np.concatenate(blocks), whole))
+                    self.assertEqual(len(song.render(10)), 0)
+                    self.assertEqual(list(song.blocks(frames)), [])
+        for bad in (0, -1, 1.5, True):
+            with self.subTest(bad=bad), self.assertRaises(ValueError):
+                next(mgm.Song(WALK).blocks(bad))
+
+    def test_what_is_asked_between_pieces_sees_exactly_the_frames_handed_out(self):
+        # Reading ahead must not show: the state after k pieces, a mute, a
+        # repeat change, a seek or a render() in between give what renders
+        # into the caller's buffer (which never read ahead) give.
+        def into(song, frames):
+            out = np.zeros((frames, 2), np.int16)
+            return out[:song.render_into(out)]
+
+        def exact(k, action):
+            with mgm.Song(DALI) as song:
+                for _ in range(k):
+                    into(song, 1024)
+                seen = action(song)
+                rest = [into(song, 1 << 20)]
+                while len(rest[-1]) > 0:
+                    rest.append(into(song, 1 << 20))
+                return seen, np.concatenate(rest)
+
+        def by_blocks(k, action):
+            with mgm.Song(DALI) as song:
+                it = song.blocks(1024)
+                head = [next(it) for _ in range(k)]
+                seen = action(song)
+                rest = np.concatenate([song.render(333)] + list(it))
+                return seen, rest
+
+        def by_render(k, action):
+            with mgm.Song(DALI) as song:
+                for _ in range(k):
+                    song.render(1024)
+                seen = action(song)
+                rest = [song.render(1024)]
+                while len(rest[-1]) > 0:
+                    rest.append(song.render(1024))
+                return seen, np.concatenate(rest)
+
+        cases = [
+            ("state", lambda s: s.state),
+            ("mute", lambda s: s.mute(1)),
+            ("repeat", lambda s: setattr(s, "repeat", 1)),
+            ("seek", lambda s: s.seek(3.5)),
+            ("nothing", lambda s: None),
+        ]
+        for k in (1, 5, 17, 64, 70):
+            for name, action in cases:
+                seen_exact, rest_exact = exact(k, action)
+                for way in (by_blocks, by_render):
+                    with self.subTest(name, pieces=k, way=way.__name__):
+                        seen, rest = way(k, action)
+                        self.assertEqual(seen, seen_exact)
+                        self.assertEqual(rest.shape, rest_exact.shape)
+                        self.assertTrue(np.array_equal(rest, rest_exact))
+
+
+def read_xm_patterns(data):
+    """The cells of every stored pattern, read from the file as the XM format
+    document describes it: (rows, channels, 5) arrays."""
+    header_size, = struct.unpack_from("<I", data, 60)
+    channels, patterns = struct.unpack_from("<HH", data, 68)
+    at = 60 + header_size
+    out = []
+    for _ in range(patterns):
+        length, = struct.unpack_from("<I", data, at)
+        rows, packed = struct.unpack_from("<HH", data, at + 5)
+        cells = np.zeros((rows, channels, 5), np.uint8)
+        pos, end, i = at + length, at + length + packed, 0
+        while pos < end and i < rows * channels:
+            first = data[pos]
+            if first & 0x80:
+                pos += 1
+                for bit in range(5):
+                    if first & (1 << bit):
+                        cells[i // channels, i % channels, bit] = data[pos]
+                        pos += 1
+            else:
+                cells[i // channels, i % channels] = list(data[pos:pos + 5])
+                pos += 5
+            i += 1
+        out.append(cells)
+        at += length + packed
+    return out
+
+
+class Contents(unittest.TestCase):
+    def test_patterns_and_cells_are_the_files(self):
+        for module in (WALK, DALI):
+            expected = read_xm_patterns(module.read_bytes())
+            with self.subTest(module.name), mgm.Song(module) as song:
+                patterns = song.patterns
+                self.assertEqual(len(patterns), song.info["patterns"])
+                for p, cells in enumerate(expected):
+                    got = patterns[p]
+                    self.assertEqual((got.index, got.rows, got.stored), (p, cells.shape[0], True))
+                    self.assertEqual(got.cells.shape, cells.shape[:2])
+                    self.assertEqual(got.cells.dtype, mgm.CELL_DTYPE)
+                    as_bytes = np.stack([got.cells[f] for f in mgm.CELL_DTYPE.names], axis=-1)
+                    self.assertTrue(np.array_equal(as_bytes, cells), f"pattern {p}")
+                self.assertTrue(np.array_equal(song.pattern(1).cells, patterns[1].cells))
+                for bad, kind in ((-1, IndexError), (len(patterns), IndexError), ("0", TypeError)):
+                    with self.assertRaises(kind):
+                        song.pattern(bad)
+
+    def test_instruments_and_samples_are_what_xm_info_reads(self):
+        if not XM_INFO:
+            raise unittest.SkipTest("MG_XM_INFO is not set")
+        for module in (WALK, DALI):
+            told = json.loads(subprocess.run([XM_INFO, "--json", str(module)], check=True,
+                                             capture_output=True, text=True).stdout)
+            with self.subTest(module.name), mgm.Song(module) as song:
+                instruments = song.instruments
+                self.assertEqual(len(instruments), song.info["instruments"])
+                self.assertEqual(len(song.samples), song.info["samples"])
+                by_number = {i.index + 1: i for i in instruments}
+                for entry in told["instruments"]:
+                    got = by_number[entry["number"]]
+                    self.assertEqual(got.name, entry["name"])
+                    self.assertEqual(got.fadeout, entry["fadeout"])
+                    self.assertEqual(got.volume_envelope.on, entry["volume_envelope"]["on"])
+                    self.assertEqual([list(p) for p in got.volume_envelope.points],
+                                     [list(p) for p in entry["volume_envelope"]["points"]])
+                    self.assertEqual(len(got.samples), len(entry["samples"]))
+                    for sample, e in zip(got.samples, entry["samples"]):
+                        self.assertEqual((sample.length, sample.loop_start, sample.loop_length, sample.bits,
+                                          sample.volume, sample.finetune, sample.panning, sample.relative_note),
+                                         (e["length"], e["loop_start"], e["loop_length"], e["bits"], e["volume"],
+                                          e["finetune"], e["panning"], e["relative_note"]))
+                    self.assertEqual(len(got.keymap), 96)
+
+
+class Quiet(unittest.TestCase):
+    def test_an_unknown_kernel_choice_is_ignored_without_a_word(self):
+        # The choice is read once per process: a process of its own.
+        code = ("import molten_glass_music as m, numpy as np, sys\n"
+                f"s = m.Song({str(WALK)!r})\n"
+                "sys.stdout.buffer.write(s.render().tobytes())")
+        # The package under test, whichever it is (this tree's or the wheel's).
+        env = dict(os.environ, MG_MIX_KERNELS="neon", PYTHONPATH=str(pathlib.Path(mgm.__file__).parents[1]))
+        done = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True,
+                              cwd=tempfile.gettempdir(), check=True)
+        self.assertEqual(done.stderr, b"")
+        with mgm.Song(WALK) as song:
+            self.assertEqual(done.stdout, song.render().tobytes())
+
+
+class RecordLayout(unittest.TestCase):
+    def test_the_ctypes_records_are_the_c_ones(self):
+        # A record smaller than the C one would let the library write past it.
+        if not RECORD_LAYOUT:
+            raise unittest.SkipTest("MG_RECORD_LAYOUT is not set")
+        from molten_glass_music import _library
+        layout = json.loads(subprocess.run([RECORD_LAYOUT], check=True, capture_output=True, text=True).stdout)
+        self.assertEqual(set(layout), set(_library.RECORDS))
+        for name, c in layout.items():
+            record = _library.RECORDS[name]
+            with self.subTest(name):
+                self.assertEqual(ctypes.sizeof(record), c["size"])
+                fields = {f[0].rstrip("_"): getattr(record, f[0]).offset for f in record._fields_}
+                self.assertEqual(fields, c["fields"])
 
 
 if __name__ == "__main__":

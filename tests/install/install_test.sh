@@ -34,14 +34,27 @@ for f in $libdir/libmolten-glass-music.so.1 $libdir/libmolten-glass-music.a incl
 done
 soname=$(objdump -p "$prefix/$libdir/libmolten-glass-music.so" | awk '/SONAME/ {print $2}')
 [ "$soname" = libmolten-glass-music.so.1 ] || bad "soname is '$soname'"
-# Only the decoding interface and the host operations leave the shared
-# library, which needs neither SDL2 nor the C library's pow.
-extra=$(nm -D --defined-only "$prefix/$libdir/libmolten-glass-music.so" | awk '{print $3}' |
-        grep -vxE 'mgm_[a-z0-9_]+|StartMusic|StopMusic|PauseMusic|ResumeMusic|SetMusicVolume|JumpToOrder|GetMusic[A-Za-z]+' || true)
-[ -z "$extra" ] || bad "the shared library exports more than the player: $extra"
-if nm -D --undefined-only "$prefix/$libdir/libmolten-glass-music.so" | grep -qE ' (pow|exp|exp2|sin|cos|SDL_[A-Za-z]+)(@|$)'; then
-  bad "the shared library takes pow, exp, sin, cos or SDL from outside"
+# Only mgm_* names leave the shared library (the decoding interface and the
+# host operations, mgm_player_*), each with the symbol version MGM_1; it
+# needs neither SDL2 nor the C library's pow.
+so=$prefix/$libdir/libmolten-glass-music.so
+extra=$(nm -D --defined-only "$so" | awk '{print $3}' | grep -vxE 'mgm_[a-z0-9_]+(@@MGM_1)?|MGM_1' || true)
+[ -z "$extra" ] || bad "the shared library exports more than mgm_* names: $extra"
+unversioned=$(objdump -T "$so" | awk '$0 !~ /\*UND\*/ && / D[FO] / && $0 !~ / MGM_1 / {print $NF}' || true)
+[ -z "$unversioned" ] || bad "exported without the symbol version MGM_1: $unversioned"
+versions=$(readelf -V "$so")
+grep -A3 'Version definition section' <<<"$versions" | grep -q 'Name: MGM_1' ||
+  bad "readelf -V shows no version definition MGM_1"
+echo "   $(nm -D --defined-only "$so" | grep -c ' T mgm_') calls exported, all mgm_*@@MGM_1"
+if nm -D --undefined-only "$so" | grep -qE ' (pow|exp|exp2|sin|cos|floor|fmod|SDL_[A-Za-z]+)(@|$)'; then
+  bad "the shared library takes pow, exp, sin, cos, floor, fmod or SDL from outside"
 fi
+# The static library defines no global name but the mgm_* calls: no libm
+# function, no platform helper, no host operation under its short name.
+archive=$prefix/$libdir/libmolten-glass-music.a
+extra=$(nm -g --defined-only "$archive" | awk 'NF == 3 {print $3}' | grep -vxE 'mgm_[a-z0-9_]+' || true)
+[ -z "$extra" ] || bad "the static library defines more than mgm_* names: $(echo $extra | c++filt)"
+echo "   the static library defines $(nm -g --defined-only "$archive" | grep -c ' T mgm_') global names, all mgm_*"
 for program in molten-glass molten-glass-capture xm-render xm-play xm-info; do
   page=$prefix/share/man/man1/$program.1.gz
   if [ -e "$page" ]; then
@@ -103,11 +116,51 @@ step "pkg-config, decoding only, shared library"
 cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$scratch/decode-shared" "$src/decode.c" \
    $(pkg-config --cflags --libs molten-glass-music) -lm &&
   decode decode-shared "$scratch/decode-shared" LD_LIBRARY_PATH="$prefix/$libdir" || bad "decode shared build"
+# The library is quiet: a kernel choice it cannot run is ignored, the same
+# bytes and not a word on standard error (the decode program itself writes
+# its summary to standard output).
+if env LD_LIBRARY_PATH="$prefix/$libdir" MG_MIX_KERNELS=neon "$scratch/decode-shared" "$module" "$scratch/quiet.raw" \
+     >/dev/null 2>"$scratch/quiet.err"; then
+  [ ! -s "$scratch/quiet.err" ] || bad "the library wrote to standard error: $(head -c 200 "$scratch/quiet.err")"
+  cmp -s "$scratch/quiet.raw" "$scratch/decode-shared.raw" || bad "MG_MIX_KERNELS=neon changed the bytes"
+else
+  bad "decode with MG_MIX_KERNELS=neon"
+fi
 step "pkg-config --static, decoding only"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -pedantic -Werror -o "$scratch/decode-static" "$src/decode.c" $(pkg-config --cflags molten-glass-music) \
    $(pkg-config --static --libs molten-glass-music | sed 's/-lmolten-glass-music/-l:libmolten-glass-music.a/') -lm &&
   decode decode-static "$scratch/decode-static" || bad "decode static build"
+# The program's floor and fabs are the C library's, not the player's own.
+symbols=$(nm "$scratch/decode-static" 2>/dev/null)
+grep -qE ' U floor(@|$)' <<<"$symbols" || bad "decode-static does not take floor from the C library"
+
+# The installed headers as C99 and C++11 (compiled only): the player's
+# header with its short names as macros, and without them.
+step "the installed headers in C99 and C++11"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -pedantic -Werror -c -o "$scratch/header-c99.o" tests/music/player_header_check_installed.c \
+   $(pkg-config --cflags molten-glass-music) || bad "mgm.h and music/player.h in C99"
+# shellcheck disable=SC2046
+c++ -std=c++11 -Wall -Wextra -pedantic -Werror -c -o "$scratch/header-cpp11.o" tests/music/header_check_cpp11.cpp \
+   $(pkg-config --cflags molten-glass-music) || bad "mgm.h and music/player.h in C++11"
+
+# A C++11 program with its own CreateLock, StartThread, ReadFileAt,
+# AllocatePages, pow, exp2, sin and floor links with either library, and
+# each side calls its own.
+step "a C++11 program with names of the player's internals, shared and static"
+own() {  # own NAME LIBS...
+  local name=$1
+  shift
+  # shellcheck disable=SC2046
+  c++ -std=c++11 -Wall -Wextra -pedantic -Werror -fno-builtin -o "$scratch/$name" "$src/own_names.cpp" \
+      $(pkg-config --cflags molten-glass-music) "$@" && decode "$name" "$scratch/$name" LD_LIBRARY_PATH="$prefix/$libdir"
+}
+# shellcheck disable=SC2046
+own own-shared $(pkg-config --libs molten-glass-music) || bad "own names, shared library"
+# shellcheck disable=SC2046
+own own-static $(pkg-config --static --libs molten-glass-music | sed 's/-lmolten-glass-music/-l:libmolten-glass-music.a/') ||
+  bad "own names, static library"
 
 # A C-only CMake project: the shared library without SDL2's pkg-config
 # file, then the static library (which brings SDL2, threads, the C++
@@ -168,15 +221,23 @@ if [ -n "$dist" ]; then
   # The library loads SDL2 only to play (dlopen): no dependency of its own.
   dpkg-deb --ctrl-tarfile "$dist/${lib}_${version}_$arch.deb" | tar -xO ./triggers 2>/dev/null |
     grep -qx 'activate-noawait ldconfig' || bad "$lib activates no ldconfig trigger"
+  # A program built against this version runs with it or any later 1.x.
   dpkg-deb --ctrl-tarfile "$dist/${lib}_${version}_$arch.deb" | tar -xO ./shlibs 2>/dev/null |
-    grep -qx "libmolten-glass-music 1 $lib (= $version)" || bad "$lib has no shlibs entry"
+    grep -qx "libmolten-glass-music 1 $lib (>= $version)" || bad "$lib has no shlibs entry asking for >= $version"
+  [[ $(dpkg-deb -f "$dist/${lib}_${version}_$arch.deb" Recommends) == *libsdl2* ]] || bad "$lib does not recommend SDL2"
+  dpkg-deb -f "$dist/${lib}_${version}_$arch.deb" Description | grep -q 'decoding interface (mgm.h)' ||
+    bad "$lib's description does not name the decoding interface"
   for f in '/include/molten-glass-music/music/player\.h$' '/libmolten-glass-music\.a$' '/libmolten-glass-music\.so$' \
-           '/pkgconfig/molten-glass-music\.pc$' '/cmake/MoltenGlassMusic/MoltenGlassMusicConfig\.cmake$'; do
+           '/pkgconfig/molten-glass-music\.pc$' '/cmake/MoltenGlassMusic/MoltenGlassMusicConfig\.cmake$' \
+           "^/usr/share/doc/$dev/mgm\.md$" '^/usr/share/man/man3/mgm\.3\.gz$' \
+           "^/usr/share/doc/$dev/examples/render_wav\.c$" "^/usr/share/doc/$dev/examples/sdl_play\.c$" \
+           "^/usr/share/doc/$dev/examples/pattern_print\.c$"; do
     has $dev "$f"
   done
   lacks $dev '\.so\.1|/bin/'
-  depends $dev "$lib (= $version)"
-  depends $dev libsdl2-dev
+  # The library of the same version and pkg-config, nothing else.
+  dev_depends=$(dpkg-deb -f "$dist/${dev}_${version}_$arch.deb" Depends)
+  [ "$dev_depends" = "$lib (= $version), pkg-config" ] || bad "$dev depends on '$dev_depends'"
   for program in molten-glass molten-glass-capture xm-render xm-play xm-info; do
     has $programs "^/usr/bin/$program$"
     has $programs "^/usr/share/man/man1/$program\.1\.gz$"
@@ -261,8 +322,21 @@ if [ -n "$dist" ]; then
     where=$(cd "$scratch" && env -u MOLTEN_GLASS_MUSIC_LIBRARY PYTHONPATH="$scratch/site" \
             /usr/bin/python3 -c 'import molten_glass_music as m; print(m.library_path())') || bad "import from the wheel"
     [[ $where == "$scratch/site/"* ]] || bad "the wheel's package loads '$where', not its own library"
+    # Tagged for the oldest glibc it runs on: the newest glibc symbol
+    # version its library asks for.
+    bundled=$scratch/site/molten_glass_music/libmolten-glass-music.so.1
+    glibc=$(objdump -T "$bundled" | grep -oE 'GLIBC_[0-9]+\.[0-9]+' | sed 's/GLIBC_//' | sort -V | tail -n 1)
+    tag=manylinux_${glibc%%.*}_${glibc#*.}_$(uname -m)
+    [[ $(basename "$wheel") == *"-py3-none-$tag.whl" ]] || bad "the wheel $(basename "$wheel") is not tagged $tag"
+    echo "   tagged $tag: its library asks for glibc $glibc at most"
+    [ -f "$scratch/site/molten_glass_music/py.typed" ] || bad "the wheel has no py.typed"
+    # The records of the installed mgm.h, for the package's ctypes records.
+    # shellcheck disable=SC2046
+    cc -std=c99 -pedantic -Wall -Wextra -Werror -o "$scratch/record-layout" tests/python/record_layout.c \
+       $(pkg-config --cflags molten-glass-music) || bad "record_layout.c against the installed mgm.h"
     (cd "$scratch" && env -u MOLTEN_GLASS_MUSIC_LIBRARY MG_INSTALLED_PACKAGE=1 PYTHONPATH="$scratch/site" \
-       MG_XM_RENDER="$prefix/bin/xm-render" /usr/bin/python3 "$OLDPWD/python/tests/test_song.py") \
+       MG_XM_RENDER="$prefix/bin/xm-render" MG_XM_INFO="$prefix/bin/xm-info" MG_RECORD_LAYOUT="$scratch/record-layout" \
+       /usr/bin/python3 "$OLDPWD/python/tests/test_song.py") \
        >"$scratch/wheel.log" 2>&1 || { cat "$scratch/wheel.log"; bad "the Python tests against the wheel"; }
     tail -n 1 "$scratch/wheel.log" | sed 's/^/   /'
   fi

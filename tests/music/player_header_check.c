@@ -1,4 +1,6 @@
-/* The player's header is plain C. */
+/* The player's header is C99, warning-free at -Wall -Wextra -pedantic, in
+   both of its forms: the tree's own names (StartMusic ...) as functions,
+   and the installed library's, where they are macros for mgm_player_*. */
 #include "music/player.h"
 
 int PlayerHeaderIsPlainC(void) {

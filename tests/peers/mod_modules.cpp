@@ -297,7 +297,8 @@ ModModule PitchModule() {
 std::vector<PeerModule> ModModules() {
   using C = PeerCheck;
   return {
-      ModPeerModule("mod-pitch", C::FollowPeersPitch, PitchModule()),
+      ModPeerModule("mod-pitch", C::FollowPeers, PitchModule()),
+      ModPeerModule("mod-pitch-over-time", C::PitchFollowsPeers, PitchModule()),
       ModPeerModule("mod-volume", C::FollowPeers, VolumeModule()),
       ModPeerModule("mod-portamento", C::FollowPeers, PortamentoModule()),
       ModPeerModule("mod-tone-portamento", C::FollowPeers, TonePortamentoModule()),

@@ -21,8 +21,8 @@ Checks:
                       peer's in 90 % of the windows. For modules that sound
                       one note at a time.
   peers-pitch         "peers" and "pitch" both.
-  peers-agreement     as "peers" for a real module the peers themselves play
-                      apart: the loudness needs to correlate only as well
+  peers-agreement     as "peers" for a real module the peers play differently
+                      themselves: the loudness needs to correlate only as well
                       as the peers correlate with each other (less a margin of
                       0.03), when that is below 0.98.
   left-follows-right  for self-checking modules that play the same music on a
@@ -251,13 +251,15 @@ def check_module(xm_render, cache, versions, module, check):
     if check == "peers":
         length_ok = any(abs(ours["seconds"] - f["seconds"]) <= LENGTH_TOLERANCE for f in peers.values())
         correlations = {p: correlation(ours["both"], f["both"]) for p, f in peers.items()}
+        # A real module the peers themselves play apart needs to follow one
+        # of them only as well as they follow each other (less a margin).
         wanted = MIN_CORRELATION
         if agreement and len(peers) == 2:
             first, second = peers.values()
             wanted = min(MIN_CORRELATION, correlation(first["both"], second["both"]) - AGREEMENT_MARGIN)
         loudness_ok = any(c >= wanted for c in correlations.values())
         shown = " ".join(f"{p} {c:.3f}" for p, c in correlations.items())
-        if agreement and wanted < MIN_CORRELATION:
+        if wanted < MIN_CORRELATION:
             shown += f" (peers with each other {wanted + AGREEMENT_MARGIN:.3f})"
         pitch_ok, pitch_shown = True, ""
         if with_pitch:
@@ -270,10 +272,8 @@ def check_module(xm_render, cache, versions, module, check):
             why.append(f"length off by more than {LENGTH_TOLERANCE} s from every peer")
         if not loudness_ok:
             why.append(f"loudness correlates below {wanted:.3f} with every peer")
-        if not pitch_ok:
-            why.append(f"pitch agrees in fewer than {MIN_PITCH_AGREEMENT:.0%} of the windows with every peer")
         line = (f"{'ok  ' if passed else 'FAIL'} {name}: ours {ours['seconds']:.2f} s, {lengths}; "
-                f"loudness correlation {shown}{pitch_shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
+                f"loudness correlation {shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
         return passed, line
     if check == "pitch":
         length_ok = any(abs(ours["seconds"] - f["seconds"]) <= LENGTH_TOLERANCE for f in peers.values())

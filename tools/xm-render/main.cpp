@@ -17,6 +17,7 @@
 
 #include "base/command_line.h"
 #include "tools/common/interrupt.h"
+#include "tools/common/mix_kernels_note.h"
 #include "tools/common/module_input.h"
 #include "tools/xm-render/options.h"
 #include "tools/xm-render/render_run.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   CatchInterruptions("xm-render");
   RenderOptions o;
   if (int code = ParseRenderOptions(argc, argv, &o); code >= 0) return code;
+  NoteIgnoredMixKernels();
   const std::string inputName = o.input == "-" ? "standard input" : o.input;
 
   const ModuleInput input = OpenModuleInput(o.input);

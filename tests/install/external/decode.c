@@ -49,7 +49,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   mgm_info info;
+  memset(&info, 0xA5, sizeof info);
   check(mgm_get_info(song, &info) == MGM_OK && info.channels > 0 && info.sample_rate == 48000, "info");
+  /* The header's version is the library's; the reserved space comes back zero. */
+  check(MGM_VERSION == mgm_version() && MGM_VERSION_MAJOR == 1, "MGM_VERSION is mgm_version()");
+  {
+    size_t i;
+    int zero = 1;
+    for (i = 0; i < sizeof info.reserved; ++i) zero = zero && ((const unsigned char*)info.reserved)[i] == 0;
+    check(zero, "mgm_info's reserved space is zero");
+  }
   FILE* out = fopen(argv[2], "wb");
   check(out != NULL, "the output file");
   size_t frames48 = render_all(song, out);
