@@ -64,7 +64,7 @@ void BM_MixVoicesModule(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBlockFrames);
   StopMusic();
 }
-BENCHMARK(BM_MixVoicesModule)->DenseRange(0, 2);
+BENCHMARK(BM_MixVoicesModule)->DenseRange(0, 3);
 
 void BM_MixVoicesSynthetic(benchmark::State& state) {
   if (!UseKernels(state)) return;
@@ -115,7 +115,7 @@ void BM_MixVoicesSynthetic(benchmark::State& state) {
   PlayerSong().numChannels = savedChannels;
   std::free(sample);
 }
-// Kernels, loop type, steady volumes.
-BENCHMARK(BM_MixVoicesSynthetic)->ArgsProduct({{0, 1, 2}, {1, 2}, {0}})->ArgsProduct({{0, 1, 2}, {1}, {1}});
+// Kernels (scalar, portable, sse2, avx2), loop type, steady volumes.
+BENCHMARK(BM_MixVoicesSynthetic)->ArgsProduct({{0, 3, 1, 2}, {1, 2}, {0}})->ArgsProduct({{0, 3, 1, 2}, {1}, {1}});
 
 }  // namespace

@@ -2,16 +2,18 @@
 """Writes an XM module in which CHANNELS voices play at once for about SECONDS
 seconds, for measuring the mixer's cost per voice: every channel starts a
 note of one looped 16-bit sample on the first row (each at its own pitch and
-panning) and holds it; the rest of the song is empty rows.
+panning) and holds it; the rest of the song is empty rows. VOLUME (0 ... 64,
+default 12) is every note's volume: at 64 many voices reach the bound of
+the mix's sums (loud).
 
-  voices_module.py CHANNELS SECONDS OUT.xm
+  voices_module.py CHANNELS SECONDS OUT.xm [VOLUME]
 """
 import math
 import struct
 import sys
 
 
-def module(channels, seconds):
+def module(channels, seconds, volume=12):
     # Speed 6 at 125 BPM: a row is 0.12 s, a pattern of 64 rows 7.68 s.
     orders = max(1, round(seconds / 7.68))
     header = b"Extended Module: " + b"voices".ljust(20, b"\0") + b"\x1a" + b"bench".ljust(20, b"\0")
@@ -29,7 +31,7 @@ def module(channels, seconds):
             if row == 0:
                 note = 37 + (c * 7) % 36            # C-3 ... three octaves
                 pan = (c * 97) % 256
-                first.append(bytes([note, 1, 0x10 + 12, 0x08, pan]))
+                first.append(bytes([note, 1, 0x10 + volume, 0x08, pan]))
             else:
                 first.append(b"\x80")
     rest = [b"\x80"] * (64 * channels)
@@ -50,7 +52,10 @@ def module(channels, seconds):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5):
         sys.exit(__doc__)
+    volume = int(sys.argv[4]) if len(sys.argv) == 5 else 12
+    if not 0 <= volume <= 64:
+        sys.exit("voices_module.py: VOLUME is 0 ... 64")
     with open(sys.argv[3], "wb") as out:
-        out.write(module(int(sys.argv[1]), float(sys.argv[2])))
+        out.write(module(int(sys.argv[1]), float(sys.argv[2]), volume))

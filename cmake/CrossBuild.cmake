@@ -41,3 +41,15 @@ function(mg_lz4_from_debian_source)
   target_include_directories(lz4 SYSTEM PUBLIC "${dir}/lib")
   target_compile_options(lz4 PRIVATE -w)
 endfunction()
+
+# The static library `libdeflate` (its compressor, checksums and zlib
+# wrapper) from Debian's source of the version the Linux build links.
+function(mg_libdeflate_from_debian_source)
+  mg_debian_installed_version(libdeflate-dev version)
+  mg_debian_source(libdeflate "${version}" dir)
+  add_library(libdeflate STATIC ${dir}/lib/deflate_compress.c ${dir}/lib/zlib_compress.c
+                                ${dir}/lib/adler32.c ${dir}/lib/crc32.c ${dir}/lib/utils.c
+                                ${dir}/lib/x86/cpu_features.c)
+  target_include_directories(libdeflate SYSTEM PUBLIC "${dir}")
+  target_compile_options(libdeflate PRIVATE -w)
+endfunction()

@@ -15,6 +15,7 @@
 #define MG_BLUR_SSE2 1
 #endif
 
+#include "gfx/box_blur_avx2.h"
 #include "gfx/draw.h"
 #include "gfx/draw_reference.h"
 
@@ -192,9 +193,34 @@ void BlurColumns8(const BlurArea& a, ptrdiff_t column, uint32_t* out) {
 }
 #endif
 
+#if defined(MG_DRAW_AVX2)
+constexpr BlurDivisors MakeBlurDivisors() {
+  BlurDivisors d{};
+  for (uint32_t n = 2; n <= kMaxTaps; ++n) {
+    d.multiplier[n] = static_cast<uint16_t>(kReciprocals.of[n].multiplier);
+    d.shift[n] = static_cast<uint8_t>(kReciprocals.of[n].shift);
+  }
+  return d;
+}
+constexpr BlurDivisors kBlurDivisors = MakeBlurDivisors();
+#endif
+
 // Vertical pass: every pixel of the area, from the 21 rows around it.
 void BlurVertically(const BlurArea& a, uint32_t* out) {
   ptrdiff_t c = 0;
+#if defined(MG_DRAW_AVX2)
+  // Sixteen columns at a time where the processor has AVX2, the last group
+  // overlapping the one before as below.
+  if (a.cols >= 16 && WideDrawing()) {
+    for (;; c += 16) {
+      if (c + 16 > a.cols) c = a.cols - 16;
+      BlurColumns16Avx2(a.pixels, a.width, a.height, a.x0 + c, a.y0, a.rows, kBlurDivisors, out + c,
+                        a.cols);
+      if (c + 16 == a.cols) break;
+    }
+    return;
+  }
+#endif
 #if defined(MG_BLUR_SSE2)
   // Eight columns at a time; the last group may overlap the one before
   // (it computes the same words again).

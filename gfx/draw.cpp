@@ -1,11 +1,13 @@
 // DrawBall, FillRectBlend, FadeLayer and OverlayLayer, a run of words at a
 // time: the clipping finds each row's run once, then the run is worked four
 // words per step with SSE2 (and word by word on other targets and for the
-// last words). The arithmetic is the one of draw_reference.cpp, operation
+// last words); eight at a time with AVX2 first where the processor has it
+// (draw_avx2.cpp). The arithmetic is the one of draw_reference.cpp, operation
 // for operation: the same float operations in the same order, never fused,
 // so every byte is the same. Every index lies on the surface.
 #include "gfx/draw.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #endif
 
 #include "base/float_math.h"
+#include "gfx/draw_avx2.h"
 
 namespace {
 
@@ -65,6 +68,21 @@ void StoreTail(uint32_t* words, ptrdiff_t n, __m128i value) {
 }
 #endif
 
+#if defined(MG_DRAW_AVX2)
+// 1: eight words at a time (AVX2), 0: four; -1: not chosen yet (the
+// widest the processor runs).
+std::atomic<int8_t> gWideDrawing{-1};
+
+bool WideDrawingChosen() {
+  int8_t wide = gWideDrawing.load(std::memory_order_relaxed);
+  if (wide < 0) {
+    wide = DrawAvx2Available() ? 1 : 0;
+    gWideDrawing.store(wide, std::memory_order_relaxed);
+  }
+  return wide != 0;
+}
+#endif
+
 // ---- DrawBall ---------------------------------------------------------------
 
 struct BallShade {
@@ -97,7 +115,8 @@ uint32_t ShadeBallPixel(const BallShade& ball, float w, uint32_t old) {
 
 // The weights of every offset of the small radii, computed once: row |dy|
 // of radius r holds dx = -r ... r and three words of padding, so four
-// lanes can always be read.
+// lanes can always be read (eight: the next row's words, and eight more at
+// the end).
 constexpr int32_t kTabledRadius = 24;
 
 constexpr size_t BallTableStride(int32_t r) { return static_cast<size_t>(2 * r + 4); }
@@ -108,7 +127,8 @@ constexpr size_t BallTableStart(int32_t r) {
   return start;
 }
 
-float gBallWeights[BallTableStart(kTabledRadius + 1)];
+// Eight words past the last row: the eight-lane runs read eight weights.
+float gBallWeights[BallTableStart(kTabledRadius + 1) + 8];
 // Per radius and |dy| the largest |dx| of the disc's run, or -1 for none.
 int32_t gBallRuns[kTabledRadius + 1][kTabledRadius + 1];
 bool gBallWeightsReady = false;
@@ -220,6 +240,12 @@ void ShadeBallRun(const BallShade& ball, [[maybe_unused]] const void* lanes, int
       return weights != nullptr ? _mm_loadu_ps(weights + at)
                                 : BallWeights4(ball.radius, static_cast<int32_t>(at), dySquared);
     };
+#if defined(MG_DRAW_AVX2)
+    if (WideDrawingChosen()) {
+      dx = ShadeBallRunAvx2(ball.channels, ball.radius, weights, row, wordsFromRow, x, dx, end, dy);
+      if (dx == end) return;
+    }
+#endif
     for (; dx + 4 <= end; dx += 4) {
       __m128i* at = reinterpret_cast<__m128i*>(row + (x + dx));
       _mm_storeu_si128(at, ShadeBallPixels4(shade, weights4(dx), _mm_loadu_si128(at)));
@@ -283,6 +309,9 @@ struct RowBlend {
 
 void BlendRun(const RowBlend& blend, uint32_t* pixels, ptrdiff_t count) {
   ptrdiff_t i = 0;
+#if defined(MG_DRAW_AVX2)
+  if (WideDrawingChosen()) i = BlendRunAvx2(blend.weighted, blend.keep, pixels, count);
+#endif
 #if defined(MG_DRAW_SSE2)
   const __m128 keep = _mm_set1_ps(blend.keep);
   const __m128 half = _mm_set1_ps(0.5f);
@@ -331,7 +360,23 @@ void FillRun(uint32_t* pixels, ptrdiff_t count, uint32_t word) {
 
 void PrepareDrawing() {
   if (!gBallWeightsReady) FillBallWeights();
+#if defined(MG_DRAW_AVX2)
+  WideDrawingChosen();
+#endif
 }
+
+#if defined(MG_DRAW_AVX2)
+bool SetWideDrawing(bool wide) {
+  if (wide && !DrawAvx2Available()) return false;
+  gWideDrawing.store(wide ? 1 : 0, std::memory_order_relaxed);
+  return true;
+}
+
+bool WideDrawing() { return WideDrawingChosen(); }
+#else
+bool SetWideDrawing(bool wide) { return !wide; }
+bool WideDrawing() { return false; }
+#endif
 
 void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour) {
   const ptrdiff_t words = WordCount(target);
@@ -446,6 +491,9 @@ __m128i FadeWords4(__m128i word, __m128 factor) {
 
 void FadeWords(uint32_t* pixels, ptrdiff_t words, float factor) {
   ptrdiff_t i = 0;
+#if defined(MG_DRAW_AVX2)
+  if (WideDrawingChosen()) i = FadeWordsAvx2(pixels, words, factor);
+#endif
 #if defined(MG_DRAW_SSE2)
   const __m128 f = _mm_set1_ps(factor);
   for (; i + 4 <= words; i += 4) {
@@ -473,6 +521,9 @@ void OverlayAndFadeLayer(Surface* target, Surface* layer, float factor) {
   uint32_t* from = layer->pixels;
   uint32_t* to = target->pixels;
   ptrdiff_t i = 0;
+#if defined(MG_DRAW_AVX2)
+  if (WideDrawingChosen()) i = OverlayAndFadeAvx2(to, from, shared, factor);
+#endif
 #if defined(MG_DRAW_SSE2)
   const __m128 f = _mm_set1_ps(factor);
   for (; i + 4 <= shared; i += 4) {
@@ -512,6 +563,9 @@ void OverlayLayer(Surface* target, const Surface* layer) {
   const uint32_t* from = layer->pixels;
   uint32_t* to = target->pixels;
   ptrdiff_t i = 0;
+#if defined(MG_DRAW_AVX2)
+  if (WideDrawingChosen()) i = OverlayAvx2(to, from, words);
+#endif
 #if defined(MG_DRAW_SSE2)
   for (; i + 4 <= words; i += 4) {
     const __m128i word = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));

@@ -16,6 +16,12 @@ struct Rect {
 // Fills the tables the primitives keep (done by the first DrawBall
 // otherwise), so that the frames find them ready.
 void PrepareDrawing();
+// Whether DrawBall and FillRectBlend work eight words at a time (AVX2, the
+// default on x86-64 processors that have it) or four: the same pixels
+// either way. SetWideDrawing(true) is refused (false) where there are no
+// eight-word runs.
+bool SetWideDrawing(bool wide);
+bool WideDrawing();
 // Shaded disc of the points dx^2 + dy^2 < r^2 around (x, y), clipped; the
 // alpha byte of the colour is ignored and written as 0.
 void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour);

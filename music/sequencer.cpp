@@ -10,6 +10,7 @@
 #include "music/effect_commands.h"
 #include "music/envelopes.h"
 #include "music/format_rules.h"
+#include "music/pitch_table.h"
 #include "music/song.h"
 #include "music/song_passes.h"
 
@@ -90,11 +91,7 @@ uint32_t ChannelFrequency(const Song& song, const Channel* channel) {
   int64_t q = static_cast<int64_t>(channel->period) + channel->periodDelta;
   if (q <= 0) return 40;
   if (!LinearTable(song)) return static_cast<uint32_t>(14317456 / q);
-  int64_t e = 4608 - static_cast<int64_t>(channel->period) + channel->periodDelta;
-  double frequency =
-      std::nearbyint(8363.0 * std::pow(2.0, static_cast<double>(e) * static_cast<double>(0.0013020834f)));
-  if (frequency >= 4294967295.0) return 0xFFFFFFFFu;
-  return static_cast<uint32_t>(frequency);
+  return LinearFrequency(4608 - static_cast<int64_t>(channel->period) + channel->periodDelta);
 }
 
 

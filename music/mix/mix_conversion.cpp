@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "music/mix/mix_conversion_avx2.h"
+#include "music/mix/mix_stretch_portable.h"
 #include "music/player_state.h"
 
 #if defined(__SSE2__)
@@ -101,8 +102,16 @@ ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count,
     return {wide.left + rest.left, wide.right + rest.right};
   }
 #endif
+#if defined(MG_MIX_PORTABLE)
+  if (kernels == MixKernels::kPortable && volume <= 0xFFFF) {
+    const uint32_t fours = count & ~3u;
+    const ConvertedLevels fast = ConvertFoursPortable(mix, out, fours, volume);
+    ConvertedLevels rest = ConvertMixStepByStep(mix + fours, out + fours, count - fours, volume);
+    return {fast.left + rest.left, fast.right + rest.right};
+  }
+#endif
 #if defined(__SSE2__)
-  if (kernels != MixKernels::kScalar && volume <= 0xFFFF) {
+  if (HandWrittenMixKernels(kernels) && volume <= 0xFFFF) {
     const uint32_t eights = count & ~7u;
     const ConvertedLevels fast = volume == 32768 ? ConvertEights<true>(mix, out, eights, volume)
                                                  : ConvertEights<false>(mix, out, eights, volume);

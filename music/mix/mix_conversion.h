@@ -17,7 +17,8 @@ struct ConvertedLevels {
 // Value by value as the conversion is stated: the reference.
 ConvertedLevels ConvertMixStepByStep(const int32_t* mix, int16_t* out, uint32_t count,
                                      uint32_t volume);
-// The same values and sums, eight at a time with SSE2 (sixteen with AVX2);
+// The same values and sums, eight at a time with SSE2 (sixteen with AVX2,
+// four in the portable vector types);
 // the kernels must be available; count even.
 ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume,
                                MixKernels kernels);

@@ -18,6 +18,12 @@ bool MixKernelsAvailable(MixKernels kernels) {
   switch (kernels) {
     case MixKernels::kScalar:
       return true;
+    case MixKernels::kPortable:
+#if defined(MG_MIX_PORTABLE)
+      return true;
+#else
+      return false;
+#endif
     case MixKernels::kSse2:
 #if defined(__SSE2__)
       return true;
@@ -37,6 +43,7 @@ bool MixKernelsAvailable(MixKernels kernels) {
 MixKernels WidestMixKernels() {
   if (MixKernelsAvailable(MixKernels::kAvx2)) return MixKernels::kAvx2;
   if (MixKernelsAvailable(MixKernels::kSse2)) return MixKernels::kSse2;
+  if (MixKernelsAvailable(MixKernels::kPortable)) return MixKernels::kPortable;
   return MixKernels::kScalar;
 }
 
@@ -44,6 +51,9 @@ const char* MixKernelsName(MixKernels kernels) {
   switch (kernels) {
     case MixKernels::kAvx2: return "avx2";
     case MixKernels::kSse2: return "sse2";
+#if defined(MG_MIX_PORTABLE)
+    case MixKernels::kPortable: return "portable";
+#endif
     default: return "scalar";
   }
 }
@@ -51,8 +61,7 @@ const char* MixKernelsName(MixKernels kernels) {
 bool ParseMixKernels(const char* value, MixKernels* chosen) {
   *chosen = WidestMixKernels();
   if (value == nullptr || *value == 0 || std::strcmp(value, "auto") == 0) return true;
-  static constexpr MixKernels kAll[] = {MixKernels::kScalar, MixKernels::kSse2, MixKernels::kAvx2};
-  for (MixKernels k : kAll) {
+  for (MixKernels k : kAllMixKernels) {
     if (std::strcmp(value, MixKernelsName(k)) == 0) {
       if (!MixKernelsAvailable(k)) return false;
       *chosen = k;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "music/mix/mix_stretch_avx2.h"
+#include "music/mix/mix_stretch_portable.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,11 +25,22 @@ inline int32_t AddSaturated(int32_t sum, int64_t value) {
 // P / 128 with negative values rounded like positive ones.
 inline int64_t ScaleVolume(int64_t p) { return ((p >> 6) + (p < 0 ? 1 : 0)) >> 1; }
 
-#if defined(__SSE2__)
-
 // Volumes whose magnitude stays within this keep every lane product below
 // 2^31: |s| < 6.3 x 2^20, so |s >> 15| <= 192 and 192 x 16384 x 256 < 2^31.
 constexpr int32_t kLaneVolumeLimit = 16384;
+
+// A volume going from `from` by `step` for `frames` frames moves in a
+// straight line: its ends decide its range.
+[[maybe_unused]] inline bool FitsLanes(int32_t from, int32_t step, uint32_t frames) {
+  const int64_t to = int64_t{from} + int64_t{step} * (frames > 0 ? frames - 1 : 0);
+  return from >= -kLaneVolumeLimit && from <= kLaneVolumeLimit && to >= -kLaneVolumeLimit &&
+         to <= kLaneVolumeLimit;
+}
+[[maybe_unused]] inline bool StaysNonNegative(int32_t from, int32_t step, uint32_t frames) {
+  return from >= 0 && int64_t{from} + int64_t{step} * (frames > 0 ? frames - 1 : 0) >= 0;
+}
+
+#if defined(__SSE2__)
 
 // s for four frames: `pairs` holds s0 (low half) and s1 (high half) of each,
 // `fractions` the positions' fractions. The product (s1 - s0) x (f >> 1),
@@ -187,17 +199,6 @@ void MixFoursWhole(MixStretch& st, int32_t* out, uint32_t frames) {
   st.position = p;
 }
 
-// A volume going from `from` by `step` for `frames` frames moves in a
-// straight line: its ends decide its range.
-inline bool FitsLanes(int32_t from, int32_t step, uint32_t frames) {
-  const int64_t to = int64_t{from} + int64_t{step} * (frames > 0 ? frames - 1 : 0);
-  return from >= -kLaneVolumeLimit && from <= kLaneVolumeLimit && to >= -kLaneVolumeLimit &&
-         to <= kLaneVolumeLimit;
-}
-inline bool StaysNonNegative(int32_t from, int32_t step, uint32_t frames) {
-  return from >= 0 && int64_t{from} + int64_t{step} * (frames > 0 ? frames - 1 : 0) >= 0;
-}
-
 using MixFoursKernel = void (*)(MixStretch&, int32_t*, uint32_t);
 
 // The kernel for a stretch's case.
@@ -269,6 +270,19 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames,
     frames -= eights;
   }
 #endif
+#if defined(MG_MIX_PORTABLE)
+  if (kernels == MixKernels::kPortable) {
+    const uint32_t fours = frames & ~3u;
+    if (fours > 0 && FitsLanes(st.left, st.stepLeft, fours) &&
+        FitsLanes(st.right, st.stepRight, fours)) {
+      MixFoursPortable(st, out, fours, ramp, cannotWrap);
+      out += 2 * fours;
+      frames -= fours;
+    }
+    MixStretchStepByStep(st, out, frames);
+    return;
+  }
+#endif
 #if defined(__SSE2__)
   const uint32_t fours = frames & ~3u;
   if (kernels != MixKernels::kScalar && fours > 0 && FitsLanes(st.left, st.stepLeft, fours) &&
@@ -286,6 +300,12 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames,
 uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, [[maybe_unused]] MixKernels kernels) {
   uint32_t held = 0;
   uint32_t i = 0;
+#if defined(MG_MIX_PORTABLE)
+  if (kernels == MixKernels::kPortable) {
+    i = count & ~3u;
+    held = MagnitudeBoundPortable(mix, i);
+  }
+#endif
 #if defined(MG_MIX_AVX2)
   if (kernels == MixKernels::kAvx2 && count >= 16) {
     i = count & ~15u;
@@ -294,7 +314,7 @@ uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, [[maybe_unused]] Mix
 #endif
 #if defined(__SSE2__)
   __m128i any = _mm_setzero_si128();
-  for (; kernels != MixKernels::kScalar && i + 4 <= count; i += 4) {
+  for (; HandWrittenMixKernels(kernels) && i + 4 <= count; i += 4) {
     const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
     const __m128i sign = _mm_srai_epi32(x, 31);
     any = _mm_or_si128(any, _mm_sub_epi32(_mm_xor_si128(x, sign), sign));
@@ -307,6 +327,40 @@ uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, [[maybe_unused]] Mix
     held |= mix[i] < 0 ? 0u - static_cast<uint32_t>(mix[i]) : static_cast<uint32_t>(mix[i]);
   }
   return held;
+}
+
+uint32_t LargestMagnitude(const int32_t* mix, uint32_t count, [[maybe_unused]] MixKernels kernels) {
+  uint32_t largest = 0;
+  uint32_t i = 0;
+#if defined(MG_MIX_AVX2)
+  if (kernels == MixKernels::kAvx2 && count >= 8) {
+    i = count & ~7u;
+    largest = LargestMagnitudeAvx2(mix, i);
+  }
+#endif
+#if defined(__SSE2__)
+  if (HandWrittenMixKernels(kernels) && i + 4 <= count) {
+    // Unsigned comparisons as signed ones of the values with the top bit
+    // flipped.
+    const __m128i top = _mm_set1_epi32(INT32_MIN);
+    __m128i most = top;  // 0, flipped
+    for (; i + 4 <= count; i += 4) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
+      const __m128i sign = _mm_srai_epi32(x, 31);
+      const __m128i flipped = _mm_xor_si128(_mm_sub_epi32(_mm_xor_si128(x, sign), sign), top);
+      const __m128i greater = _mm_cmpgt_epi32(flipped, most);
+      most = _mm_or_si128(_mm_and_si128(greater, flipped), _mm_andnot_si128(greater, most));
+    }
+    alignas(16) uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(most, top));
+    for (uint32_t lane : lanes) largest = lane > largest ? lane : largest;
+  }
+#endif
+  for (; i < count; ++i) {
+    const uint32_t m = mix[i] < 0 ? 0u - static_cast<uint32_t>(mix[i]) : static_cast<uint32_t>(mix[i]);
+    largest = m > largest ? m : largest;
+  }
+  return largest;
 }
 
 }  // namespace mgm

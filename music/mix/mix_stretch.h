@@ -25,7 +25,8 @@ void MixStretchStepByStep(MixStretch& s, int32_t* out, uint32_t frames);
 // lanes hold every intermediate value exactly, and frame by frame elsewhere.
 // `cannotWrap`: the caller knows no sum can leave the 32-bit range, so the
 // saturating adds may be plain ones. kAvx2: eight frames at a time (the
-// kernels must be available); kScalar: the steps after the silent case.
+// kernels must be available); kPortable: four at a time in the compiler's
+// vector types; kScalar: the steps after the silent case.
 void MixStretchFast(MixStretch& s, int32_t* out, uint32_t frames, bool cannotWrap,
                     MixKernels kernels);
 
@@ -46,5 +47,8 @@ inline int64_t ContributionBound(int32_t volume, int32_t rampStep, uint32_t ramp
 
 // The OR of the magnitudes of `count` mix values: at least the largest.
 uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, MixKernels kernels);
+// The largest magnitude of `count` mix values (|INT32_MIN| is 2^31): the
+// tighter bound, for a buffer measured again.
+uint32_t LargestMagnitude(const int32_t* mix, uint32_t count, MixKernels kernels);
 
 }  // namespace mgm

@@ -162,6 +162,19 @@ MG_AVX2 uint32_t MagnitudeBoundAvx2(const int32_t* mix, uint32_t count) {
   return held;
 }
 
+MG_AVX2 uint32_t LargestMagnitudeAvx2(const int32_t* mix, uint32_t count) {
+  // |INT32_MIN| is 2^31 as an unsigned lane.
+  __m256i most = _mm256_setzero_si256();
+  for (uint32_t i = 0; i < count; i += 8) {
+    most = _mm256_max_epu32(most, _mm256_abs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + i))));
+  }
+  alignas(32) uint32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), most);
+  uint32_t largest = 0;
+  for (uint32_t lane : lanes) largest = lane > largest ? lane : largest;
+  return largest;
+}
+
 }  // namespace mgm
 
 #endif  // MG_MIX_AVX2

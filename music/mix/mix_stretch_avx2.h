@@ -19,6 +19,8 @@ void MixEightsAvx2(MixStretch& s, int32_t* out, uint32_t frames, bool ramp, bool
 
 // The OR of the magnitudes of the first `count` (a multiple of 16) values.
 uint32_t MagnitudeBoundAvx2(const int32_t* mix, uint32_t count);
+// The largest magnitude of the first `count` (a multiple of 8) values.
+uint32_t LargestMagnitudeAvx2(const int32_t* mix, uint32_t count);
 #endif
 
 }  // namespace mgm

@@ -234,9 +234,15 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   // (bounded by the OR of its magnitudes) plus the largest contributions of
   // this voice and of every one before it stays within it, for each channel
   // apart: then its adds may be plain ones. The usual case: a cleared
-  // buffer and voices of moderate volume. The steps saturate every add; so
-  // do the scalar kernels.
+  // buffer and voices of moderate volume. When the running bound would
+  // pass the limit, the buffer is measured again (what the voices really
+  // added is far below their worst case; not in the Windows build): only a
+  // voice that passes it even then is mixed saturating. The steps saturate every add; so do the
+  // scalar kernels.
   bool plain = kFast && kernels != MixKernels::kScalar;
+#if !defined(_WIN32)
+  const bool bounded = plain;
+#endif
   int64_t left = 0, right = 0;
   if (plain) left = right = MagnitudeBound(mix, 2 * frames, kernels);
   for (int32_t i = 0; i < count; ++i) {
@@ -247,12 +253,28 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
       MixVoice<kFast, false>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
       continue;
     }
+#if defined(_WIN32)
+    // The Windows program keeps to its size (it mixes the presentation's
+    // eight channels): no second measure, and once past the limit every
+    // later voice saturates.
     if (plain) {
       left += ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft);
       right += ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight);
-      // The bounds only grow: once past the limit, every later voice saturates.
       plain = left <= INT32_MAX && right <= INT32_MAX;
     }
+#else
+    if (bounded) {
+      const int64_t addLeft = ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft);
+      const int64_t addRight =
+          ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight);
+      if (left + addLeft > INT32_MAX || right + addRight > INT32_MAX) {
+        left = right = LargestMagnitude(mix, 2 * frames, kernels);
+      }
+      left += addLeft;
+      right += addRight;
+      plain = left <= INT32_MAX && right <= INT32_MAX;
+    }
+#endif
     MixVoice<kFast, false>(v, mix, frames, plain, kernels, minimumStepFraction);
   }
 }

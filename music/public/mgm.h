@@ -31,7 +31,7 @@
    Quiet: the library writes nothing to standard output or standard error;
    what goes wrong is said through results and mgm_error.
 
-   Environment: MG_MIX_KERNELS=auto|avx2|sse2|scalar picks the mixer's
+   Environment: MG_MIX_KERNELS=auto|avx2|sse2|portable|scalar picks the mixer's
    kernels, read once per process at the first render (default auto: the
    widest this processor runs). Every choice gives the same bytes; a value
    that is unknown or names kernels the processor lacks is ignored (auto).

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "gfx/draw.h"
@@ -70,7 +71,23 @@ struct Size {
 };
 constexpr Size kSizes[] = {{1, 1}, {3, 5}, {7, 7}, {13, 4}, {33, 17}, {64, 40}, {101, 61}};
 
-TEST(DrawEquivalence, DrawBallGivesTheReferenceWords) {
+// Every primitive with four-word runs (eight columns for the blur) and,
+// where the processor has them, eight-word runs (sixteen columns; AVX2):
+// the same words either way.
+class DrawEquivalenceByLanes : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    if (!SetWideDrawing(GetParam())) GTEST_SKIP() << "no eight-word runs here";
+  }
+  void TearDown() override { SetWideDrawing(false); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Lanes, DrawEquivalenceByLanes, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "Eight" : "Four");
+                         });
+
+TEST_P(DrawEquivalenceByLanes, DrawBallGivesTheReferenceWords) {
   std::mt19937 random(1);
   std::uniform_int_distribution<uint32_t> word;
   int draws = 0;
@@ -111,7 +128,7 @@ TEST(DrawEquivalence, DrawBallGivesTheReferenceWords) {
   EXPECT_GT(draws, 0);
 }
 
-TEST(DrawEquivalence, FillRectBlendGivesTheReferenceWords) {
+TEST_P(DrawEquivalenceByLanes, FillRectBlendGivesTheReferenceWords) {
   std::mt19937 random(2);
   std::uniform_int_distribution<uint32_t> word;
   // Edges of interest: on the picture, past the right edge (runs on into
@@ -143,7 +160,7 @@ TEST(DrawEquivalence, FillRectBlendGivesTheReferenceWords) {
   }
 }
 
-TEST(DrawEquivalence, FadeLayerGivesTheReferenceWords) {
+TEST_P(DrawEquivalenceByLanes, FadeLayerGivesTheReferenceWords) {
   std::mt19937 random(3);
   const float factors[] = {0.5f,
                            0.9f,
@@ -173,7 +190,7 @@ TEST(DrawEquivalence, FadeLayerGivesTheReferenceWords) {
   }
 }
 
-TEST(DrawEquivalence, OverlayLayerGivesTheReferenceWords) {
+TEST_P(DrawEquivalenceByLanes, OverlayLayerGivesTheReferenceWords) {
   std::mt19937 random(4);
   for (const Size& size : kSizes) {
     for (size_t shift = 0; shift < 4; ++shift) {
@@ -194,7 +211,7 @@ TEST(DrawEquivalence, OverlayLayerGivesTheReferenceWords) {
   }
 }
 
-TEST(DrawEquivalence, OverlayAndFadeLayerIsTheOverlayThenTheFade) {
+TEST_P(DrawEquivalenceByLanes, OverlayAndFadeLayerIsTheOverlayThenTheFade) {
   std::mt19937 random(7);
   for (const Size& size : kSizes) {
     for (size_t shift = 0; shift < 4; ++shift) {
@@ -220,7 +237,7 @@ TEST(DrawEquivalence, OverlayAndFadeLayerIsTheOverlayThenTheFade) {
   }
 }
 
-TEST(DrawEquivalence, BoxBlurRectGivesTheReferenceWords) {
+TEST_P(DrawEquivalenceByLanes, BoxBlurRectGivesTheReferenceWords) {
   std::mt19937 random(5);
   const Size sizes[] = {{1, 1}, {5, 3}, {9, 30}, {17, 25}, {40, 45}, {64, 48}, {640, 480}};
   for (const Size& size : sizes) {
@@ -254,7 +271,7 @@ TEST(DrawEquivalence, BoxBlurRectGivesTheReferenceWords) {
   }
 }
 
-TEST(DrawEquivalence, BoxBlurOfSaturatedPicturesKeepsEveryAverage) {
+TEST_P(DrawEquivalenceByLanes, BoxBlurOfSaturatedPicturesKeepsEveryAverage) {
   // The largest sums (21 x 255) and every tap count near the edges.
   std::mt19937 random(6);
   for (uint32_t fill : {0xFFFFFFFFu, 0x00FF00FFu, 0xFFFEFDFCu}) {

@@ -305,9 +305,10 @@ if [ -n "$dist" ]; then
   if [ -f "$zip" ]; then
     step "the Windows tools $(basename "$zip") ($(stat -c %s "$zip") bytes)"
     unzip -q "$zip" -d "$scratch/windows-tools" || bad "unzip"
-    for f in README.md LICENSE xm-render.exe xm-info.exe molten-glass-capture.exe; do
+    for f in README.md LICENSE NOTICES.txt xm-render.exe xm-info.exe molten-glass-capture.exe; do
       [ -n "$(find "$scratch/windows-tools" -name "$f")" ] || bad "the tools' zip lacks $f"
     done
+    grep -q "Eric Biggers" "$(find "$scratch/windows-tools" -name NOTICES.txt)" || bad "the tools' notices lack libdeflate's"
   else
     bad "no $zip"
   fi

@@ -89,7 +89,7 @@ void Expect(const Golden& g, const Rendering& r, MixKernels kernels) {
 // to the widest.
 template <typename Render>
 void ForEachKernel(Render render) {
-  for (MixKernels k : {MixKernels::kScalar, MixKernels::kSse2, MixKernels::kAvx2}) {
+  for (MixKernels k : kAllMixKernels) {
     if (!SetMixKernels(k)) continue;
     render(k);
   }

@@ -19,7 +19,7 @@ void ExpectSameConversion(const std::vector<int32_t>& mix, uint32_t volume) {
   std::vector<int16_t> steps(mix.size());
   const ConvertedLevels b =
       ConvertMixStepByStep(mix.data(), steps.data(), static_cast<uint32_t>(mix.size()), volume);
-  for (MixKernels kernels : {MixKernels::kScalar, MixKernels::kSse2, MixKernels::kAvx2}) {
+  for (MixKernels kernels : kAllMixKernels) {
     if (!MixKernelsAvailable(kernels)) continue;
     std::vector<int16_t> fast(mix.size());
     const ConvertedLevels a =

@@ -21,7 +21,7 @@ using namespace mgm;
 // Every kernel this build and processor run.
 std::vector<MixKernels> AvailableKernels() {
   std::vector<MixKernels> all;
-  for (MixKernels k : {MixKernels::kScalar, MixKernels::kSse2, MixKernels::kAvx2}) {
+  for (MixKernels k : kAllMixKernels) {
     if (MixKernelsAvailable(k)) all.push_back(k);
   }
   return all;
@@ -112,9 +112,9 @@ TEST(FastMixer, StretchesEqualTheSteps) {
   }
 }
 
-// The bound that lets the plain adds stand: the OR of the magnitudes,
-// whatever the count, with the 32-bit extremes anywhere.
-TEST(FastMixer, MagnitudeBoundIsTheOrOfTheMagnitudes) {
+// The bounds that let the plain adds stand: the OR of the magnitudes and
+// the largest one, whatever the count, with the 32-bit extremes anywhere.
+TEST(FastMixer, MagnitudeBoundsAreTheOrAndTheLargest) {
   Random r{3};
   for (int round = 0; round < 2000; ++round) {
     std::vector<int32_t> mix(r.Below(100));
@@ -125,10 +125,16 @@ TEST(FastMixer, MagnitudeBoundIsTheOrOfTheMagnitudes) {
         default: x = static_cast<int32_t>(r.Next()) >> r.Below(32);
       }
     }
-    uint32_t expected = 0;
-    for (int32_t x : mix) expected |= x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+    uint32_t expected = 0, largest = 0;
+    for (int32_t x : mix) {
+      const uint32_t m = x < 0 ? 0u - static_cast<uint32_t>(x) : static_cast<uint32_t>(x);
+      expected |= m;
+      largest = m > largest ? m : largest;
+    }
     for (MixKernels kernels : AvailableKernels()) {
       ASSERT_EQ(MagnitudeBound(mix.data(), static_cast<uint32_t>(mix.size()), kernels), expected)
+          << MixKernelsName(kernels) << " round " << round;
+      ASSERT_EQ(LargestMagnitude(mix.data(), static_cast<uint32_t>(mix.size()), kernels), largest)
           << MixKernelsName(kernels) << " round " << round;
     }
   }

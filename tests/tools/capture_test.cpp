@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <tuple>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -126,6 +129,58 @@ TEST(FramePng, TopRowFirstAndOpaque) {
   EXPECT_EQ(topRight[2], 255);
   EXPECT_EQ(topRight[0], 0);
   stbi_image_free(rgba);
+  fs::remove_all(dir);
+}
+
+// The decoded file holds exactly the frame's colours, the right way up, for
+// small and large sizes, for noise and for smooth pictures whose rows come
+// in pairs (as a frame stretched taller: the second of each is filtered
+// apart); RGBA keeps its alpha.
+TEST(FramePng, DecodesToTheSamePixels) {
+  fs::path dir = TempDir("png-pixels");
+  uint64_t state = 5;
+  for (const auto& [w, h, noise] : {std::tuple{1, 1, true}, std::tuple{37, 23, true},
+                                   std::tuple{640, 480, false}, std::tuple{640, 480, true},
+                                   std::tuple{1920, 1080, false}}) {
+    std::vector<uint32_t> frame(static_cast<size_t>(w) * h);
+    for (size_t i = 0; i < frame.size(); ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      frame[i] = noise ? static_cast<uint32_t>(state >> 32)
+                       : static_cast<uint32_t>((i % w) * 0x010203u + (i / w / 2) * 0x030100u);
+    }
+    const std::string path = (dir / "f.png").string();
+    ASSERT_TRUE(WriteFramePng(path, frame.data(), w, h)) << w << "x" << h;
+    int dw = 0, dh = 0, channels = 0;
+    unsigned char* rgb = stbi_load(path.c_str(), &dw, &dh, &channels, 3);
+    ASSERT_NE(rgb, nullptr) << w << "x" << h;
+    EXPECT_EQ(channels, 3);
+    ASSERT_EQ(dw, w);
+    ASSERT_EQ(dh, h);
+    size_t differing = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const uint32_t p = frame[static_cast<size_t>(h - 1 - y) * w + x];
+        const unsigned char* q = rgb + (static_cast<size_t>(y) * w + x) * 3;
+        differing += q[0] != ((p >> 16) & 0xFF) || q[1] != ((p >> 8) & 0xFF) || q[2] != (p & 0xFF);
+      }
+    }
+    stbi_image_free(rgb);
+    EXPECT_EQ(differing, 0u) << w << "x" << h;
+
+    std::vector<uint8_t> rgba(frame.size() * 4);
+    std::memcpy(rgba.data(), frame.data(), rgba.size());
+    ASSERT_TRUE(WriteRgbaPng(path, rgba.data(), w, h));
+    unsigned char* back = stbi_load(path.c_str(), &dw, &dh, &channels, 4);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(channels, 4);
+    EXPECT_EQ(std::memcmp(back, rgba.data(), rgba.size()), 0) << w << "x" << h;
+    stbi_image_free(back);
+  }
+  std::vector<uint32_t> one(1);
+  errno = 0;
+  EXPECT_FALSE(WriteFramePng((dir / "none.png").string(), one.data(), 0, 1));
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_FALSE(fs::exists(dir / "none.png"));
   fs::remove_all(dir);
 }
 
@@ -311,12 +366,13 @@ TEST(CaptureTool, LostOutputIsAFailure) {
   EXPECT_EQ(RunTool("--seed 1 --frames 0-2 --audio /dev/full"), 1);
   EXPECT_TRUE(fs::exists("/dev/full"));
   // A disk that fills up: a file size limit with its signal ignored makes
-  // writes fail as on a full disk. The cut picture is removed, not left.
+  // writes fail as on a full disk. The cut picture is removed, not left
+  // (frame 1's file takes more than the limit's 1 KB, nearly 2).
   fs::path pictures = TempDir("full-disk");
-  EXPECT_EQ(RunTool("--seed 1 --frames 0-2 --out " + pictures.string(),
-                    "ulimit -f 8; trap '' XFSZ;"),
+  EXPECT_EQ(RunTool("--seed 1 --frames 1-2 --out " + pictures.string(),
+                    "ulimit -f 1; trap '' XFSZ;"),
             1);
-  EXPECT_FALSE(fs::exists(pictures / "frame-000000.png"));
+  EXPECT_FALSE(fs::exists(pictures / "frame-000001.png"));
   fs::remove_all(pictures);
   // A reader that goes away: an error, not death by SIGPIPE.
   fs::path dir = TempDir("reader-goes");

@@ -140,7 +140,7 @@ TEST_F(XmRender, EveryMixerKernelWritesTheSameFile) {
     const char* value;
     bool known;
   };
-  for (const Case& k : {Case{"auto", true}, Case{"scalar", true}, Case{"sse2", true},
+  for (const Case& k : {Case{"auto", true}, Case{"scalar", true}, Case{"portable", true}, Case{"sse2", true},
                         Case{"avx2", avx2}, Case{"AVX2", false}, Case{"neon", false}}) {
     ::setenv("MG_MIX_KERNELS", k.value, 1);
     fs::remove(wav);

@@ -151,9 +151,12 @@ int RenderSong(const RenderOptions& o, const ModuleInput& input, mgm_song* song)
   // file's header gets the frames written when it is closed.
   const bool toStream = o.output == "-" || !IsRegularOrNew(o.output);
   const bool counted = toStream || StartProgress(o.quiet, "s", 0).enabled;
+  const bool onePassFromTheStart = PassesOf(o) == 1 && o.startOrder == 0;
   const uint64_t expected =
-      counted ? CountFrames(input, SongOptionsOf(o), static_cast<uint32_t>(o.startOrder), maxFrames)
-              : maxFrames;
+      !counted ? maxFrames
+      : onePassFromTheStart
+          ? OnePassFrames(song, rate, maxFrames)
+          : CountFrames(input, SongOptionsOf(o), static_cast<uint32_t>(o.startOrder), maxFrames);
 
   SoundFile out{};
   if (!CreateSoundFile(&out, o.output, o.kind, o.samples, rate, static_cast<uint32_t>(expected))) {

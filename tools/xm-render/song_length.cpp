@@ -9,6 +9,13 @@ bool IsRegularOrNew(const std::string& path) {
   return stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode);
 }
 
+uint64_t OnePassFrames(mgm_song* song, uint32_t rate, uint64_t limit) {
+  mgm_info info{};
+  if (mgm_get_info(song, &info) != MGM_OK) return limit;
+  const uint64_t frames = static_cast<uint64_t>(std::llround(info.duration_seconds * rate));
+  return frames < limit ? frames : limit;
+}
+
 // An order the song never reaches by playing (the jump is not seekable)
 // costs a silent render instead.
 uint64_t CountFrames(const ModuleInput& input, const mgm_options& options, uint32_t startOrder,

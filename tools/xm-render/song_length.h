@@ -11,6 +11,11 @@
 // `limit`: a second song of the same module runs there without mixing.
 uint64_t CountFrames(const ModuleInput& input, const mgm_options& options, uint32_t startOrder, uint64_t limit);
 
+// The frames of one pass from the song's start, as the library measured
+// them for its info (its sequencer alone, on the song itself: no second
+// song, no voices moved), at most `limit`. The song stays where it is.
+uint64_t OnePassFrames(mgm_song* song, uint32_t rate, uint64_t limit);
+
 // A regular file, or a name where none is yet: written from its start
 // and able to seek back to its header.
 bool IsRegularOrNew(const std::string& path);

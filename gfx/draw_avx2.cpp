@@ -1,0 +1,160 @@
+#include "gfx/draw_avx2.h"
+
+#if defined(MG_DRAW_AVX2)
+#include <immintrin.h>
+
+#define MG_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+MG_AVX2 inline __m256 ChannelFloats(__m256i words, int shift) {
+  return _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(words, shift), _mm256_set1_epi32(0xFF)));
+}
+
+// Truncates (the values are 0 ... 255.5) and keeps the low byte in place.
+MG_AVX2 inline __m256i ChannelBits(__m256 value, int shift) {
+  return _mm256_slli_epi32(_mm256_and_si256(_mm256_cvttps_epi32(value), _mm256_set1_epi32(0xFF)),
+                           shift);
+}
+
+// ShadeBallPixels4 of draw.cpp in eight lanes.
+MG_AVX2 inline __m256i ShadeBallPixels8(const float channels[3], __m256 w, __m256i old) {
+  const __m256 keep = _mm256_sub_ps(_mm256_set1_ps(1.0f), w);
+  const __m256 lift = _mm256_mul_ps(_mm256_set1_ps(1.25f), w);
+  __m256i result = _mm256_setzero_si256();
+  for (int c = 0; c < 3; ++c) {
+    __m256 s = _mm256_add_ps(_mm256_set1_ps(channels[c]),
+                             _mm256_mul_ps(_mm256_set1_ps(255.0f - channels[c]), lift));
+    s = _mm256_min_ps(_mm256_max_ps(s, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+    const int shift = 16 - 8 * c;
+    const __m256 value = _mm256_add_ps(_mm256_mul_ps(ChannelFloats(old, shift), keep),
+                                       _mm256_mul_ps(_mm256_mul_ps(s, w), w));
+    result = _mm256_or_si256(result, ChannelBits(value, shift));
+  }
+  return result;
+}
+
+// BallWeight in eight lanes: w = |d - r| / r, d the square root (in double)
+// of dx^2 + dy^2 + 1 summed in float; dx^2 exact for |dx| < 4096.
+MG_AVX2 inline __m256 BallWeights8(float radius, int32_t dx, float dySquared) {
+  const __m256i offsets = _mm256_add_epi32(_mm256_set1_epi32(dx), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  const __m256 squares = _mm256_cvtepi32_ps(_mm256_mullo_epi32(offsets, offsets));
+  const __m256 sum = _mm256_add_ps(_mm256_add_ps(squares, _mm256_set1_ps(dySquared)), _mm256_set1_ps(1.0f));
+  const __m128 low = _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_cvtps_pd(_mm256_castps256_ps128(sum))));
+  const __m128 high = _mm256_cvtpd_ps(_mm256_sqrt_pd(_mm256_cvtps_pd(_mm256_extractf128_ps(sum, 1))));
+  const __m256 d = _mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1);
+  const __m256 rf = _mm256_set1_ps(radius);
+  const __m256 magnitude = _mm256_and_ps(_mm256_sub_ps(d, rf), _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)));
+  return _mm256_div_ps(magnitude, rf);
+}
+
+// Weights dx ... dx + 7: from the table, or computed when there is none.
+MG_AVX2 inline __m256 Weights8(const float* weights, float radius, ptrdiff_t dx, float dySquared) {
+  return weights != nullptr ? _mm256_loadu_ps(weights + dx)
+                            : BallWeights8(radius, static_cast<int32_t>(dx), dySquared);
+}
+
+// FadeWords4 of draw.cpp in eight lanes: every byte times the factor, held
+// to 0 ... 255 (max with 0 first gives 0 for NaN, as the four-lane code).
+MG_AVX2 inline __m256i FadeWords8(__m256i word, __m256 factor) {
+  __m256i result = _mm256_setzero_si256();
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    const __m256 value = _mm256_min_ps(
+        _mm256_max_ps(_mm256_mul_ps(ChannelFloats(word, shift), factor), _mm256_setzero_ps()),
+        _mm256_set1_ps(255.0f));
+    result = _mm256_or_si256(result, ChannelBits(value, shift));
+  }
+  return result;
+}
+
+MG_AVX2 inline bool AllZero(__m256i empty) { return _mm256_movemask_epi8(empty) == -1; }
+
+}  // namespace
+
+MG_AVX2 ptrdiff_t FadeWordsAvx2(uint32_t* pixels, ptrdiff_t words, float factor) {
+  const __m256 f = _mm256_set1_ps(factor);
+  ptrdiff_t i = 0;
+  for (; i + 8 <= words; i += 8) {
+    __m256i* at = reinterpret_cast<__m256i*>(pixels + i);
+    const __m256i word = _mm256_loadu_si256(at);
+    if (AllZero(_mm256_cmpeq_epi32(word, _mm256_setzero_si256()))) continue;
+    _mm256_storeu_si256(at, FadeWords8(word, f));
+  }
+  return i;
+}
+
+MG_AVX2 ptrdiff_t OverlayAndFadeAvx2(uint32_t* to, uint32_t* from, ptrdiff_t words, float factor) {
+  const __m256 f = _mm256_set1_ps(factor);
+  ptrdiff_t i = 0;
+  for (; i + 8 <= words; i += 8) {
+    __m256i* source = reinterpret_cast<__m256i*>(from + i);
+    const __m256i word = _mm256_loadu_si256(source);
+    const __m256i empty = _mm256_cmpeq_epi32(word, _mm256_setzero_si256());
+    if (AllZero(empty)) continue;
+    __m256i* at = reinterpret_cast<__m256i*>(to + i);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(word, _mm256_loadu_si256(at), empty));
+    _mm256_storeu_si256(source, FadeWords8(word, f));
+  }
+  return i;
+}
+
+MG_AVX2 ptrdiff_t OverlayAvx2(uint32_t* to, const uint32_t* from, ptrdiff_t words) {
+  ptrdiff_t i = 0;
+  for (; i + 8 <= words; i += 8) {
+    const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+    const __m256i empty = _mm256_cmpeq_epi32(word, _mm256_setzero_si256());
+    if (AllZero(empty)) continue;
+    __m256i* at = reinterpret_cast<__m256i*>(to + i);
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(word, _mm256_loadu_si256(at), empty));
+  }
+  return i;
+}
+
+bool DrawAvx2Available() { return __builtin_cpu_supports("avx2"); }
+
+MG_AVX2 ptrdiff_t ShadeBallRunAvx2(const float channels[3], float radius, const float* weights,
+                                   uint32_t* row, ptrdiff_t wordsFromRow, ptrdiff_t x,
+                                   ptrdiff_t first, ptrdiff_t end, ptrdiff_t dy) {
+  const float dySquared = static_cast<float>(static_cast<int64_t>(dy) * dy);
+  ptrdiff_t dx = first;
+  for (; dx + 8 <= end; dx += 8) {
+    __m256i* at = reinterpret_cast<__m256i*>(row + (x + dx));
+    _mm256_storeu_si256(at, ShadeBallPixels8(channels, Weights8(weights, radius, dx, dySquared), _mm256_loadu_si256(at)));
+  }
+  if (dx < end && x + dx + 8 <= wordsFromRow) {
+    // The last one to seven pixels: eight words worked, the others written
+    // back as they were (the weights have padding).
+    __m256i* at = reinterpret_cast<__m256i*>(row + (x + dx));
+    const __m256i old = _mm256_loadu_si256(at);
+    const __m256i shaded = ShadeBallPixels8(channels, Weights8(weights, radius, dx, dySquared), old);
+    const __m256i mine = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(end - dx)),
+                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    _mm256_storeu_si256(at, _mm256_blendv_epi8(old, shaded, mine));
+    dx = end;
+  }
+  return dx;
+}
+
+MG_AVX2 ptrdiff_t BlendRunAvx2(const float weighted[3], float keep, uint32_t* pixels,
+                               ptrdiff_t count) {
+  const __m256 keeps = _mm256_set1_ps(keep);
+  const __m256 half = _mm256_set1_ps(0.5f);
+  const __m256 channels[3] = {_mm256_set1_ps(weighted[0]), _mm256_set1_ps(weighted[1]),
+                              _mm256_set1_ps(weighted[2])};
+  ptrdiff_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m256i* at = reinterpret_cast<__m256i*>(pixels + i);
+    const __m256i old = _mm256_loadu_si256(at);
+    __m256i result = _mm256_setzero_si256();
+    for (int c = 0; c < 3; ++c) {
+      const int shift = 16 - 8 * c;
+      const __m256 value =
+          _mm256_add_ps(_mm256_add_ps(channels[c], _mm256_mul_ps(ChannelFloats(old, shift), keeps)), half);
+      result = _mm256_or_si256(result, ChannelBits(value, shift));
+    }
+    _mm256_storeu_si256(at, result);
+  }
+  return i;
+}
+
+#endif  // MG_DRAW_AVX2
