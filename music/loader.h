@@ -26,6 +26,9 @@ struct LoadReport {
   // The format's name for mgm_info.format_name ("ProTracker MOD (M.K.)" ...),
   // filled by the format layer's loaders.
   char formatName[48];
+  // Instruments of a kind the player does not play (an S3M's Adlib ones),
+  // kept silent.
+  uint32_t silentInstruments;
 };
 
 // Reads an XM module (module_format.h lists the other formats' loaders; the

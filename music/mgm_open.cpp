@@ -205,6 +205,8 @@ bool Prepare(mgm_song& m, const LoadReport& report, const Walk& walk) {
   WarnTruncated(m, walk);
   if (report.truncated)
     AddWarning(m, MGM_WARNING_TRUNCATED, "the file ends before the data it announces; the rest plays as silence");
+  if (report.silentInstruments != 0)
+    AddWarning(m, MGM_WARNING_SILENT_INSTRUMENTS, "its Adlib or packed instruments stay silent");
   // A pattern short of its rows inside the file (a cut already says so).
   if (m.cutPattern != 0 && walk.cutPattern == 0) {
     char text[64];
@@ -240,12 +242,13 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
     Fail(error, MGM_ERROR_BAD_ARGUMENT, "repeat is below -1");
     return nullptr;
   }
-  LoadReport report;
+  LoadReport report{};
   mgm_song* song = OpenSong(image, size, kind, rate, repeat, LoadAnyFormat, report);
   if (song != nullptr) {
     std::memcpy(song->formatName, report.formatName, sizeof song->formatName);
     song->formatName[sizeof song->formatName - 1] = '\0';
     song->truncated = report.truncated;
+    song->silentInstruments = report.silentInstruments;
     song->separation = (song->song.rules != nullptr ? *song->song.rules : kXmRules).stereoSeparation;
   }
   if (song != nullptr && Prepare(*song, report, WalkOf(*song, image, size, kind)) && MakeSeekable(*song)) return song;

@@ -117,6 +117,7 @@ struct mgm_song {
   // separation in percent (0 ... 200) its blocks are rendered at.
   char formatName[48];
   bool truncated;
+  uint32_t silentInstruments;  // instruments it cannot play (LoadReport's)
   int32_t separation;
 };
 

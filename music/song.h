@@ -71,6 +71,7 @@ struct Sample {
   uint8_t loopType;  // 0 none, 1 forward, 2 ping-pong
   uint8_t spare;
   char name[22];  // as stored (the queries make it text)
+  uint32_t middleCRate;  // S3M: the rate of middle C (C2 speed), in Hz; 0 elsewhere
   int16_t data[];
 };
 
@@ -166,6 +167,11 @@ struct Channel {
   uint8_t retrigTicks;  // ticks Rxy has counted since its last retrigger or note
   uint8_t periodSilenced;  // an Amiga portamento up went past the smallest period
   int32_t tremoloDelta;  // the tremolo's offset on its last step
+  // S3M: the C2 speed the channel's notes take, the vibrato's finer depth
+  // (U) and the ticks since the last retrigger.
+  uint32_t middleCRate;
+  uint8_t vibratoFine;
+  uint8_t retrigCount;
   // Amiga formats: whether tone portamento moves by semitones (glissando).
   uint8_t glissando;
 };
@@ -236,6 +242,9 @@ struct Song {
   // The rules of the song's format (format_rules.h), named by its loader;
   // null for XM, which the sequencer's own steps play.
   const FormatRules* rules;
+  // What a format's rules keep of the file besides the common model (in the
+  // song heap), or null.
+  const void* formatData;
 };
 
 // The empty sample that stands in wherever an instrument has none (shared

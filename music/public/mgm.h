@@ -1,6 +1,7 @@
 /* mgm.h: the Molten Glass music player as a decoding library.
 
-   Open a tracker module (FastTracker II XM, ProTracker MOD) from memory or
+   Open a tracker module (FastTracker II XM, ProTracker MOD,
+   ScreamTracker 3 S3M) from memory or
    from a file, then ask for as many
    frames of 16-bit or float stereo sound as you want, at any rate from
    8000 to 192000 frames per second, seek in it, mute channels and read
@@ -98,16 +99,21 @@ enum {
 };
 
 /* Bits of mgm_info.warnings: what was odd about a file that loaded.
-   MGM_WARNING_TRUNCATED: the file ends before the data it announces, or an
-   XM pattern's packed data ends before its last row; what is missing is
-   silent (or empty rows). MGM_WARNING_ID_TEXT: it does not start with the ID
-   text "Extended Module: " (it may not be a module at all).
-   MGM_WARNING_CLAMPED: a header speed outside 1 ... 31 or tempo outside
-   32 ... 1000 plays at the nearest value in range (mgm_info gives the
-   values played). mgm_info.warning tells them as one line. */
+   MGM_WARNING_TRUNCATED: the file ends before the data it announces (a MOD
+   or S3M's missing data plays as silence), or an XM pattern's packed data
+   ends before its last row; what is missing is silent (or empty rows).
+   MGM_WARNING_ID_TEXT: it does not start with the ID text "Extended
+   Module: " (it may not be a module at all).
+   MGM_WARNING_SILENT_INSTRUMENTS: it has instruments of a kind the player
+   does not play (an S3M's Adlib FM instruments, ADPCM-packed samples);
+   their notes stay silent. MGM_WARNING_CLAMPED: a header speed outside
+   1 ... 31 or tempo outside 32 ... 1000 plays at the nearest value in range
+   (mgm_info gives the values played). mgm_info.warning tells them as one
+   line. */
 #define MGM_WARNING_TRUNCATED 1u
 #define MGM_WARNING_ID_TEXT 2u
 #define MGM_WARNING_CLAMPED 4u
+#define MGM_WARNING_SILENT_INSTRUMENTS 8u
 
 /* The most channels a module has; mgm_state holds one record for each. */
 #define MGM_MAX_CHANNELS 64
@@ -223,10 +229,10 @@ typedef struct mgm_pattern {
 } mgm_pattern;
 
 typedef struct mgm_cell {
-  uint8_t note;       /* 0 none, 1 ... 96, 97 key off */
+  uint8_t note;       /* 0 none, 1 ... 96, 97 key off; S3M: 1 ... 120 (C-0 ...), 254 note cut */
   uint8_t instrument; /* 0 none, else from 1 */
-  uint8_t volume;     /* the volume column byte */
-  uint8_t effect;     /* the format's command number: XM and MOD 0 ... 35 (0-9, then A = 10 ...) */
+  uint8_t volume;     /* the volume column byte; S3M: 0x10 + its volume 0 ... 64, 0 none */
+  uint8_t effect;     /* the format's command number: XM and MOD 0 ... 35 (0-9, then A = 10 ...), S3M 1 ... 26 (A ... Z) */
   uint8_t param;
 } mgm_cell; /* the five bytes of a tracker's cell: its size stays */
 
@@ -309,7 +315,7 @@ MGM_API int mgm_get_sample(const mgm_song* song, uint32_t instrument, uint32_t s
 MGM_API int mgm_get_pattern(const mgm_song* song, uint32_t pattern, mgm_pattern* out);
 MGM_API int mgm_get_cell(const mgm_song* song, uint32_t pattern, uint32_t row, uint32_t channel, mgm_cell* cell);
 /* The cell in its format's tracker notation ("C-4 01 40 A0F" for XM,
-   "C-2 01 A0F" for MOD), zero-terminated in `text` (at most `size` bytes,
+   "C-2 01 A0F" for MOD, "C-4 01 64 D04" for S3M), zero-terminated in `text` (at most `size` bytes,
    cut short if it has no room). Returns the text's length (as snprintf:
    the length it needs), or -1 with "" for a null song or an index beyond
    the song. */

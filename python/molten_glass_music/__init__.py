@@ -1,4 +1,4 @@
-"""The Molten Glass module player (XM, MOD) from Python: songs decoded into numpy arrays.
+"""The Molten Glass module player (XM, MOD, S3M) from Python: songs decoded into numpy arrays.
 
     import molten_glass_music as mgm
     with mgm.Song("song.xm") as song:
@@ -150,7 +150,7 @@ def _file_error(path: Union[str, bytes], message: str) -> OSError:
 
 
 class Song:
-    """One module (XM or MOD) and its playback position.
+    """One module (XM, MOD or S3M) and its playback position.
 
     `source` is a path (str or os.PathLike) or the module's bytes (any
     bytes-like object). `repeat`: 0 plays once, n plays n more passes, -1

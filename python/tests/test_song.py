@@ -162,6 +162,32 @@ class InfoAndState(unittest.TestCase):
             frames = song.render(4800)
             self.assertGreater(int(np.abs(frames[:, 0]).max()), int(np.abs(frames[:, 1]).max()))
 
+    def test_an_s3m_from_bytes(self):
+        # A ScreamTracker 3 module: one looped square sample, C-4 on channel 1 (a left one).
+        header = bytearray(b"python s3m".ljust(28, b"\0")) + bytes([0x1A, 16, 0, 0])
+        header += bytes([2, 0, 1, 0, 1, 0, 0, 0, 0x20, 0x13, 2, 0]) + b"SCRM"
+        header += bytes([64, 6, 125, 0xB0, 0, 0]) + bytes(10)
+        header += bytes([0]) + bytes([255] * 31) + bytes([0, 255]) + bytes([7, 0, 12, 0])
+        header = header.ljust(112, b"\0")
+        sample = bytes([228] * 16 + [28] * 16)  # unsigned bytes
+        instrument = bytearray(80)
+        instrument[0] = 1
+        instrument[13:16] = bytes([0, 17, 0])  # the data at paragraph 17
+        instrument[16:20] = (32).to_bytes(4, "little")
+        instrument[24:28] = (32).to_bytes(4, "little")
+        instrument[28], instrument[31] = 64, 1
+        instrument[32:36] = (8363).to_bytes(4, "little")
+        instrument[76:80] = b"SCRS"
+        rows = bytes([32, 0x40, 1, 0]) + bytes(63)
+        pattern = (len(rows) + 2).to_bytes(2, "little") + rows
+        image = bytes(header + instrument + pattern).ljust(17 * 16, b"\0") + sample
+        with mgm.Song(image) as song:
+            info = song.info
+            self.assertEqual((info["format"], info["format_name"]), ("s3m", "ScreamTracker 3"))
+            self.assertEqual((info["channels"], info["instruments"], info["linear_frequencies"]), (1, 1, False))
+            frames = song.render(4800)
+            self.assertGreater(int(np.abs(frames[:, 0]).max()), int(np.abs(frames[:, 1]).max()))
+
     def test_state_follows_the_render(self):
         with mgm.Song(DALI, repeat=1) as song:
             first = song.state

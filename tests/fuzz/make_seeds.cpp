@@ -12,6 +12,7 @@
 
 #include "tests/support/mod_builder.h"
 #include "tests/support/module_builder.h"
+#include "tests/support/s3m_builder.h"
 
 namespace {
 
@@ -115,6 +116,41 @@ std::vector<uint8_t> EffectRows() {
   return BuildXm(m);
 }
 
+// An S3M of four channels (one disabled), a pan table, markers in the
+// orders, 8- and 16-bit, looped, stereo and Adlib instruments, and a row of
+// every command family.
+std::vector<uint8_t> S3mEveryCommand() {
+  S3mModule m;
+  m.title = "s3m every command";
+  m.channelSettings = S3mModule::MakeChannels(4);
+  m.channelSettings[2] |= 0x80;
+  std::array<uint8_t, 32> pans{};
+  pans[0] = 0x22;
+  pans[1] = 0x2D;
+  m.panningTable = pans;
+  m.orders = {0, 254, 1, 255, 0};
+  S3mSample stereo = S3mSample8(Wave(64, 9));
+  stereo.stereo = true;
+  stereo.rightValues = Wave(64, 5);
+  S3mSample adlib;
+  adlib.type = S3mSampleType::AdlibMelody;
+  m.instruments = {S3mSample8(Wave(100, 13), true, 10, 90), S3mSample16(Wave(200, 7), true, 0, 200), stereo, adlib};
+  S3mPattern a, b;
+  const char letters[] = "ABCDEFGHIJKLOQRSTUVX";
+  for (int r = 0; r < 40; ++r) {
+    S3mCell c{.note = r % 4 == 0 ? std::optional<uint8_t>(S3mNote(3 + r % 4, r % 12)) : std::nullopt,
+              .instrument = uint8_t(r % 4 == 0 ? 1 + r % 4 : 0),
+              .volume = r % 3 == 0 ? std::optional<uint8_t>(uint8_t(r)) : std::nullopt,
+              .effect = S3mEffect(letters[r % 20]),
+              .param = uint8_t(r * 37)};
+    if (letters[r % 20] == 'B' || letters[r % 20] == 'C') c.param = 1;
+    a.events.push_back({r, r % 4, c});
+  }
+  b.events = {{0, 0, {.note = kS3mNoteCut}}, {1, 1, {.effect = S3mEffect('S'), .param = 0xB2}}};
+  m.patterns = {a, b};
+  return BuildS3m(m);
+}
+
 // ProTracker MODs: every command on a row of its own over a looped and a
 // one-shot sample, a jump and a loop; 8 channels; a 15-sample module.
 std::vector<uint8_t> ModCommands(const std::string& tag, int channels) {
@@ -180,7 +216,8 @@ int main(int argc, char** argv) {
       {"every-sample-kind.xm", EverySampleKind()}, {"tiny-loops.xm", TinyLoops()},
       {"effects.xm", EffectRows()}, {"commands.mod", ModCommands("M.K.", 4)},
       {"commands-8chn.mod", ModCommands("8CHN", 8)}, {"commands-flt8.mod", ModCommands("FLT8", 4)},
-      {"commands-15.mod", ModCommands("", 4)}};
+      {"commands-15.mod", ModCommands("", 4)},
+      {"every-command.s3m", S3mEveryCommand()}};
   for (int i = 3; i < argc; ++i) {
     std::string name = argv[i];
     name = name.substr(name.find_last_of('/') + 1);

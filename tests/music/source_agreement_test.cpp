@@ -2,6 +2,7 @@
 // module loads the same way from both, refused with the same reason or
 // accepted into the same song that sounds the same.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -145,8 +146,9 @@ class SourceAgreement : public ::testing::Test {
     EXPECT_GT(refused, 0);
   }
 
-  // One file per test: ctest runs the tests side by side.
-  std::string path_ = ::testing::TempDir() + "source_agreement_" +
+  // One file per test and process: ctest runs the tests side by side, and
+  // other build folders on the machine may run the same test at once.
+  std::string path_ = ::testing::TempDir() + "source_agreement_" + std::to_string(getpid()) + "_" +
                       ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".xm";
 };
 

@@ -2,7 +2,7 @@
 """Takes the tracker modules of the Debian packages that a list names into
 the peer comparison.
 
-  debian_modules.py --list debian_modules.txt --cache DIR --xm-render PATH
+  debian_modules.py --list debian_modules_s3m.txt --cache DIR --xm-render PATH
                     --peer-cache DIR [--jobs N]
 
 Each package is downloaded once with `apt-get download` into DIR/debs and

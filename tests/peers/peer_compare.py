@@ -20,6 +20,7 @@ Checks:
                       sum of both channels) within 1.5 % of at least one
                       peer's in 90 % of the windows. For modules that sound
                       one note at a time.
+  peers-pitch         "peers" and "pitch" both.
   peers-agreement     as "peers" for a real module the peers play differently
                       themselves: the loudness needs to correlate only as well
                       as the peers correlate with each other (less a margin of
@@ -224,10 +225,11 @@ def our_figures(xm_render, module, cache, seconds):
 def check_module(xm_render, cache, versions, module, check):
     """One module's verdict: (passed, report line)."""
     name = os.path.basename(module)
-    if check not in ("peers", "pitch", "left-follows-right", "peers-agreement"):
+    if check not in ("peers", "pitch", "left-follows-right", "peers-pitch", "peers-agreement"):
         return False, f"FAIL {name}: unknown check '{check}'"
+    with_pitch = check == "peers-pitch"
     agreement = check == "peers-agreement"
-    if agreement:
+    if with_pitch or agreement:
         check = "peers"
     peers, problems = {}, []
     for p in PEERS:
@@ -259,7 +261,12 @@ def check_module(xm_render, cache, versions, module, check):
         shown = " ".join(f"{p} {c:.3f}" for p, c in correlations.items())
         if wanted < MIN_CORRELATION:
             shown += f" (peers with each other {wanted + AGREEMENT_MARGIN:.3f})"
-        passed = length_ok and loudness_ok
+        pitch_ok, pitch_shown = True, ""
+        if with_pitch:
+            agreements = {p: pitch_agreement(ours["pitch"], f["pitch"]) for p, f in peers.items()}
+            pitch_ok = any(a >= MIN_PITCH_AGREEMENT for a in agreements.values())
+            pitch_shown = "; pitch agreement " + " ".join(f"{p} {a:.3f}" for p, a in agreements.items())
+        passed = length_ok and loudness_ok and pitch_ok
         why = []
         if not length_ok:
             why.append(f"length off by more than {LENGTH_TOLERANCE} s from every peer")

@@ -20,6 +20,9 @@ enum class PeerCheck {
   // Length as FollowPeers, and the pitch over time follows at least one
   // peer (for modules that sound one note at a time).
   PitchFollowsPeers,
+  // As FollowPeers, and the pitch over time (of a module playing one tone
+  // at a time) follows at least one peer's too.
+  FollowPeersPitch,
 };
 
 struct PeerModule {

@@ -27,8 +27,12 @@ bool GoodName(const std::string& name) {
 }
 
 const char* CheckName(PeerCheck check) {
-  if (check == PeerCheck::PitchFollowsPeers) return "pitch";
-  return check == PeerCheck::LeftFollowsRight ? "left-follows-right" : "peers";
+  switch (check) {
+    case PeerCheck::LeftFollowsRight: return "left-follows-right";
+    case PeerCheck::PitchFollowsPeers: return "pitch";
+    case PeerCheck::FollowPeersPitch: return "peers-pitch";
+    default: return "peers";
+  }
 }
 
 }  // namespace

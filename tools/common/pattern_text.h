@@ -1,5 +1,5 @@
 // Pattern rows in the song's tracker notation (mgm_format_cell): cells
-// such as "C-4 01 40 A0F" (XM) or "C-1 01 A0F" (MOD), "..." for what a
+// such as "C-4 01 40 A0F" (XM) "C-1 01 A0F" (MOD) or "C-4 01 64 D04" (S3M), "..." for what a
 // cell leaves empty.
 #pragma once
 #include <mgm.h>
