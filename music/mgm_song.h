@@ -9,6 +9,7 @@
 
 #include "mgm.h"
 #include "music/loader.h"
+#include "music/mix/mix_resample.h"
 #include "music/song.h"
 
 struct SongHeap;
@@ -119,6 +120,10 @@ struct mgm_song {
   bool truncated;
   uint32_t silentInstruments;  // instruments it cannot play (LoadReport's)
   int32_t separation;
+  // The interpolation and channel volumes (mgm_controls.cpp), bound on
+  // the first setting; song.mixControls points here while one is not the
+  // default.
+  mgm::MixControls controls;
 };
 
 namespace mgm {

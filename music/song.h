@@ -28,6 +28,7 @@ struct EnvelopePoint {
 };
 
 struct Sample;
+struct MixControls;
 
 // Samples an instrument holds at most: FT2 writes up to 16, other XM
 // writers up to 32.
@@ -245,6 +246,10 @@ struct Song {
   // What a format's rules keep of the file besides the common model (in the
   // song heap), or null.
   const void* formatData;
+  // Render controls the decoding interface sets (mix/mix_resample.h): the
+  // interpolation and the channels' volumes; null for the mixer's own
+  // linear path at full volume.
+  const MixControls* mixControls;
 };
 
 // The empty sample that stands in wherever an instrument has none (shared

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "music/mix/mix_resample.h"
 #include "music/mix/mix_stretch.h"
 #include "music/song.h"
 
@@ -36,11 +37,12 @@ void StopVoice(Voice& v) {
 
 // The frames of one stretch without events: no loop boundary, no ramp end.
 // The reference states every step frame by frame; the fast kernel gives
-// the same sums and the same voice afterwards.
-template <bool kFast, bool kAdvance>
-void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames,
+// the same sums and the same voice afterwards. kTaps: the interpolation
+// (kLinearTaps, the mixer's own, unless a song's controls ask for another).
+template <bool kFast, bool kAdvance, uint8_t kTaps = kLinearTaps>
+void MixVoiceStretch(Voice& v, const Sample& sample, int32_t* out, uint32_t frames,
                      bool cannotWrap, MixKernels kernels) {
-  MixStretch st{data,
+  MixStretch st{sample.data,
                 PositionOf(v),
                 v.backward ? 0 - v.step : v.step,
                 v.currentLeft,
@@ -57,6 +59,8 @@ void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frame
                                    static_cast<uint32_t>(st.stepLeft) * frames);
     st.right = static_cast<int32_t>(static_cast<uint32_t>(st.right) +
                                     static_cast<uint32_t>(st.stepRight) * frames);
+  } else if constexpr (kTaps != kLinearTaps) {
+    MixResampledStretch(st, sample, kTaps, out, frames, cannotWrap, kernels, !kFast);
   } else if constexpr (kFast) {
     MixStretchFast(st, out, frames, cannotWrap, kernels);
   } else {
@@ -119,7 +123,7 @@ bool SampleIsPlayable(const Sample& s) {
   return true;
 }
 
-template <bool kFast, bool kAdvance>
+template <bool kFast, bool kAdvance, uint8_t kTaps = kLinearTaps>
 void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels kernels,
               uint64_t minimumStepFraction) {
   const Sample& sample = *v.sample;
@@ -192,7 +196,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
     if (v.rampFrames > 0 && v.rampFrames < m) m = v.rampFrames;
 
     // 5. Mix.
-    MixVoiceStretch<kFast, kAdvance>(v, sample.data, out, m, cannotWrap, kernels);
+    MixVoiceStretch<kFast, kAdvance, kTaps>(v, sample, out, m, cannotWrap, kernels);
     out += 2 * m;
     n -= m;
 
@@ -215,9 +219,36 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
   }
 }
 
+// Under a song's controls, a voice of a channel below full volume is mixed
+// with the sequencer's targets scaled by volume / 64, rounded (its ramp runs towards
+// those), which it gets back afterwards; otherwise nothing.
+template <bool kControls>
+struct TargetScale {
+  TargetScale(Voice&, const Song&, int32_t) {}
+};
+template <>
+struct TargetScale<true> {
+  Voice& v;
+  int32_t left, right;
+  TargetScale(Voice& voice, const Song& song, int32_t index)
+      : v(voice), left(voice.targetLeft), right(voice.targetRight) {
+    const uint32_t channel = static_cast<uint32_t>(index / 2);
+    const int32_t volume = channel < kControlledChannels ? song.mixControls->channelVolume[channel] : 64;
+    v.targetLeft = (left * volume + 32) >> 6;
+    v.targetRight = (right * volume + 32) >> 6;
+  }
+  ~TargetScale() {
+    v.targetLeft = left;
+    v.targetRight = right;
+  }
+  TargetScale(const TargetScale&) = delete;
+  TargetScale& operator=(const TargetScale&) = delete;
+};
+
 // Muted channels' voices are mixed into the song's scratch buffer, where
-// nothing is heard; with kAdvance every voice only moves on.
-template <bool kFast, bool kAdvance>
+// nothing is heard; with kAdvance every voice only moves on. kTaps and
+// kControls: the interpolation and channel volumes of Song::mixControls.
+template <bool kFast, bool kAdvance, uint8_t kTaps = kLinearTaps, bool kControls = false>
 void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   if (mix == nullptr || frames == 0 || song.voices == nullptr) return;
   const int32_t count = 2 * song.numChannels;
@@ -226,7 +257,9 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   if constexpr (kAdvance) {
     for (int32_t i = 0; i < count; ++i) {
       Voice& v = song.voices[i];
-      if (v.sample != nullptr) MixVoice<kFast, true>(v, mix, frames, false, kernels, minimumStepFraction);
+      if (v.sample == nullptr) continue;
+      const TargetScale<kControls> scaled(v, song, i);
+      MixVoice<kFast, true>(v, mix, frames, false, kernels, minimumStepFraction);
     }
     return;
   }
@@ -248,9 +281,10 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   for (int32_t i = 0; i < count; ++i) {
     Voice& v = song.voices[i];
     if (v.sample == nullptr) continue;
+    const TargetScale<kControls> scaled(v, song, i);
     if (((song.mutedChannels >> (i / 2)) & 1) != 0 && song.muteScratch != nullptr) {
       // Unheard, and adding nothing to the mix: the scratch sums saturate.
-      MixVoice<kFast, false>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
+      MixVoice<kFast, false, kTaps>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
       continue;
     }
 #if defined(_WIN32)
@@ -275,20 +309,49 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
       plain = left <= INT32_MAX && right <= INT32_MAX;
     }
 #endif
-    MixVoice<kFast, false>(v, mix, frames, plain, kernels, minimumStepFraction);
+    MixVoice<kFast, false, kTaps>(v, mix, frames, plain, kernels, minimumStepFraction);
   }
+}
+
+// The mix under a song's controls: its interpolation (moving the voices on
+// needs none) and channel volumes.
+template <bool kFast, bool kAdvance>
+void MixWithControls(Song& song, int32_t* mix, uint32_t frames) {
+  if constexpr (!kAdvance) {
+    switch (song.mixControls->taps) {
+      case kNearestTaps: return MixAllVoices<kFast, false, kNearestTaps, true>(song, mix, frames);
+      case kCubicTaps: return MixAllVoices<kFast, false, kCubicTaps, true>(song, mix, frames);
+      case kSincTaps: return MixAllVoices<kFast, false, kSincTaps, true>(song, mix, frames);
+      default: break;
+    }
+  }
+  MixAllVoices<kFast, kAdvance, kLinearTaps, true>(song, mix, frames);
 }
 
 }  // namespace
 
-void MixVoices(Song& song, int32_t* mix, uint32_t frames) { MixAllVoices<true, false>(song, mix, frames); }
+// A song's controls are reached through their record alone, so that a
+// program that never sets them links none of their code.
+void MixVoices(Song& song, int32_t* mix, uint32_t frames) {
+  if (song.mixControls != nullptr) return song.mixControls->mix(song, mix, frames);
+  MixAllVoices<true, false>(song, mix, frames);
+}
 
 void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames) {
+  if (song.mixControls != nullptr) return song.mixControls->advance(song, scratch, frames);
   MixAllVoices<true, true>(song, scratch, frames);
 }
 
 void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames) {
+  if (song.mixControls != nullptr) return MixWithControls<false, false>(song, mix, frames);
   MixAllVoices<false, false>(song, mix, frames);
+}
+
+void BindMixControls(MixControls& controls) {
+  controls.mix = MixWithControls<true, false>;
+  controls.advance = MixWithControls<true, true>;
+  controls.taps = kLinearTaps;
+  for (uint8_t& volume : controls.channelVolume) volume = 64;
 }
 
 }  // namespace mgm

@@ -1,15 +1,18 @@
 // The fast mixer against the mixer's steps frame by frame: random stretches
 // straight into the kernels, and random voices through MixVoices and
-// MixVoicesStepByStep, compared sum for sum and field for field.
+// MixVoicesStepByStep, compared sum for sum and field for field, for every
+// interpolation and with channel volumes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "music/mix/mix_kernels.h"
+#include "music/mix/mix_resample.h"
 #include "music/mix/mix_stretch.h"
 #include "music/mix/mixer.h"
 #include "music/song.h"
@@ -144,12 +147,17 @@ struct FreeSample {
   void operator()(Sample* s) const { std::free(s); }
 };
 
-// Random songs' worth of voices: every loop kind, short and long loops,
-// ramps set up, running or about to restart, either direction, many voices
-// at once so that the sums reach the 32-bit limits.
+// Random songs' worth of voices: every loop kind, short and long loops
+// (shorter than the sinc's taps too), ramps set up, running or about to
+// restart, either direction, many voices at once so that the sums reach the
+// 32-bit limits; each kernel with each interpolation, without controls and
+// with them (random channel volumes, or every channel at 64).
 TEST(FastMixer, VoicesEqualTheSteps) {
   Random r{2};
-  for (int round = 0; round < 400; ++round) {
+  const std::vector<MixKernels> kernelsToRun = AvailableKernels();
+  constexpr int kSettings = 6;  // no controls; linear at 64; linear, nearest, cubic, sinc at random volumes
+  constexpr uint8_t kTaps[kSettings] = {kLinearTaps, kLinearTaps, kLinearTaps, kNearestTaps, kCubicTaps, kSincTaps};
+  for (int round = 0; round < 1200; ++round) {
     std::vector<std::unique_ptr<Sample, FreeSample>> samples;
     for (int i = 0; i < 6; ++i) {
       const int32_t length = 1 + static_cast<int32_t>(r.Below(i < 3 ? 6 : 3000));
@@ -198,10 +206,19 @@ TEST(FastMixer, VoicesEqualTheSteps) {
       }
     }
     // Each kernel mixes the same voices in the same runs.
-    const MixKernels kernels = AvailableKernels()[round % AvailableKernels().size()];
+    const MixKernels kernels = kernelsToRun[round % kernelsToRun.size()];
     ASSERT_TRUE(SetMixKernels(kernels));
-    const char* name = MixKernelsName(kernels);
-    std::vector<Voice> b = a;
+    const int setting = static_cast<int>((round / kernelsToRun.size()) % kSettings);
+    MixControls controls{};
+    BindMixControls(controls);
+    controls.taps = kTaps[setting];
+    if (setting >= 2) {
+      for (uint8_t& volume : controls.channelVolume) volume = static_cast<uint8_t>(r.Below(3) == 0 ? 64 : r.Below(65));
+    }
+    const std::string name = std::string(MixKernelsName(kernels)) + " taps " + std::to_string(controls.taps) +
+                             (setting == 0 ? " without controls" : "");
+    std::vector<Voice> b = a, c = a;
+    const std::vector<Voice> start = a;
     const uint32_t frames = 1 + r.Below(2048);
     // A cleared buffer (where the plain adds may stand in for the
     // saturating ones when the voices allow), or one near the limits.
@@ -209,18 +226,25 @@ TEST(FastMixer, VoicesEqualTheSteps) {
     if (r.Below(2)) {
       for (int32_t& x : mixA) x = r.Below(8) == 0 ? INT32_MAX - r.Between(0, 1000) : 0;
     }
-    std::vector<int32_t> mixB = mixA;
-    Song songA{}, songB{};
-    songA.numChannels = songB.numChannels = channels;
+    std::vector<int32_t> mixB = mixA, mixC = mixA;
+    Song songA{}, songB{}, songC{};
+    songA.numChannels = songB.numChannels = songC.numChannels = channels;
+    songC.voices = c.data();
     songA.voices = a.data();
     songB.voices = b.data();
+    if (setting > 0) songA.mixControls = songB.mixControls = &controls;
     for (uint32_t done = 0; done < frames;) {
       const uint32_t run = 1 + r.Below(frames - done);
       MixVoices(songA, mixA.data() + 2 * done, run);
       MixVoicesStepByStep(songB, mixB.data() + 2 * done, run);
+      MixVoicesStepByStep(songC, mixC.data() + 2 * done, run);
       done += run;
     }
     ASSERT_EQ(mixA, mixB) << name << " round " << round;
+    // Linear with every channel at 64 is the mixer without controls.
+    if (setting == 1) {
+      ASSERT_EQ(mixB, mixC) << name << " round " << round;
+    }
     for (size_t i = 0; i < a.size(); ++i) {
       const Voice &x = a[i], &y = b[i];
       ASSERT_EQ(x.sample, y.sample) << name << " round " << round << " voice " << i;
@@ -234,6 +258,9 @@ TEST(FastMixer, VoicesEqualTheSteps) {
       ASSERT_EQ(x.rampStepLeft, y.rampStepLeft) << name << " round " << round << " voice " << i;
       ASSERT_EQ(x.rampStepRight, y.rampStepRight) << name << " round " << round << " voice " << i;
       ASSERT_EQ(x.rampKey, y.rampKey) << name << " round " << round << " voice " << i;
+      // The sequencer's targets are back as they were.
+      ASSERT_EQ(x.targetLeft, start[i].targetLeft) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(x.targetRight, start[i].targetRight) << name << " round " << round << " voice " << i;
     }
   }
   SetMixKernels(WidestMixKernels());
