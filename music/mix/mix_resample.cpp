@@ -69,11 +69,31 @@ void SincFoursSse2(const int16_t* data, uint64_t p, uint64_t delta, uint32_t fra
 
 #endif  // __SSE2__
 
+// InterpolateAt with the taps known to the compiler.
+template <uint8_t kTaps>
+inline int16_t InterpolateWith(const int16_t* at, uint32_t fraction) {
+  if constexpr (kTaps == kNearestTaps) {
+    return at[fraction >> 31];
+  } else {
+    const int16_t* w = InterpolationWeights(kTaps, PhaseOf(fraction));
+    const int16_t* first = at - TapsBefore(kTaps);
+    int32_t sum = 0;
+    for (uint32_t k = 0; k < kTaps; ++k) sum += int32_t{first[k]} * w[k];
+    return HoldIn16Bits((sum + 8192) >> 14);
+  }
+}
+
+template <uint8_t kTaps>
+void StepsOf(const int16_t* data, uint64_t p, uint64_t delta, uint32_t frames, int16_t* y) {
+  for (uint32_t i = 0; i < frames; ++i, p += delta) {
+    y[i] = InterpolateWith<kTaps>(data + static_cast<uint32_t>(p >> 32), static_cast<uint32_t>(p));
+  }
+}
+
 void RunStepByStep(uint8_t taps, const int16_t* data, uint64_t p, uint64_t delta, uint32_t frames,
                    int16_t* y) {
-  for (uint32_t i = 0; i < frames; ++i, p += delta) {
-    y[i] = InterpolateAt(taps, data + static_cast<uint32_t>(p >> 32), static_cast<uint32_t>(p));
-  }
+  (taps == kSincTaps ? StepsOf<kSincTaps> : taps == kCubicTaps ? StepsOf<kCubicTaps> : StepsOf<kNearestTaps>)(
+      data, p, delta, frames, y);
 }
 
 // Where a voice's taps come from around the sample point `index` it plays.
@@ -144,12 +164,9 @@ int16_t EdgeValue(const SampleEdges& e, uint8_t taps, uint64_t p) {
 }  // namespace
 
 int16_t InterpolateAt(uint8_t taps, const int16_t* at, uint32_t fraction) {
-  if (taps == kNearestTaps) return at[fraction >> 31];
-  const int16_t* w = InterpolationWeights(taps, PhaseOf(fraction));
-  const int16_t* first = at - TapsBefore(taps);
-  int32_t sum = 0;
-  for (uint32_t k = 0; k < taps; ++k) sum += int32_t{first[k]} * w[k];
-  return HoldIn16Bits((sum + 8192) >> 14);
+  return taps == kSincTaps    ? InterpolateWith<kSincTaps>(at, fraction)
+         : taps == kCubicTaps ? InterpolateWith<kCubicTaps>(at, fraction)
+                              : InterpolateWith<kNearestTaps>(at, fraction);
 }
 
 void InterpolateRun(uint8_t taps, const int16_t* data, uint64_t p, uint64_t delta, uint32_t frames,
