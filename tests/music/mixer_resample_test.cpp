@@ -54,21 +54,35 @@ Voice SettledVoice(const Sample* s, uint64_t position, bool backward) {
   return v;
 }
 
-int32_t FirstFrameLeft(Voice v, uint8_t taps, MixKernels kernels, uint8_t channelVolume = 64) {
+// A song of one channel whose first voice is `v`, under controls of the
+// kind and the channel's volume.
+struct OneChannel {
   MixControls controls{};
-  BindMixControls(controls);
-  controls.taps = taps;
-  controls.channelVolume[0] = channelVolume;
-  Voice voices[2] = {v, Voice{}};
+  Voice voices[2];
   Song song{};
-  song.numChannels = 1;
-  song.voices = voices;
-  song.mixControls = &controls;
+  OneChannel(const Voice& v, uint8_t taps, uint8_t volume = 64) : voices{v, Voice{}} {
+    BindMixControls(controls);
+    controls.taps = taps;
+    controls.channelVolume[0] = volume;
+    song.numChannels = 1;
+    song.voices = voices;
+    song.mixControls = &controls;
+  }
+  OneChannel(const OneChannel&) = delete;
+  OneChannel& operator=(const OneChannel&) = delete;
+  std::vector<int32_t> Mix(uint32_t frames) {
+    std::vector<int32_t> mix(2 * frames);
+    MixVoices(song, mix.data(), frames);
+    return mix;
+  }
+};
+
+int32_t FirstFrameLeft(const Voice& v, uint8_t taps, MixKernels kernels, uint8_t channelVolume = 64) {
   EXPECT_TRUE(SetMixKernels(kernels));
-  int32_t mix[2] = {0, 0};
-  MixVoices(song, mix, 1);
+  OneChannel one(v, taps, channelVolume);
+  const int32_t left = one.Mix(1)[0];
   SetMixKernels(WidestMixKernels());
-  return mix[0];
+  return left;
 }
 
 // What the kind makes of the listed points (-1: silence) at the fraction.
@@ -175,20 +189,11 @@ TEST(Resampling, ChannelVolumeScalesTheTargets) {
     // Settled at 64 x 128, the ramp towards 32 x 128 takes a step of -32 first.
     const int32_t half = FirstFrameLeft(SettledVoice(s.get(), 3 * kOne, false), taps, MixKernels::kScalar, 32);
     EXPECT_EQ(half, full);  // the first frame at the old volume
-    Voice voices[2] = {SettledVoice(s.get(), 3 * kOne, false), Voice{}};
-    MixControls controls{};
-    BindMixControls(controls);
-    controls.taps = taps;
-    controls.channelVolume[0] = 32;
-    Song song{};
-    song.numChannels = 1;
-    song.voices = voices;
-    song.mixControls = &controls;
-    std::vector<int32_t> mix(2 * 200);
-    MixVoices(song, mix.data(), 200);
-    EXPECT_EQ(voices[0].currentLeft, 32 * 128);
-    EXPECT_EQ(voices[0].targetLeft, 64);
-    EXPECT_EQ(voices[0].rampKey, 32u * 65536u);
+    OneChannel one(SettledVoice(s.get(), 3 * kOne, false), taps, 32);
+    one.Mix(200);
+    EXPECT_EQ(one.voices[0].currentLeft, 32 * 128);
+    EXPECT_EQ(one.voices[0].targetLeft, 64);
+    EXPECT_EQ(one.voices[0].rampKey, 32u * 65536u);
   }
 }
 
@@ -247,27 +252,21 @@ TEST(Resampling, CubicAndSincAliasLessThanLinear) {
   for (int32_t i = 0; i < kLength; ++i) s->data[i] = static_cast<int16_t>(std::lround(20000 * std::sin(2 * M_PI * 0.19 * i)));
   s->data[kLength] = s->data[0];
   constexpr double kStep = 1.37;
+  Voice voice = SettledVoice(s.get(), 0, false);
+  voice.step = static_cast<uint64_t>(kStep * 4294967296.0);
   double db[9] = {};
   for (uint8_t taps : {kNearestTaps, kLinearTaps, kCubicTaps, kSincTaps}) {
+    std::vector<int32_t> scalar;
     for (MixKernels kernels : kAllMixKernels) {
       if (!MixKernelsAvailable(kernels)) continue;
       ASSERT_TRUE(SetMixKernels(kernels));
-      Voice voices[2] = {SettledVoice(s.get(), 0, false), Voice{}};
-      voices[0].step = static_cast<uint64_t>(kStep * 4294967296.0);
-      MixControls controls{};
-      BindMixControls(controls);
-      controls.taps = taps;
-      Song song{};
-      song.numChannels = 1;
-      song.voices = voices;
-      song.mixControls = &controls;
-      std::vector<int32_t> mix(2 * 16384);
-      MixVoices(song, mix.data(), 16384);
-      const double measured = AliasingDb(mix, 0.19 * kStep);
+      OneChannel one(voice, taps);
+      const std::vector<int32_t> mix = one.Mix(16384);
       if (kernels == MixKernels::kScalar) {
-        db[taps] = measured;
+        scalar = mix;
+        db[taps] = AliasingDb(mix, 0.19 * kStep);
       } else {
-        EXPECT_EQ(measured, db[taps]) << MixKernelsName(kernels);  // the same bytes
+        EXPECT_TRUE(mix == scalar) << MixKernelsName(kernels) << ", " << int{taps} << " taps";
       }
     }
   }
