@@ -29,5 +29,7 @@ struct FormatRules {
 extern const FormatRules kXmRules;
 // ProTracker's (mod_rules.cpp).
 extern const FormatRules kModRules;
+// Impulse Tracker's (it_rules.cpp).
+extern const FormatRules kItRules;
 
 }  // namespace mgm

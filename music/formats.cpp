@@ -9,7 +9,7 @@
 namespace mgm {
 namespace {
 
-const ModuleFormat* const kFormats[] = {&kXmFormat, &kModFormat};
+const ModuleFormat* const kFormats[] = {&kXmFormat, &kModFormat, &kItFormat};
 
 }  // namespace
 

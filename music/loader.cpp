@@ -376,6 +376,10 @@ void DetachSong(Song& song) {
   song.voices = nullptr;
   song.channels = nullptr;
   song.numChannels = 0;
+  song.numVoices = 0;
+  song.formatData = nullptr;
+  song.formatState = nullptr;
+  song.formatStateBytes = 0;
   AttachSongPasses(song, nullptr);
 }
 

@@ -103,7 +103,11 @@ void ForEachSample(Song& song, Visit visit) {
 
 void CopySong(Song& to, const Song& from) { std::memcpy(static_cast<void*>(&to), &from, sizeof to); }
 
-size_t RecordBytes(mgm_song& m) { return m.voiceBytes + m.channelBytes + m.passBytes + m.sampleCount; }
+size_t RecordBytes(mgm_song& m) {
+  return m.voiceBytes + m.channelBytes + m.passBytes + m.sampleCount + m.song.formatStateBytes;
+}
+
+int32_t VoiceCount(const Song& song) { return song.numVoices != 0 ? song.numVoices : 2 * song.numChannels; }
 
 void Save(mgm_song& m, SavedState& to) {
   unsigned char* at = to.records;
@@ -112,6 +116,7 @@ void Save(mgm_song& m, SavedState& to) {
   if (m.passBytes != 0) std::memcpy(at + m.voiceBytes + m.channelBytes, m.song.playedRows, m.passBytes);
   unsigned char* finetune = at + m.voiceBytes + m.channelBytes + m.passBytes;
   ForEachSample(m.song, [&](Sample& s) { *finetune++ = static_cast<unsigned char>(s.finetune); });
+  if (m.song.formatStateBytes != 0) std::memcpy(finetune, m.song.formatState, m.song.formatStateBytes);
   CopySong(to.song, m.song);
 }
 
@@ -131,12 +136,13 @@ void Load(mgm_song& m, const SavedState& from) {
   if (m.passBytes != 0) std::memcpy(m.song.playedRows, at + m.voiceBytes + m.channelBytes, m.passBytes);
   const unsigned char* finetune = at + m.voiceBytes + m.channelBytes + m.passBytes;
   ForEachSample(m.song, [&](Sample& s) { s.finetune = static_cast<int8_t>(*finetune++); });
+  if (m.song.formatStateBytes != 0) std::memcpy(m.song.formatState, finetune, m.song.formatStateBytes);
 }
 
 // Room for the state right after loading and for one more, and the first.
 bool TakeSnapshot(mgm_song& m) {
   Song& song = m.song;
-  m.voiceBytes = sizeof(Voice) * 2 * static_cast<size_t>(song.numChannels);
+  m.voiceBytes = sizeof(Voice) * static_cast<size_t>(VoiceCount(song));
   m.channelBytes = sizeof(Channel) * static_cast<size_t>(song.numChannels);
   m.passBytes = song.playedRows != nullptr ? SongPassBytes(song.songLength) : 0;
   m.sampleCount = 0;
@@ -324,9 +330,10 @@ bool ValueAhead(const Voice& v, uint32_t k, int32_t* value) {
 uint32_t ChannelLevel(const Song& song, int c) {
   if ((song.mutedChannels >> c) & 1) return 0;
   int64_t level = 0;
-  for (int k = 0; k < 2; ++k) {
-    const Voice& v = song.voices[2 * c + k];
-    if (v.sample == nullptr) continue;
+  const bool owned = song.numVoices != 0;
+  for (int k = 0; k < (owned ? song.numVoices : 2); ++k) {
+    const Voice& v = song.voices[owned ? k : 2 * c + k];
+    if (v.sample == nullptr || (owned && v.channel != c)) continue;
     const int64_t volume = int64_t{v.currentLeft > 0 ? v.currentLeft : 0} + (v.currentRight > 0 ? v.currentRight : 0);
     if (volume == 0) continue;
     int64_t sum = 0;
@@ -457,6 +464,7 @@ int mgm_get_state(const mgm_song* song, mgm_state* state) {
   state->ended = song->ended && song->blockUsed == song->blockFrames;
   state->position_seconds = static_cast<double>(song->position) / song->rate;
   state->channels = static_cast<uint32_t>(s.numChannels);
+  for (int32_t i = 0; i < VoiceCount(s); ++i) state->voices += s.voices[i].sample != nullptr ? 1u : 0u;
   for (int c = 0; c < s.numChannels && c < MGM_MAX_CHANNELS; ++c) {
     const Channel& ch = s.channels[c];
     mgm_channel_state& out = state->channel[c];
@@ -469,6 +477,11 @@ int mgm_get_state(const mgm_song* song, mgm_state* state) {
     out.muted = static_cast<int>((s.mutedChannels >> c) & 1);
   }
   return MGM_OK;
+}
+
+const char* mgm_get_message(const mgm_song* song) {
+  if (song == nullptr || song->names == nullptr || song->names->message == nullptr) return "";
+  return song->names->message;
 }
 
 int mgm_get_instrument(const mgm_song* song, uint32_t index, mgm_instrument* out) {

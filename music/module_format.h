@@ -26,6 +26,8 @@ struct ModuleNames {
   char tracker[21];     // the tracker that wrote it, as the file says, or ""
   char instrument[256][23];
   char sample[256][16][23];
+  // The song message (IT), lines ended by '\n', in the song's heap; null for none.
+  const char* message;
 };
 
 struct ModuleFormat {
@@ -47,6 +49,7 @@ struct ModuleFormat {
 
 extern const ModuleFormat kXmFormat;
 extern const ModuleFormat kModFormat;
+extern const ModuleFormat kItFormat;
 
 // The format whose probe takes the image's first bytes, or null.
 const ModuleFormat* ProbeModuleFormat(const uint8_t* head, std::size_t size);

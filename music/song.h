@@ -93,6 +93,7 @@ struct Voice {
   int32_t currentLeft;
   uint16_t rampFrames;
   uint8_t backward;
+  uint8_t channel;  // the channel it sounds for, where song.numVoices is set
 };
 
 struct Channel {
@@ -232,6 +233,16 @@ struct Song {
   // next tick on every channel (panningChanged).
   int32_t stereoSeparation;
   uint8_t panningChanged;
+  // Formats whose voices outnumber two per channel (IT's new-note actions
+  // leave notes sounding) name their count, each voice naming its channel;
+  // 0: two per channel, voices 2c and 2c + 1 channel c's.
+  int32_t numVoices;
+  // The format's own records beside the model, read only while playing
+  // (IT: it_module.h), and its playing state, saved and restored with the
+  // song's for seeking (IT: it_play_state.h); null for none.
+  const void* formatData;
+  void* formatState;
+  uint32_t formatStateBytes;
 };
 
 // The empty sample that stands in wherever an instrument has none (shared

@@ -249,7 +249,7 @@ class Song:
         return {
             "order": s.order, "pattern": s.pattern, "row": s.row, "tick": s.tick,
             "speed": s.speed, "bpm": s.bpm, "pass": s.pass_, "ended": bool(s.ended),
-            "position_seconds": s.position_seconds, "channels": s.channels,
+            "position_seconds": s.position_seconds, "channels": s.channels, "voices": s.voices,
             "channel": [{"note": c.note, "instrument": c.instrument, "volume": c.volume,
                          "panning": c.panning, "level": c.level, "muted": bool(c.muted)}
                         for c in s.channel[:s.channels]],

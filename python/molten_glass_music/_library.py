@@ -67,6 +67,7 @@ class State(ctypes.Structure):
         ("position_seconds", ctypes.c_double),
         ("channels", ctypes.c_uint32),
         ("channel", ChannelState * MAX_CHANNELS),
+        ("voices", ctypes.c_uint32),
     ]
 
 
