@@ -11,7 +11,8 @@
 // - Cells: notes 0 ... 119 are stored as 1 ... 120 (C-0 ... B-9), 255 (note
 //   off) and 254 (note cut) as they are, the other values as 253 (fade);
 //   the volume column as its value plus one (0: empty); commands 1 ... 26 (A
-//   ... Z).
+//   ... Z). A channel named twice in one row keeps the fields of both
+//   entries (as xmp and openmpt123 read such files).
 // - Samples become 16-bit; stereo samples are mixed down to one channel.
 //   A loop or sustain loop that does not fit the sample is cut to it or,
 //   when empty, dropped.
@@ -110,7 +111,9 @@ uint32_t UnpackPattern(const uint8_t* data, uint32_t bytes, uint32_t rows, Cell*
     const uint32_t channel = (variable - 1) & 63;
     if (variable & 128) mask[channel] = uint8_t(next());
     const uint32_t m = mask[channel];
-    Cell cell{};
+    // A channel named twice in a row keeps the fields of both entries.
+    Cell scratch{};
+    Cell& cell = cells != nullptr && channel < width ? cells[row * width + channel] : scratch;
     Cell& memory = last[channel];
     if (m & 1) {
       const uint32_t note = next();
@@ -134,7 +137,6 @@ uint32_t UnpackPattern(const uint8_t* data, uint32_t bytes, uint32_t rows, Cell*
       cell.param = memory.param;
     }
     if (channel + 1 > used) used = channel + 1;
-    if (cells != nullptr && channel < width) cells[row * width + channel] = cell;
   }
   return used;
 }

@@ -77,7 +77,7 @@ uint32_t NextRandom(ItPlayState& state) {
   return (state.random >> 16) & 0x7FFF;
 }
 
-// Waveforms at position 0 ... 255: sine, ramp down, square, random.
+// Waveforms at position 0 ... 255: sine, ramp down, square (0 or 64), random.
 int32_t Waveform(ItPlayState& state, uint8_t wave, uint8_t position) {
   const uint32_t quarter = position & 63;
   switch (wave & 3) {
@@ -86,7 +86,8 @@ int32_t Waveform(ItPlayState& state, uint8_t wave, uint8_t position) {
       return (position & 128) ? -v : v;
     }
     case 1: return 64 - (position >> 1);
-    case 2: return (position & 128) ? -64 : 64;
+    // IT's square lies above the axis (both peers play it so).
+    case 2: return (position & 128) ? 0 : 64;
     default: return static_cast<int32_t>(NextRandom(state) & 127) - 64;
   }
 }
@@ -164,8 +165,9 @@ void ReleaseVoice(Song& song, int32_t index) {
   ItVoiceState& vs = StateOf(song).voice[index];
   vs.keyOff = 1;
   const ItInstrument* in = InstrumentOf(song, vs.instrument);
-  // Without a volume envelope (or in sample mode) the release fades.
-  if (in != nullptr && !(in->volume.flags & IT_ENVELOPE_ON)) vs.fading = 1;
+  // Without a volume envelope, or with one that loops (it would never
+  // end), the release fades.
+  if (in != nullptr && (!(in->volume.flags & IT_ENVELOPE_ON) || (in->volume.flags & IT_ENVELOPE_LOOP))) vs.fading = 1;
   const ItSample* sample = SampleOf(song, vs.sample);
   if (sample != nullptr && song.voices[index].sample == sample->sustained) song.voices[index].sample = sample->looped;
 }
@@ -335,6 +337,9 @@ void MirrorChannel(Song& song, int32_t c) {
   out.instrument = static_cast<uint8_t>(ch.instrument > 0 ? ch.instrument - 1 : 0);
   out.volume = ch.volume;
   out.panning = Clamp(int32_t{ch.pan} * 4, 0, 255);
+  // The pass record reads the pattern loops (song_passes.h).
+  out.loopCount = ch.loopCount;
+  out.loopRow = ch.loopRow;
 }
 
 void EndChannelTick(Song& song, Channel* channel) {

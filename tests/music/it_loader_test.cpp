@@ -83,6 +83,9 @@ TEST(ItLoader, CellsAsPackedAndInItsNotation) {
       {5, 1, -1, 0, 130, 19, 0x91},  // panning 2, S91
       {6, 1, 119, 2, 195, 26, 0x7F},
       {7, 1, -1, 0, 210},
+      // The same channel twice in one row: the cell keeps both entries' fields.
+      {9, 0, 254},
+      {9, 0, -1, 0, -1, 19, 0x70},
   });
   LoadedIt loaded(m);
   ASSERT_TRUE(loaded.loaded) << loaded.report.message;
@@ -92,6 +95,9 @@ TEST(ItLoader, CellsAsPackedAndInItsNotation) {
   EXPECT_EQ(c0.volume, 65);
   EXPECT_EQ(c0.effect, 1);
   EXPECT_EQ(c0.param, 3);
+  EXPECT_EQ(loaded.cell(0, 9, 0).note, 254);
+  EXPECT_EQ(loaded.cell(0, 9, 0).effect, 19);
+  EXPECT_EQ(loaded.cell(0, 9, 0).param, 0x70);
   const std::vector<uint8_t> image = BuildIt(m);
   mgm_song* song = mgm_open_memory(image.data(), image.size(), nullptr, nullptr);
   ASSERT_NE(song, nullptr);
