@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "music/mix/voice_filter.h"
+
 namespace mgm {
 
 // Voices an IT song mixes at most: its channels' notes and the notes that
@@ -36,7 +38,8 @@ struct ItVoiceState {
   uint8_t pan;         // 0 ... 64
   int32_t frequency;   // Hz before the pitch envelope
   ItEnvelopeState volumeEnvelope, panEnvelope, pitchEnvelope;
-  int32_t cutoff, resonance;  // filter settings this voice plays with, 0 ... 127; cutoff 127 + resonance 0: none
+  uint8_t cutoff, resonance;  // 0 ... 127, 0xFF none
+  VoiceFilter filter;  // heard while the cutoff is below 127, a resonance or the filter envelope is set
 };
 
 struct ItChannelState {
@@ -68,7 +71,7 @@ struct ItChannelState {
   uint8_t cutTick, delayTick;  // 0xFF none
   uint8_t midiMacro;        // SFx: the parametered macro Zxx uses
   uint8_t lastNoteCell;     // the delayed cell waits
-  int32_t cutoff, resonance;  // set by Zxx, 0xFF none
+  uint8_t cutoff, resonance;  // 0 ... 127 (Zxx, the instrument's), 0xFF none
 };
 
 struct ItPlayState {

@@ -146,6 +146,7 @@ void FreeVoice(Song& song, int32_t index) {
   v.targetLeft = v.targetRight = 0;
   v.currentLeft = v.currentRight = 0;
   v.rampFrames = 0;
+  v.filter = nullptr;
   ItVoiceState& vs = state.voice[index];
   if (vs.foreground && state.channel[vs.channel].voice == index) state.channel[vs.channel].voice = -1;
   vs = ItVoiceState{};
@@ -254,6 +255,8 @@ void PlayVoice(Song& song, int32_t index, const ItChannelState* channel) {
   }
   bool cut = false;
   int64_t envelope = 64 << 16, panEnvelope = 0, pitchEnvelope = 0;
+  int32_t filterModulation = 0;
+  bool filterEnvelope = false;
   if (in != nullptr) {
     const bool volumeOn = channel != nullptr && channel->volEnvOn != kNone ? channel->volEnvOn : (in->volume.flags & IT_ENVELOPE_ON);
     const bool panOn = channel != nullptr && channel->panEnvOn != kNone ? channel->panEnvOn : (in->panning.flags & IT_ENVELOPE_ON);
@@ -269,9 +272,15 @@ void PlayVoice(Song& song, int32_t index, const ItChannelState* channel) {
       StepEnvelope(in->panning, vs.panEnvelope, vs.keyOff);
       panEnvelope = vs.panEnvelope.value;
     }
-    if (pitchOn && !(in->pitch.flags & IT_ENVELOPE_FILTER)) {
+    if (pitchOn) {
       StepEnvelope(in->pitch, vs.pitchEnvelope, vs.keyOff);
-      pitchEnvelope = vs.pitchEnvelope.value;
+      if (in->pitch.flags & IT_ENVELOPE_FILTER) {
+        filterEnvelope = true;
+        // -32 ... 32 scale the cutoff by 0 ... 1 (as both peers hear it).
+        filterModulation = Clamp(((int64_t{vs.pitchEnvelope.value} * 4) >> 16) - 128, -256, 0);
+      } else {
+        pitchEnvelope = vs.pitchEnvelope.value;
+      }
     }
   }
   if (vs.fading) {
@@ -326,6 +335,25 @@ void PlayVoice(Song& song, int32_t index, const ItChannelState* channel) {
   }
   if (pitchEnvelope != 0) frequency = SlideFrequency(song, static_cast<int32_t>(frequency), static_cast<int32_t>((pitchEnvelope * 32) >> 16));
   v.step = FrequencyStep(song, static_cast<uint32_t>(Clamp(frequency, 1, INT32_MAX)));
+
+  // The filter: only for a voice that needs it.
+  if (channel != nullptr) {
+    vs.cutoff = channel->cutoff;
+    vs.resonance = channel->resonance;
+  }
+  const int32_t cutoffNow = vs.cutoff == kNone ? 127 : vs.cutoff;
+  const int32_t resonanceNow = vs.resonance == kNone ? 0 : vs.resonance;
+  // An open filter without resonance is none; a voice already filtered
+  // keeps its last settings (both peers keep them).
+  if (cutoffNow >= 127 && resonanceNow == 0 && !filterEnvelope) {
+    if (vs.filter.cutoff < 0) v.filter = nullptr;
+    return;
+  }
+  const int32_t key = cutoffNow + filterModulation * 1000;
+  if (vs.filter.cutoff != key || vs.filter.resonance != resonanceNow)
+    SetResonantFilter(vs.filter, cutoffNow, filterModulation, resonanceNow,
+                      song.outputRate != 0 ? song.outputRate : uint32_t{kOutputRate});
+  v.filter = &vs.filter;
 }
 
 // Shows the channel to the state queries (mgm_state reads Channel records).
@@ -407,6 +435,7 @@ void StartNote(Song& song, int32_t c, uint32_t note, const Cell& cell) {
   vs.sample = static_cast<uint8_t>(sampleNumber);
   vs.fadeout = 1024;
   vs.swingVolume = 100;
+  vs.cutoff = vs.resonance = kNone;
   vs.age = ++state.voiceStarts;
   // Envelopes carried on from the note before of the same instrument.
   if (in != nullptr && old >= 0 && previous.instrument == vs.instrument) {
@@ -422,6 +451,11 @@ void StartNote(Song& song, int32_t c, uint32_t note, const Cell& cell) {
   }
   ch.voice = static_cast<int16_t>(index);
   ch.sample = static_cast<uint8_t>(sampleNumber);
+  // The instrument's filter settings, where it has them.
+  if (in != nullptr && (in->filterCutoff & 128)) ch.cutoff = in->filterCutoff & 127;
+  if (in != nullptr && (in->filterResonance & 128)) ch.resonance = in->filterResonance & 127;
+  ResetFilterHistory(vs.filter);
+  vs.filter.cutoff = -1;
   // Default volume with an instrument number; default pans with each note.
   if (cell.instrument != 0) ch.volume = sample->volume;
   if (in != nullptr && !(in->defaultPan & 128)) ch.pan = in->defaultPan;
@@ -441,6 +475,7 @@ void StartNote(Song& song, int32_t c, uint32_t note, const Cell& cell) {
   v.backward = 0;
   v.currentLeft = v.currentRight = 0;
   v.rampFrames = 0;
+  v.filter = nullptr;
   if (cell.effect == kOffset) {
     const uint32_t offset = (uint32_t{ch.offsetHigh} << 16) | (uint32_t{cell.param != 0 ? cell.param : ch.offset} << 8);
     const uint32_t length = static_cast<uint32_t>(sample->looped->length);
@@ -540,8 +575,8 @@ void SetFilterMacro(Song& song, ItChannelState& ch, uint32_t param) {
     kind = it.fixedMacro[param - 0x80][0];
     value = it.fixedMacro[param - 0x80][1];
   }
-  if (kind == 0) ch.cutoff = value;
-  if (kind == 1) ch.resonance = value;
+  if (kind == 0) ch.cutoff = static_cast<uint8_t>(value & 127);
+  if (kind == 1) ch.resonance = static_cast<uint8_t>(value & 127);
 }
 
 // S commands on the row's first tick.

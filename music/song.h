@@ -28,6 +28,7 @@ struct EnvelopePoint {
 };
 
 struct Sample;
+struct VoiceFilter;
 
 struct Instrument {
   Sample* samples[16];  // null beyond the instrument's sample count
@@ -94,6 +95,8 @@ struct Voice {
   uint16_t rampFrames;
   uint8_t backward;
   uint8_t channel;  // the channel it sounds for, where song.numVoices is set
+  // The resonant filter it plays through (mix/voice_filter.h), or null.
+  VoiceFilter* filter;
 };
 
 struct Channel {

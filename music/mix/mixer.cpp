@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "music/mix/mix_stretch.h"
+#include "music/mix/voice_filter.h"
 #include "music/song.h"
 
 namespace mgm {
@@ -47,7 +48,13 @@ void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frame
                 v.currentRight,
                 v.rampStepLeft,
                 v.rampStepRight};
-  if constexpr (kAdvance) {
+  if (v.filter != nullptr) {
+    // A filtered voice: the same steps on every kernel, and seeking runs
+    // its filter too.
+    (void)cannotWrap;
+    (void)kernels;
+    MixStretchFiltered(st, *v.filter, kAdvance ? nullptr : out, frames);
+  } else if constexpr (kAdvance) {
     // Where the frames would leave the voice, without adding them.
     (void)out;
     (void)cannotWrap;
@@ -248,6 +255,8 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
       MixVoice<kFast, false>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
       continue;
     }
+    // A filter's resonance can pass the bound below: from it on, every add saturates.
+    if (v.filter != nullptr) plain = false;
     if (plain) {
       left += ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft);
       right += ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight);

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
+#include "music/mix/mix_kernels.h"
 #include "music/song_render.h"
 #include "tests/music/it_fixture.h"
 
@@ -207,3 +210,74 @@ TEST(ItRules, SeekingAndMutingCarryTheItState) {
 }
 
 }  // namespace
+
+namespace {
+
+// A filtered note swept by Zxx and by the filter envelope, beside an
+// unfiltered one.
+ItTestModule FilteredModule() {
+  ItTestModule m = InstrumentModule(1, 0, 0, {});
+  m.samples[0].left = ItSquare(1024, 8, 20000);
+  m.instruments[0].filterCutoff = 0x80 | 40;
+  m.instruments[0].filterResonance = 0x80 | 100;
+  ItTestInstrument swept = m.instruments[0];
+  swept.pitch.flags = 1 | 0x80;
+  swept.pitch.points = {{0, 32}, {30, -32}};
+  m.instruments.push_back(swept);
+  ItTestInstrument open;
+  m.instruments.push_back(open);
+  m.patterns[0].cells = {{0, 0, 60, 1}, {0, 1, 55, 2}, {0, 2, 48, 3}, {4, 0, -1, 0, -1, 26, 0x70},
+                         {6, 0, -1, 0, -1, 26, 0x8F}, {8, 0, 64, 1}, {10, 1, 67, 2}};
+  return m;
+}
+
+std::vector<int32_t> MixWith(mgm::MixKernels kernels) {
+  LoadedIt loaded(FilteredModule());
+  EXPECT_TRUE(loaded.loaded);
+  EXPECT_TRUE(mgm::SetMixKernels(kernels));
+  std::vector<int32_t> all;
+  int32_t mix[2 * 960];
+  for (int tick = 0; tick < 96; ++tick) {
+    std::fill(std::begin(mix), std::end(mix), 0);
+    mgm::MixSongFrames(*loaded.song, mix, 960, 0, nullptr);
+    all.insert(all.end(), std::begin(mix), std::end(mix));
+  }
+  return all;
+}
+
+}  // namespace
+
+// The filter computes the same bytes on every kernel, filtered voices and
+// unfiltered ones together; and it is heard (the filtered voice is not the
+// open one).
+TEST(ItRules, FilteredVoicesAreTheSameOnEveryKernel) {
+  const mgm::MixKernels before = mgm::ActiveMixKernels();
+  const std::vector<int32_t> scalar = MixWith(mgm::MixKernels::kScalar);
+  for (mgm::MixKernels kernels : {mgm::MixKernels::kSse2, mgm::MixKernels::kAvx2}) {
+    if (!mgm::MixKernelsAvailable(kernels)) continue;
+    EXPECT_EQ(MixWith(kernels), scalar) << mgm::MixKernelsName(kernels);
+  }
+  mgm::SetMixKernels(before);
+
+  LoadedIt loaded(FilteredModule());
+  ASSERT_TRUE(loaded.loaded);
+  static int32_t mix[2 * 1024];
+  mgm::MixSongFrames(*loaded.song, mix, 960, 0, nullptr);
+  int filtered = 0, open = 0;
+  for (int32_t i = 0; i < mgm::kItVoiceLimit; ++i) {
+    if (loaded.song->voices[i].sample == nullptr) continue;
+    (loaded.song->voices[i].filter != nullptr ? filtered : open) += 1;
+  }
+  EXPECT_EQ(filtered, 2);
+  EXPECT_EQ(open, 1);
+}
+
+// Seeking runs the filters' history as mixing does: bit for bit.
+TEST(ItRules, SeekingThroughFilteredVoicesIsExact) {
+  Opened whole(FilteredModule()), sought(FilteredModule());
+  std::vector<int16_t> a(2 * 48000 * 2), b(2 * 48000);
+  mgm_render_s16(whole.song, a.data(), 48000 * 2);
+  ASSERT_EQ(mgm_seek_seconds(sought.song, 1.0), MGM_OK);
+  mgm_render_s16(sought.song, b.data(), 48000);
+  EXPECT_TRUE(std::equal(b.begin(), b.end(), a.begin() + 2 * 48000));
+}

@@ -292,6 +292,27 @@ ItTestModule EnvelopeModule() {
   return m;
 }
 
+// The resonant filter: an instrument's cutoff and resonance, Zxx through
+// the default macros (Z00 ... Z7F the cutoff, Z80 ... Z8F the resonance),
+// the filter envelope, on a bright square whose loudness the cutoff shows.
+ItTestModule FilterModule() {
+  ItTestModule m = InstrumentBase();
+  m.samples[0].left = ItSquare(2048, 8, 20000);
+  ItTestInstrument& in = m.instruments[0];
+  in.filterCutoff = 0x80 | 48;
+  in.filterResonance = 0x80 | 0;
+  ItTestInstrument swept = in;
+  swept.filterCutoff = 0x80 | 127;
+  swept.pitch.flags = 1 | 0x80;
+  swept.pitch.points = {{0, 32}, {36, -32}};
+  m.instruments.push_back(swept);
+  auto& cells = m.patterns[0].cells;
+  cells = {Note(0, 0, 60, 1), Fx(4, 0, Z, 0x7F), Fx(6, 0, Z, 0x60), Fx(8, 0, Z, 0x40), Fx(10, 0, Z, 0x20),
+           Fx(12, 0, Z, 0x10), Fx(14, 0, Z, 0x40), Fx(15, 0, Z, 0x8C), Fx(17, 0, Z, 0x80), Note(20, 0, 60, 2),
+           Fx(32, 0, C, 0x00)};
+  return m;
+}
+
 std::vector<PeerModule> ItModules() {
   return {
       ItPeerModule("it-volume", VolumeModule()),
@@ -308,6 +329,7 @@ std::vector<PeerModule> ItModules() {
       ItPeerModule("it-new-note-actions", NewNoteActionModule()),
       ItPeerModule("it-duplicate-checks", DuplicateCheckModule()),
       ItPeerModule("it-envelopes", EnvelopeModule()),
+      ItPeerModule("it-filter", FilterModule()),
   };
 }
 
