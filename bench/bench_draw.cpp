@@ -52,18 +52,17 @@ void BM_FullScreenFade(benchmark::State& state) {
 BENCHMARK(BM_FullScreenFade)->ArgName("reference")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_BoxBlurBand(benchmark::State& state) {
-  gScreen = NoisyScreen();
+  Screen* screen = NoisyScreen();
   const Rect band{0, 180, 640, 280};
   for (auto _ : state) {
     if (UsesReference(state)) {
-      ReferenceBoxBlurRect(&band);
+      ReferenceBoxBlurRect(screen, &band);
     } else {
-      BoxBlurRect(&band);
+      BoxBlurRect(screen, &band);
     }
-    benchmark::DoNotOptimize(gScreen->pixels[200 * 640]);
+    benchmark::DoNotOptimize(screen->pixels[200 * 640]);
   }
-  DestroyScreen(gScreen);
-  gScreen = nullptr;
+  DestroyScreen(screen);
 }
 BENCHMARK(BM_BoxBlurBand)->ArgName("reference")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
@@ -76,10 +75,10 @@ void BM_FadeAndOverlayLayer(benchmark::State& state) {
     for (int i = 0; i < 640 * 480; ++i) layer->pixels[i] = i % 8 == 0 ? 0xFFC08040u : 0u;
     state.ResumeTiming();
     if (UsesReference(state)) {
-      ReferenceOverlayLayer(layer, screen);
+      ReferenceOverlayLayer(screen, layer);
       ReferenceFadeLayer(layer, 0.9f);
     } else {
-      OverlayLayer(layer, screen);
+      OverlayLayer(screen, layer);
       FadeLayer(layer, 0.9f);
     }
     benchmark::DoNotOptimize(screen->pixels[8]);

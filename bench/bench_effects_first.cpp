@@ -1,5 +1,6 @@
 // One frame of each of the first four effects, ticks on every second frame
-// as at 120 frames per second.
+// as at 120 frames per second: a Screen keeps the clocks and hands each
+// frame's record to the effect, as the frame loop does.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,60 +13,60 @@
 
 namespace {
 
-void StartScreen() {
+Screen* StartScreen() {
   HeadlessReset();
   SeedRandom(1);
-  gScreen = CreateScreen(nullptr);
-  FillRotationTables(gScreen);
+  tickElapsed = 0;
+  Screen* screen = CreateScreen(nullptr);
+  FillRotationTables(&screen->tables);
+  return screen;
 }
 
-void StopScreen() {
-  DestroyScreen(gScreen);
-  gScreen = nullptr;
-}
-
-// Clears, draws, advances the clocks by one paced frame.
+// Clears, draws the frame's record, advances the clocks by one paced frame.
 template <typename Draw>
-void RunFrames(benchmark::State& state, Draw draw) {
+void RunFrames(benchmark::State& state, Screen* screen, Draw draw) {
   for (auto _ : state) {
-    std::memset(gScreen->pixels, 0, 640u * 480u * 4u);
-    draw();
-    AdvanceFrameClocks(gScreen, gScreen->targetFrameMs);
-    benchmark::DoNotOptimize(gScreen->pixels[0]);
+    std::memset(screen->pixels, 0, 640u * 480u * 4u);
+    draw(ScreenFrame(screen));
+    AdvanceFrameClocks(screen, screen->targetFrameMs);
+    benchmark::DoNotOptimize(screen->pixels[0]);
   }
 }
 
 }  // namespace
 
 static void BM_ShootingStarsFrame(benchmark::State& state) {
-  StartScreen();
+  Screen* screen = StartScreen();
   ShootingStars* stars = CreateShootingStars(640, 480);
-  RunFrames(state, [&] { DrawShootingStars(gScreen, stars, gScreen->tickTime, 0); });
+  RunFrames(state, screen, [&](const Frame& frame) { DrawShootingStars(frame, stars, 0); });
   DestroyShootingStars(stars);
-  StopScreen();
+  DestroyScreen(screen);
 }
 BENCHMARK(BM_ShootingStarsFrame);
 
 static void BM_RippleGridRainFrame(benchmark::State& state) {
-  StartScreen();
-  for (RainDrop& drop : rainDrops) PlaceRainDrop(&drop);
-  RunFrames(state, [] { DrawRippleGrid(640, 250.0f, 480, 2.0f, 1); });
-  StopScreen();
+  Screen* screen = StartScreen();
+  RainDrops rain{};
+  for (RainDrop& drop : rain.drops) PlaceRainDrop(&drop);
+  RunFrames(state, screen,
+            [&](const Frame& frame) { DrawRippleGrid(frame, &rain, 640, 250.0f, 480, 2.0f, 1); });
+  DestroyScreen(screen);
 }
 BENCHMARK(BM_RippleGridRainFrame);
 
 static void BM_DotCubeFrame(benchmark::State& state) {
-  StartScreen();
-  RunFrames(state, [] { DrawDotCube(640, 200.0f, 480, 3.0f, 8); });
-  StopScreen();
+  Screen* screen = StartScreen();
+  RunFrames(state, screen,
+            [](const Frame& frame) { DrawDotCube(frame, 640, 200.0f, 480, 3.0f, 8); });
+  DestroyScreen(screen);
 }
 BENCHMARK(BM_DotCubeFrame);
 
 static void BM_StarfieldFrame(benchmark::State& state) {
-  StartScreen();
+  Screen* screen = StartScreen();
   Starfield3D* field = CreateStarfield3D(640, 480);
-  RunFrames(state, [&] { DrawStarfield3D(static_cast<uint32_t>(gScreen->tickTime), field); });
+  RunFrames(state, screen, [&](const Frame& frame) { DrawStarfield3D(frame, field); });
   DestroyStarfield3D(field);
-  StopScreen();
+  DestroyScreen(screen);
 }
 BENCHMARK(BM_StarfieldFrame);

@@ -13,14 +13,18 @@ namespace {
 
 Screen* CreateFinaleScreen() {
   HeadlessReset();
-  gScreen = CreateScreen(nullptr);
-  FillRotationTables(gScreen);
-  return gScreen;
+  Screen* screen = CreateScreen(nullptr);
+  FillRotationTables(&screen->tables);
+  return screen;
 }
 
-void ReleaseFinaleScreen() {
-  DestroyScreen(gScreen);
-  gScreen = nullptr;
+// The record of frame n of a paced show: ticks on every second frame.
+Frame FinaleFrame(Screen* screen, int n) {
+  Frame frame = ScreenFrame(screen);
+  frame.frameCount = static_cast<float>(n);
+  frame.tickTime = static_cast<float>(n) * 0.5f;
+  frame.ticked = n % 2;
+  return frame;
 }
 
 void BM_FinaleFrame(benchmark::State& state) {
@@ -28,24 +32,19 @@ void BM_FinaleFrame(benchmark::State& state) {
   SeedRandom(1);
   Fireworks* fireworks = CreateFireworks(640, 480);
   // Let a few bursts go up first so the layer is busy.
-  for (int frame = 0; frame < 1200; ++frame) {
-    tickElapsed = frame % 2;
-    DrawFireworks(fireworks);
-  }
-  int frame = 0;
+  for (int n = 0; n < 1200; ++n) DrawFireworks(FinaleFrame(screen, n), fireworks);
+  int n = 0;
   for (auto _ : state) {
     std::memset(screen->pixels, 0, 640u * 480u * 4u);
-    screen->frameCount = static_cast<float>(frame);
-    screen->tickTime = static_cast<float>(frame) * 0.5f;
-    tickElapsed = frame % 2;
-    DrawFireworks(fireworks);
-    DrawBallTorus(640, 200.0f, 580, 3.0f, 1.0f, 0.3f);
-    DrawWaterReflection(static_cast<uint32_t>(screen->tickTime));
+    const Frame frame = FinaleFrame(screen, n);
+    DrawFireworks(frame, fireworks);
+    DrawBallTorus(frame, 640, 200.0f, 580, 3.0f, 1.0f, 0.3f);
+    DrawWaterReflection(frame);
     benchmark::DoNotOptimize(screen->pixels[1000]);
-    ++frame;
+    ++n;
   }
   DestroyFireworks(fireworks);
-  ReleaseFinaleScreen();
+  DestroyScreen(screen);
 }
 BENCHMARK(BM_FinaleFrame);
 
@@ -55,10 +54,12 @@ void BM_WaterReflection(benchmark::State& state) {
     screen->pixels[i] = static_cast<uint32_t>(i) * 2654435761u;
   uint32_t t = 0;
   for (auto _ : state) {
-    DrawWaterReflection(t++);
+    Frame frame = ScreenFrame(screen);
+    frame.tickTime = static_cast<float>(t++);
+    DrawWaterReflection(frame);
     benchmark::DoNotOptimize(screen->pixels[0]);
   }
-  ReleaseFinaleScreen();
+  DestroyScreen(screen);
 }
 BENCHMARK(BM_WaterReflection);
 

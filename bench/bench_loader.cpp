@@ -8,11 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "music/loader.h"
-#include "music/source.h"
-#include "platform/memory.h"
+#include "tests/support/loaded_song.h"
 #include "tests/support/module_builder.h"
-#include "tests/support/host_song.h"
 
 namespace {
 
@@ -43,27 +40,26 @@ std::string WriteTemporary(const std::vector<uint8_t>& bytes, const char* name) 
   return path;
 }
 
-void LoadOnce(benchmark::State& state, const void* source, uint32_t size, uint32_t flags) {
-  SongHeap* heap = CreateSongHeap();
-  PrepareSource(source, size, flags);
-  const int loaded = LoadModule(heap);
-  CloseSource();
-  DestroySongHeap(heap);
-  if (!loaded) state.SkipWithError(LoadModuleError());
+// One load into a new heap, the last one's heap destroyed first.
+void LoadOnce(benchmark::State& state, LoadedModule& module, const void* source, uint32_t size,
+              uint32_t flags) {
+  if (!module.Load(source, size, flags)) state.SkipWithError(module.report.message);
 }
 
 void BM_LoadRealFromMemory(benchmark::State& state) {
   std::ifstream in(RealModule(), std::ios::binary);
   const std::vector<uint8_t> image{std::istreambuf_iterator<char>(in), {}};
   if (image.empty()) return state.SkipWithError("the test module is missing");
-  for (auto _ : state) LoadOnce(state, image.data(), uint32_t(image.size()), MUSIC_FROM_MEMORY);
+  LoadedModule module;
+  for (auto _ : state) LoadOnce(state, module, image.data(), uint32_t(image.size()), MUSIC_FROM_MEMORY);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
 }
 BENCHMARK(BM_LoadRealFromMemory);
 
 void BM_LoadRealFromFile(benchmark::State& state) {
   const std::string path = RealModule();
-  for (auto _ : state) LoadOnce(state, path.c_str(), 0, MUSIC_FROM_FILE);
+  LoadedModule module;
+  for (auto _ : state) LoadOnce(state, module, path.c_str(), 0, MUSIC_FROM_FILE);
 }
 BENCHMARK(BM_LoadRealFromFile);
 
@@ -71,11 +67,12 @@ void BM_LoadLargeSamples(benchmark::State& state) {
   const std::vector<uint8_t> image = LargeSamples();
   const std::string path = WriteTemporary(image, "mg_bench_loader.xm");
   const bool fromFile = state.range(0) != 0;
+  LoadedModule module;
   for (auto _ : state) {
     if (fromFile)
-      LoadOnce(state, path.c_str(), 0, MUSIC_FROM_FILE);
+      LoadOnce(state, module, path.c_str(), 0, MUSIC_FROM_FILE);
     else
-      LoadOnce(state, image.data(), uint32_t(image.size()), MUSIC_FROM_MEMORY);
+      LoadOnce(state, module, image.data(), uint32_t(image.size()), MUSIC_FROM_MEMORY);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
   std::remove(path.c_str());

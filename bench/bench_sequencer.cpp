@@ -5,16 +5,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include "music/sequencer.h"
 #include "music/song.h"
-#include "tests/support/host_song.h"
 
 namespace {
 
+using namespace mgm;
+
 struct BusySong {
+  Song song{};
   std::vector<Cell> cells;
   Pattern pattern{};
   Instrument instrument{};
@@ -23,36 +24,35 @@ struct BusySong {
   std::vector<Channel> channels;
 };
 
-void LayBusySong(BusySong& song, int channelCount, bool linear) {
-  new (&gSong) Song{};
-  song.sampleStorage.assign((sizeof(Sample) + (4096 + 3) * sizeof(int16_t)) / 8 + 1, 0);
-  Sample* sample = reinterpret_cast<Sample*>(song.sampleStorage.data());
+void LayBusySong(BusySong& busy, int channelCount, bool linear) {
+  busy.sampleStorage.assign((sizeof(Sample) + (4096 + 3) * sizeof(int16_t)) / 8 + 1, 0);
+  Sample* sample = reinterpret_cast<Sample*>(busy.sampleStorage.data());
   sample->length = 4096;
   sample->loopLength = 4096;
   sample->loopType = 1;
   sample->volume = 48;
   sample->panning = 128;
-  song.instrument.samples[0] = sample;
+  busy.instrument.samples[0] = sample;
   const EnvelopePoint points[4] = {{0, 64}, {8, 40}, {40, 48}, {200, 0}};
   for (int i = 0; i < 4; ++i) {
-    song.instrument.volEnvelope[i] = points[i];
-    song.instrument.panEnvelope[i] = points[i];
+    busy.instrument.volEnvelope[i] = points[i];
+    busy.instrument.panEnvelope[i] = points[i];
   }
-  song.instrument.numVolPoints = 4;
-  song.instrument.numPanPoints = 4;
-  song.instrument.volType = 1 | 2;
-  song.instrument.volSustain = 2;
-  song.instrument.panType = 1;
-  song.instrument.vibDepth = 6;
-  song.instrument.vibRate = 9;
-  song.instrument.vibSweep = 20;
-  song.instrument.fadeout = 300;
+  busy.instrument.numVolPoints = 4;
+  busy.instrument.numPanPoints = 4;
+  busy.instrument.volType = 1 | 2;
+  busy.instrument.volSustain = 2;
+  busy.instrument.panType = 1;
+  busy.instrument.vibDepth = 6;
+  busy.instrument.vibRate = 9;
+  busy.instrument.vibSweep = 20;
+  busy.instrument.fadeout = 300;
 
   const uint8_t effects[][2] = {{0, 0x37}, {4, 0x48}, {1, 0x03}, {3, 0x08}, {6, 0x21}, {7, 0x44}, {0xA, 0x10}, {0x19, 0x12}};
-  song.cells.assign(static_cast<size_t>(64) * channelCount, Cell{});
+  busy.cells.assign(static_cast<size_t>(64) * channelCount, Cell{});
   for (int r = 0; r < 64; ++r) {
     for (int c = 0; c < channelCount; ++c) {
-      Cell& cell = song.cells[static_cast<size_t>(r) * channelCount + c];
+      Cell& cell = busy.cells[static_cast<size_t>(r) * channelCount + c];
       const uint8_t* effect = effects[(r + c) % 8];
       cell.note = static_cast<uint8_t>(r % 4 == 0 ? 25 + (r + 3 * c) % 48 : (r % 16 == 14 ? 97 : 0));
       cell.instrument = static_cast<uint8_t>(cell.note != 0 && cell.note != 97 ? 1 : 0);
@@ -61,36 +61,35 @@ void LayBusySong(BusySong& song, int channelCount, bool linear) {
       cell.param = effect[1];
     }
   }
-  song.pattern.rows = 64;
-  song.pattern.packedSize = 1;
-  song.pattern.cells = song.cells.data();
-  song.voices.assign(static_cast<size_t>(2) * channelCount, Voice{});
-  song.channels.assign(channelCount, Channel{});
-  for (int c = 0; c < channelCount; ++c) song.channels[c].voice = &song.voices[2 * c];
+  busy.pattern.rows = 64;
+  busy.pattern.packedSize = 1;
+  busy.pattern.cells = busy.cells.data();
+  busy.voices.assign(static_cast<size_t>(2) * channelCount, Voice{});
+  busy.channels.assign(channelCount, Channel{});
+  for (int c = 0; c < channelCount; ++c) busy.channels[c].voice = &busy.voices[2 * c];
 
-  gSong.patterns = &song.pattern;
-  gSong.instruments = &song.instrument;
-  gSong.numInstruments = 1;
-  gSong.numPatterns = 1;
-  gSong.songLength = 1;
-  gSong.numChannels = channelCount;
-  gSong.voices = song.voices.data();
-  gSong.channels = song.channels.data();
-  gSong.flags = linear ? 1 : 0;
-  gSong.speed = 6;
-  gSong.globalVolume = 64;
-  SetTickFrames(125);
+  busy.song.patterns = &busy.pattern;
+  busy.song.instruments = &busy.instrument;
+  busy.song.numInstruments = 1;
+  busy.song.numPatterns = 1;
+  busy.song.songLength = 1;
+  busy.song.numChannels = channelCount;
+  busy.song.voices = busy.voices.data();
+  busy.song.channels = busy.channels.data();
+  busy.song.flags = linear ? 1 : 0;
+  busy.song.speed = 6;
+  busy.song.globalVolume = 64;
+  SetTickFrames(busy.song, 125);
 }
 
 void BM_PlayTick(benchmark::State& state) {
-  BusySong song;
-  LayBusySong(song, static_cast<int>(state.range(0)), state.range(1) != 0);
+  BusySong busy;
+  LayBusySong(busy, static_cast<int>(state.range(0)), state.range(1) != 0);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(PlayTick(false));
+    benchmark::DoNotOptimize(PlayTick(busy.song, false));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
   state.SetLabel(state.range(1) != 0 ? "linear" : "amiga");
-  new (&gSong) Song{};
 }
 BENCHMARK(BM_PlayTick)->ArgsProduct({{4, 64}, {1, 0}});
 

@@ -16,12 +16,10 @@ struct TextScene {
   TextScene() {
     HeadlessReset();
     screen = CreateScreen(nullptr);
-    gScreen = screen;
     font = LoadFont();
   }
   ~TextScene() {
     DestroyFont(font);
-    gScreen = nullptr;
     DestroyScreen(screen);
   }
 };
@@ -44,7 +42,7 @@ void BM_TypewriterLines(benchmark::State& state) {
                          "I got into the m00d!", " ",
                          "A credit line of some fifty-nine characters for timing...."};
   for (auto _ : state) {
-    for (int j = 0; j < 7; ++j) DrawTextLine(scene.font, lines[j], 456 - 12 * j);
+    for (int j = 0; j < 7; ++j) DrawTextLine(scene.screen, scene.font, lines[j], 456 - 12 * j);
     benchmark::DoNotOptimize(scene.screen->pixels[456 * 640 + 20]);
   }
 }
@@ -55,10 +53,10 @@ void BM_WavyScroller(benchmark::State& state) {
   TextStrip* strip = CreateTextStrip(
       "A modern day starfield with a simple boxblur! Amazing what you can do with so little "
       "effort on modern hardware",
-      scene.font);
+      scene.font, scene.screen->width);
   int x = 640;
   for (auto _ : state) {
-    DrawWavyText(strip, x, 225, 16.0f);
+    DrawWavyText(scene.screen, strip, x, 225, 16.0f);
     x = x < -strip->width ? 640 : x - 1;
     benchmark::DoNotOptimize(scene.screen->pixels[230 * 640 + 320]);
   }

@@ -23,26 +23,23 @@ set(mg_music_include_dir "${CMAKE_INSTALL_INCLUDEDIR}/molten-glass-music")
 # with, so that it gives their very bytes.
 if(TARGET platform_sdl)
   find_package(Threads REQUIRED)
-  pkg_check_modules(MG_SDL2 REQUIRED sdl2)
   file(GLOB mg_music_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/music/*.cpp ${PROJECT_SOURCE_DIR}/music/mix/*.cpp)
-  set(mg_music_library_sources ${mg_music_sources}
-      ${PROJECT_SOURCE_DIR}/cmake/install/library_backend.cpp)
 
   # Compiled once, position-independent, for both libraries; the POSIX
-  # sources and the portable math are the platform layer's own objects.
-  add_library(molten_glass_music_objects OBJECT ${mg_music_library_sources})
-  # SDL2's headers only: its device functions are looked up at run time.
-  target_include_directories(molten_glass_music_objects PRIVATE ${PROJECT_SOURCE_DIR}
-                             ${PROJECT_SOURCE_DIR}/music/public ${MG_SDL2_INCLUDE_DIRS})
-  target_link_libraries(molten_glass_music_objects PRIVATE mg_version)
+  # sources, the SDL audio device with SDL2 loaded at run time
+  # (platform/sdl-dlopen/) and the portable math are the platform layer's
+  # own objects.
+  add_library(molten_glass_music_objects OBJECT ${mg_music_sources})
+  target_include_directories(molten_glass_music_objects PRIVATE ${PROJECT_SOURCE_DIR}/music/public)
+  target_link_libraries(molten_glass_music_objects PRIVATE music_headers mg_version)
   set_target_properties(molten_glass_music_objects PROPERTIES POSITION_INDEPENDENT_CODE ON)
   set(mg_music_objects $<TARGET_OBJECTS:molten_glass_music_objects> $<TARGET_OBJECTS:platform_posix>
-                       $<TARGET_OBJECTS:portable_math>)
+                       $<TARGET_OBJECTS:platform_sdl_dlopen> $<TARGET_OBJECTS:portable_math>)
   add_library(molten_glass_music SHARED ${mg_music_objects})
   add_library(molten_glass_music_static STATIC ${mg_music_objects})
   foreach(target molten_glass_music molten_glass_music_static)
     target_include_directories(${target} PUBLIC
-      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/music/public>
+      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/music/public>
       $<INSTALL_INTERFACE:${mg_music_include_dir}>)
     target_link_libraries(${target} PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME molten-glass-music)

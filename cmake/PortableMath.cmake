@@ -26,6 +26,15 @@ set_source_files_properties(${portable_math_sources} PROPERTIES
   COMPILE_OPTIONS "-std=c99;-O2;-w;-fno-sanitize=all")
 
 add_library(portable_math OBJECT ${portable_math_sources})
+# For the Windows program (appended after the -O2 above): pow and exp (the
+# music's pitch, once a tick) and the reduction of huge sin and cos
+# arguments for size; sin, cos and floor (frame time) stay at -O2.
+set(portable_math_small "")
+foreach(name pow exp exp2 __rem_pio2_large scalbn __math_oflow __math_uflow __math_xflow
+             __math_invalid __math_divzero)
+  list(APPEND portable_math_small "${musl_dir}/src/math/${name}.c")
+endforeach()
+mg_windows_optimisation(portable_math -Oz ${portable_math_small})
 if(NOT WIN32 AND NOT EMSCRIPTEN)
   set_target_properties(portable_math PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endif()

@@ -6,7 +6,6 @@
 #include "effects/effects.h"
 #include "effects/truncate.h"
 #include "gfx/draw.h"
-#include "shell/screen.h"
 
 namespace {
 
@@ -23,20 +22,21 @@ double TurnAngle(int32_t step, float steps) {
 
 }  // namespace
 
-void DrawBallTorus(int32_t width, float focalLength, int32_t height, float cameraDistance,
-                   float majorRadius, float minorRadius) {
-  Screen* screen = gScreen;
+void DrawBallTorus(const Frame& frame, int32_t width, float focalLength, int32_t height,
+                   float cameraDistance, float majorRadius, float minorRadius) {
+  if (!HasTarget(frame) || frame.tables == nullptr) return;
+  const FrameTables& tables = *frame.tables;
   const float cx = static_cast<float>(width / 2);
   const float cy = static_cast<float>(height / 2);
 
   // One index for all three axes, so the orientation repeats every 720 frames.
   // (The count stops growing at 2^24, where adding 1 no longer changes the
   // float: 32 bits hold every frame number.)
-  const int32_t frame = TruncateToInt32(screen->frameCount);
-  const int32_t k = ((frame % 720) + 720) % 720;
-  const float sA = screen->rotSinA[k], cA = screen->rotCosA[k];
-  const float sB = screen->rotSinB[k], cB = screen->rotCosB[k];
-  const float sC = screen->rotSinC[k], cC = screen->rotCosC[k];
+  const int32_t count = TruncateToInt32(frame.frameCount);
+  const int32_t k = ((count % 720) + 720) % 720;
+  const float sA = tables.rotSinA[k], cA = tables.rotCosA[k];
+  const float sB = tables.rotSinB[k], cB = tables.rotCosB[k];
+  const float sC = tables.rotSinC[k], cC = tables.rotCosC[k];
 
   // R = Rx(A) Ry(B) Rz(C).
   const float xx = cB * cC, xy = -(cB * sC), xz = sB;
@@ -61,7 +61,7 @@ void DrawBallTorus(int32_t width, float focalLength, int32_t height, float camer
       const float p = focalLength / (z + cameraDistance);
       const int32_t column = TruncateToInt32(x * p + cx);
       const int32_t row = TruncateToInt32(y * p + cy);
-      DrawBall(screen, column, row, 3, kBallColour);
+      DrawBall(frame.target, column, row, 3, kBallColour);
     }
   }
 }

@@ -2,7 +2,6 @@
 // three axes with the frame count; the corner balls are twice as large.
 #include "effects/effects.h"
 #include "effects/truncate.h"
-#include "shell/screen.h"
 
 namespace {
 
@@ -20,16 +19,17 @@ constexpr uint32_t kCubeColour = 0xFF00FF88u;
 
 }  // namespace
 
-void DrawDotCube(int32_t width, float focalLength, int32_t height, float cameraDistance,
-                 int32_t segments) {
-  if (segments < 0) return;
+void DrawDotCube(const Frame& frame, int32_t width, float focalLength, int32_t height,
+                 float cameraDistance, int32_t segments) {
+  if (segments < 0 || !HasTarget(frame) || frame.tables == nullptr) return;
+  const FrameTables& tables = *frame.tables;
   const float cx = static_cast<float>(width / 2);
   const float cy = static_cast<float>(height / 2);
-  int32_t k = TruncateToInt32(gScreen->frameCount) % 720;
+  int32_t k = TruncateToInt32(frame.frameCount) % 720;
   if (k < 0) k += 720;
-  const float sA = gScreen->rotSinA[k], cA = gScreen->rotCosA[k];
-  const float sB = gScreen->rotSinB[k], cB = gScreen->rotCosB[k];
-  const float sC = gScreen->rotSinC[k], cC = gScreen->rotCosC[k];
+  const float sA = tables.rotSinA[k], cA = tables.rotCosA[k];
+  const float sB = tables.rotSinB[k], cB = tables.rotCosB[k];
+  const float sC = tables.rotSinC[k], cC = tables.rotCosC[k];
   // The rows of Rx(A) * Ry(B) * Rz(C).
   const float xx = cB * cC, xy = -(cB * sC), xz = sB;
   const float yx = sA * sB * cC + cA * sC, yy = cA * cC - sA * sB * sC, yz = sA * cB;
@@ -54,7 +54,7 @@ void DrawDotCube(int32_t width, float focalLength, int32_t height, float cameraD
       float q = focalLength * 0.01f / d * 10.0f;
       if (j == 0 || j == segments) q = q * 2.0f;
       if (!(q > 2.0f)) q = 2.0f;
-      DrawBall(gScreen, TruncateToInt32(sx), TruncateToInt32(sy), TruncateToInt32(q),
+      DrawBall(frame.target, TruncateToInt32(sx), TruncateToInt32(sy), TruncateToInt32(q),
                kCubeColour);
     }
   }

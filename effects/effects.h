@@ -1,11 +1,13 @@
-// The visual effects: state records, creation and per-frame drawing.
+// The visual effects: state records, creation and per-frame drawing. Every
+// drawing operation takes the frame record first (the target, the clocks,
+// the tables), then the effect's state, then its own arguments; none draws
+// without a target.
 #pragma once
 #include <cstdint>
 
 #include "gfx/draw.h"
-#include "shell/surface.h"
-
-struct Screen;
+#include "gfx/frame.h"
+#include "gfx/surface.h"
 
 // One particle; how x and y move is each effect's own.
 struct Spark {
@@ -45,7 +47,9 @@ struct ShootingStars {
 ShootingStars* CreateShootingStars(int32_t width, int32_t height);
 // Releases the stars, the layer and the record (tests and tools).
 void DestroyShootingStars(ShootingStars* state);
-void DrawShootingStars(Screen* screen, ShootingStars* state, float tickTime, int32_t retireStars);
+// Stars fall on ticks through the layer, which is overlaid onto the target
+// every frame and faded on ticks; retireStars lets no star start again.
+void DrawShootingStars(const Frame& frame, ShootingStars* state, int32_t retireStars);
 void UpdateSparks(ShootingStars* state);
 
 // ---- Rain-ripple grid -----------------------------------------------------
@@ -61,21 +65,29 @@ struct RainDrop {
   float delay;
 };
 
-extern RainDrop rainDrops[6];
+// The grid's state: six drops, each placed again when its dent has gone.
+struct RainDrops {
+  RainDrop drops[6];
+};
 
 void PlaceRainDrop(RainDrop* drop);
 // Depth of the six drops' dents at grid point (outer i, inner j): 0 where
 // flat, negative in a dent.
-float RainDentDepth(int32_t i, int32_t j);
+float RainDentDepth(const RainDrops* rain, int32_t i, int32_t j);
 // The ramp colour of a dent depth: blue when flat, white from -0.5 down.
 uint32_t DentColour(float depth);
-void DrawRippleGrid(int32_t width, float focalLength, int32_t height, float cameraDistance,
-                    int32_t raining);
+// The grid turning with the frame count, centred on the middle of a
+// width x height picture (a little above it).
+// The drops move on every call.
+void DrawRippleGrid(const Frame& frame, RainDrops* rain, int32_t width, float focalLength,
+                    int32_t height, float cameraDistance, int32_t raining);
 
 // ---- Dotted cube ----------------------------------------------------------
 
-void DrawDotCube(int32_t width, float focalLength, int32_t height, float cameraDistance,
-                 int32_t segments);
+// Tumbling with the frame count (the tables' rotations), centred on
+// (width / 2, height / 2).
+void DrawDotCube(const Frame& frame, int32_t width, float focalLength, int32_t height,
+                 float cameraDistance, int32_t segments);
 
 // ---- Flying starfield -----------------------------------------------------
 
@@ -111,13 +123,15 @@ struct Starfield3D {
 Starfield3D* CreateStarfield3D(int32_t width, int32_t height);
 // Releases the arrays, tables, layer and record (tests and tools).
 void DestroyStarfield3D(Starfield3D* state);
-void DrawStarfield3D(uint32_t tick, Starfield3D* state);
+// Steps the stars on ticks (the whole tick count picks the wobble) and
+// copies the layer over the whole target.
+void DrawStarfield3D(const Frame& frame, Starfield3D* state);
 
 // ---- Water reflection -----------------------------------------------------
 
-// Mirrors everything above the bottom 150 rows of gScreen, squeezed and
-// rippled, into those rows and tints them blue; t is the whole tick count.
-void DrawWaterReflection(uint32_t t);
+// Mirrors everything above the bottom 150 rows of the target, squeezed and
+// rippled by the whole tick count, into those rows and tints them blue.
+void DrawWaterReflection(const Frame& frame);
 // Horizontal shift of source row y at tick t.
 int32_t WaterSway(uint32_t t, int32_t y);
 // Vertical shift of column x at tick t.
@@ -127,14 +141,14 @@ int32_t WaterRipple(uint32_t t, int32_t x);
 
 // Closes two black bands from the bottom and top edges by `steps` rows;
 // *progress is the caller's count of closed rows minus one, -1 once closed.
-void DrawShutters(Surface* screen, uint32_t steps, int32_t* progress);
+void DrawShutters(const Frame& frame, uint32_t steps, int32_t* progress);
 
 // ---- Ring tunnel ----------------------------------------------------------
 
-// Forty rings of 32 balls flying out of the middle of gScreen; follows
-// frameCount.
-void DrawRingTunnel(int32_t width, int32_t height, float depthRange, float swayAmplitude,
-                    float ringOffset, float focalLength);
+// Forty rings of 32 balls flying out of the middle of a width x height
+// picture; follows the frame count.
+void DrawRingTunnel(const Frame& frame, int32_t width, int32_t height, float depthRange,
+                    float swayAmplitude, float ringOffset, float focalLength);
 // Colour of a ring at depth z for the given phase: a blend of two adjacent
 // colours of the blue, green, yellow, red, white ramp.
 uint32_t RingTunnelColour(float z, float depthRange, float phase);
@@ -174,12 +188,12 @@ void DestroyFireworks(Fireworks* state);
 // Restarts a rocket below the picture; range is the layer's width - 25.
 void LaunchRocket(Rocket* rocket, int32_t range);
 // One frame: rockets and bursts step on ticks, the layer is overlaid onto
-// gScreen every frame and faded on ticks.
-void DrawFireworks(Fireworks* state);
+// the target every frame and faded on ticks.
+void DrawFireworks(const Frame& frame, Fireworks* state);
 
 // ---- Ball torus -----------------------------------------------------------
 
-// 50 x 30 blue balls on a torus tumbling with frameCount, centred on
-// (width / 2, height / 2) of gScreen.
-void DrawBallTorus(int32_t width, float focalLength, int32_t height, float cameraDistance,
-                   float majorRadius, float minorRadius);
+// 50 x 30 blue balls on a torus tumbling with the frame count (the tables'
+// rotations), centred on (width / 2, height / 2).
+void DrawBallTorus(const Frame& frame, int32_t width, float focalLength, int32_t height,
+                   float cameraDistance, float majorRadius, float minorRadius);

@@ -9,7 +9,6 @@
 #include "effects/truncate.h"
 #include "gfx/draw.h"
 #include "platform/random.h"
-#include "shell/screen.h"
 
 namespace {
 
@@ -168,8 +167,9 @@ Fireworks* CreateFireworks(int32_t width, int32_t height) {
   return state;
 }
 
-void DrawFireworks(Fireworks* state) {
-  if (tickElapsed) {
+void DrawFireworks(const Frame& frame, Fireworks* state) {
+  if (state == nullptr || !HasTarget(frame)) return;
+  if (frame.ticked) {
     const uint32_t moving =
         state->rocketCount < kMovingRockets ? state->rocketCount : kMovingRockets;
     for (uint32_t r = 0; r < moving; ++r) {
@@ -182,10 +182,10 @@ void DrawFireworks(Fireworks* state) {
     }
   }
   DrawSparks(state);
-  if (tickElapsed) MoveSparks(state);
-  if (tickElapsed) {
-    OverlayAndFadeLayer(&state->layer, gScreen, 0.9f);
+  if (frame.ticked) MoveSparks(state);
+  if (frame.ticked) {
+    OverlayAndFadeLayer(frame.target, &state->layer, 0.9f);
   } else {
-    OverlayLayer(&state->layer, gScreen);
+    OverlayLayer(frame.target, &state->layer);
   }
 }

@@ -7,7 +7,6 @@
 #include "effects/effects.h"
 #include "effects/truncate.h"
 #include "gfx/draw.h"
-#include "shell/screen.h"
 
 namespace {
 
@@ -45,15 +44,15 @@ uint32_t RingTunnelColour(float z, float depthRange, float phase) {
   return colour;
 }
 
-void DrawRingTunnel(int32_t width, int32_t height, float depthRange, float swayAmplitude,
-                    float ringOffset, float focalLength) {
+void DrawRingTunnel(const Frame& frame, int32_t width, int32_t height, float depthRange,
+                    float swayAmplitude, float ringOffset, float focalLength) {
   // The depth wrap below only ends for a positive range.
-  if (!(depthRange > 0.0f)) return;
+  if (!(depthRange > 0.0f) || !HasTarget(frame)) return;
 
-  const float frame = gScreen->frameCount;
-  const float swayX = SinInDouble(frame * 0.003f) * swayAmplitude;
-  const float swayY = CosInDouble(frame * 0.002f) * swayAmplitude;
-  const float phase = frame * 0.05f;
+  const float count = frame.frameCount;
+  const float swayX = SinInDouble(count * 0.003f) * swayAmplitude;
+  const float swayY = CosInDouble(count * 0.002f) * swayAmplitude;
+  const float phase = count * 0.05f;
   const float cx = static_cast<float>(width) * 0.5f;
   const float cy = static_cast<float>(height) * 0.5f;
 
@@ -79,7 +78,7 @@ void DrawRingTunnel(int32_t width, int32_t height, float depthRange, float swayA
       const float a = static_cast<float>(i) * 0.03125f * 2.0f * 3.1415927f;
       const int32_t column = TruncateToInt32((CosInDouble(a) * z + offX + swayX) * p + cx);
       const int32_t row = TruncateToInt32((SinInDouble(a) * z + offY + swayY) * p + cy);
-      DrawBall(gScreen, column, row, radius, colour);
+      DrawBall(frame.target, column, row, radius, colour);
     }
   }
 }

@@ -4,9 +4,6 @@
 #include "effects/effects.h"
 #include "effects/truncate.h"
 #include "platform/random.h"
-#include "shell/screen.h"
-
-RainDrop rainDrops[6];
 
 namespace {
 
@@ -45,9 +42,9 @@ void PlaceRainDrop(RainDrop* drop) {
   drop->delay = static_cast<float>(NextRandom() % 50) / 100.0f;
 }
 
-float RainDentDepth(int32_t i, int32_t j) {
+float RainDentDepth(const RainDrops* rain, int32_t i, int32_t j) {
   float h = 0.0f;
-  for (const RainDrop& drop : rainDrops) {
+  for (const RainDrop& drop : rain->drops) {
     const float di = static_cast<float>(i - drop.cellI);
     const float dj = static_cast<float>(j - drop.cellJ);
     const float dist = SqrtInDouble(di * di + dj * dj);
@@ -74,16 +71,17 @@ uint32_t DentColour(float depth) {
   return colour;
 }
 
-void DrawRippleGrid(int32_t width, float focalLength, int32_t height, float cameraDistance,
-                    int32_t raining) {
-  for (RainDrop& drop : rainDrops) AnimateDrop(&drop);
+void DrawRippleGrid(const Frame& frame, RainDrops* rain, int32_t width, float focalLength,
+                    int32_t height, float cameraDistance, int32_t raining) {
+  if (!HasTarget(frame) || rain == nullptr) return;
+  for (RainDrop& drop : rain->drops) AnimateDrop(&drop);
 
   const float tilt = 0.7853981852531433f;  // pi / 4 as a float
   const float cA = CosInDouble(tilt);
   const float sA = SinInDouble(tilt);
-  int32_t frame = TruncateToInt32(gScreen->frameCount);
-  if (frame < 0) frame = 0;
-  const float turn = static_cast<float>(frame) * 0.006f;
+  int32_t count = TruncateToInt32(frame.frameCount);
+  if (count < 0) count = 0;
+  const float turn = static_cast<float>(count) * 0.006f;
   const float cT = CosInDouble(turn);
   const float sT = SinInDouble(turn);
   const float centreX = static_cast<float>(width) * 0.5f;
@@ -97,7 +95,7 @@ void DrawRippleGrid(int32_t width, float focalLength, int32_t height, float came
       float h = 0.0f;
       uint32_t colour = kFlatColour;
       if (raining != 0) {
-        h = RainDentDepth(i, j);
+        h = RainDentDepth(rain, i, j);
         colour = DentColour(h);
       }
       const float y1 = sA * h - cA * u;
@@ -111,7 +109,7 @@ void DrawRippleGrid(int32_t width, float focalLength, int32_t height, float came
       float radius = p * 3.0f;
       if (!(radius > 1.0f)) radius = 1.0f;
       if (radius > 10.0f) radius = 10.0f;
-      DrawBall(gScreen, TruncateToInt32(sx), TruncateToInt32(sy), static_cast<int32_t>(radius),
+      DrawBall(frame.target, TruncateToInt32(sx), TruncateToInt32(sy), static_cast<int32_t>(radius),
                colour);
     }
   }

@@ -6,7 +6,6 @@
 #include "effects/effects.h"
 #include "effects/truncate.h"
 #include "platform/random.h"
-#include "shell/screen.h"
 
 namespace {
 
@@ -103,10 +102,11 @@ void UpdateSparks(ShootingStars* state) {
   }
 }
 
-void DrawShootingStars(Screen* screen, ShootingStars* state, float tickTime, int32_t retireStars) {
+void DrawShootingStars(const Frame& frame, ShootingStars* state, int32_t retireStars) {
+  if (state == nullptr || !HasTarget(frame)) return;
   for (uint32_t j = 0; j < state->starCount; ++j) {
     FallingStar* star = &state->stars[j];
-    if (tickElapsed != 0) MoveStar(state, star, retireStars);
+    if (frame.ticked != 0) MoveStar(state, star, retireStars);
     if (star->active != 0) {
       DrawBall(&state->layer, TruncateToInt32(star->x), TruncateToInt32(star->y), star->radius,
                kStarColour);
@@ -123,10 +123,10 @@ void DrawShootingStars(Screen* screen, ShootingStars* state, float tickTime, int
       }
     }
   }
-  if (tickElapsed != 0 && TruncateToInt32(tickTime) % 2 != 0) UpdateSparks(state);
-  if (tickElapsed != 0) {
-    OverlayAndFadeLayer(&state->layer, screen, 0.5f);
+  if (frame.ticked != 0 && TruncateToInt32(frame.tickTime) % 2 != 0) UpdateSparks(state);
+  if (frame.ticked != 0) {
+    OverlayAndFadeLayer(frame.target, &state->layer, 0.5f);
   } else {
-    OverlayLayer(&state->layer, screen);
+    OverlayLayer(frame.target, &state->layer);
   }
 }

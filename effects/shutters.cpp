@@ -37,7 +37,9 @@ void DrawBands(Surface* surface, int32_t closed) {
 
 }  // namespace
 
-void DrawShutters(Surface* screen, uint32_t steps, int32_t* progress) {
+void DrawShutters(const Frame& frame, uint32_t steps, int32_t* progress) {
+  if (!HasTarget(frame) || progress == nullptr) return;
+  Surface* screen = frame.target;
   // While *progress < limit every row drawn lies inside the surface.
   const int32_t limit = screen->height / 2 - 3;
   if (*progress >= limit) {

@@ -7,7 +7,6 @@
 #include "effects/truncate.h"
 #include "platform/memory.h"
 #include "platform/random.h"
-#include "shell/screen.h"
 
 namespace {
 
@@ -122,11 +121,13 @@ void DestroyStarfield3D(Starfield3D* state) {
   ReleasePages(state);
 }
 
-void DrawStarfield3D(uint32_t tick, Starfield3D* state) {
-  if (tickElapsed != 0) FadeLayer(&state->layer, 0.5f);
+void DrawStarfield3D(const Frame& frame, Starfield3D* state) {
+  if (state == nullptr || !HasTarget(frame)) return;
+  const uint32_t tick = TruncateToUint32(frame.tickTime);
+  if (frame.ticked != 0) FadeLayer(&state->layer, 0.5f);
   const float halfWidth = static_cast<float>(state->halfWidth);
   for (int32_t i = 0; i < state->starCount; ++i) {
-    if (tickElapsed != 0) StepStar(state, i, tick);
+    if (frame.ticked != 0) StepStar(state, i, tick);
     // Between ticks the star is drawn again where it was last projected.
     const Star3D& star = state->stars[i];
     const int32_t radius = TruncateToInt32(16.0f - star.z * 16.0f / halfWidth);
@@ -138,7 +139,7 @@ void DrawStarfield3D(uint32_t tick, Starfield3D* state) {
              colour);
   }
   // Word for word, zero words included: the layer replaces the picture.
-  const Screen* screen = gScreen;
+  const Surface* screen = frame.target;
   int64_t words = static_cast<int64_t>(state->layer.width) * state->layer.height;
   const int64_t screenWords = static_cast<int64_t>(screen->width) * screen->height;
   if (words > screenWords) words = screenWords;

@@ -4,8 +4,8 @@
 
 #include "base/float_math.h"
 #include "effects/effects.h"
+#include "effects/truncate.h"
 #include "gfx/draw.h"
-#include "shell/screen.h"
 
 namespace {
 
@@ -38,8 +38,10 @@ int32_t WaterRipple(uint32_t t, int32_t x) {
   return static_cast<int32_t>(7.0f * s);
 }
 
-void DrawWaterReflection(uint32_t t) {
-  Screen* screen = gScreen;
+void DrawWaterReflection(const Frame& frame) {
+  if (!HasTarget(frame)) return;
+  const uint32_t t = TruncateToUint32(frame.tickTime);
+  Surface* screen = frame.target;
   const int32_t width = screen->width;
   const int32_t height = screen->height;
   uint32_t* pixels = screen->pixels;

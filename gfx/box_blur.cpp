@@ -1,4 +1,4 @@
-// The 21-tap box blur of a screen rectangle with running sums: each pass
+// The 21-tap box blur of a surface rectangle with running sums: each pass
 // keeps the R, G and B sums of the taps and moves them one step at a time
 // (one row in, one row out; one word in, one word out). The sums are
 // integers, so every average is exactly the one of adding the 21 taps anew.
@@ -17,7 +17,6 @@
 
 #include "gfx/draw.h"
 #include "gfx/draw_reference.h"
-#include "shell/screen.h"
 
 namespace {
 
@@ -327,13 +326,13 @@ bool ReserveBlurBuffer(const Rect* rect) {
   return true;
 }
 
-void BoxBlurRect(const Rect* rect) {
-  Screen* screen = gScreen;
-  if (screen == nullptr || screen->pixels == nullptr || screen->width <= 0 || screen->height <= 0) {
+void BoxBlurRect(Surface* target, const Rect* rect) {
+  if (rect == nullptr || target == nullptr || target->pixels == nullptr || target->width <= 0 ||
+      target->height <= 0) {
     return;
   }
-  const ptrdiff_t width = screen->width;
-  const ptrdiff_t height = screen->height;
+  const ptrdiff_t width = target->width;
+  const ptrdiff_t height = target->height;
   const ptrdiff_t x0 = rect->x0;
   const ptrdiff_t y0 = rect->y0;
   const ptrdiff_t x1 = rect->x1 < width ? rect->x1 : width;
@@ -341,10 +340,10 @@ void BoxBlurRect(const Rect* rect) {
   if (x0 < 0 || y0 < 0 || x0 >= x1 || y0 >= y1) {
     // Empty, reversed or partly outside to the left or below: the steps as
     // written say what happens.
-    ReferenceBoxBlurRect(rect);
+    ReferenceBoxBlurRect(target, rect);
     return;
   }
-  const BlurArea area{screen->pixels, width, height, x0, y0, x1 - x0, y1 - y0};
+  const BlurArea area{target->pixels, width, height, x0, y0, x1 - x0, y1 - y0};
   uint32_t* buffer = BlurBuffer(static_cast<size_t>(area.cols * area.rows));
   if (buffer == nullptr) return;
   BlurVertically(area, buffer);

@@ -17,7 +17,6 @@
 #endif
 
 #include "base/float_math.h"
-#include "shell/screen.h"
 
 namespace {
 
@@ -467,12 +466,12 @@ void FadeLayer(Surface* target, float factor) {
   FadeWords(target->pixels, WordCount(target), factor);
 }
 
-void OverlayAndFadeLayer(Surface* layer, Screen* screen, float factor) {
+void OverlayAndFadeLayer(Surface* target, Surface* layer, float factor) {
   const ptrdiff_t words = WordCount(layer);
-  ptrdiff_t shared = WordCount(screen);
+  ptrdiff_t shared = WordCount(target);
   if (shared > words) shared = words;
   uint32_t* from = layer->pixels;
-  uint32_t* to = screen->pixels;
+  uint32_t* to = target->pixels;
   ptrdiff_t i = 0;
 #if defined(MG_DRAW_SSE2)
   const __m128 f = _mm_set1_ps(factor);
@@ -486,7 +485,7 @@ void OverlayAndFadeLayer(Surface* layer, Screen* screen, float factor) {
     _mm_storeu_si128(at, _mm_or_si128(kept, _mm_andnot_si128(empty, word)));
     _mm_storeu_si128(source, FadeWords4(word, f));
   }
-  // The last words: an empty word keeps the screen's and fades to itself.
+  // The last words: an empty word keeps the target's and fades to itself.
   if (i < shared) {
     const ptrdiff_t n = shared - i;
     const __m128i word = LoadTail(from + i, n);
@@ -502,16 +501,16 @@ void OverlayAndFadeLayer(Surface* layer, Screen* screen, float factor) {
     from[i] = FadeWord(from[i], factor);
   }
 #endif
-  // Layer words beyond the screen are only faded.
+  // Layer words beyond the target are only faded.
   FadeWords(from + shared, words - shared, factor);
 }
 
-void OverlayLayer(const Surface* layer, Screen* screen) {
+void OverlayLayer(Surface* target, const Surface* layer) {
   ptrdiff_t words = WordCount(layer);
-  const ptrdiff_t screenWords = WordCount(screen);
-  if (words > screenWords) words = screenWords;
+  const ptrdiff_t targetWords = WordCount(target);
+  if (words > targetWords) words = targetWords;
   const uint32_t* from = layer->pixels;
-  uint32_t* to = screen->pixels;
+  uint32_t* to = target->pixels;
   ptrdiff_t i = 0;
 #if defined(MG_DRAW_SSE2)
   for (; i + 4 <= words; i += 4) {

@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "base/float_math.h"
-#include "shell/screen.h"
 
 namespace {
 
@@ -129,12 +128,12 @@ void ReferenceFillRectBlend(Surface* target, uint32_t x, uint32_t y, uint32_t w,
   }
 }
 
-void ReferenceBoxBlurRect(const Rect* rect) {
-  Screen* screen = gScreen;
-  const int64_t words = WordCount(screen);
+void ReferenceBoxBlurRect(Surface* target, const Rect* rect) {
+  if (target == nullptr || rect == nullptr) return;
+  const int64_t words = WordCount(target);
   if (words == 0) return;
-  const uint32_t width = static_cast<uint32_t>(screen->width);
-  const uint32_t height = static_cast<uint32_t>(screen->height);
+  const uint32_t width = static_cast<uint32_t>(target->width);
+  const uint32_t height = static_cast<uint32_t>(target->height);
   const uint32_t rows = static_cast<uint32_t>(rect->y1) <= height
                             ? static_cast<uint32_t>(rect->y1) - static_cast<uint32_t>(rect->y0)
                             : height - static_cast<uint32_t>(rect->y0);
@@ -149,13 +148,13 @@ void ReferenceBoxBlurRect(const Rect* rect) {
   uint32_t* buffer = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(area) * 4));
   if (buffer == nullptr) return;
 
-  uint32_t* pixels = screen->pixels;
+  uint32_t* pixels = target->pixels;
   auto inside = [words](int64_t index) { return index >= 0 && index < words; };
   auto copyBack = [&]() {
     const uint32_t* from = buffer;
     for (uint32_t r = 0; r < rows; ++r) {
       for (uint32_t c = 0; c < cols; ++c, ++from) {
-        int64_t i = (static_cast<int64_t>(rect->y0) + r) * screen->width + rect->x0 + c;
+        int64_t i = (static_cast<int64_t>(rect->y0) + r) * target->width + rect->x0 + c;
         if (inside(i)) pixels[i] = *from;
       }
     }
@@ -168,7 +167,7 @@ void ReferenceBoxBlurRect(const Rect* rect) {
       const int64_t column = static_cast<int64_t>(rect->x0) + c;
       TapSum sum{};
       for (int64_t d = -10; d <= 10; ++d) {
-        int64_t i = (row + d) * screen->width + column;
+        int64_t i = (row + d) * target->width + column;
         if (inside(i)) AddTap(&sum, pixels[i]);
       }
       *to++ = AverageWord(sum);
@@ -178,7 +177,7 @@ void ReferenceBoxBlurRect(const Rect* rect) {
 
   to = buffer;
   for (uint32_t r = 0; r < rows; ++r) {
-    const int64_t rowStart = (static_cast<int64_t>(rect->y0) + r) * screen->width;
+    const int64_t rowStart = (static_cast<int64_t>(rect->y0) + r) * target->width;
     for (uint32_t c = 0; c < cols; ++c) {
       const int64_t centre = rowStart + rect->x0 + c;
       TapSum sum{};
@@ -209,12 +208,12 @@ void ReferenceFadeLayer(Surface* target, float factor) {
   }
 }
 
-void ReferenceOverlayLayer(const Surface* layer, Screen* screen) {
+void ReferenceOverlayLayer(Surface* target, const Surface* layer) {
   int64_t words = WordCount(layer);
-  const int64_t screenWords = WordCount(screen);
-  if (words > screenWords) words = screenWords;
+  const int64_t targetWords = WordCount(target);
+  if (words > targetWords) words = targetWords;
   for (int64_t i = 0; i < words; ++i) {
     uint32_t word = layer->pixels[i];
-    if (word != 0) screen->pixels[i] = word;
+    if (word != 0) target->pixels[i] = word;
   }
 }

@@ -11,6 +11,6 @@ void ReferenceFillRectBlend(Surface* target, uint32_t x, uint32_t y, uint32_t w,
                             uint32_t colourStart, uint32_t colourEnd, int drawBorder,
                             uint32_t borderColour);
 // Takes its work buffer from the heap on every call.
-void ReferenceBoxBlurRect(const Rect* rect);
+void ReferenceBoxBlurRect(Surface* target, const Rect* rect);
 void ReferenceFadeLayer(Surface* target, float factor);
-void ReferenceOverlayLayer(const Surface* layer, Screen* screen);
+void ReferenceOverlayLayer(Surface* target, const Surface* layer);

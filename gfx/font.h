@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/surface.h"
+#include "gfx/surface.h"
 
 struct Glyph {
   uint8_t code;        // character code

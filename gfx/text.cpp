@@ -4,7 +4,6 @@
 
 #include "base/float_math.h"
 #include "platform/memory.h"
-#include "shell/screen.h"
 
 namespace {
 
@@ -74,20 +73,22 @@ int32_t MeasureText(const Font* font, const char* text, uint32_t count) {
   return width;
 }
 
-void DrawTextLine(const Font* font, const char* text, int32_t y) {
-  if (gScreen == nullptr || font == nullptr || font->glyphs == nullptr || text == nullptr) return;
-  Surface* screen = gScreen;
+void DrawTextLine(Surface* target, const Font* font, const char* text, int32_t y) {
+  if (target == nullptr || target->pixels == nullptr || font == nullptr ||
+      font->glyphs == nullptr || text == nullptr) {
+    return;
+  }
   uint32_t n = static_cast<uint32_t>(std::strlen(text));
   int32_t w = MeasureText(font, text, n);
-  int32_t x = w + 15 < screen->width ? 15 : screen->width - w;
+  int32_t x = w + 15 < target->width ? 15 : target->width - w;
   if (x < 0) x = 0;
   int32_t cellHeight = font->glyphs[0].cellHeight;
-  if (y + cellHeight > screen->height) y = screen->height - cellHeight;
+  if (y + cellHeight > target->height) y = target->height - cellHeight;
   if (y < 0) y = 0;
   for (uint32_t i = 0; i < n % kDrawnCharacters; ++i) {
     const Glyph* glyph = FindGlyph(font, text[i]);
     if (glyph == nullptr) continue;
-    ForEachGlyphPixel(screen, glyph, x, y, [](uint32_t& d, uint32_t s) {
+    ForEachGlyphPixel(target, glyph, x, y, [](uint32_t& d, uint32_t s) {
       d = s == 0xFFFFFFFFu ? kTypewriterWhite : s;
     });
     x += glyph->advance;
@@ -101,10 +102,9 @@ void DestroyTextStrip(TextStrip* strip) {
   ReleasePages(strip);
 }
 
-TextStrip* CreateTextStrip(const char* text, const Font* font) {
-  // Without a font the width cannot be measured; the wave is sized by the
-  // Screen.
-  if (text == nullptr || font == nullptr || font->glyphs == nullptr || gScreen == nullptr) {
+TextStrip* CreateTextStrip(const char* text, const Font* font, int32_t waveColumns) {
+  // Without a font the width cannot be measured.
+  if (text == nullptr || font == nullptr || font->glyphs == nullptr || waveColumns <= 0) {
     return nullptr;
   }
   uint32_t n = static_cast<uint32_t>(std::strlen(text));
@@ -145,13 +145,14 @@ TextStrip* CreateTextStrip(const char* text, const Font* font) {
   strip->width = stripWidth;
   strip->height = stripHeight;
 
-  int32_t columns = gScreen->width > 0 ? gScreen->width : 0;
+  const int32_t columns = waveColumns;
   strip->wave = static_cast<float*>(AllocatePages(sizeof(float) * static_cast<size_t>(columns)));
   if (strip->wave == nullptr) {
     ReleasePages(canvas.pixels);
     DestroyTextStrip(strip);
     return nullptr;
   }
+  strip->waveColumns = columns;
   // sin(2i degrees): the product in single precision, the sine in double.
   for (int32_t i = 0; i < columns; ++i) {
     float angle = static_cast<float>(i) * 0.034906585f;
@@ -161,22 +162,23 @@ TextStrip* CreateTextStrip(const char* text, const Font* font) {
   return strip;
 }
 
-void DrawWavyText(const TextStrip* strip, int32_t x, int32_t y, float amplitude) {
-  if (strip == nullptr || strip->pixels == nullptr || strip->wave == nullptr || gScreen == nullptr) {
+void DrawWavyText(Surface* target, const TextStrip* strip, int32_t x, int32_t y,
+                  float amplitude) {
+  if (strip == nullptr || strip->pixels == nullptr || strip->wave == nullptr || target == nullptr ||
+      target->pixels == nullptr) {
     return;
   }
-  Surface* screen = gScreen;
   for (int32_t c = 0; c < strip->width; ++c) {
     int64_t sx = static_cast<int64_t>(x) + c;
-    if (sx < 0 || sx > screen->width - 1) continue;
-    // Indexed by the screen column: the wave stands still while the text
+    if (sx < 0 || sx > target->width - 1 || sx >= strip->waveColumns) continue;
+    // Indexed by the target column: the wave stands still while the text
     // moves through it.
     int32_t d = static_cast<int32_t>(strip->wave[sx] * amplitude);
     for (int32_t r = 0; r < strip->height; ++r) {
       int64_t sy = static_cast<int64_t>(y) + d + r;
-      if (sy < 0 || sy >= screen->height) continue;
+      if (sy < 0 || sy >= target->height) continue;
       uint32_t word = strip->pixels[static_cast<size_t>(r) * strip->width + c];
-      if (word != 0) screen->pixels[sy * screen->width + sx] = word;
+      if (word != 0) target->pixels[sy * target->width + sx] = word;
     }
   }
 }

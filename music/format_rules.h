@@ -19,13 +19,14 @@ struct FormatRules {
   // The output frequency in Hz of the channel's pitch this tick (its period
   // and period delta).
   uint32_t (*frequency)(const Song& song, const Channel* channel);
-  // The stereo separation (percent, 0 ... 200) a song of the format plays
-  // at until the caller sets another; 100 leaves every panning as it is.
+  // The stereo separation (percent, 0 ... 200) the decoding interface
+  // plays a song of the format at until the caller sets another; 100
+  // leaves the mix as it is.
   int32_t stereoSeparation;
 };
 
-// FastTracker II's rules: the steps of sequencer.cpp and effect_commands.cpp.
-// A song whose loader named no rules plays by them.
+// FastTracker II's rules: the steps of sequencer.cpp and effect_commands.cpp,
+// every song's until its loader names its own.
 extern const FormatRules kXmRules;
 // ProTracker's (mod_rules.cpp).
 extern const FormatRules kModRules;

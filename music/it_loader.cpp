@@ -662,7 +662,6 @@ int LoadIt(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report)
   song.formatState = state;
   song.formatStateBytes = sizeof(ItPlayState);
   song.rules = &kItRules;
-  song.stereoSeparation = kItRules.stereoSeparation;
   AttachSongPasses(song, passes);
   report.storedPatterns = patternCount;
   StartItSong(song);

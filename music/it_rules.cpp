@@ -319,11 +319,7 @@ void PlayVoice(Song& song, int32_t index, const ItChannelState* channel) {
   pan = Clamp(pan, 0, 64);
   if (!(it.flags & IT_STEREO)) pan = 32;
   pan = 32 + (pan - 32) * it.separation / 128;
-  int64_t panning = Clamp(pan * 4, 0, 255);
-  // The song's stereo separation (the library's control).
-  const int64_t percent = song.stereoSeparation;
-  if (percent != 0 && percent != 100) panning = Clamp(128 + (panning - 128) * (percent < 0 ? 0 : percent) / 100, 0, 255);
-  v.panning = static_cast<int32_t>(panning);
+  v.panning = Clamp(pan * 4, 0, 255);
   v.targetRight = v.volume * v.panning / 255;
   v.targetLeft = v.volume * (255 - v.panning) / 255;
 
@@ -942,7 +938,8 @@ void StartItSong(Song& song) {
   song.nextRow.store(0, std::memory_order_relaxed);
 }
 
-// Every voice's pan is worked out by the rules, so no separation is added.
+// The header's separation is in every voice's pan; the library's control
+// starts at 100.
 const FormatRules kItRules = {StartItRow, ContinueItRow, ItFrequency, 100};
 
 }  // namespace mgm

@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "music/format_rules.h"
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "music/song_passes.h"
@@ -387,8 +386,6 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   report.failure = LoadFailure::None;
   report.message[0] = 0;
   report.heapBytes = 0;
-  report.storedPatterns = 0;
-  report.truncated = false;
   Loader L{song, source, heap, report, true};
   DetachSong(song);
 
@@ -415,9 +412,6 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   FillTitle(L, header + 17);
 
   const uint32_t storedPatterns = L.song.numPatterns;
-  report.storedPatterns = storedPatterns;
-  L.song.rules = &kXmRules;
-  L.song.stereoSeparation = kXmRules.stereoSeparation;
   if (storedPatterns == 0) return Reject(L, LoadFailure::NotModule, "no patterns");
   if (L.song.songLength == 0 || L.song.songLength > 256)
     return Reject(L, L.song.songLength == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,

@@ -25,7 +25,8 @@ struct LoadReport {
   bool truncated;
 };
 
-// Reads an XM module (module_format.h lists the other formats' loaders).
+// Reads an XM module (module_format.h lists the other formats' loaders; the
+// XM one there also fills the report's stored patterns and the rules).
 // Nonzero when the song is ready to play; 0 when the module was rejected or
 // memory ran out. Opens and reads `source` (the caller closes it) and
 // allocates from `heap`.

@@ -63,6 +63,7 @@ struct mgm_song {
   size_t voiceBytes, channelBytes, passBytes, sampleCount;
   ModuleNames* names;
   const ModuleFormat* format;
+  int32_t separation;  // stereo separation in percent, 0 ... 200
 };
 
 namespace {
@@ -122,13 +123,8 @@ void Save(mgm_song& m, SavedState& to) {
 
 void Load(mgm_song& m, const SavedState& from) {
   const uint64_t muted = m.song.mutedChannels;
-  const int32_t separation = m.song.stereoSeparation;
   CopySong(m.song, from.song);
   m.song.mutedChannels = muted;
-  // A separation set since loading is heard from the first tick, as when
-  // it was set before the first render.
-  if (separation != m.song.stereoSeparation) m.song.panningChanged = 1;
-  m.song.stereoSeparation = separation;
   m.song.muteScratch = m.muteScratch;
   const unsigned char* at = from.records;
   std::memcpy(m.song.voices, at, m.voiceBytes);
@@ -246,6 +242,7 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
     return nullptr;
   }
   m->format = &format;
+  m->separation = m->song.rules->stereoSeparation;
   m->song.outputRate = rate;
   m->memoryBytes = report.heapBytes;
   m->storedPatterns = report.storedPatterns;
@@ -257,6 +254,36 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
   m->duration = -1;  // measured when first asked for
   Restart(*m);
   return m;
+}
+
+// The stereo separation on a mixed block: each frame's side (half the
+// difference of left and right) scaled by percent / 100 (in 16.16 fixed
+// point) about its middle. The mix is linear, so this is each voice's
+// distance from the centre scaled alike (beyond 100 a side may go past the
+// other, out of phase).
+int32_t ClampToMix(int64_t value) {
+  return static_cast<int32_t>(value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : value);
+}
+
+void SeparateStereo(int32_t* mix, uint32_t frames, int32_t percent) {
+  if (percent == 100) return;
+  const int64_t scale = int64_t{percent} * 65536 / 100;
+  if (percent < 100) {
+    // Each side then stays between the two: nothing to clamp.
+    for (uint32_t i = 0; i < frames; ++i) {
+      const int64_t left = mix[2 * i], right = mix[2 * i + 1];
+      const int64_t middle = left + right, side = ((left - right) * scale) >> 16;
+      mix[2 * i] = static_cast<int32_t>((middle + side) >> 1);
+      mix[2 * i + 1] = static_cast<int32_t>((middle - side) >> 1);
+    }
+    return;
+  }
+  for (uint32_t i = 0; i < frames; ++i) {
+    const int64_t left = mix[2 * i], right = mix[2 * i + 1];
+    const int64_t middle = left + right, side = ((left - right) * scale) >> 16;
+    mix[2 * i] = ClampToMix((middle + side) >> 1);
+    mix[2 * i + 1] = ClampToMix((middle - side) >> 1);
+  }
 }
 
 // Mixes (or with `advanceOnly` only runs through) the next block of the
@@ -271,6 +298,7 @@ bool NextBlock(mgm_song& m, bool advanceOnly = false) {
   m.blockFrames = advanceOnly ? AdvanceSongFrames(m.song, m.mix, want, PassLimit(m.repeat))
                               : MixSongFrames(m.song, m.mix, want, PassLimit(m.repeat), nullptr);
   m.blockUsed = advanceOnly ? m.blockFrames : 0;
+  if (!advanceOnly) SeparateStereo(m.mix, m.blockFrames, m.separation);
   if (m.blockFrames < want) m.ended = true;
   return m.blockFrames > 0;
 }
@@ -599,9 +627,7 @@ void mgm_set_repeat(mgm_song* song, int32_t repeat) {
 
 int mgm_set_stereo_separation_percent(mgm_song* song, int percent) {
   if (song == nullptr || percent < 0 || percent > 200) return MGM_ERROR_BAD_ARGUMENT;
-  const int32_t stored = percent == 0 ? -1 : percent;
-  if (stored != song->song.stereoSeparation) song->song.panningChanged = 1;
-  song->song.stereoSeparation = stored;
+  song->separation = percent;
   return MGM_OK;
 }
 

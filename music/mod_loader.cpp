@@ -314,19 +314,20 @@ int LoadMod(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report
   std::memset(song.orderTable, 0, sizeof song.orderTable);
   for (uint32_t i = 0; i < 128; ++i) song.orderTable[i] = uint8_t(layout.halves ? orders[i] / 2 : orders[i]);
   song.rules = &kModRules;
-  song.stereoSeparation = kModRules.stereoSeparation;
   AttachSongPasses(song, passes);
   for (int c = 0; c < channels; ++c) {
     Channel& channel = song.channels[c];
     song.voices[2 * c].step = uint64_t(1) << 32;
     channel.voice = &song.voices[2 * c];
-    // The Amiga's voices: left, right, right, left, and so on.
+    // The Amiga's voices: left, right, right, left, and so on (nothing in a
+    // MOD pans them again).
     channel.panning = (c & 3) == 0 || (c & 3) == 3 ? 0 : 255;
+    song.voices[2 * c].panning = channel.panning;
+    song.voices[2 * c + 1].panning = channel.panning;
     channel.volEnvLevel = 64;
     channel.panEnvLevel = 32;
     channel.fadeoutVolume = 65536;
   }
-  song.panningChanged = 1;
   SetTickFrames(song, song.defaultBpm);
   song.globalVolume = 64;
   song.speed = song.defaultTempo;

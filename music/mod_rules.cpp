@@ -316,6 +316,16 @@ constexpr Action kTickActions[16] = {
 
 // --- a channel's row and ticks ---------------------------------------------------
 
+void SwapSample(Channel* channel, Sample* sample) {
+  Voice* voice = channel->voice;
+  if (voice == nullptr || voice->sample == nullptr || voice->sample == sample || voice->sample->loopType == 0) return;
+  channel->noteInstrument = channel->instrument;
+  voice->sample = sample->loopType != 0 ? sample : gEmptySample;
+  voice->position = static_cast<uint32_t>(sample->loopType != 0 ? sample->loopStart : 0);
+  voice->positionFraction = 0;
+  voice->backward = 0;
+}
+
 bool IsDelay(const Cell& cell) { return cell.effect == 14 && (cell.param >> 4) == 0xD && (cell.param & 15) != 0; }
 
 void StartModRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
@@ -324,12 +334,16 @@ void StartModRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped
   channel->periodDelta = 0;
   channel->flags = UPDATE_PITCH | UPDATE_VOLUME;
   // An instrument number chooses the next note's sample and sets its volume
-  // and finetune now; the note that plays goes on with its own sample.
+  // and finetune now. Alone, beside a looping note, it swaps the sample
+  // too, as the Amiga does when the loop comes round (ProTracker's sample
+  // swap, which openmpt123 plays; xmp does not): the new sample's loop, or
+  // silence for one without.
   if (cell.instrument != 0 && cell.instrument <= song.numInstruments) {
     channel->instrument = static_cast<uint8_t>(cell.instrument - 1);
-    const Sample* sample = SampleOf(InstrumentOf(song, channel->instrument));
+    Sample* sample = SampleOf(InstrumentOf(song, channel->instrument));
     channel->volume = sample->volume;
     channel->noteFinetune = sample->finetune;
+    if (cell.note == 0) SwapSample(channel, sample);
   }
   const Instrument* instrument = InstrumentOf(song, channel->noteInstrument);
   EffectContext context{&song, channel, SampleOf(instrument), instrument, &cell,

@@ -99,15 +99,7 @@ uint32_t ChannelFrequency(const Song& song, const Channel* channel) {
   return static_cast<uint32_t>(frequency);
 }
 
-const FormatRules& RulesOf(const Song& song) { return song.rules != nullptr ? *song.rules : kXmRules; }
-
-// The voice's panning with the song's stereo separation applied.
-int32_t SeparatedPanning(const Song& song, int64_t panning) {
-  const int64_t percent = song.stereoSeparation;
-  if (percent == 0 || percent == 100) return static_cast<int32_t>(panning);
-  const int64_t separation = percent < 0 ? 0 : percent;
-  return static_cast<int32_t>(Clamp(128 + (panning - 128) * separation / 100, 0, 255));
-}
+const FormatRules& RulesOf(const Song& song) { return *song.rules; }
 
 int64_t OutputRate(const Song& song) { return song.outputRate != 0 ? song.outputRate : kOutputRate; }
 
@@ -368,7 +360,6 @@ void ProcessRow(Song& song) {
   bool rowJumped = false;
   const FormatRules& rules = RulesOf(song);
   for (int32_t c = 0; c < song.numChannels; ++c) rules.startRow(song, &song.channels[c], cells[c], &rowJumped);
-  song.panningChanged = 0;
 }
 
 void ProcessTick(Song& song) {
@@ -376,7 +367,6 @@ void ProcessTick(Song& song) {
   if (cells == nullptr || song.channels == nullptr) return;
   const FormatRules& rules = RulesOf(song);
   for (int32_t c = 0; c < song.numChannels; ++c) rules.continueRow(song, &song.channels[c], cells[c]);
-  song.panningChanged = 0;
 }
 
 void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instrument* instrument) {
@@ -384,7 +374,6 @@ void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instr
   Voice* voice = channel->voice;
   if (voice == nullptr) return;
   uint8_t flags = channel->flags;
-  if (song.panningChanged) flags |= UPDATE_PANNING;
 
   if (flags & UPDATE_TRIGGER) {
     if (voice->sample != nullptr) voice = HandOverVoice(song, channel, voice);
@@ -414,7 +403,7 @@ void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instr
     int64_t panning = Clamp(channel->panning, -(1 << 24), 1 << 24);
     int64_t reach = (128 - std::llabs(panning - 128)) >> 5;
     int64_t envelope = Clamp(channel->panEnvLevel, -(1 << 24), 1 << 24);
-    voice->panning = SeparatedPanning(song, Clamp(panning + (envelope - 32) * reach, 0, 255));
+    voice->panning = static_cast<int32_t>(Clamp(panning + (envelope - 32) * reach, 0, 255));
     SetVoiceTargets(voice);
   }
 

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <cstdint>
 
-namespace mgm {
+#include "music/format_rules.h"
 
-struct FormatRules;
+namespace mgm {
 
 struct Cell {
   uint8_t note;        // 0 none, 1 ... 96 notes, 97 key off
@@ -228,14 +228,8 @@ struct Song {
   uint64_t mutedChannels;
   int32_t* muteScratch;
   // The rules of the song's format (format_rules.h), named by its loader;
-  // null plays by XM's.
-  const FormatRules* rules;
-  // Percent of each voice's distance from the centre that is heard (0 mono
-  // ... 100 as the song pans ... 200 twice as wide, clamped at the sides);
-  // mono is stored as -1, and 0 (a song nobody set it for) means 100. A change is heard from the
-  // next tick on every channel (panningChanged).
-  int32_t stereoSeparation;
-  uint8_t panningChanged;
+  // XM's until then.
+  const FormatRules* rules = &kXmRules;
   // Formats whose voices outnumber two per channel (IT's new-note actions
   // leave notes sounding) name their count, each voice naming its channel;
   // 0: two per channel, voices 2c and 2c + 1 channel c's.

@@ -4,6 +4,7 @@
 
 #include "mgm.h"
 #include "music/cell_notation.h"
+#include "music/format_rules.h"
 #include "music/loader.h"
 #include "music/module_format.h"
 #include "music/song.h"
@@ -77,6 +78,17 @@ void ReadXmNames(ModuleSource& source, const Song& song, ModuleNames& names) {
   }
 }
 
+// LoadModule, and what the format layer asks of a loader besides (the
+// presentation calls LoadModule alone).
+int LoadXm(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report) {
+  report.storedPatterns = 0;
+  report.truncated = false;
+  const int loaded = LoadModule(song, source, heap, report);
+  song.rules = &kXmRules;
+  if (loaded != 0) report.storedPatterns = ReadWord(source, 70, 2);
+  return loaded;
+}
+
 // "C-4 01 40 A0F" as FT2 and OpenMPT write it: "===" a key off, the volume
 // column's volume in hex or its effect as a letter and a digit.
 std::size_t FormatXmCell(const Cell& cell, char* text, std::size_t size) {
@@ -122,6 +134,6 @@ std::size_t FormatXmCell(const Cell& cell, char* text, std::size_t size) {
 
 }  // namespace
 
-const ModuleFormat kXmFormat = {MGM_FORMAT_XM, "xm", ProbeXm, LoadModule, ReadXmNames, FormatXmCell};
+const ModuleFormat kXmFormat = {MGM_FORMAT_XM, "xm", ProbeXm, LoadXm, ReadXmNames, FormatXmCell};
 
 }  // namespace mgm

@@ -76,7 +76,7 @@ int RunFrameLoop(Timeline* timeline) {
     gScreen->frameStart = ReadPerformanceCounter();
     std::memset(gScreen->pixels, 0,
                 static_cast<size_t>(gScreen->width) * static_cast<size_t>(gScreen->height) * 4);
-    RunTimeline(timeline);
+    RunTimeline(timeline, ScreenFrame(gScreen));
     PresentFrame(gScreen->hdc, gScreen->clientWidth, gScreen->clientHeight, gScreen->pixels,
                  &gScreen->bitmapInfo);
     AdvanceFrameClocks(gScreen, PaceFrame(&schedule, gScreen->perfFrequency));

@@ -12,7 +12,7 @@ namespace {
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 
-void FillDegreeTables(Screen* s) {
+void FillDegreeTables(FrameTables* s) {
   for (int i = 0; i < 360; ++i) {
     float theta = static_cast<float>(i) * 0.017453292f;
     s->sinDeg[i] = SinInDouble(theta);
@@ -33,7 +33,7 @@ uint32_t DimChannel(float phi) {
 
 uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | r << 16 | g << 8 | b; }
 
-void FillPalettes(Screen* s) {
+void FillPalettes(FrameTables* s) {
   for (int i = 0; i < 16; ++i) {
     float p = static_cast<float>(i) * 0.39269909f;
     s->palette16[i] = Rgb(Channel(p), Channel(p + 2.0943952f), Channel(p + 4.1887903f));
@@ -83,9 +83,21 @@ Screen* CreateScreen(PlatformWindow* hwnd) {
     ReleasePages(s);
     return nullptr;
   }
-  FillDegreeTables(s);
-  FillPalettes(s);
+  FillScreenTables(&s->tables);
   return s;
+}
+
+void FillScreenTables(FrameTables* tables) {
+  FillDegreeTables(tables);
+  FillPalettes(tables);
+}
+
+Frame ScreenFrame(Screen* screen) {
+  return Frame{.target = screen,
+               .frameCount = screen->frameCount,
+               .tickTime = screen->tickTime,
+               .ticked = tickElapsed,
+               .tables = &screen->tables};
 }
 
 void DestroyScreen(Screen* screen) {
@@ -94,7 +106,7 @@ void DestroyScreen(Screen* screen) {
   ReleasePages(screen);
 }
 
-void FillRotationTables(Screen* s) {
+void FillRotationTables(FrameTables* s) {
   for (int i = 0; i < 720; ++i) {
     float twice = static_cast<float>(i) + static_cast<float>(i);
     float a = static_cast<float>(static_cast<double>(twice) * 3.141592653589793 / 720.0);

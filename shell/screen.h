@@ -3,8 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "gfx/frame.h"
+#include "gfx/surface.h"
 #include "platform/window.h"
-#include "shell/surface.h"
 
 // The frame buffer's Surface fields come first so a Screen* is a Surface*.
 struct Screen : Surface {
@@ -28,17 +29,9 @@ struct Screen : Surface {
   uint64_t perfFrequency;
   uint64_t frameStart;
   bool timerPeriodSet;
-  float sinDeg[360];
-  float cosDeg[360];
-  uint32_t palette16[16];
-  uint32_t palette128[128];
-  uint32_t palette132[132];
-  float rotSinA[720];
-  float rotCosA[720];
-  float rotSinB[720];
-  float rotCosB[720];
-  float rotSinC[720];
-  float rotCosC[720];
+  // sinDeg ... rotCosC, in this order; the rotation tables are zero until
+  // FillRotationTables.
+  FrameTables tables;
 };
 
 extern Screen* gScreen;
@@ -48,7 +41,12 @@ extern int32_t tickElapsed;
 // A new zero-filled Screen with its frame buffer and tables (rotation
 // tables excepted), or null with nothing left allocated.
 Screen* CreateScreen(PlatformWindow* hwnd);
+// The frame record of the frame being drawn: the frame buffer, the clocks,
+// tickElapsed and the tables.
+Frame ScreenFrame(Screen* screen);
 // Releases the frame buffer and the record.
 void DestroyScreen(Screen* screen);
+// The degree tables and the palettes (CreateScreen fills them).
+void FillScreenTables(FrameTables* tables);
 // The six half-degree rotation tables, filled once at startup.
-void FillRotationTables(Screen* screen);
+void FillRotationTables(FrameTables* tables);

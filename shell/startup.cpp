@@ -83,12 +83,12 @@ int RunPresentation() {
   t->focalLength = 200.0f;
   t->torusRise = 600;
   t->endAngle = 0;
-  FillRotationTables(gScreen);
-  for (RainDrop& drop : rainDrops) PlaceRainDrop(&drop);
+  FillRotationTables(&gScreen->tables);
+  for (RainDrop& drop : t->rain.drops) PlaceRainDrop(&drop);
   t->font = LoadFont();
-  t->greetingsStrip = CreateTextStrip(kGreetingsText, t->font);
-  t->starfieldStrip = CreateTextStrip(kStarfieldText, t->font);
-  InitTimeline(t);
+  t->greetingsStrip = CreateTextStrip(kGreetingsText, t->font, gScreen->width);
+  t->starfieldStrip = CreateTextStrip(kStarfieldText, t->font, gScreen->width);
+  InitTimeline(t, *gScreen);
   PrepareFrameMemory(t);
   return RunFrameLoop(t);
 }

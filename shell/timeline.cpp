@@ -4,11 +4,9 @@
 #include <cstring>
 
 #include "effects/effects.h"
-#include "effects/truncate.h"
 #include "gfx/draw.h"
 #include "gfx/font.h"
 #include "gfx/text.h"
-#include "shell/screen.h"
 
 const char* const kTypewriterLines[7] = {
     "Kvo - Desert ranger",
@@ -27,7 +25,7 @@ const char kGreetingsText[] =
     "watching!";
 const char kClosingText[] = "The end";
 
-void InitTimeline(Timeline* t) {
+void InitTimeline(Timeline* t, const Surface& screen) {
   t->introActive = 1;
   t->rippleActive = 0;
   t->cubeActive = 0;
@@ -43,12 +41,12 @@ void InitTimeline(Timeline* t) {
     std::memset(t->lines[j], 0, sizeof t->lines[j]);
     std::strncpy(t->lines[j], kTypewriterLines[j], sizeof t->lines[j] - 1);
   }
-  t->firstLineY = gScreen->height - 24;
+  t->firstLineY = screen.height - 24;
   t->raining = 0;
   t->rippleFadeOut = 0;
   t->focalLength = 200.0f;
   t->cubeSink = 0;
-  t->scrollX = gScreen->width;
+  t->scrollX = screen.width;
   t->scrollerDone = 0;
   t->shutterProgress = 0;
   t->curtainRows = 0;
@@ -62,25 +60,24 @@ void InitTimeline(Timeline* t) {
 namespace {
 
 // Darkens the whole frame by the fade level, then moves the level by s.
-void FadeStep(Timeline* t, float s, int32_t out) {
+void FadeStep(const Frame& frame, Timeline* t, float s, int32_t out) {
   t->fade = std::clamp(t->fade, 0.0f, 255.0f);
   auto a = static_cast<uint32_t>(static_cast<int32_t>(t->fade));
   if (a != 0) {
-    FillRectBlend(gScreen, 0, 0, static_cast<uint32_t>(gScreen->width),
-                  static_cast<uint32_t>(gScreen->height), a << 24, a << 24, 0, 0);
+    FillRectBlend(frame.target, 0, 0, static_cast<uint32_t>(frame.target->width),
+                  static_cast<uint32_t>(frame.target->height), a << 24, a << 24, 0, 0);
   }
   t->fade = out ? t->fade + s : t->fade - s;
 }
 
-void RunIntro(Timeline* t, int32_t f) {
-  if (t->shootingStars != nullptr) {
-    DrawShootingStars(gScreen, t->shootingStars, gScreen->tickTime, t->introFadeOut);
-  }
+void RunIntro(const Frame& frame, Timeline* t, int32_t f) {
+  Surface* screen = frame.target;
+  if (t->shootingStars != nullptr) DrawShootingStars(frame, t->shootingStars, t->introFadeOut);
   if (t->barDelay < 60) {
     if (f % 5 == 0) t->barDelay = t->barDelay + 1;
   } else {
-    FillRectBlend(gScreen, 0, static_cast<uint32_t>(gScreen->height - 101),
-                  static_cast<uint32_t>(gScreen->width), 100, 0x550000AA, 0x550000FF, 1,
+    FillRectBlend(screen, 0, static_cast<uint32_t>(screen->height - 101),
+                  static_cast<uint32_t>(screen->width), 100, 0x550000AA, 0x550000FF, 1,
                   0xFFFFFFFF);
     if (f % 5 == 0 && t->currentLine < 7) {
       int32_t& typed = t->typed[t->currentLine];
@@ -94,7 +91,7 @@ void RunIntro(Timeline* t, int32_t f) {
       if (t->typed[j] <= 0 || t->font == nullptr) continue;
       char text[64] = {};
       std::memcpy(text, t->lines[j], static_cast<size_t>(std::min(t->typed[j], 63)));
-      DrawTextLine(t->font, text, t->firstLineY - 12 * j);
+      DrawTextLine(screen, t->font, text, t->firstLineY - 12 * j);
     }
     if (t->currentLine >= 7 && f % 340 == 0) t->introFadeOut = 1;
   }
@@ -102,11 +99,12 @@ void RunIntro(Timeline* t, int32_t f) {
     t->rippleActive = 1;
     t->introActive = 0;
   }
-  FadeStep(t, 5.0f, t->introFadeOut);
+  FadeStep(frame, t, 5.0f, t->introFadeOut);
 }
 
-void RunRipple(Timeline* t, int32_t f) {
-  DrawRippleGrid(gScreen->width, 250.0f, gScreen->height, 2.0f, t->raining);
+void RunRipple(const Frame& frame, Timeline* t, int32_t f) {
+  DrawRippleGrid(frame, &t->rain, frame.target->width, 250.0f, frame.target->height, 2.0f,
+                 t->raining);
   if (f >= 1500) t->raining = 1;
   if (f >= 2800) {
     t->rippleFadeOut = 1;
@@ -116,11 +114,12 @@ void RunRipple(Timeline* t, int32_t f) {
       t->rippleFadeOut = 0;
     }
   }
-  FadeStep(t, 10.0f, t->rippleFadeOut);
+  FadeStep(frame, t, 10.0f, t->rippleFadeOut);
 }
 
-void RunCube(Timeline* t, int32_t f) {
-  DrawDotCube(gScreen->width, t->focalLength, gScreen->height + t->cubeSink, 3.0f, 8);
+void RunCube(const Frame& frame, Timeline* t, int32_t f) {
+  DrawDotCube(frame, frame.target->width, t->focalLength, frame.target->height + t->cubeSink, 3.0f,
+              8);
   if (f >= 3200) {
     t->cubeSink = t->cubeSink - 1;
     t->focalLength = t->focalLength + 4.0f;
@@ -131,42 +130,42 @@ void RunCube(Timeline* t, int32_t f) {
   }
 }
 
-void RunStarfield(Timeline* t, int32_t f) {
-  if (t->starfield != nullptr) {
-    DrawStarfield3D(TruncateToUint32(gScreen->tickTime), t->starfield);
-  }
-  BoxBlurRect(&kStarfieldBand);
+void RunStarfield(const Frame& frame, Timeline* t, int32_t f) {
+  Surface* screen = frame.target;
+  if (t->starfield != nullptr) DrawStarfield3D(frame, t->starfield);
+  BoxBlurRect(screen, &kStarfieldBand);
   if (t->starfieldStrip != nullptr) {
-    DrawWavyText(t->starfieldStrip, t->scrollX, 225, 16.0f);
+    DrawWavyText(screen, t->starfieldStrip, t->scrollX, 225, 16.0f);
     if (f % 2 == 1) {
       t->scrollX = t->scrollX - 2;
       if (t->scrollX < -t->starfieldStrip->width) {
-        t->scrollX = gScreen->width;
+        t->scrollX = screen->width;
         t->scrollerDone = 1;
       }
     }
   } else {
     t->scrollerDone = 1;  // nothing to scroll: close at once
   }
-  FillRectBlend(gScreen, 0, 180, 640, 100, 0x00000000, 0x00000000, 1, 0xFFFFFFFF);
-  if (t->scrollerDone) DrawShutters(gScreen, 2, &t->shutterProgress);
+  FillRectBlend(screen, 0, 180, 640, 100, 0x00000000, 0x00000000, 1, 0xFFFFFFFF);
+  if (t->scrollerDone) DrawShutters(frame, 2, &t->shutterProgress);
   if (t->shutterProgress >= 236) {
     t->starfieldActive = 0;
     t->tunnelActive = 1;
     t->focalLength = 200.0f;
-    t->scrollX = gScreen->width;
+    t->scrollX = screen->width;
   }
 }
 
-void RunTunnel(Timeline* t, int32_t f) {
-  DrawRingTunnel(gScreen->width, gScreen->height, 400.0f, 50.0f, 50.0f, 300.0f);
+void RunTunnel(const Frame& frame, Timeline* t, int32_t f) {
+  Surface* screen = frame.target;
+  DrawRingTunnel(frame, screen->width, screen->height, 400.0f, 50.0f, 50.0f, 300.0f);
   if (f >= 6100) {
-    int32_t rows = std::min(t->curtainRows + 2, gScreen->height);
-    int32_t first = gScreen->height - rows;
-    std::memset(gScreen->pixels + static_cast<size_t>(first) * gScreen->width, 0,
-                static_cast<size_t>(rows) * gScreen->width * 4);
+    int32_t rows = std::min(t->curtainRows + 2, screen->height);
+    int32_t first = screen->height - rows;
+    std::memset(screen->pixels + static_cast<size_t>(first) * screen->width, 0,
+                static_cast<size_t>(rows) * screen->width * 4);
     t->curtainRows = rows;
-    if (t->curtainRows >= gScreen->height) {
+    if (t->curtainRows >= screen->height) {
       t->tunnelActive = 0;
       t->finaleActive = 1;
     }
@@ -174,8 +173,10 @@ void RunTunnel(Timeline* t, int32_t f) {
 }
 
 // "The end" on a circle of radius 150, later letters drawn first.
-void DrawClosingText(const Timeline* t) {
+void DrawClosingText(const Frame& frame, const Timeline* t) {
   if (t->font == nullptr) return;
+  Surface* screen = frame.target;
+  const FrameTables& tables = *frame.tables;
   const int32_t last = static_cast<int32_t>(std::strlen(kClosingText)) - 1;
   const int32_t halfCell = t->font->glyphs[0].cellHeight / 2;
   for (int32_t j = last; j >= 0; --j) {
@@ -183,27 +184,30 @@ void DrawClosingText(const Timeline* t) {
     if (glyph == nullptr) continue;
     int32_t a = (t->endAngle + 5 * (last - j)) % 360;
     int32_t angle = (360 - a) % 360;
-    int32_t x = static_cast<int32_t>(150.0f * gScreen->sinDeg[angle]) - glyph->advance / 2 +
-                gScreen->width / 2;
-    int32_t y = static_cast<int32_t>(150.0f * gScreen->cosDeg[angle]) - halfCell +
-                gScreen->height / 2 + 50;
-    DrawGlyph(gScreen, glyph, x, y, -1.0f);
+    int32_t x = static_cast<int32_t>(150.0f * tables.sinDeg[angle]) - glyph->advance / 2 +
+                screen->width / 2;
+    int32_t y = static_cast<int32_t>(150.0f * tables.cosDeg[angle]) - halfCell +
+                screen->height / 2 + 50;
+    DrawGlyph(screen, glyph, x, y, -1.0f);
   }
 }
 
-void RunFinale(Timeline* t, int32_t f) {
-  if (t->fireworks != nullptr) DrawFireworks(t->fireworks);
-  DrawBallTorus(gScreen->width, t->focalLength, gScreen->height - t->torusRise + 100, 3.0f,
+void RunFinale(const Frame& frame, Timeline* t, int32_t f) {
+  Surface* screen = frame.target;
+  if (t->fireworks != nullptr) DrawFireworks(frame, t->fireworks);
+  DrawBallTorus(frame, screen->width, t->focalLength, screen->height - t->torusRise + 100, 3.0f,
                 t->torusMajor, t->torusMinor);
   if (t->torusRise > 0) t->torusRise = t->torusRise - 1;
-  DrawWaterReflection(TruncateToUint32(gScreen->tickTime));
-  for (int32_t row = 0; row < gScreen->height; row += 2) {
-    std::memset(gScreen->pixels + static_cast<size_t>(row) * gScreen->width, 0,
-                static_cast<size_t>(gScreen->width) * 4);
+  DrawWaterReflection(frame);
+  for (int32_t row = 0; row < screen->height; row += 2) {
+    std::memset(screen->pixels + static_cast<size_t>(row) * screen->width, 0,
+                static_cast<size_t>(screen->width) * 4);
   }
-  if (t->greetingsStrip != nullptr) DrawWavyText(t->greetingsStrip, t->scrollX, 360, 36.0f);
+  if (t->greetingsStrip != nullptr) {
+    DrawWavyText(screen, t->greetingsStrip, t->scrollX, 360, 36.0f);
+  }
   if (t->endShown) {
-    DrawClosingText(t);
+    DrawClosingText(frame, t);
     t->endAngle = t->endAngle + 1;
     if (t->torusMajor < 1.2f) t->torusMajor = t->torusMajor + 0.01f;
     if (t->torusMinor < 0.6f) t->torusMinor = t->torusMinor + 0.001f;
@@ -217,12 +221,13 @@ void RunFinale(Timeline* t, int32_t f) {
 
 }  // namespace
 
-void RunTimeline(Timeline* t) {
-  const auto f = static_cast<int32_t>(gScreen->frameCount);
-  if (t->introActive) RunIntro(t, f);
-  if (t->rippleActive) RunRipple(t, f);
-  if (t->cubeActive) RunCube(t, f);
-  if (t->starfieldActive) RunStarfield(t, f);
-  if (t->tunnelActive) RunTunnel(t, f);
-  if (t->finaleActive) RunFinale(t, f);
+void RunTimeline(Timeline* t, const Frame& frame) {
+  if (!HasTarget(frame) || frame.tables == nullptr) return;
+  const auto f = static_cast<int32_t>(frame.frameCount);
+  if (t->introActive) RunIntro(frame, t, f);
+  if (t->rippleActive) RunRipple(frame, t, f);
+  if (t->cubeActive) RunCube(frame, t, f);
+  if (t->starfieldActive) RunStarfield(frame, t, f);
+  if (t->tunnelActive) RunTunnel(frame, t, f);
+  if (t->finaleActive) RunFinale(frame, t, f);
 }

@@ -2,13 +2,12 @@
 #pragma once
 #include <cstdint>
 
+#include "effects/effects.h"
 #include "gfx/draw.h"
+#include "gfx/frame.h"
 
 struct Font;
 struct TextStrip;
-struct ShootingStars;
-struct Starfield3D;
-struct Fireworks;
 
 struct Timeline {
   int32_t introActive;
@@ -43,6 +42,7 @@ struct Timeline {
   ShootingStars* shootingStars;
   Starfield3D* starfield;
   Fireworks* fireworks;
+  RainDrops rain;  // the ripple grid's drops, placed by startup
 };
 
 // The band of the starfield scene that is blurred.
@@ -55,7 +55,7 @@ extern const char kGreetingsText[];
 extern const char kClosingText[];
 
 // Start values of every field but the records (font, strips, effect
-// states), which startup creates; uses gScreen's size.
-void InitTimeline(Timeline* timeline);
-// Draws one frame into gScreen.
-void RunTimeline(Timeline* timeline);
+// states), which startup creates; for a picture of the screen's size.
+void InitTimeline(Timeline* timeline, const Surface& screen);
+// Draws one frame into the frame's target.
+void RunTimeline(Timeline* timeline, const Frame& frame);

@@ -3,10 +3,7 @@
 #include <atomic>
 #include <cstring>
 
-#if !defined(_WIN32)
-#include <cstdio>
-#include <cstdlib>
-#endif
+#include "platform/mix_kernel_choice.h"
 
 namespace mgm {
 namespace {
@@ -68,23 +65,17 @@ bool ParseMixKernels(const char* value, MixKernels* chosen) {
 MixKernels ActiveMixKernels() {
   const uint8_t held = gChosen.load(std::memory_order_relaxed);
   if (held != 0) return static_cast<MixKernels>(held - 1);
-  MixKernels chosen = WidestMixKernels();
-#if !defined(_WIN32)
-  const char* value = std::getenv("MG_MIX_KERNELS");
-  const bool known = ParseMixKernels(value, &chosen);
+  MixKernels chosen;
+  const char* requested = RequestedMixKernels();
+  const bool known = ParseMixKernels(requested, &chosen);
   uint8_t expected = 0;
   // Whoever stores first says so, once.
   if (gChosen.compare_exchange_strong(expected, static_cast<uint8_t>(chosen) + 1,
                                       std::memory_order_relaxed) &&
       !known) {
-    std::fprintf(stderr, "MG_MIX_KERNELS=%s: not one of auto, avx2, sse2, scalar that this "
-                 "processor runs; using %s\n", value, MixKernelsName(chosen));
+    ReportRefusedMixKernels(requested, MixKernelsName(chosen));
   }
   return static_cast<MixKernels>(gChosen.load(std::memory_order_relaxed) - 1);
-#else
-  gChosen.store(static_cast<uint8_t>(chosen) + 1, std::memory_order_relaxed);
-  return chosen;
-#endif
 }
 
 bool SetMixKernels(MixKernels kernels) {

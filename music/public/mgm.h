@@ -228,11 +228,14 @@ void mgm_set_repeat(mgm_song* song, int32_t repeat);
    unheard, so it comes back exactly as it would have sounded. Heard from
    the next block of 1024 frames the song mixes. */
 void mgm_set_channel_mute(mgm_song* song, uint32_t channel, int muted);
-/* How far the channels are spread (0 mono, 100 as the song pans, up to 200
-   twice as wide, clamped at the sides). The default is each format's:
-   100 for XM and for MOD (whose Amiga channels pan hard left and right).
-   Heard from the next tick; seeking keeps it. MGM_OK, or
-   MGM_ERROR_BAD_ARGUMENT for a null song or a percent outside 0 ... 200. */
+/* How far apart the channels sound: the mix's side (half the difference of
+   left and right) scaled by percent / 100 (0 mono, 100 as the song pans,
+   up to 200 twice as wide). The default is each format's: 100 for XM, 50
+   for MOD (whose Amiga channels pan hard left and right, so they sound at
+   a quarter and three quarters, as xmp and openmpt123 play them). Heard
+   from the next block of 1024 frames the song mixes; seeking keeps it.
+   MGM_OK, or MGM_ERROR_BAD_ARGUMENT for a null song or a percent outside
+   0 ... 200. */
 int mgm_set_stereo_separation_percent(mgm_song* song, int percent);
 
 #ifdef __cplusplus

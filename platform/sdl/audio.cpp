@@ -10,8 +10,10 @@
 #include <cstring>
 
 #include "platform/display.h"
+#include "platform/sdl/audio_calls.h"
 
 struct AudioDevice {
+  const SdlAudioCalls* sdl;         // while open
   SDL_AudioDeviceID id;
   const uint8_t* ring;
   uint32_t ringBytes;
@@ -80,7 +82,8 @@ void QuietSoundSystemMessages() {
 AudioDevice* OpenAudioDevice() {
   if (gDevice.id != 0) return nullptr;
   QuietSoundSystemMessages();
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  const SdlAudioCalls* sdl = FindSdlAudioCalls();
+  if (sdl == nullptr || sdl->initSubSystem(SDL_INIT_AUDIO) != 0) {
     NoteMissingDevice();
     return nullptr;
   }
@@ -96,12 +99,13 @@ AudioDevice* OpenAudioDevice() {
   gDevice.ringBytes = 0;
   gDevice.handedOut.store(0, std::memory_order_relaxed);
   // No format changes allowed: SDL converts to whatever the card wants.
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &desired, &obtained, 0);
+  SDL_AudioDeviceID id = sdl->openAudioDevice(nullptr, 0, &desired, &obtained, 0);
   if (id == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl->quitSubSystem(SDL_INIT_AUDIO);
     NoteMissingDevice();
     return nullptr;
   }
+  gDevice.sdl = sdl;
   gDevice.id = id;
   gDevice.bufferBytes = obtained.size;
   return &gDevice;
@@ -109,10 +113,10 @@ AudioDevice* OpenAudioDevice() {
 
 void PrepareAudioRing(AudioDevice* device, uint8_t* ring, uint32_t bytes) {
   if (device == nullptr) return;
-  SDL_LockAudioDevice(device->id);
+  device->sdl->lockAudioDevice(device->id);
   device->ring = ring;
   device->ringBytes = ring == nullptr ? 0 : bytes;
-  SDL_UnlockAudioDevice(device->id);
+  device->sdl->unlockAudioDevice(device->id);
 }
 
 void PublishAudioRing(AudioDevice* device) {
@@ -122,7 +126,7 @@ void PublishAudioRing(AudioDevice* device) {
 
 bool StartAudioRing(AudioDevice* device) {
   if (device == nullptr || device->ring == nullptr) return false;
-  SDL_PauseAudioDevice(device->id, 0);
+  device->sdl->pauseAudioDevice(device->id, 0);
   return true;
 }
 
@@ -136,21 +140,21 @@ uint32_t GetAudioPosition(AudioDevice* device) {
 void ResetAudioDevice(AudioDevice* device) {
   if (device == nullptr) return;
   // Pausing takes the device's lock, so no callback runs after it returns.
-  SDL_PauseAudioDevice(device->id, 1);
+  device->sdl->pauseAudioDevice(device->id, 1);
   device->handedOut.store(0, std::memory_order_relaxed);
 }
 
 void UnprepareAudioRing(AudioDevice* device) {
   if (device == nullptr) return;
-  SDL_LockAudioDevice(device->id);
+  device->sdl->lockAudioDevice(device->id);
   device->ring = nullptr;
   device->ringBytes = 0;
-  SDL_UnlockAudioDevice(device->id);
+  device->sdl->unlockAudioDevice(device->id);
 }
 
 void CloseAudioDevice(AudioDevice* device) {
   if (device == nullptr) return;
-  SDL_CloseAudioDevice(device->id);
+  device->sdl->closeAudioDevice(device->id);
   device->id = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  device->sdl->quitSubSystem(SDL_INIT_AUDIO);
 }

@@ -12,15 +12,14 @@
 
 #include "assets/assets.h"
 #include "assets/music_size.h"
-#include "music/loader.h"
 #include "music/sequencer.h"
 #include "music/song.h"
-#include "music/source.h"
-#include "platform/memory.h"
+#include "tests/support/loaded_song.h"
 #include "tools/compose/compose.h"
-#include "tests/support/host_song.h"
 
 namespace {
+
+using mgm::Song;
 
 std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::vector<uint8_t> bytes;
@@ -71,48 +70,46 @@ class LoadedMusic : public ::testing::Test {
  protected:
   void SetUp() override {
     image_ = ReadBytes("assets/music.xm");
-    heap_ = CreateSongHeap();
-    PrepareSource(image_.data(), static_cast<uint32_t>(image_.size()), MUSIC_FROM_MEMORY);
-    loaded_ = LoadModule(heap_) != 0;
-    CloseSource();
+    loaded_ = module_.Load(image_) != 0;
   }
-  void TearDown() override { DestroySongHeap(heap_); }
+
+  Song& song() { return module_.song; }
 
   std::vector<uint8_t> image_;
-  SongHeap* heap_ = nullptr;
+  LoadedModule module_;
   bool loaded_ = false;
 };
 
 TEST_F(LoadedMusic, LoaderAcceptsIt) {
-  ASSERT_TRUE(loaded_) << LoadModuleError();
-  EXPECT_STREQ(gSong.title, "Glass Cathedral");
-  EXPECT_EQ(gSong.numChannels, 8);
-  EXPECT_EQ(gSong.songLength, 13);
-  EXPECT_EQ(gSong.restartPosition, 9);
-  EXPECT_EQ(gSong.defaultTempo, 6);
-  EXPECT_EQ(gSong.defaultBpm, 125);
-  EXPECT_EQ(gSong.tickFrames, 960);
-  EXPECT_EQ(gSong.flags & 1, 1);
+  ASSERT_TRUE(loaded_) << module_.report.message;
+  EXPECT_STREQ(song().title, "Glass Cathedral");
+  EXPECT_EQ(song().numChannels, 8);
+  EXPECT_EQ(song().songLength, 13);
+  EXPECT_EQ(song().restartPosition, 9);
+  EXPECT_EQ(song().defaultTempo, 6);
+  EXPECT_EQ(song().defaultBpm, 125);
+  EXPECT_EQ(song().tickFrames, 960);
+  EXPECT_EQ(song().flags & 1, 1);
 }
 
 // At 125 BPM a tick is 960 of 48000 frames, 2.4 frames of the 120 Hz picture.
 constexpr double kVideoFramesPerTick = 2.4;
 
 TEST_F(LoadedMusic, SectionsStartWithTheScenesAndTheFinaleRepeats) {
-  ASSERT_TRUE(loaded_) << LoadModuleError();
+  ASSERT_TRUE(loaded_) << module_.report.message;
   // The first tick of each order's first pass, and the order that follows
   // the last one.
-  std::vector<long> orderStart(gSong.songLength, -1);
+  std::vector<long> orderStart(song().songLength, -1);
   int afterLast = -1;
   for (long tick = 0; tick < 200000 && afterLast < 0; ++tick) {
-    bool rowStart = gSong.tick == 0;
-    ASSERT_FALSE(PlayTick(false));
+    bool rowStart = song().tick == 0;
+    ASSERT_FALSE(mgm::PlayTick(song(), false));
     if (!rowStart) continue;
-    if (gSong.order == gSong.songLength - 1) afterLast = -2;  // reached the last order
-    if (orderStart[gSong.order] < 0) orderStart[gSong.order] = tick;
-    if (afterLast == -2 && gSong.order != gSong.songLength - 1) afterLast = gSong.order;
+    if (song().order == song().songLength - 1) afterLast = -2;  // reached the last order
+    if (orderStart[song().order] < 0) orderStart[song().order] = tick;
+    if (afterLast == -2 && song().order != song().songLength - 1) afterLast = song().order;
   }
-  EXPECT_EQ(afterLast, gSong.restartPosition);
+  EXPECT_EQ(afterLast, song().restartPosition);
   // Order of the section that goes with each scene change of the picture
   // (frames of the script): rain, cube, starfield, tunnel, finale.
   struct Cue {

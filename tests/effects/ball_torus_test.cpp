@@ -35,7 +35,7 @@ struct BallTorus : ScreenFixture {
 };
 
 TEST_F(BallTorus, LiesFlatAsARingOfRadius87AtFrameZero) {
-  DrawBallTorus(640, 200.0f, 480, 3.0f, 1.0f, 0.3f);
+  DrawBallTorus(frame, 640, 200.0f, 480, 3.0f, 1.0f, 0.3f);
   // In the picture plane the outer rim is (1 + 0.3) * 200 / 3 = 86.7 and the
   // inner one (1 - 0.3) * 200 / 3 = 46.7; the tube's near side comes out up
   // to 2 pixels further, and the balls add their radius of 3.
@@ -52,11 +52,11 @@ TEST_F(BallTorus, LiesFlatAsARingOfRadius87AtFrameZero) {
 }
 
 TEST_F(BallTorus, BallsAreBlue) {
-  gScreen->frameCount = 123.0f;
-  DrawBallTorus(640, 200.0f, 580, 3.0f, 1.2f, 0.6f);
+  frame.frameCount = 123.0f;
+  DrawBallTorus(frame, 640, 200.0f, 580, 3.0f, 1.2f, 0.6f);
   int lit = 0;
   for (int32_t i = 0; i < 640 * 480; ++i) {
-    const uint32_t p = gScreen->pixels[i];
+    const uint32_t p = screen.pixels[i];
     if (p == 0) continue;
     ++lit;
     const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
@@ -68,7 +68,7 @@ TEST_F(BallTorus, BallsAreBlue) {
 
 TEST_F(BallTorus, StartsMostlyBelowThePictureWhileRiseIs600) {
   // height = 480 - 600 + 100 = -20: the centre row is -10.
-  DrawBallTorus(640, 200.0f, -20, 3.0f, 1.0f, 0.3f);
+  DrawBallTorus(frame, 640, 200.0f, -20, 3.0f, 1.0f, 0.3f);
   const Extent e = Measure(320, -10);
   EXPECT_GT(e.lit, 0);
   // The top of the outer rim about 87 rows above row -10.
@@ -83,9 +83,9 @@ TEST_F(BallTorus, OrientationRepeatsEvery720Frames) {
   for (const auto& pair : frames) {
     std::vector<uint32_t> pictures[2];
     for (int n = 0; n < 2; ++n) {
-      std::fill(gScreen->pixels, gScreen->pixels + 640 * 480, 0u);
-      gScreen->frameCount = pair[n];
-      DrawBallTorus(640, 200.0f, 580, 3.0f, 1.0f, 0.3f);
+      std::fill(screen.pixels, screen.pixels + 640 * 480, 0u);
+      frame.frameCount = pair[n];
+      DrawBallTorus(frame, 640, 200.0f, 580, 3.0f, 1.0f, 0.3f);
       pictures[n] = Snapshot();
     }
     EXPECT_EQ(pictures[0], pictures[1]) << "frames " << pair[0] << " and " << pair[1];

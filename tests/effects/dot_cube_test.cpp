@@ -27,8 +27,8 @@ struct EdgeBalls {
 };
 
 TEST_F(DotCube, FrameZeroIsUnrotatedWithTheFrontFaceNearerAndCornersDoubled) {
-  gScreen->frameCount = 0.0f;
-  DrawDotCube(640, 200.0f, 480, 3.0f, 8);
+  frame.frameCount = 0.0f;
+  DrawDotCube(frame, 640, 200.0f, 480, 3.0f, 8);
   // With R the identity the front face (z = -1) is at depth 2 (p = 100,
   // radius 10) and the back face at depth 4 (p = 50, radius 5); each face
   // edge has seven middle balls between its two double-size corners.
@@ -69,12 +69,12 @@ TEST_F(DotCube, NearestDepthGivesRadiusFifteenAndCornersThirtyOne) {
   // Over opaque black every pixel a ball covers loses its alpha, which shows
   // the footprints exactly.
   FillScreen(0xFF000000u);
-  gScreen->frameCount = 0.0f;
+  frame.frameCount = 0.0f;
   const float nearest = 3.0f - std::sqrt(3.0f);
-  DrawDotCube(640, 200.0f, 480, 1.0f + nearest, 8);
+  DrawDotCube(frame, 640, 200.0f, 480, 1.0f + nearest, 8);
   // p = 157.7: the front bottom edge lies on row 82; its middle ball sits at
   // column 320 and covers columns 320 - 14 ... 320 + 14 (radius 15).
-  auto covered = [](int x, int y) { return (Pixel(x, y) >> 24) == 0; };
+  auto covered = [this](int x, int y) { return (Pixel(x, y) >> 24) == 0; };
   EXPECT_FALSE(covered(305, 82));
   for (int x = 306; x <= 334; ++x) EXPECT_TRUE(covered(x, 82)) << x;
   EXPECT_FALSE(covered(335, 82));
@@ -86,9 +86,9 @@ TEST_F(DotCube, NearestDepthGivesRadiusFifteenAndCornersThirtyOne) {
 
 TEST_F(DotCube, SegmentCountsOutsideTheUsualOne) {
   // Negative: nothing. Zero: each edge shows only its first corner.
-  DrawDotCube(640, 200.0f, 480, 3.0f, -1);
+  DrawDotCube(frame, 640, 200.0f, 480, 3.0f, -1);
   EXPECT_TRUE(ScreenIsZero());
-  DrawDotCube(640, 200.0f, 480, 3.0f, 0);
+  DrawDotCube(frame, 640, 200.0f, 480, 3.0f, 0);
   EXPECT_NE(Pixel(220, 140), 0u);
   EXPECT_NE(Pixel(270, 190), 0u);
   EXPECT_EQ(Pixel(320, 140), 0u);  // no middle balls
@@ -97,17 +97,17 @@ TEST_F(DotCube, SegmentCountsOutsideTheUsualOne) {
 
 TEST_F(DotCube, TurnsHalfADegreePerFrameAboutEveryAxis) {
   // The index wraps at 720: frame 720 shows frame 0 again.
-  gScreen->frameCount = 0.0f;
-  DrawDotCube(640, 200.0f, 480, 3.0f, 8);
-  std::vector<uint32_t> first(gScreen->pixels, gScreen->pixels + 640 * 480);
+  frame.frameCount = 0.0f;
+  DrawDotCube(frame, 640, 200.0f, 480, 3.0f, 8);
+  std::vector<uint32_t> first(screen.pixels, screen.pixels + 640 * 480);
   FillScreen(0);
-  gScreen->frameCount = 720.0f;
-  DrawDotCube(640, 200.0f, 480, 3.0f, 8);
-  EXPECT_EQ(std::vector<uint32_t>(gScreen->pixels, gScreen->pixels + 640 * 480), first);
+  frame.frameCount = 720.0f;
+  DrawDotCube(frame, 640, 200.0f, 480, 3.0f, 8);
+  EXPECT_EQ(std::vector<uint32_t>(screen.pixels, screen.pixels + 640 * 480), first);
   FillScreen(0);
-  gScreen->frameCount = 100.0f;
-  DrawDotCube(640, 200.0f, 480, 3.0f, 8);
-  EXPECT_NE(std::vector<uint32_t>(gScreen->pixels, gScreen->pixels + 640 * 480), first);
+  frame.frameCount = 100.0f;
+  DrawDotCube(frame, 640, 200.0f, 480, 3.0f, 8);
+  EXPECT_NE(std::vector<uint32_t>(screen.pixels, screen.pixels + 640 * 480), first);
 }
 
 }  // namespace

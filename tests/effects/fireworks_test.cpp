@@ -110,8 +110,8 @@ struct FireworksFixture : ScreenFixture {
     }
   }
   void Frame(int32_t tick) {
-    tickElapsed = tick;
-    DrawFireworks(fw);
+    frame.ticked = tick;
+    DrawFireworks(frame, fw);
   }
   bool LayerRowLit(int32_t y) const {
     for (int32_t x = 0; x < 640; ++x) {
@@ -252,14 +252,14 @@ TEST_F(FireworksFixture, LayerIsOverlaidEveryFrameAndFadedOnTicks) {
   fw->layer.pixels[at] = 0x00646464u;
 
   Frame(0);
-  EXPECT_EQ(gScreen->pixels[at], 0x00646464u);
+  EXPECT_EQ(screen.pixels[at], 0x00646464u);
   EXPECT_EQ(fw->layer.pixels[at], 0x00646464u);
 
-  gScreen->pixels[at] = 0;
+  screen.pixels[at] = 0;
   Frame(1);
-  EXPECT_EQ(gScreen->pixels[at], 0x00646464u);  // overlaid before the fade
+  EXPECT_EQ(screen.pixels[at], 0x00646464u);  // overlaid before the fade
   EXPECT_EQ(fw->layer.pixels[at], 0x005A5A5Au);  // 100 * 0.9
-  EXPECT_EQ(gScreen->pixels[at + 1], 0u);         // empty layer words are transparent
+  EXPECT_EQ(screen.pixels[at + 1], 0u);         // empty layer words are transparent
 }
 
 TEST_F(FireworksFixture, SparksExpandThenStandThenSinkAndVanish) {

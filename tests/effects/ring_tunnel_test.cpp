@@ -70,7 +70,7 @@ TEST_F(RingTunnel, NewestRingIsOnePointAtFrameZero) {
   // Ring 0 has z = 0 and scale 0.5: its 32 balls all fall on the centre
   // (320, 240) moved by half its offset (0, 50) and half the sway (0, 50).
   // A long depth range and focal length keep the next rings far from it.
-  DrawRingTunnel(640, 480, 4000.0f, 50.0f, 50.0f, 3000.0f);
+  DrawRingTunnel(frame, 640, 480, 4000.0f, 50.0f, 50.0f, 3000.0f);
 
   std::vector<uint32_t> expected(640 * 480, 0);
   Surface point{expected.data(), 640, 480, 4};
@@ -86,7 +86,7 @@ TEST_F(RingTunnel, NewestRingIsOnePointAtFrameZero) {
 
 TEST_F(RingTunnel, NonPositiveDepthRangeDrawsNothing) {
   for (float range : {0.0f, -400.0f}) {
-    DrawRingTunnel(640, 480, range, 50.0f, 50.0f, 300.0f);
+    DrawRingTunnel(frame, 640, 480, range, 50.0f, 50.0f, 300.0f);
     const std::vector<uint32_t> after = Snapshot();
     EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](uint32_t p) { return p == 0; }));
   }

@@ -63,11 +63,13 @@ TEST(PlaceRainDrop, StaysInsideItsRanges) {
   EXPECT_TRUE(spreads[3] && spreads[4] && spreads[5] && spreads[6]);
 }
 
-using RippleGrid = ScreenFixture;
+struct RippleGrid : ScreenFixture {
+  RainDrops rain{};
+};
 
 TEST_F(RippleGrid, DropWaitsOnceRisesFallsAndIsPlacedAgain) {
-  for (RainDrop& d : rainDrops) d = WaitingDrop();
-  rainDrops[0] = RainDrop{3, 4, 0.0f, 1, 4.0f, 0.5f, 0.25f, 0.3f};
+  for (RainDrop& d : rain.drops) d = WaitingDrop();
+  rain.drops[0] = RainDrop{3, 4, 0.0f, 1, 4.0f, 0.5f, 0.25f, 0.3f};
   struct Step {
     float phase;
     int32_t rising;
@@ -76,32 +78,32 @@ TEST_F(RippleGrid, DropWaitsOnceRisesFallsAndIsPlacedAgain) {
   const Step steps[] = {{0.0f, 1},  {0.25f, 1}, {0.5f, 1},  {0.75f, 1},
                         {1.0f, 0},  {0.75f, 0}, {0.5f, 0},  {0.25f, 0}};
   for (const Step& s : steps) {
-    DrawRippleGrid(640, 250.0f, 480, 2.0f, 0);
-    EXPECT_EQ(rainDrops[0].phase, s.phase);
-    EXPECT_EQ(rainDrops[0].rising, s.rising);
-    EXPECT_EQ(rainDrops[0].cellJ, 3);
+    DrawRippleGrid(frame, &rain, 640, 250.0f, 480, 2.0f, 0);
+    EXPECT_EQ(rain.drops[0].phase, s.phase);
+    EXPECT_EQ(rain.drops[0].rising, s.rising);
+    EXPECT_EQ(rain.drops[0].cellJ, 3);
   }
-  EXPECT_LT(rainDrops[0].delay, 0.0f);
+  EXPECT_LT(rain.drops[0].delay, 0.0f);
   SeedRandom(31);
-  DrawRippleGrid(640, 250.0f, 480, 2.0f, 0);  // phase reaches 0: placed again
+  DrawRippleGrid(frame, &rain, 640, 250.0f, 480, 2.0f, 0);  // phase reaches 0: placed again
   SeedRandom(31);
   RainDrop expected{};
   PlaceRainDrop(&expected);
-  EXPECT_TRUE(SameDrop(rainDrops[0], expected));
-  EXPECT_EQ(rainDrops[1].phase, 0.0f);  // the waiting drops did not move
+  EXPECT_TRUE(SameDrop(rain.drops[0], expected));
+  EXPECT_EQ(rain.drops[1].phase, 0.0f);  // the waiting drops did not move
 }
 
 TEST_F(RippleGrid, WithoutRainTheGridIsFlatBlueAndStillTurns) {
-  for (RainDrop& d : rainDrops) d = RainDrop{10, 10, 1.0f, 0, 6.0f, 0.5f, 0.0f, 1.0e9f};
-  gScreen->frameCount = 40.0f;
-  DrawRippleGrid(640, 250.0f, 480, 2.0f, 0);
-  std::vector<uint32_t> deepDrops(gScreen->pixels, gScreen->pixels + 640 * 480);
-  for (RainDrop& d : rainDrops) d.phase = 0.0f;
+  for (RainDrop& d : rain.drops) d = RainDrop{10, 10, 1.0f, 0, 6.0f, 0.5f, 0.0f, 1.0e9f};
+  frame.frameCount = 40.0f;
+  DrawRippleGrid(frame, &rain, 640, 250.0f, 480, 2.0f, 0);
+  std::vector<uint32_t> deepDrops(screen.pixels, screen.pixels + 640 * 480);
+  for (RainDrop& d : rain.drops) d.phase = 0.0f;
   FillScreen(0);
-  DrawRippleGrid(640, 250.0f, 480, 2.0f, 0);
+  DrawRippleGrid(frame, &rain, 640, 250.0f, 480, 2.0f, 0);
   int lit = 0;
   for (int i = 0; i < 640 * 480; ++i) {
-    const uint32_t w = gScreen->pixels[i];
+    const uint32_t w = screen.pixels[i];
     ASSERT_EQ(w, deepDrops[i]) << "index " << i;  // the dents are ignored
     const uint32_t r = (w >> 16) & 0xFF, g = (w >> 8) & 0xFF, b = w & 0xFF;
     ASSERT_EQ(r, g) << "index " << i;  // blue balls whiten evenly
@@ -110,9 +112,9 @@ TEST_F(RippleGrid, WithoutRainTheGridIsFlatBlueAndStillTurns) {
   }
   EXPECT_GT(lit, 1000);
   FillScreen(0);
-  gScreen->frameCount = 300.0f;
-  DrawRippleGrid(640, 250.0f, 480, 2.0f, 0);
-  EXPECT_NE(std::memcmp(gScreen->pixels, deepDrops.data(), deepDrops.size() * 4), 0);
+  frame.frameCount = 300.0f;
+  DrawRippleGrid(frame, &rain, 640, 250.0f, 480, 2.0f, 0);
+  EXPECT_NE(std::memcmp(screen.pixels, deepDrops.data(), deepDrops.size() * 4), 0);
 }
 
 TEST_F(RippleGrid, DentsAreLimitedBySpreadScaledByPhaseAndAddUp) {
@@ -135,16 +137,16 @@ TEST_F(RippleGrid, DentsAreLimitedBySpreadScaledByPhaseAndAddUp) {
       {"two drops, half way", 1.0f, 0.5f, 10, 12, -0.375f},
   };
   for (const DentCase& c : cases) {
-    for (RainDrop& d : rainDrops) d = RainDrop{10, 10, 0.0f, 1, 4.0f, 0.5f, 0.0f, 0.0f};
-    rainDrops[0].phase = c.phaseA;
-    rainDrops[5].phase = c.phaseB;
-    EXPECT_NEAR(RainDentDepth(c.i, c.j), c.depth, 1e-6f) << c.name;
+    for (RainDrop& d : rain.drops) d = RainDrop{10, 10, 0.0f, 1, 4.0f, 0.5f, 0.0f, 0.0f};
+    rain.drops[0].phase = c.phaseA;
+    rain.drops[5].phase = c.phaseB;
+    EXPECT_NEAR(RainDentDepth(&rain, c.i, c.j), c.depth, 1e-6f) << c.name;
   }
   // cellI goes with the outer index and cellJ with the inner one.
-  for (RainDrop& d : rainDrops) d = RainDrop{2, 15, 0.0f, 1, 3.0f, 0.5f, 0.0f, 0.0f};
-  rainDrops[0].phase = 1.0f;
-  EXPECT_EQ(RainDentDepth(15, 2), -0.5f);
-  EXPECT_EQ(RainDentDepth(2, 15), 0.0f);
+  for (RainDrop& d : rain.drops) d = RainDrop{2, 15, 0.0f, 1, 3.0f, 0.5f, 0.0f, 0.0f};
+  rain.drops[0].phase = 1.0f;
+  EXPECT_EQ(RainDentDepth(&rain, 15, 2), -0.5f);
+  EXPECT_EQ(RainDentDepth(&rain, 2, 15), 0.0f);
 }
 
 TEST(DentColour, RunsFromBlueToWhiteAndSaturatesAtHalfDepth) {
@@ -165,23 +167,23 @@ TEST(DentColour, RunsFromBlueToWhiteAndSaturatesAtHalfDepth) {
 }
 
 TEST_F(RippleGrid, RainColoursTheDentedBalls) {
-  for (RainDrop& d : rainDrops) d = RainDrop{10, 10, 1.0f, 0, 6.0f, 0.5f, 0.0f, 1.0e9f};
-  DrawRippleGrid(640, 250.0f, 480, 2.0f, 1);
+  for (RainDrop& d : rain.drops) d = RainDrop{10, 10, 1.0f, 0, 6.0f, 0.5f, 0.0f, 1.0e9f};
+  DrawRippleGrid(frame, &rain, 640, 250.0f, 480, 2.0f, 1);
   int reddish = 0;
   for (int i = 0; i < 640 * 480; ++i) {
-    const uint32_t w = gScreen->pixels[i];
+    const uint32_t w = screen.pixels[i];
     reddish += ((w >> 16) & 0xFF) > (w & 0xFF);  // yellow and red show R above B
   }
   EXPECT_GT(reddish, 0);
 }
 
 // Longest run of lit pixels in any row.
-int LongestRun() {
+int LongestRun(const Surface& screen) {
   int longest = 0;
   for (int y = 0; y < 480; ++y) {
     int run = 0;
     for (int x = 0; x < 640; ++x) {
-      run = ScreenFixture::Pixel(x, y) != 0 ? run + 1 : 0;
+      run = screen.pixels[y * screen.width + x] != 0 ? run + 1 : 0;
       if (run > longest) longest = run;
     }
   }
@@ -189,17 +191,17 @@ int LongestRun() {
 }
 
 TEST_F(RippleGrid, ProjectedRadiusIsClampedBetweenOneAndTen) {
-  for (RainDrop& d : rainDrops) d = WaitingDrop();
+  for (RainDrop& d : rain.drops) d = WaitingDrop();
   // Far apart at a long focal length, every ball would be hundreds of
   // pixels wide; clamped to radius 10 its widest row is 19 pixels.
-  DrawRippleGrid(640, 5000.0f, 480, 2.0f, 0);
-  EXPECT_EQ(LongestRun(), 19);
+  DrawRippleGrid(frame, &rain, 640, 5000.0f, 480, 2.0f, 0);
+  EXPECT_EQ(LongestRun(screen), 19);
   // A tiny focal length gives radius 1: only alpha bytes are cleared.
   FillScreen(0xFF202020u);
-  DrawRippleGrid(640, 0.01f, 480, 2.0f, 0);
+  DrawRippleGrid(frame, &rain, 640, 0.01f, 480, 2.0f, 0);
   int touched = 0;
   for (int i = 0; i < 640 * 480; ++i) {
-    const uint32_t w = gScreen->pixels[i];
+    const uint32_t w = screen.pixels[i];
     ASSERT_TRUE(w == 0xFF202020u || w == 0x00202020u) << i;
     touched += w == 0x00202020u;
   }

@@ -28,9 +28,10 @@ struct ShootingStarsTest : ScreenFixture {
     state->stars[j] = FallingStar{x, y, speed, 3, 1};
   }
   // One frame; tickTime 2 is even, so sparks do not move.
-  void Frame(int32_t tick, int32_t retire, float tickTime = 2.0f) {
-    tickElapsed = tick;
-    DrawShootingStars(gScreen, state, tickTime, retire);
+  void Step(int32_t tick, int32_t retire, float tickTime = 2.0f) {
+    frame.ticked = tick;
+    frame.tickTime = tickTime;
+    DrawShootingStars(frame, state, retire);
   }
   int ActiveBursts() const {
     int n = 0;
@@ -81,7 +82,7 @@ TEST_F(ShootingStarsTest, RetiringStarsLeaveAtTheRightOrBottomEdge) {
     KeepStars(1);
     SetStar(0, c.x, c.y, c.speed);
     for (SparkBurst& b : state->bursts) b.active = 0;
-    Frame(1, 1);
+    Step(1, 1);
     const FallingStar& s = state->stars[0];
     EXPECT_FLOAT_EQ(s.x, c.xAfter) << c.x << "," << c.y;
     EXPECT_FLOAT_EQ(s.y, c.yAfter) << c.x << "," << c.y;
@@ -99,14 +100,14 @@ TEST_F(ShootingStarsTest, WithRetiringFromTheStartEveryStarGoesAndStaysGone) {
   // across the bottom at the latest; after its burst and the fades the
   // layer and picture are empty.
   for (int frame = 0; frame < 2 * 201; ++frame) {
-    Frame(frame % 2, 1, static_cast<float>(frame / 2));
+    Step(frame % 2, 1, static_cast<float>(frame / 2));
   }
   for (uint32_t j = 0; j < 50; ++j) EXPECT_EQ(state->stars[j].active, 0) << j;
-  for (int frame = 0; frame < 200; ++frame) Frame(frame % 2, 1, static_cast<float>(frame / 2));
+  for (int frame = 0; frame < 200; ++frame) Step(frame % 2, 1, static_cast<float>(frame / 2));
   for (uint32_t j = 0; j < 50; ++j) EXPECT_EQ(state->stars[j].active, 0) << j;
   EXPECT_EQ(ActiveBursts(), 0);
   FillScreen(0);
-  Frame(0, 1);
+  Step(0, 1);
   EXPECT_TRUE(ScreenIsZero());
 }
 
@@ -114,7 +115,7 @@ TEST_F(ShootingStarsTest, MoreThanTwentyFiveBurstsMakeNoSparksButAllReenter) {
   for (uint32_t j = 0; j < 50; ++j) SetStar(j, 10.0f * j + 0.5f, 1.0f, 1.0f);
   const uint32_t seed = 4242;
   SeedRandom(seed);
-  Frame(1, 0);
+  Step(1, 0);
   EXPECT_EQ(ActiveBursts(), 25);
   for (int n = 0; n < 25; ++n) {
     EXPECT_EQ(state->bursts[n].sparks[0].x, static_cast<float>(10 * n + 1)) << n;
@@ -134,7 +135,7 @@ TEST_F(ShootingStarsTest, StarIsNeverDrawnBelowTheBottom) {
   FillAllBursts();  // no new sparks near the bottom row
   KeepStars(1);
   SetStar(0, 320.0f, 3.0f, 1.0f);
-  Frame(1, 0);
+  Step(1, 0);
   // Crossing row 0 it is already back at row 480 (column 321): only the
   // lower half of its ball shows at the top.
   EXPECT_EQ(state->stars[0].y, 480.0f);
@@ -149,7 +150,7 @@ TEST_F(ShootingStarsTest, StarIsNeverDrawnBelowTheBottom) {
 TEST_F(ShootingStarsTest, BurstRisesForFourteenStepsThenVanishes) {
   KeepStars(1);
   SetStar(0, 200.0f, 1.0f, 1.0f);
-  Frame(1, 0);
+  Step(1, 0);
   ASSERT_EQ(state->bursts[0].active, 1);
   float vy[10];
   for (int n = 0; n < 10; ++n) {
@@ -165,14 +166,14 @@ TEST_F(ShootingStarsTest, BurstRisesForFourteenStepsThenVanishes) {
   }
   KeepStars(0);
   for (int step = 1; step <= 13; ++step) UpdateSparks(state);
-  Frame(0, 0);
+  Step(0, 0);
   EXPECT_EQ(state->bursts[0].active, 1) << "alive after 13 steps";
   UpdateSparks(state);
   for (int n = 0; n < 10; ++n) {
     EXPECT_EQ(state->bursts[0].sparks[n].life, 0.0f);
     EXPECT_EQ(state->bursts[0].sparks[n].y, 14.0f * vy[n]);
   }
-  Frame(0, 0);
+  Step(0, 0);
   EXPECT_EQ(state->bursts[0].active, 0) << "gone after 14 steps";
 }
 
@@ -189,7 +190,7 @@ TEST_F(ShootingStarsTest, SparksStepOnlyOnOddTicks) {
   for (const StepCase& c : cases) {
     state->bursts[0].active = 1;
     for (Spark& s : state->bursts[0].sparks) s = Spark{100.0f, 10.0f, 0.0f, 2.0f, 0.0f, 7.0f, 0xFF0000FFu};
-    Frame(c.tick, 0, c.tickTime);
+    Step(c.tick, 0, c.tickTime);
     EXPECT_EQ(state->bursts[0].sparks[0].y, c.steps ? 12.0f : 10.0f) << c.tickTime;
     EXPECT_EQ(state->bursts[0].sparks[0].life, c.steps ? 6.5f : 7.0f) << c.tickTime;
   }
@@ -199,12 +200,12 @@ TEST_F(ShootingStarsTest, LayerIsOverlaidEveryFrameAndHalvedOnTicks) {
   KeepStars(0);
   state->layer.pixels[1000] = 0x000000F0u;
   FillScreen(0xFF111111u);
-  Frame(0, 0);
-  EXPECT_EQ(gScreen->pixels[1000], 0x000000F0u);
-  EXPECT_EQ(gScreen->pixels[1001], 0xFF111111u);
+  Step(0, 0);
+  EXPECT_EQ(screen.pixels[1000], 0x000000F0u);
+  EXPECT_EQ(screen.pixels[1001], 0xFF111111u);
   EXPECT_EQ(state->layer.pixels[1000], 0x000000F0u);
-  Frame(1, 0);
-  EXPECT_EQ(gScreen->pixels[1000], 0x000000F0u);
+  Step(1, 0);
+  EXPECT_EQ(screen.pixels[1000], 0x000000F0u);
   EXPECT_EQ(state->layer.pixels[1000], 0x00000078u);
 }
 

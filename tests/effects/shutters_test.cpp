@@ -41,7 +41,7 @@ TEST(Shutters, CloseByRowsAndEndAtMinusOne) {
     std::vector<uint32_t> pixels(kWidth * kHeight, kUntouched);
     Surface surface{pixels.data(), kWidth, kHeight, 4};
     int32_t progress = c.progressIn;
-    DrawShutters(&surface, c.steps, &progress);
+    DrawShutters(Frame{.target = &surface}, c.steps, &progress);
     EXPECT_EQ(progress, c.progressOut) << "from " << c.progressIn;
     for (int32_t y = 0; y < kHeight; ++y) {
       const uint32_t expected = ExpectedRow(y, c.innermostBlack);
@@ -99,7 +99,7 @@ TEST(Shutters, EveryHeightProgressAndStepCountDrawsAsTheRowByRowSteps) {
         std::vector<uint32_t> reference = fast;
         Surface a{fast.data(), 3, height, 4}, b{reference.data(), 3, height, 4};
         int32_t p = progress, q = progress;
-        DrawShutters(&a, steps, &p);
+        DrawShutters(Frame{.target = &a}, steps, &p);
         ReferenceShutters(&b, steps, &q);
         ASSERT_EQ(p, q) << "height " << height << " progress " << progress << " steps " << steps;
         ASSERT_EQ(fast, reference)

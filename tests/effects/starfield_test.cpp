@@ -21,9 +21,10 @@ struct StarfieldTest : ScreenFixture {
     DestroyStarfield3D(state);
     ScreenFixture::TearDown();
   }
-  void Frame(int32_t tick, uint32_t tickCount) {
-    tickElapsed = tick;
-    DrawStarfield3D(tickCount, state);
+  void Step(int32_t tick, uint32_t tickCount) {
+    frame.ticked = tick;
+    frame.tickTime = static_cast<float>(tickCount);
+    DrawStarfield3D(frame, state);
   }
   // Leaves a single star, placed by hand.
   void OneStar(float x, float y, float z, float speed) {
@@ -81,19 +82,19 @@ TEST_F(StarfieldTest, CreationPlacesEveryStarAndFillsTheTables) {
 
 TEST_F(StarfieldTest, FreshStarsHaveRadiusZeroUntilTwentyNearer) {
   FillScreen(0xFFFFFFFFu);
-  Frame(0, 0);
+  Step(0, 0);
   EXPECT_TRUE(ScreenIsZero()) << "fresh stars, no tick";
-  Frame(1, 1);
+  Step(1, 1);
   EXPECT_TRUE(ScreenIsZero()) << "one tick: every star at least 315 deep";
 
   // Five a tick: radius 16 - z / 20 is 0 down to depth 301, 1 (which leaves
   // the colour beneath unchanged) down to 281, and 2 from depth 280.
   OneStar(0.0f, 0.0f, 320.0f, 5.0f);
   for (uint32_t tick = 1; tick <= 7; ++tick) {
-    Frame(1, tick);
+    Step(1, tick);
     EXPECT_TRUE(ScreenIsZero()) << "tick " << tick << " depth " << state->stars[0].z;
   }
-  Frame(1, 8);
+  Step(1, 8);
   EXPECT_EQ(state->stars[0].z, 280.0f);
   EXPECT_FALSE(ScreenIsZero());
 }
@@ -115,14 +116,14 @@ TEST_F(StarfieldTest, StarProjectedOutsideOrPastTheViewerIsPlacedAgain) {
     OneStar(c.x, c.y, c.z, c.speed);
     SeedRandom(606);
     FillScreen(0xFFFFFFFFu);
-    Frame(1, 0);
+    Step(1, 0);
     SeedRandom(606);
     ExpectPlaced(state->stars[0], NextPlacement(), 0);
     EXPECT_TRUE(ScreenIsZero()) << c.name << ": never seen";
   }
   // Inside the picture it only moves nearer.
   OneStar(0.0f, 0.0f, 320.0f, 2.0f);
-  Frame(1, 0);
+  Step(1, 0);
   EXPECT_EQ(state->stars[0].z, 318.0f);
   EXPECT_EQ(state->screenX[0], 320.0f);
   EXPECT_EQ(state->screenY[0], 340.0f);
@@ -136,7 +137,7 @@ TEST_F(StarfieldTest, DepthSortIsStableAndCarriesTheScreenPositions) {
     state->screenX[i] = 100.0f + i;
     state->screenY[i] = 200.0f + i;
   }
-  Frame(0, 0);  // no tick: nothing moves, only the sort
+  Step(0, 0);  // no tick: nothing moves, only the sort
   const int order[5] = {3, 1, 4, 0, 2};
   for (int n = 0; n < 5; ++n) {
     EXPECT_EQ(state->stars[n].x, static_cast<float>(order[n])) << n;
@@ -147,9 +148,9 @@ TEST_F(StarfieldTest, DepthSortIsStableAndCarriesTheScreenPositions) {
 
 TEST_F(StarfieldTest, FramesWithoutATickDrawAtTheLastProjection) {
   OneStar(0.0f, 0.0f, 200.0f, 2.0f);
-  Frame(1, 0);  // projected at (320, 340), then 198 deep: radius 6
+  Step(1, 0);  // projected at (320, 340), then 198 deep: radius 6
   for (int i = 0; i < 640 * 480; ++i) state->layer.pixels[i] = 0;
-  Frame(0, 0);
+  Step(0, 0);
   EXPECT_NE(Pixel(320, 340), 0u);
   EXPECT_NE(Pixel(325, 340), 0u);
   EXPECT_EQ(Pixel(326, 340), 0u);
@@ -161,18 +162,18 @@ TEST_F(StarfieldTest, FramesWithoutATickDrawAtTheLastProjection) {
 TEST_F(StarfieldTest, LayerReplacesTheWholePicture) {
   FillScreen(0xFF123456u);
   state->layer.pixels[7] = 0x00ABCDEFu;
-  Frame(0, 0);
+  Step(0, 0);
   for (int i = 0; i < 640 * 480; ++i) {
-    ASSERT_EQ(gScreen->pixels[i], i == 7 ? 0x00ABCDEFu : 0u) << i;
+    ASSERT_EQ(screen.pixels[i], i == 7 ? 0x00ABCDEFu : 0u) << i;
   }
 }
 
 TEST_F(StarfieldTest, LayerIsHalvedOnTicksOnly) {
   state->starCount = 0;
   state->layer.pixels[10] = 0x80808080u;
-  Frame(0, 0);
+  Step(0, 0);
   EXPECT_EQ(state->layer.pixels[10], 0x80808080u);
-  Frame(1, 1);
+  Step(1, 1);
   EXPECT_EQ(state->layer.pixels[10], 0x40404040u);
 }
 

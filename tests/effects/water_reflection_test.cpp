@@ -55,29 +55,34 @@ struct WaterReflection : ScreenFixture {
     FillRectBlend(&surface, 0, 0, kWidth, 150, 0x990000FFu, 0x000000FFu, 0, 0);
     return water;
   }
+  // The reflection at whole tick t.
+  void Reflect(uint32_t t) {
+    frame.tickTime = static_cast<float>(t);
+    DrawWaterReflection(frame);
+  }
   std::vector<uint32_t> Water() const {
-    return std::vector<uint32_t>(gScreen->pixels, gScreen->pixels + kWidth * 150);
+    return std::vector<uint32_t>(screen.pixels, screen.pixels + kWidth * 150);
   }
 };
 
 TEST_F(WaterReflection, SwayedPixelAndPixelSentToRow150) {
   // Only row 150 is a source when the picture is 151 rows high; its base
   // row is 150 - floor(1) = 149.
-  gScreen->height = 151;
+  screen.height = 151;
   Pixel(112, 150) = kWhite;
   Pixel(639, 150) = kWhite;
   const int32_t row112 = std::clamp(149 + WaterRipple(0, 112), 0, 150);
   ASSERT_LT(row112, 150);
   ASSERT_GE(WaterRipple(0, 639), 1);  // rippled to row 150 or beyond
 
-  DrawWaterReflection(0);
+  Reflect(0);
 
   // Column 112 swayed by -12 onto column 100; column 639 sent to row 150
   // ends on the last pixel of row 149.
   EXPECT_EQ(Water(), TintedWater({{100, row112}, {639, 149}}));
   EXPECT_EQ(Pixel(112, 150), kWhite);
   EXPECT_EQ(Pixel(639, 150), kWhite);
-  gScreen->height = 480;
+  screen.height = 480;
 }
 
 TEST_F(WaterReflection, TopRowIsMirroredOntoRowZeroAndBelowIsClamped) {
@@ -94,13 +99,13 @@ TEST_F(WaterReflection, TopRowIsMirroredOntoRowZeroAndBelowIsClamped) {
   }
   ASSERT_GT(clamped, 0);
 
-  DrawWaterReflection(0);
+  Reflect(0);
 
   EXPECT_EQ(Water(), TintedWater(lit));
 }
 
 TEST_F(WaterReflection, BlackPictureGetsOnlyTheTint) {
-  DrawWaterReflection(321);
+  Reflect(321);
   // Blue at weight 0x99/255 on the bottom row, 1/150 of it on row 149.
   EXPECT_EQ(Pixel(0, 0), 0x00000099u);
   EXPECT_EQ(Pixel(639, 0), 0x00000099u);
@@ -110,9 +115,9 @@ TEST_F(WaterReflection, BlackPictureGetsOnlyTheTint) {
 
 TEST_F(WaterReflection, RowsFromThe150thUpNeverChange) {
   for (uint32_t t : {0u, 77u, 1001u}) {
-    for (int32_t i = 0; i < kWidth * 480; ++i) gScreen->pixels[i] = 0xFF000000u | i * 2654435761u;
+    for (int32_t i = 0; i < kWidth * 480; ++i) screen.pixels[i] = 0xFF000000u | i * 2654435761u;
     const std::vector<uint32_t> before = Snapshot();
-    DrawWaterReflection(t);
+    Reflect(t);
     const std::vector<uint32_t> after = Snapshot();
     EXPECT_TRUE(
         std::equal(before.begin() + kWidth * 150, before.end(), after.begin() + kWidth * 150))
@@ -126,7 +131,7 @@ namespace {
 
 // The reflection's steps word by word, as first written: every source row
 // in order, every column in order, each with its limits.
-void ReferenceWaterReflection(Screen* screen, uint32_t t) {
+void ReferenceWaterReflection(Surface* screen, uint32_t t) {
   const int32_t width = screen->width, height = screen->height;
   if (height > 150) {
     const float step = 150.0f / static_cast<float>(height - 150);
@@ -154,24 +159,19 @@ TEST(WaterReflectionSteps, EveryWordAsTheColumnByColumnSteps) {
     int32_t width, height;
   };
   const Size sizes[] = {{640, 480}, {37, 400}, {640, 151}, {200, 1200}, {2100, 170}, {8, 2300}};
-  Screen* saved = gScreen;
   uint32_t seed = 12345;
   for (const Size& size : sizes) {
     for (uint32_t t : {0u, 1u, 77u, 1000u, 123457u}) {
       std::vector<uint32_t> fast(static_cast<size_t>(size.width) * size.height);
       for (uint32_t& word : fast) word = seed = seed * 1664525u + 1013904223u;
       std::vector<uint32_t> reference = fast;
-      Screen fastScreen{}, referenceScreen{};
-      static_cast<Surface&>(fastScreen) = Surface{fast.data(), size.width, size.height, 4};
-      static_cast<Surface&>(referenceScreen) =
-          Surface{reference.data(), size.width, size.height, 4};
-      gScreen = &fastScreen;
-      DrawWaterReflection(t);
+      Surface fastScreen{fast.data(), size.width, size.height, 4};
+      Surface referenceScreen{reference.data(), size.width, size.height, 4};
+      DrawWaterReflection(Frame{.target = &fastScreen, .tickTime = static_cast<float>(t)});
       ReferenceWaterReflection(&referenceScreen, t);
       ASSERT_EQ(fast, reference) << size.width << "x" << size.height << " t " << t;
     }
   }
-  gScreen = saved;
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 
 #include "gfx/draw.h"
 #include "gfx/draw_reference.h"
-#include "shell/screen.h"
 
 namespace {
 
@@ -182,14 +181,11 @@ TEST(DrawEquivalence, OverlayLayerGivesTheReferenceWords) {
       for (int grow : {-1, 0, 1}) {
         Picture layer(size.width, size.height + grow < 1 ? 1 : size.height + grow, shift, &random,
                       60);
-        Screen fastScreen{}, referenceScreen{};
         Picture fast(size.width, size.height, (shift + 1) % 4, &random, 0);
         Picture reference = fast;
         reference.surface.pixels = reference.memory.data() + kGuardWords + (shift + 1) % 4;
-        static_cast<Surface&>(fastScreen) = fast.surface;
-        static_cast<Surface&>(referenceScreen) = reference.surface;
-        OverlayLayer(&layer.surface, &fastScreen);
-        ReferenceOverlayLayer(&layer.surface, &referenceScreen);
+        OverlayLayer(&fast.surface, &layer.surface);
+        ReferenceOverlayLayer(&reference.surface, &layer.surface);
         ASSERT_EQ(fast.Words(), reference.Words())
             << size.width << "x" << size.height << " layer rows " << layer.surface.height;
         ASSERT_TRUE(fast.GuardsIntact());
@@ -211,11 +207,8 @@ TEST(DrawEquivalence, OverlayAndFadeLayerIsTheOverlayThenTheFade) {
           Picture fast(size.width, size.height, (shift + 1) % 4, &random, 0);
           Picture reference = fast;
           reference.surface.pixels = reference.memory.data() + kGuardWords + (shift + 1) % 4;
-          Screen fastScreen{}, referenceScreen{};
-          static_cast<Surface&>(fastScreen) = fast.surface;
-          static_cast<Surface&>(referenceScreen) = reference.surface;
-          OverlayAndFadeLayer(&fastLayer.surface, &fastScreen, factor);
-          ReferenceOverlayLayer(&referenceLayer.surface, &referenceScreen);
+          OverlayAndFadeLayer(&fast.surface, &fastLayer.surface, factor);
+          ReferenceOverlayLayer(&reference.surface, &referenceLayer.surface);
           ReferenceFadeLayer(&referenceLayer.surface, factor);
           ASSERT_EQ(fast.Words(), reference.Words()) << size.width << "x" << size.height;
           ASSERT_EQ(fastLayer.Words(), referenceLayer.Words()) << size.width << "x" << size.height;
@@ -227,19 +220,8 @@ TEST(DrawEquivalence, OverlayAndFadeLayerIsTheOverlayThenTheFade) {
   }
 }
 
-// The blur works on gScreen: a Screen record over a random picture.
-struct BlurCase {
-  Picture picture;
-  Screen screen{};
-  BlurCase(int width, int height, size_t shift, std::mt19937* random)
-      : picture(width, height, shift, random, 5) {
-    static_cast<Surface&>(screen) = picture.surface;
-  }
-};
-
 TEST(DrawEquivalence, BoxBlurRectGivesTheReferenceWords) {
   std::mt19937 random(5);
-  Screen* saved = gScreen;
   const Size sizes[] = {{1, 1}, {5, 3}, {9, 30}, {17, 25}, {40, 45}, {64, 48}, {640, 480}};
   for (const Size& size : sizes) {
     const int w = size.width, h = size.height;
@@ -257,44 +239,34 @@ TEST(DrawEquivalence, BoxBlurRectGivesTheReferenceWords) {
     }
     for (const Rect& rect : rects) {
       for (size_t shift : {size_t{0}, size_t{3}}) {
-        BlurCase fast(w, h, shift, &random);
-        BlurCase reference = BlurCase(w, h, shift, &random);
-        reference.picture.memory = fast.picture.memory;
-        reference.picture.surface.pixels = reference.picture.memory.data() + kGuardWords + shift;
-        static_cast<Surface&>(reference.screen) = reference.picture.surface;
-        gScreen = &fast.screen;
-        BoxBlurRect(&rect);
-        gScreen = &reference.screen;
-        ReferenceBoxBlurRect(&rect);
-        ASSERT_EQ(fast.picture.Words(), reference.picture.Words())
+        Picture fast(w, h, shift, &random, 5);
+        Picture reference(w, h, shift, &random, 5);
+        reference.memory = fast.memory;
+        reference.surface.pixels = reference.memory.data() + kGuardWords + shift;
+        BoxBlurRect(&fast.surface, &rect);
+        ReferenceBoxBlurRect(&reference.surface, &rect);
+        ASSERT_EQ(fast.Words(), reference.Words())
             << w << "x" << h << " rect " << rect.x0 << "," << rect.y0 << " .. " << rect.x1 << ","
-            << rect.y1 << ": " << FirstDifference(fast.picture.Words(), reference.picture.Words());
-        ASSERT_TRUE(fast.picture.GuardsIntact());
+            << rect.y1 << ": " << FirstDifference(fast.Words(), reference.Words());
+        ASSERT_TRUE(fast.GuardsIntact());
       }
     }
   }
-  gScreen = saved;
 }
 
 TEST(DrawEquivalence, BoxBlurOfSaturatedPicturesKeepsEveryAverage) {
   // The largest sums (21 x 255) and every tap count near the edges.
   std::mt19937 random(6);
-  Screen* saved = gScreen;
   for (uint32_t fill : {0xFFFFFFFFu, 0x00FF00FFu, 0xFFFEFDFCu}) {
-    BlurCase fast(50, 44, 1, &random);
-    for (int i = 0; i < 50 * 44; ++i) fast.picture.surface.pixels[i] = fill;
-    BlurCase reference = fast;
-    reference.picture.surface.pixels = reference.picture.memory.data() + kGuardWords + 1;
-    static_cast<Surface&>(reference.screen) = reference.picture.surface;
-    static_cast<Surface&>(fast.screen) = fast.picture.surface;
+    Picture fast(50, 44, 1, &random, 5);
+    for (int i = 0; i < 50 * 44; ++i) fast.surface.pixels[i] = fill;
+    Picture reference = fast;
+    reference.surface.pixels = reference.memory.data() + kGuardWords + 1;
     const Rect rect{0, 0, 50, 44};
-    gScreen = &fast.screen;
-    BoxBlurRect(&rect);
-    gScreen = &reference.screen;
-    ReferenceBoxBlurRect(&rect);
-    EXPECT_EQ(fast.picture.Words(), reference.picture.Words()) << std::hex << fill;
+    BoxBlurRect(&fast.surface, &rect);
+    ReferenceBoxBlurRect(&reference.surface, &rect);
+    EXPECT_EQ(fast.Words(), reference.Words()) << std::hex << fill;
   }
-  gScreen = saved;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include "gfx/draw.h"
 #include "platform/headless/headless.h"
-#include "shell/screen.h"
 #include "tests/support/screen_fixture.h"
 
 namespace {
@@ -241,7 +240,7 @@ TEST_F(BoxBlurOnScreen, UniformAreaKeepsItsColourUpToEveryEdge) {
   };
   for (const Rect& r : rects) {
     FillScreen(0x00102030u);
-    BoxBlurRect(&r);
+    BoxBlurRect(&screen, &r);
     int x1 = r.x1 < 640 ? r.x1 : 640, y1 = r.y1 < 480 ? r.y1 : 480;
     for (int y = 0; y < 480; ++y) {
       for (int x = 0; x < 640; ++x) {
@@ -274,7 +273,7 @@ TEST_F(BoxBlurOnScreen, AveragesTheTapsAndSpillsAcrossRowEnds) {
   for (const SpillCase& c : cases) {
     FillScreen(0);
     for (int x = c.litColumn; x < c.litColumn + 10; ++x) Pixel(x, c.litRow) = c.lit;
-    BoxBlurRect(&c.rect);
+    BoxBlurRect(&screen, &c.rect);
     EXPECT_EQ(Pixel(c.rect.x0, c.rect.y0), c.expected) << c.name;
   }
 }
@@ -285,7 +284,7 @@ TEST_F(BoxBlurOnScreen, VerticalPassAveragesTheColumn) {
   FillScreen(0);
   for (int y = 0; y <= 20; ++y) Pixel(50, y) = 0x00FCFCFCu;  // 252 = 12 * 21
   Rect r{50, 10, 51, 11};
-  BoxBlurRect(&r);
+  BoxBlurRect(&screen, &r);
   EXPECT_EQ(Pixel(50, 10), 0xFF0C0C0Cu);
 }
 
@@ -297,9 +296,9 @@ TEST_F(BoxBlurOnScreen, EmptyReversedOrHugeRectanglesChangeNothing) {
   };
   for (const Rect& r : rects) {
     FillScreen(0x00405060u);
-    BoxBlurRect(&r);
+    BoxBlurRect(&screen, &r);
     for (int i = 0; i < 640 * 480; ++i) {
-      ASSERT_EQ(gScreen->pixels[i], 0x00405060u) << r.x0 << "," << r.y0 << "," << r.x1 << "," << r.y1;
+      ASSERT_EQ(screen.pixels[i], 0x00405060u) << r.x0 << "," << r.y0 << "," << r.x1 << "," << r.y1;
     }
   }
 }
@@ -309,7 +308,7 @@ TEST_F(BoxBlurOnScreen, RectangleReachingPastTheCornerStaysInside) {
   // the buffer and is skipped.
   FillScreen(0x00405060u);
   Rect r{-5, -1, 5, 3};
-  BoxBlurRect(&r);
+  BoxBlurRect(&screen, &r);
   EXPECT_EQ(Pixel(0, 0), 0xFF405060u);
   EXPECT_EQ(Pixel(4, 2), 0xFF405060u);
   EXPECT_EQ(Pixel(635, 1), 0xFF405060u);  // (-5, 2)
@@ -359,12 +358,12 @@ TEST_F(OverlayOnScreen, OverlayReplacesWithNonZeroWordsOnly) {
   pixels[640 * 480 - 1] = 0xFFFFFFFFu;
   pixels[1000] = 0x80000000u;  // alpha alone counts as non-zero
   Surface layer{pixels.data(), 640, 480, 0};
-  OverlayLayer(&layer, gScreen);
-  EXPECT_EQ(gScreen->pixels[0], 0x00000001u);
-  EXPECT_EQ(gScreen->pixels[640 * 480 - 1], 0xFFFFFFFFu);
-  EXPECT_EQ(gScreen->pixels[1000], 0x80000000u);
-  EXPECT_EQ(gScreen->pixels[1], 0xFF112233u);
-  EXPECT_EQ(gScreen->pixels[999], 0xFF112233u);
+  OverlayLayer(&screen, &layer);
+  EXPECT_EQ(screen.pixels[0], 0x00000001u);
+  EXPECT_EQ(screen.pixels[640 * 480 - 1], 0xFFFFFFFFu);
+  EXPECT_EQ(screen.pixels[1000], 0x80000000u);
+  EXPECT_EQ(screen.pixels[1], 0xFF112233u);
+  EXPECT_EQ(screen.pixels[999], 0xFF112233u);
 }
 
 }  // namespace

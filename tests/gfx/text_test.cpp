@@ -8,7 +8,6 @@
 #include "gfx/font.h"
 #include "gfx/text.h"
 #include "platform/headless/headless.h"
-#include "shell/screen.h"
 
 namespace {
 
@@ -19,20 +18,17 @@ constexpr const char* kStarfield =
     "on modern hardware";
 
 struct TextFixture : ::testing::Test {
-  Screen* screen = nullptr;
+  std::vector<uint32_t> buffer = std::vector<uint32_t>(640 * 480, 0u);
+  Surface frameBuffer{buffer.data(), 640, 480, 4};
+  Surface* screen = &frameBuffer;
   Font* font = nullptr;
   void SetUp() override {
     HeadlessReset();
-    screen = CreateScreen(nullptr);
-    ASSERT_NE(screen, nullptr);
-    gScreen = screen;
     font = LoadFont();
     ASSERT_NE(font, nullptr);
   }
   void TearDown() override {
     DestroyFont(font);
-    gScreen = nullptr;
-    DestroyScreen(screen);
     HeadlessReset();
   }
   const Glyph* G(char ch) { return FindGlyph(font, ch); }
@@ -74,7 +70,7 @@ TEST_F(TextFixture, TextLinePlacement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text + " at " + std::to_string(c.y));
     std::fill(screen->pixels, screen->pixels + 640 * 480, 0u);
-    DrawTextLine(font, c.text.c_str(), c.y);
+    DrawTextLine(screen, font, c.text.c_str(), c.y);
     // The first glyph's cell, column 0 at firstColumn, row 0 at bottomRow.
     const Glyph* first = G(c.text[0]);
     for (int k = 0; k < 16; ++k) {
@@ -95,7 +91,7 @@ TEST_F(TextFixture, TextLinePlacement) {
 TEST_F(TextFixture, TextLineColours) {
   const uint32_t background = 0x00123456u;
   std::fill(screen->pixels, screen->pixels + 640 * 480, background);
-  DrawTextLine(font, "H", 100);
+  DrawTextLine(screen, font, "H", 100);
   const Glyph* h = G('H');
   int white = 0, black = 0;
   for (int k = 0; k < 16; ++k)
@@ -117,10 +113,10 @@ TEST_F(TextFixture, TextLineColours) {
 }
 
 TEST_F(TextFixture, CharactersWithoutGlyphAreSkipped) {
-  DrawTextLine(font, "\x01" "A\x80\xff", 200);
+  DrawTextLine(screen, font, "\x01" "A\x80\xff", 200);
   std::vector<uint32_t> withStrays(screen->pixels, screen->pixels + 640 * 480);
   std::fill(screen->pixels, screen->pixels + 640 * 480, 0u);
-  DrawTextLine(font, "A", 200);
+  DrawTextLine(screen, font, "A", 200);
   EXPECT_TRUE(std::equal(withStrays.begin(), withStrays.end(), screen->pixels));
   EXPECT_EQ(MeasureText(font, "A\x01\x80", 3), 10);
 }
@@ -206,7 +202,7 @@ TEST_F(TextFixture, GlyphColumnsNearTheEdges) {
 }
 
 TEST_F(TextFixture, StripOfTwoLetters) {
-  TextStrip* strip = CreateTextStrip("AB", font);
+  TextStrip* strip = CreateTextStrip("AB", font, 640);
   ASSERT_NE(strip, nullptr);
   EXPECT_EQ(strip->width, 21);
   EXPECT_EQ(strip->height, 16);
@@ -232,7 +228,7 @@ TEST_F(TextFixture, StripWidthsOfThePresentationsTexts) {
   };
   const Case cases[] = {{kGreetings, 1020}, {kStarfield, 1254}, {"A", 10}, {"  ", 8 + 8 - 2 + 4}};
   for (const Case& c : cases) {
-    TextStrip* strip = CreateTextStrip(c.text, font);
+    TextStrip* strip = CreateTextStrip(c.text, font, 640);
     ASSERT_NE(strip, nullptr) << c.text;
     EXPECT_EQ(strip->width, c.width) << c.text;
     EXPECT_EQ(strip->height, 16);
@@ -241,19 +237,20 @@ TEST_F(TextFixture, StripWidthsOfThePresentationsTexts) {
 }
 
 TEST_F(TextFixture, StripsThatCannotBeMade) {
-  EXPECT_EQ(CreateTextStrip("", font), nullptr);
-  EXPECT_EQ(CreateTextStrip("AB", nullptr), nullptr);
-  EXPECT_EQ(CreateTextStrip(nullptr, font), nullptr);
+  EXPECT_EQ(CreateTextStrip("", font, 640), nullptr);
+  EXPECT_EQ(CreateTextStrip("AB", nullptr, 640), nullptr);
+  EXPECT_EQ(CreateTextStrip(nullptr, font, 640), nullptr);
+  EXPECT_EQ(CreateTextStrip("AB", font, 0), nullptr);  // no columns for the wave
   // Canvas, strip, its pixels, its wave: any failing leaves nothing behind.
   for (int64_t allowed = 0; allowed < 4; ++allowed) {
     HeadlessFailPageAllocationsAfter(allowed);
-    EXPECT_EQ(CreateTextStrip("AB", font), nullptr) << allowed;
+    EXPECT_EQ(CreateTextStrip("AB", font, 640), nullptr) << allowed;
   }
   HeadlessFailPageAllocationsAfter(-1);
 }
 
 TEST_F(TextFixture, WaveFollowsTheScreenColumn) {
-  TextStrip* strip = CreateTextStrip(kStarfield, font);
+  TextStrip* strip = CreateTextStrip(kStarfield, font, 640);
   ASSERT_NE(strip, nullptr);
   EXPECT_EQ(strip->wave[0], 0.0f);
   EXPECT_EQ(strip->wave[45], 1.0f);
@@ -275,7 +272,7 @@ TEST_F(TextFixture, WaveFollowsTheScreenColumn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.x) + " column " + std::to_string(c.column));
     std::fill(screen->pixels, screen->pixels + 640 * 480, 0u);
-    DrawWavyText(strip, c.x, 200, 16.0f);
+    DrawWavyText(screen, strip, c.x, 200, 16.0f);
     int bottom = 200 + c.lift;
     EXPECT_EQ(At(c.column, bottom - 1), 0u);
     for (int r = 0; r < 16; ++r) EXPECT_EQ(At(c.column, bottom + r), 0xFF000000u | uint32_t(r + 1));
@@ -285,11 +282,11 @@ TEST_F(TextFixture, WaveFollowsTheScreenColumn) {
 }
 
 TEST_F(TextFixture, WavyTextClipsAndKeepsZeroPixels) {
-  TextStrip* strip = CreateTextStrip("AB", font);
+  TextStrip* strip = CreateTextStrip("AB", font, 640);
   ASSERT_NE(strip, nullptr);
   const uint32_t background = 0x00ABCDEFu;
   std::fill(screen->pixels, screen->pixels + 640 * 480, background);
-  DrawWavyText(strip, 0, 100, 0.0f);
+  DrawWavyText(screen, strip, 0, 100, 0.0f);
   for (int r = 0; r < 16; ++r)
     for (int c = 0; c < 21; ++c) {
       uint32_t s = strip->pixels[r * 21 + c];
@@ -297,8 +294,21 @@ TEST_F(TextFixture, WavyTextClipsAndKeepsZeroPixels) {
     }
   // Partly or wholly off every edge: nothing is written outside the screen.
   const int positions[][2] = {{-10, 0}, {630, 0}, {635, 470}, {-30, -30}, {700, 100}, {0, 479}};
-  for (const auto& p : positions) DrawWavyText(strip, p[0], p[1], 36.0f);
-  DrawWavyText(nullptr, 0, 0, 1.0f);
+  for (const auto& p : positions) DrawWavyText(screen, strip, p[0], p[1], 36.0f);
+  DrawWavyText(screen, nullptr, 0, 0, 1.0f);
+  DestroyTextStrip(strip);
+}
+
+TEST_F(TextFixture, WavyTextOnATargetWiderThanItsWaveStopsWhereTheWaveDoes) {
+  // Made for 12 columns, drawn on 640: the wave has no entry past column
+  // 11, so 'B' (columns 12 ... 20) is not drawn at all.
+  TextStrip* strip = CreateTextStrip("AB", font, 12);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->waveColumns, 12);
+  DrawWavyText(screen, strip, 0, 100, 16.0f);
+  const Box b = Written();
+  EXPECT_GE(b.x0, 0);
+  EXPECT_LE(b.x1, 11);
   DestroyTextStrip(strip);
 }
 

@@ -8,7 +8,6 @@
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "tests/music/song_fixture.h"
-#include "tests/support/host_song.h"
 
 namespace {
 
@@ -83,7 +82,7 @@ TEST_F(EffectRows, SetVolumeAboveSixtyFourIsClampedOnlyInTheVoice) {
   for (Case c : {Case{0x50, 64, 127}, Case{0x40, 64, 127}, Case{0x50, 32, 79}, Case{0x40, 32, 63}}) {
     SetUp();
     Build(Cell{0, 0, 0, 0xC, c.volume});
-    gSong.globalVolume = c.global;
+    song().globalVolume = c.global;
     Tick();
     EXPECT_EQ(Ch(0).volume, c.volume);
     EXPECT_EQ(VoiceOf(0).volume, c.voice) << "C" << std::hex << int(c.volume) << " at " << std::dec << c.global;
@@ -242,13 +241,13 @@ TEST_F(Effects, PatternDelayRepeatsTheRowsTicks) {
   Start();
   std::vector<int32_t> deltas;
   for (int tick = 0; tick < 18; ++tick) {
-    EXPECT_EQ(gSong.row, 0);
+    EXPECT_EQ(song().row, 0);
     Tick();
     deltas.push_back(Ch(1).periodDelta / 64);
   }
   EXPECT_EQ(deltas, (std::vector<int32_t>{0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2, 0, 1, 2}));
   Tick();
-  EXPECT_EQ(gSong.row, 1);
+  EXPECT_EQ(song().row, 1);
 }
 
 TEST_F(Effects, PatternLoopPlaysItsRowsThreeTimes) {
@@ -259,8 +258,8 @@ TEST_F(Effects, PatternLoopPlaysItsRowsThreeTimes) {
   std::vector<int> rows;
   for (int i = 0; i < 20; ++i) {
     Tick();
-    rows.push_back(gSong.row);
-    EXPECT_EQ(gSong.order, 0);
+    rows.push_back(song().row);
+    EXPECT_EQ(song().order, 0);
   }
   EXPECT_EQ(rows, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 4, 5, 6, 7, 8, 4, 5, 6, 7, 8, 9}));
 }
@@ -311,10 +310,10 @@ TEST_F(Effects, GlobalVolumeSlideIsNotLimited) {
     Start();
     Ticks(2);
     if (c.first == 0x80) {
-      EXPECT_EQ(gSong.globalVolume, 72);
+      EXPECT_EQ(song().globalVolume, 72);
     }
     Ticks(10);
-    EXPECT_EQ(gSong.globalVolume, c.after) << std::hex << int(c.first) << " " << int(c.second);
+    EXPECT_EQ(song().globalVolume, c.after) << std::hex << int(c.first) << " " << int(c.second);
   }
 }
 
@@ -482,7 +481,7 @@ TEST_F(Effects, UnsupportedEffectNumbersDoNothing) {
     EXPECT_EQ(Ch(0).volume, 64) << int(effect);
     EXPECT_EQ(Ch(0).period, 4608) << int(effect);
     EXPECT_EQ(Ch(0).panning, 128) << int(effect);
-    EXPECT_EQ(gSong.speed, 6) << int(effect);
+    EXPECT_EQ(song().speed, 6) << int(effect);
   }
 }
 

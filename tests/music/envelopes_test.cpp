@@ -9,7 +9,6 @@
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "tests/music/song_fixture.h"
-#include "tests/support/host_song.h"
 
 namespace {
 

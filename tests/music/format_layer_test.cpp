@@ -106,7 +106,7 @@ TEST(FormatLayer, InfoNamesTheFormatAndTheCellsAreWrittenInItsNotation) {
 }
 
 // Two notes panned hard left and 0x40 right of the centre: the separation
-// scales each side's distance from the centre; 100 is the render as it was.
+// scales the mix's side about its middle; 100 is the render as it was.
 TEST(FormatLayer, StereoSeparationScalesThePanning) {
   XmModule m;
   m.channels = 2;
@@ -132,13 +132,17 @@ TEST(FormatLayer, StereoSeparationScalesThePanning) {
   // Mono: both sides the same everywhere.
   const std::vector<int16_t> mono = render(0, false);
   for (std::size_t i = 3000; i < mono.size(); i += 2) ASSERT_EQ(mono[i], mono[i + 1]) << i;
-  // Twice as wide: the right-hand note (0xC0) moves to the far right, so
-  // the left side hears the left-hand note alone and the right side more.
+  // Twice as wide: the left side louder, the right one quieter (the
+  // hard-left note's share of it goes out of phase).
   const std::vector<int16_t> wide = render(200, false);
   const std::size_t at = 2 * 3000;
   EXPECT_GT(plain[at + 1], 0);
-  EXPECT_LT(wide[at], plain[at]);
-  EXPECT_GT(wide[at + 1], plain[at + 1]);
+  EXPECT_GT(wide[at], plain[at]);
+  EXPECT_LT(wide[at + 1], plain[at + 1]);
+  // Exactly: left' = (L + R + 2 (L - R)) / 2 and right' = (L + R - 2 (L - R)) / 2 of the mix,
+  // within the 16-bit rounding.
+  EXPECT_NEAR(wide[at], (3 * plain[at] - plain[at + 1]) / 2, 2);
+  EXPECT_NEAR(wide[at + 1], (3 * plain[at + 1] - plain[at]) / 2, 2);
   // Seeking back keeps the separation set.
   EXPECT_EQ(render(200, true), wide);
   Song s(image);

@@ -1,5 +1,5 @@
-// Loads builder images through the memory or file source into gSong, and
-// releases the song heap afterwards.
+// Loads builder images through the memory or file source into the
+// fixture's own song, and releases its heap afterwards.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,8 +12,11 @@
 #include "music/source.h"
 #include "platform/headless/headless.h"
 #include "platform/memory.h"
+#include "tests/support/loaded_song.h"
 #include "tests/support/module_builder.h"
-#include "tests/support/host_song.h"
+
+// The suites name the player's records (Sample, Instrument ...) unqualified.
+using namespace mgm;
 
 class LoaderTest : public ::testing::Test {
  protected:
@@ -23,19 +26,11 @@ class LoaderTest : public ::testing::Test {
     HeadlessReset();
   }
 
-  void Release() {
-    DestroySongHeap(heap_);
-    heap_ = nullptr;
-  }
+  void Release() { module_.Release(); }
 
   int LoadMemory(const std::vector<uint8_t>& image) {
     image_ = image;
-    Release();
-    heap_ = CreateSongHeap();
-    PrepareSource(image_.data(), uint32_t(image_.size()), MUSIC_FROM_MEMORY);
-    int result = LoadModule(heap_);
-    CloseSource();
-    return result;
+    return module_.Load(image_);
   }
 
   int Load(const XmModule& module) { return LoadMemory(BuildXm(module)); }
@@ -56,16 +51,14 @@ class LoaderTest : public ::testing::Test {
     return path;
   }
 
-  int LoadFile(const std::string& path) {
-    Release();
-    heap_ = CreateSongHeap();
-    PrepareSource(path.c_str(), 0, MUSIC_FROM_FILE);
-    int result = LoadModule(heap_);
-    CloseSource();
-    return result;
-  }
+  int LoadFile(const std::string& path) { return module_.Load(path.c_str(), 0, MUSIC_FROM_FILE); }
 
-  SongHeap* heap_ = nullptr;
+  // The song the last load filled, the source it read and what it reported.
+  Song& song() { return module_.song; }
+  ModuleSource& source() { return module_.source; }
+  const LoadReport& report() const { return module_.report; }
+
+  LoadedModule module_;
   std::vector<uint8_t> image_;
   std::vector<std::string> files_;
 };

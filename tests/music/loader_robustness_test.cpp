@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "tests/music/loader_fixture.h"
-#include "tests/support/host_song.h"
 
 namespace {
 
@@ -59,8 +58,8 @@ struct Lcg {
 using LoaderRobustness = LoaderTest;
 
 TEST_F(LoaderRobustness, TheRichModuleLoads) {
-  ASSERT_NE(Load(RichModule()), 0) << LoadModuleError();
-  EXPECT_EQ(gSong.instruments[2].samples[0]->length, 257);
+  ASSERT_NE(Load(RichModule()), 0) << report().message;
+  EXPECT_EQ(song().instruments[2].samples[0]->length, 257);
 }
 
 TEST_F(LoaderRobustness, TruncatedAtEveryLength) {
@@ -68,15 +67,15 @@ TEST_F(LoaderRobustness, TruncatedAtEveryLength) {
   for (size_t length = 0; length <= image.size(); ++length) {
     const std::vector<uint8_t> part(image.begin(), image.begin() + long(length));
     const int result = LoadMemory(part);
-    ASSERT_LE(LoadModuleHeapBytes(), HeapBound(length)) << length;
+    ASSERT_LE(report().heapBytes, HeapBound(length)) << length;
     if (length < 71) {
       EXPECT_EQ(result, 0) << length;  // cut before the pattern count
       continue;
     }
     if (result != 0) {
       // Whatever loaded is consistent: loops inside their samples.
-      for (int i = 0; i < (gSong.numInstruments & 0xFF); ++i)
-        for (const Sample* s : gSong.instruments[i].samples) {
+      for (int i = 0; i < (song().numInstruments & 0xFF); ++i)
+        for (const Sample* s : song().instruments[i].samples) {
           if (s == nullptr) continue;
           EXPECT_GE(s->loopStart, 0);
           EXPECT_GE(s->loopLength, 0);
@@ -93,7 +92,7 @@ TEST_F(LoaderRobustness, TruncatedFiles) {
   for (size_t length = 0; length <= image.size(); length += 37) {
     const std::vector<uint8_t> part(image.begin(), image.begin() + long(length));
     const int result = LoadFile(WriteFile(part));
-    ASSERT_LE(LoadModuleHeapBytes(), HeapBound(length)) << length;
+    ASSERT_LE(report().heapBytes, HeapBound(length)) << length;
     if (length < 71) {
       EXPECT_EQ(result, 0) << length;
     }
@@ -105,8 +104,8 @@ TEST_F(LoaderRobustness, CutInsideTheLastSampleStillLoads) {
   // The missing part of the last sample reads as zeros.
   const std::vector<uint8_t> image = BuildXm(RichModule());
   const std::vector<uint8_t> part(image.begin(), image.end() - 20);
-  ASSERT_NE(LoadMemory(part), 0) << LoadModuleError();
-  const Sample& s = *gSong.instruments[2].samples[0];
+  ASSERT_NE(LoadMemory(part), 0) << report().message;
+  const Sample& s = *song().instruments[2].samples[0];
   EXPECT_EQ(s.length, 257);
 }
 
@@ -123,7 +122,7 @@ TEST_F(LoaderRobustness, CorruptedBytes) {
       bad[at] = uint8_t(random.Next());
     }
     LoadMemory(bad);
-    ASSERT_LE(LoadModuleHeapBytes(), HeapBound(bad.size())) << round;
+    ASSERT_LE(report().heapBytes, HeapBound(bad.size())) << round;
   }
 }
 
@@ -145,10 +144,10 @@ TEST_F(LoaderRobustness, HugeSampleClaimsInATinyImageAreRefused) {
   const std::vector<uint8_t> image = BuildXm(m);
   ASSERT_LT(image.size(), 2048u);
   EXPECT_EQ(LoadMemory(image), 0);
-  EXPECT_LT(LoadModuleHeapBytes(), size_t(9) << 20);  // one such sample at most
-  EXPECT_STRNE(LoadModuleError(), "");
+  EXPECT_LT(report().heapBytes, size_t(9) << 20);  // one such sample at most
+  EXPECT_STRNE(report().message, "");
   EXPECT_EQ(LoadFile(WriteFile(image)), 0);
-  EXPECT_LT(LoadModuleHeapBytes(), size_t(9) << 20);
+  EXPECT_LT(report().heapBytes, size_t(9) << 20);
 }
 
 TEST_F(LoaderRobustness, InstrumentsReplayingTheSameSampleDataAreRefused) {
@@ -178,7 +177,7 @@ TEST_F(LoaderRobustness, InstrumentsReplayingTheSameSampleDataAreRefused) {
   image[p + 27] = 1;
   put32(p + 29, 40);
   EXPECT_EQ(LoadMemory(image), 0);
-  EXPECT_LT(LoadModuleHeapBytes(), 255 * sizeof(Instrument) + 4 * image.size() + 65536);
+  EXPECT_LT(report().heapBytes, 255 * sizeof(Instrument) + 4 * image.size() + 65536);
 }
 
 TEST_F(LoaderRobustness, EveryAllocationFailureIsReported) {
@@ -186,16 +185,16 @@ TEST_F(LoaderRobustness, EveryAllocationFailureIsReported) {
   bool loaded = false;
   for (int64_t allowed = 0; allowed < 64 && !loaded; ++allowed) {
     Release();
-    heap_ = CreateSongHeap();
+    module_.heap = CreateSongHeap();
     HeadlessFailSongHeapAllocationsAfter(allowed);
-    PrepareSource(image.data(), uint32_t(image.size()), MUSIC_FROM_MEMORY);
-    loaded = LoadModule(heap_) != 0;
-    CloseSource();
+    PrepareSource(source(), image.data(), uint32_t(image.size()), MUSIC_FROM_MEMORY);
+    loaded = LoadModule(song(), source(), module_.heap, module_.report) != 0;
+    CloseSource(source());
     HeadlessFailSongHeapAllocationsAfter(-1);
     if (!loaded) {
-      EXPECT_STREQ(LoadModuleError(), "out of memory") << allowed;
-      EXPECT_EQ(LoadModuleFailure(), LoadFailure::OutOfMemory) << allowed;
-      EXPECT_EQ(gSong.patterns, nullptr);
+      EXPECT_STREQ(report().message, "out of memory") << allowed;
+      EXPECT_EQ(report().failure, LoadFailure::OutOfMemory) << allowed;
+      EXPECT_EQ(song().patterns, nullptr);
     }
   }
   EXPECT_TRUE(loaded);
@@ -203,9 +202,9 @@ TEST_F(LoaderRobustness, EveryAllocationFailureIsReported) {
 
 TEST_F(LoaderRobustness, NoHeapMeansNoSong) {
   const std::vector<uint8_t> image = BuildXm(RichModule());
-  PrepareSource(image.data(), uint32_t(image.size()), MUSIC_FROM_MEMORY);
-  EXPECT_EQ(LoadModule(nullptr), 0);
-  CloseSource();
+  PrepareSource(source(), image.data(), uint32_t(image.size()), MUSIC_FROM_MEMORY);
+  EXPECT_EQ(LoadModule(song(), source(), nullptr, module_.report), 0);
+  CloseSource(source());
 }
 
 }  // namespace

@@ -8,12 +8,11 @@
 #include <thread>
 
 #include "tests/music/loader_fixture.h"
-#include "tests/support/host_song.h"
 
 namespace {
 
-const Sample& SampleOf(int instrument, int sample) {
-  return *gSong.instruments[instrument].samples[sample];
+const Sample& SampleOf(const Song& song, int instrument, int sample) {
+  return *song.instruments[instrument].samples[sample];
 }
 
 // ---- Header checks --------------------------------------------------------
@@ -35,15 +34,15 @@ TEST_P(HeaderLimits, AcceptsOrRejects) {
   GetParam().change(m);
   const int result = Load(m);
   EXPECT_EQ(result != 0, GetParam().accepted);
-  EXPECT_EQ(LoadModuleFailure(), GetParam().kind);
+  EXPECT_EQ(report().failure, GetParam().kind);
   if (result == 0) {
-    EXPECT_STRNE(LoadModuleError(), "");
+    EXPECT_STRNE(report().message, "");
     if (GetParam().reason != nullptr) {
-      EXPECT_STREQ(LoadModuleError(), GetParam().reason);
+      EXPECT_STREQ(report().message, GetParam().reason);
     }
-    EXPECT_EQ(gSong.patterns, nullptr);
+    EXPECT_EQ(song().patterns, nullptr);
   } else {
-    EXPECT_STREQ(LoadModuleError(), "");
+    EXPECT_STREQ(report().message, "");
   }
 }
 
@@ -146,9 +145,9 @@ TEST_F(LoaderTest, ChannelCountUsesTheLowByteOnly) {
   XmModule m;
   m.channels = 260;
   ASSERT_NE(Load(m), 0);
-  EXPECT_EQ(gSong.numChannels, 4);
-  EXPECT_EQ(gSong.fileChannels, 4);
-  EXPECT_EQ(gSong.globalVolumeSlideMemory, 1);
+  EXPECT_EQ(song().numChannels, 4);
+  EXPECT_EQ(song().fileChannels, 4);
+  EXPECT_EQ(song().globalVolumeSlideMemory, 1);
 }
 
 // What a refusal says of images that are no module or are cut short.
@@ -189,28 +188,25 @@ TEST_F(LoaderTest, ShortAndForeignImagesAreNamedForWhatTheyAre) {
     for (bool fromFile : {false, true}) {
       const int result = fromFile ? LoadFile(WriteFile(c.bytes)) : LoadMemory(c.bytes);
       EXPECT_EQ(result, 0) << c.name;
-      EXPECT_EQ(LoadModuleFailure(), c.kind) << c.name << (fromFile ? " (file)" : "");
-      EXPECT_STREQ(LoadModuleError(), c.reason) << c.name << (fromFile ? " (file)" : "");
+      EXPECT_EQ(report().failure, c.kind) << c.name << (fromFile ? " (file)" : "");
+      EXPECT_STREQ(report().message, c.reason) << c.name << (fromFile ? " (file)" : "");
     }
   }
   // The whole image loads; one without the ID text too, when it makes sense.
   ASSERT_NE(LoadMemory(image), 0);
-  EXPECT_EQ(LoadModuleFailure(), LoadFailure::None);
+  EXPECT_EQ(report().failure, LoadFailure::None);
   std::vector<uint8_t> unlabelled = image;
   std::memset(unlabelled.data(), ' ', 17);
   EXPECT_NE(LoadMemory(unlabelled), 0);
 }
 
 TEST_F(LoaderTest, FoldersMissingFilesAndPipes) {
-  heap_ = CreateSongHeap();
-  PrepareSource(::testing::TempDir().c_str(), 0, MUSIC_FROM_FILE);
-  EXPECT_EQ(LoadModule(heap_), 0);
-  CloseSource();
-  EXPECT_EQ(LoadModuleFailure(), LoadFailure::CannotRead);
-  EXPECT_STREQ(LoadModuleError(), "is a directory");
+  EXPECT_EQ(LoadFile(::testing::TempDir()), 0);
+  EXPECT_EQ(report().failure, LoadFailure::CannotRead);
+  EXPECT_STREQ(report().message, "is a directory");
   EXPECT_EQ(LoadFile(::testing::TempDir() + "no such module.xm"), 0);
-  EXPECT_EQ(LoadModuleFailure(), LoadFailure::CannotRead);
-  EXPECT_STREQ(LoadModuleError(), "cannot be opened");
+  EXPECT_EQ(report().failure, LoadFailure::CannotRead);
+  EXPECT_STREQ(report().message, "cannot be opened");
 
   // A pipe is read from its start, as far as the loader asks: the same song
   // as from memory.
@@ -231,10 +227,10 @@ TEST_F(LoaderTest, FoldersMissingFilesAndPipes) {
   const int loaded = LoadFile("/dev/fd/" + std::to_string(ends[0]));
   writer.join();
   close(ends[0]);
-  ASSERT_NE(loaded, 0) << LoadModuleError();
-  EXPECT_EQ(SampleOf(0, 0).length, 30000);
-  EXPECT_EQ(SampleOf(0, 0).data[29999], 1234);
-  EXPECT_EQ(gSong.patterns[0].cells[1 * 1].note, 49);
+  ASSERT_NE(loaded, 0) << report().message;
+  EXPECT_EQ(SampleOf(song(), 0, 0).length, 30000);
+  EXPECT_EQ(SampleOf(song(), 0, 0).data[29999], 1234);
+  EXPECT_EQ(song().patterns[0].cells[1 * 1].note, 49);
 }
 
 TEST_F(LoaderTest, PatternCellsFollowTheStatedHeaderLength) {
@@ -245,11 +241,11 @@ TEST_F(LoaderTest, PatternCellsFollowTheStatedHeaderLength) {
                   XmPattern{.rows = 3, .events = {{2, 0, {50, 1}}}, .headerLength = length}};
     m.orders = {0, 1};
     ASSERT_NE(Load(m), 0) << length;
-    EXPECT_EQ(gSong.patterns[0].cells[0].note, 49) << length;
-    EXPECT_EQ(gSong.patterns[0].cells[0].volume, 0x30) << length;
-    EXPECT_EQ(gSong.patterns[1].rows, 3) << length;
-    EXPECT_EQ(gSong.patterns[1].cells[2].note, 50) << length;
-    EXPECT_EQ(SampleOf(0, 0).data[2], 7 * 256) << length;
+    EXPECT_EQ(song().patterns[0].cells[0].note, 49) << length;
+    EXPECT_EQ(song().patterns[0].cells[0].volume, 0x30) << length;
+    EXPECT_EQ(song().patterns[1].rows, 3) << length;
+    EXPECT_EQ(song().patterns[1].cells[2].note, 50) << length;
+    EXPECT_EQ(SampleOf(song(), 0, 0).data[2], 7 * 256) << length;
   }
 }
 
@@ -264,8 +260,8 @@ TEST_F(LoaderTest, HeaderBpmAbove1000IsTaken1000) {
     XmModule m;
     m.bpm = c.bpm;
     ASSERT_NE(Load(m), 0);
-    EXPECT_EQ(gSong.defaultBpm, c.taken) << c.bpm;
-    EXPECT_EQ(gSong.tickFrames, c.tickFrames) << c.bpm;
+    EXPECT_EQ(song().defaultBpm, c.taken) << c.bpm;
+    EXPECT_EQ(song().tickFrames, c.tickFrames) << c.bpm;
   }
 }
 
@@ -279,26 +275,26 @@ TEST_F(LoaderTest, FillsTheSongRecord) {
   m.orders = {0, 0, 0};
   m.numInstrumentsField = 0x300;  // low byte 0
   ASSERT_NE(Load(m), 0);
-  EXPECT_EQ(gSong.songLength, 3);
-  EXPECT_EQ(gSong.restartPosition, 1);
-  EXPECT_EQ(gSong.numInstruments, 0x300);
-  EXPECT_EQ(gSong.flags, 1);
-  EXPECT_EQ(gSong.defaultTempo, 5);
-  EXPECT_EQ(gSong.defaultBpm, 150);
-  EXPECT_EQ(gSong.speed, 5);
-  EXPECT_EQ(gSong.globalVolume, 64);
-  EXPECT_EQ(gSong.tickFrames, 800);
-  EXPECT_EQ(gSong.tickFramesLeft, 0);
-  EXPECT_EQ(gSong.tick, 0);
-  EXPECT_EQ(gSong.patternDelayTicks, 0);
-  EXPECT_EQ(gSong.nextOrder.load(), 0);
-  EXPECT_EQ(gSong.nextRow.load(), 0);
-  EXPECT_EQ(gSong.numChannels, 3);
+  EXPECT_EQ(song().songLength, 3);
+  EXPECT_EQ(song().restartPosition, 1);
+  EXPECT_EQ(song().numInstruments, 0x300);
+  EXPECT_EQ(song().flags, 1);
+  EXPECT_EQ(song().defaultTempo, 5);
+  EXPECT_EQ(song().defaultBpm, 150);
+  EXPECT_EQ(song().speed, 5);
+  EXPECT_EQ(song().globalVolume, 64);
+  EXPECT_EQ(song().tickFrames, 800);
+  EXPECT_EQ(song().tickFramesLeft, 0);
+  EXPECT_EQ(song().tick, 0);
+  EXPECT_EQ(song().patternDelayTicks, 0);
+  EXPECT_EQ(song().nextOrder.load(), 0);
+  EXPECT_EQ(song().nextRow.load(), 0);
+  EXPECT_EQ(song().numChannels, 3);
   for (int c = 0; c < 3; ++c) {
-    EXPECT_EQ(gSong.voices[2 * c].step, uint64_t(1) << 32);
-    EXPECT_EQ(gSong.voices[2 * c + 1].step, 0u);
-    EXPECT_EQ(gSong.voices[2 * c].sample, nullptr);
-    EXPECT_EQ(gSong.channels[c].voice, &gSong.voices[2 * c]);
+    EXPECT_EQ(song().voices[2 * c].step, uint64_t(1) << 32);
+    EXPECT_EQ(song().voices[2 * c + 1].step, 0u);
+    EXPECT_EQ(song().voices[2 * c].sample, nullptr);
+    EXPECT_EQ(song().channels[c].voice, &song().voices[2 * c]);
   }
 }
 
@@ -306,7 +302,7 @@ TEST_F(LoaderTest, TickFramesForBpm0) {
   XmModule m;
   m.bpm = 0;
   ASSERT_NE(Load(m), 0);
-  EXPECT_EQ(gSong.tickFrames, 120000);
+  EXPECT_EQ(song().tickFrames, 120000);
 }
 
 TEST_F(LoaderTest, TitleKeepsPrintableBytesOnly) {
@@ -324,7 +320,7 @@ TEST_F(LoaderTest, TitleKeepsPrintableBytesOnly) {
     XmModule m;
     m.title = c.stored;
     ASSERT_NE(Load(m), 0);
-    EXPECT_STREQ(gSong.title, c.title);
+    EXPECT_STREQ(song().title, c.title);
   }
 }
 
@@ -334,8 +330,8 @@ TEST_F(LoaderTest, PatternsStartAfterTheHeaderSize) {
   m.headerSize = 300;
   m.patterns = {XmPattern{.rows = 2, .events = {{1, 0, {12, 0, 0, 0, 0}}}}};
   ASSERT_NE(Load(m), 0);
-  EXPECT_EQ(gSong.patterns[0].rows, 2);
-  EXPECT_EQ(gSong.patterns[0].cells[1].note, 12);
+  EXPECT_EQ(song().patterns[0].rows, 2);
+  EXPECT_EQ(song().patterns[0].cells[1].note, 12);
 }
 
 // ---- Patterns -----------------------------------------------------------
@@ -348,15 +344,15 @@ TEST_F(LoaderTest, OrderTableRaisesThePatternCountWithBlankPatterns) {
   std::vector<uint8_t> image = BuildXm(m);
   image[80 + 3] = 9;  // beyond the song length: does not count
   ASSERT_NE(LoadMemory(image), 0);
-  EXPECT_EQ(gSong.numPatterns, 5);
-  EXPECT_EQ(gSong.patterns[1].rows, 16);
-  EXPECT_NE(gSong.patterns[1].packedSize, 0);
+  EXPECT_EQ(song().numPatterns, 5);
+  EXPECT_EQ(song().patterns[1].rows, 16);
+  EXPECT_NE(song().patterns[1].packedSize, 0);
   for (int p = 2; p <= 4; ++p) {
     SCOPED_TRACE(p);
-    EXPECT_EQ(gSong.patterns[p].rows, 64);
-    EXPECT_EQ(gSong.patterns[p].packedSize, 0);
-    ASSERT_NE(gSong.patterns[p].cells, nullptr);
-    for (int i = 0; i < 64 * 2; ++i) EXPECT_EQ(gSong.patterns[p].cells[i].note, 0);
+    EXPECT_EQ(song().patterns[p].rows, 64);
+    EXPECT_EQ(song().patterns[p].packedSize, 0);
+    ASSERT_NE(song().patterns[p].cells, nullptr);
+    for (int i = 0; i < 64 * 2; ++i) EXPECT_EQ(song().patterns[p].cells[i].note, 0);
   }
 }
 
@@ -373,8 +369,8 @@ TEST_F(LoaderTest, PatternCountCoversTheOrderTable) {
     m.orders = c.orders;
     m.patterns.assign(size_t(c.stored), EmptyPattern(2));
     ASSERT_NE(Load(m), 0);
-    EXPECT_EQ(gSong.numPatterns, c.expect);
-    EXPECT_EQ(gSong.patterns[c.expect - 1].rows, c.expect > c.stored ? 64 : 2);
+    EXPECT_EQ(song().numPatterns, c.expect);
+    EXPECT_EQ(song().patterns[c.expect - 1].rows, c.expect > c.stored ? 64 : 2);
   }
 }
 
@@ -385,12 +381,12 @@ TEST_F(LoaderTest, UnstoredPatternKeepsItsRowsAndNoCells) {
   m.patterns = {EmptyPattern(32), XmPattern{.rows = 3, .events = {{2, 0, {5, 0, 0, 0, 0}}}}};
   m.patterns[0].packedSizeField = 0;
   ASSERT_NE(Load(m), 0);
-  EXPECT_EQ(gSong.patterns[0].rows, 32);
-  EXPECT_EQ(gSong.patterns[0].packedSize, 0);
-  EXPECT_EQ(gSong.patterns[0].cells, nullptr);
+  EXPECT_EQ(song().patterns[0].rows, 32);
+  EXPECT_EQ(song().patterns[0].packedSize, 0);
+  EXPECT_EQ(song().patterns[0].cells, nullptr);
   // The next header follows the first at once.
-  EXPECT_EQ(gSong.patterns[1].rows, 3);
-  EXPECT_EQ(gSong.patterns[1].cells[2].note, 5);
+  EXPECT_EQ(song().patterns[1].rows, 3);
+  EXPECT_EQ(song().patterns[1].cells[2].note, 5);
 }
 
 TEST_F(LoaderTest, DecodesCellBytes) {
@@ -427,13 +423,13 @@ TEST_F(LoaderTest, DecodesCellBytes) {
     m.patterns = {first, XmPattern{.rows = 7}};
     m.instruments = {XmInstrument{}, XmInstrument{}};
     ASSERT_NE(Load(m), 0);
-    const Cell& got = gSong.patterns[0].cells[0];
+    const Cell& got = song().patterns[0].cells[0];
     EXPECT_EQ(got.note, c.cell.note);
     EXPECT_EQ(got.instrument, c.cell.instrument);
     EXPECT_EQ(got.volume, c.cell.volume);
     EXPECT_EQ(got.effect, c.cell.effect);
     EXPECT_EQ(got.param, c.cell.param);
-    EXPECT_EQ(gSong.patterns[1].rows, 7);
+    EXPECT_EQ(song().patterns[1].rows, 7);
   }
 }
 
@@ -453,7 +449,7 @@ TEST_F(LoaderTest, InstrumentFieldsFadeoutAndEnvelopes) {
   in.vibRate = 4;
   in.fadeout = 0x9000;
   ASSERT_NE(Load(m), 0);
-  const Instrument& got = gSong.instruments[0];
+  const Instrument& got = song().instruments[0];
   EXPECT_EQ(got.keymap[0], 1);
   EXPECT_EQ(got.keymap[95], 7);
   EXPECT_EQ(got.numVolPoints, 3);
@@ -481,7 +477,7 @@ TEST_F(LoaderTest, FadeoutIsDoubledWithWrapAround) {
     XmModule m = OneInstrument({Sample8({0})});
     m.instruments[0].fadeout = c[0];
     ASSERT_NE(Load(m), 0);
-    EXPECT_EQ(gSong.instruments[0].fadeout, c[1]) << c[0];
+    EXPECT_EQ(song().instruments[0].fadeout, c[1]) << c[0];
   }
 }
 
@@ -517,7 +513,7 @@ TEST_F(LoaderTest, EnvelopeNumbersThatNameMissingPointsAreSwitchedOff) {
     m.instruments[0].vol = e;
     m.instruments[0].pan = e;
     ASSERT_NE(Load(m), 0);
-    const Instrument& got = gSong.instruments[0];
+    const Instrument& got = song().instruments[0];
     EXPECT_EQ(got.numVolPoints, c.expectPoints);
     EXPECT_EQ(got.volType, c.expectType);
     EXPECT_EQ(got.numPanPoints, c.expectPoints);
@@ -531,7 +527,7 @@ TEST_F(LoaderTest, InstrumentWithoutSamplesKeepsZeros) {
   m.instruments[0].fadeout = 100;
   m.instruments[0].keymap[3] = 2;
   ASSERT_NE(Load(m), 0);
-  const Instrument& got = gSong.instruments[0];
+  const Instrument& got = song().instruments[0];
   EXPECT_EQ(got.numVolPoints, 0);
   EXPECT_EQ(got.volType, 0);
   EXPECT_EQ(got.fadeout, 0);
@@ -553,11 +549,11 @@ TEST_F(LoaderTest, HeaderSizeDecidesWhereTheNextInstrumentStarts) {
     m.instruments.push_back(second);
     m.instruments.push_back(OneInstrument({Sample8({9})}).instruments[0]);
     ASSERT_NE(Load(m), 0);
-    EXPECT_EQ(gSong.instruments[1].fadeout, 6);
-    ASSERT_NE(gSong.instruments[1].samples[0], nullptr);
-    EXPECT_EQ(SampleOf(1, 0).length, 2);
-    EXPECT_EQ(SampleOf(1, 0).data[1], 6 * 256);
-    EXPECT_EQ(SampleOf(2, 0).data[0], 9 * 256);
+    EXPECT_EQ(song().instruments[1].fadeout, 6);
+    ASSERT_NE(song().instruments[1].samples[0], nullptr);
+    EXPECT_EQ(SampleOf(song(), 1, 0).length, 2);
+    EXPECT_EQ(SampleOf(song(), 1, 0).data[1], 6 * 256);
+    EXPECT_EQ(SampleOf(song(), 2, 0).data[0], 9 * 256);
   }
 }
 
@@ -567,7 +563,7 @@ TEST_F(LoaderTest, EightBitDeltasBecomeSixteenBitValues) {
   XmSample s = Sample8({0x01, 0x01, 0xFE});
   s.valuesAreDeltas = true;
   ASSERT_NE(Load(OneInstrument({s})), 0);
-  const Sample& got = SampleOf(0, 0);
+  const Sample& got = SampleOf(song(), 0, 0);
   EXPECT_EQ(got.length, 3);
   EXPECT_EQ(got.is16Bit, 0);
   EXPECT_EQ(got.data[0], 256);
@@ -580,7 +576,7 @@ TEST_F(LoaderTest, SixteenBitDeltasWrap) {
   XmSample s = Sample16({0x7FFF, 0x0001});
   s.valuesAreDeltas = true;
   ASSERT_NE(Load(OneInstrument({s})), 0);
-  const Sample& got = SampleOf(0, 0);
+  const Sample& got = SampleOf(song(), 0, 0);
   EXPECT_EQ(got.length, 2);
   EXPECT_EQ(got.is16Bit, 1);
   EXPECT_EQ(got.data[0], 32767);
@@ -601,11 +597,11 @@ TEST_F(LoaderTest, OddSixteenBitByteLengthReadsWholeValuesOnly) {
   XmSample next = Sample8({5, 5});
   next.valuesAreDeltas = true;
   ASSERT_NE(Load(OneInstrument({odd, next})), 0);
-  EXPECT_EQ(SampleOf(0, 0).length, 50);
-  EXPECT_EQ(SampleOf(0, 0).data[0], 0x1234);
-  EXPECT_EQ(SampleOf(0, 0).data[49], 0x1234);
-  EXPECT_EQ(SampleOf(0, 1).data[0], 7 * 256);
-  EXPECT_EQ(SampleOf(0, 1).data[1], 12 * 256);
+  EXPECT_EQ(SampleOf(song(), 0, 0).length, 50);
+  EXPECT_EQ(SampleOf(song(), 0, 0).data[0], 0x1234);
+  EXPECT_EQ(SampleOf(song(), 0, 0).data[49], 0x1234);
+  EXPECT_EQ(SampleOf(song(), 0, 1).data[0], 7 * 256);
+  EXPECT_EQ(SampleOf(song(), 0, 1).data[1], 12 * 256);
 }
 
 TEST_F(LoaderTest, PackedSamplesDecodeThroughTheTable) {
@@ -618,7 +614,7 @@ TEST_F(LoaderTest, PackedSamplesDecodeThroughTheTable) {
   XmSample s = SamplePacked(table, {1, 2, 3, 4, 0});
   s.padNibble = 1;
   ASSERT_NE(Load(OneInstrument({s})), 0);
-  const Sample& got = SampleOf(0, 0);
+  const Sample& got = SampleOf(song(), 0, 0);
   EXPECT_EQ(got.length, 5);
   EXPECT_EQ(got.packing, 0xAD);
   EXPECT_EQ(got.is16Bit, 0);
@@ -631,8 +627,8 @@ TEST_F(LoaderTest, PackedSampleDataIsFollowedByTheNextSample) {
   table[1] = 4;
   XmSample next = Sample8({3});
   ASSERT_NE(Load(OneInstrument({SamplePacked(table, {1, 1, 1}), next})), 0);
-  EXPECT_EQ(SampleOf(0, 0).data[2], 12 * 256);
-  EXPECT_EQ(SampleOf(0, 1).data[0], 3 * 256);
+  EXPECT_EQ(SampleOf(song(), 0, 0).data[2], 12 * 256);
+  EXPECT_EQ(SampleOf(song(), 0, 1).data[0], 3 * 256);
 }
 
 TEST_F(LoaderTest, SampleHeaderFieldsAreCopied) {
@@ -643,7 +639,7 @@ TEST_F(LoaderTest, SampleHeaderFieldsAreCopied) {
   s.relativeNote = -12;
   s.reservedField = 0x11;
   ASSERT_NE(Load(OneInstrument({s})), 0);
-  const Sample& got = SampleOf(0, 0);
+  const Sample& got = SampleOf(song(), 0, 0);
   EXPECT_EQ(got.volume, 48);
   EXPECT_EQ(got.finetune, -16);
   EXPECT_EQ(got.panning, 200);
@@ -662,7 +658,7 @@ TEST_F(LoaderTest, SampleHeadersShorterThanTheirFieldsReadZerosForTheRest) {
     m.instruments[0].sampleHeaderSize = 4;
     ASSERT_NE(Load(m), 0);
     for (int k = 0; k < 2; ++k) {
-      const Sample& got = SampleOf(0, k);
+      const Sample& got = SampleOf(song(), 0, k);
       EXPECT_EQ(got.length, 8);  // 8 bytes taken as 8-bit samples
       EXPECT_EQ(got.loopType, 0);
       EXPECT_EQ(got.loopStart, 0);
@@ -673,9 +669,9 @@ TEST_F(LoaderTest, SampleHeadersShorterThanTheirFieldsReadZerosForTheRest) {
     }
     m.instruments[0].sampleHeaderSize = 13;
     ASSERT_NE(Load(m), 0);
-    EXPECT_EQ(SampleOf(0, 1).volume, 50);
-    EXPECT_EQ(SampleOf(0, 1).finetune, 0);
-    EXPECT_EQ(SampleOf(0, 1).loopType, 0);
+    EXPECT_EQ(SampleOf(song(), 0, 1).volume, 50);
+    EXPECT_EQ(SampleOf(song(), 0, 1).finetune, 0);
+    EXPECT_EQ(SampleOf(song(), 0, 1).loopType, 0);
   }
 }
 
@@ -685,9 +681,9 @@ TEST_F(LoaderTest, ShortSampleHeadersLeaveTheRestZero) {
   m.instruments[0].sampleHeaderSize = 18;
   m.instruments[0].samples[0].volume = 33;
   ASSERT_NE(Load(m), 0);
-  EXPECT_EQ(SampleOf(0, 0).volume, 33);
-  EXPECT_EQ(SampleOf(0, 0).data[1], 2 * 256);
-  EXPECT_EQ(SampleOf(0, 1).data[0], 3 * 256);
+  EXPECT_EQ(SampleOf(song(), 0, 0).volume, 33);
+  EXPECT_EQ(SampleOf(song(), 0, 0).data[1], 2 * 256);
+  EXPECT_EQ(SampleOf(song(), 0, 1).data[0], 3 * 256);
 }
 
 TEST_F(LoaderTest, LoopsAreClampedToTheSample) {
@@ -719,7 +715,7 @@ TEST_F(LoaderTest, LoopsAreClampedToTheSample) {
     s.loopLengthField = c.length;
     s.loopType = c.type;
     ASSERT_NE(Load(OneInstrument({s})), 0);
-    const Sample& got = SampleOf(0, 0);
+    const Sample& got = SampleOf(song(), 0, 0);
     EXPECT_EQ(got.length, 100);
     EXPECT_EQ(got.loopStart, c.expectStart);
     EXPECT_EQ(got.loopLength, c.expectLength);
@@ -730,9 +726,9 @@ TEST_F(LoaderTest, LoopsAreClampedToTheSample) {
 TEST_F(LoaderTest, SixteenBitLoopsAreHalved) {
   XmSample s = Sample16(std::vector<int32_t>(40, 0), 1, 10, 20);  // bytes 20 and 40
   ASSERT_NE(Load(OneInstrument({s})), 0);
-  EXPECT_EQ(SampleOf(0, 0).length, 40);
-  EXPECT_EQ(SampleOf(0, 0).loopStart, 10);
-  EXPECT_EQ(SampleOf(0, 0).loopLength, 20);
+  EXPECT_EQ(SampleOf(song(), 0, 0).length, 40);
+  EXPECT_EQ(SampleOf(song(), 0, 0).loopStart, 10);
+  EXPECT_EQ(SampleOf(song(), 0, 0).loopLength, 20);
 }
 
 TEST_F(LoaderTest, GuardValueFollowsTheLoop) {
@@ -746,7 +742,7 @@ TEST_F(LoaderTest, GuardValueFollowsTheLoop) {
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.type));
     ASSERT_NE(Load(OneInstrument({Sample8(ramp, c.type, 10, 20)})), 0);
-    const Sample& got = SampleOf(0, 0);
+    const Sample& got = SampleOf(song(), 0, 0);
     const int end = got.loopStart + got.loopLength;
     EXPECT_EQ(got.data[29], (29 - 50) * 256);
     if (c.guardFrom < 0) {
@@ -765,8 +761,8 @@ TEST_F(LoaderTest, GuardOnSixteenBitAndPackedSamples) {
   table[1] = 1;
   XmSample packed = SamplePacked(table, {1, 1, 1, 1}, 1, 1, 2);
   ASSERT_NE(Load(OneInstrument({wide, packed})), 0);
-  EXPECT_EQ(SampleOf(0, 0).data[4], 4000);
-  EXPECT_EQ(SampleOf(0, 1).data[3], 2 * 256);
+  EXPECT_EQ(SampleOf(song(), 0, 0).data[4], 4000);
+  EXPECT_EQ(SampleOf(song(), 0, 1).data[3], 2 * 256);
 }
 
 TEST_F(LoaderTest, EmptySampleStandsInWithZeros) {
@@ -825,20 +821,20 @@ TEST_F(LoaderTest, RealLookingModuleMatchesItsDescription) {
   noise.samples = {SamplePacked(table, indices)};
   m.instruments = {lead, bass, noise};
 
-  ASSERT_NE(Load(m), 0) << LoadModuleError();
-  EXPECT_STREQ(gSong.title, "glass organ");
-  EXPECT_EQ(gSong.numChannels, 6);
-  EXPECT_EQ(gSong.numPatterns, 4);
-  EXPECT_EQ(gSong.songLength, 5);
-  EXPECT_EQ(gSong.restartPosition, 2);
-  EXPECT_EQ(gSong.flags, 0);
-  EXPECT_EQ(gSong.speed, 4);
-  EXPECT_EQ(gSong.tickFrames, 120000 / 130);
+  ASSERT_NE(Load(m), 0) << report().message;
+  EXPECT_STREQ(song().title, "glass organ");
+  EXPECT_EQ(song().numChannels, 6);
+  EXPECT_EQ(song().numPatterns, 4);
+  EXPECT_EQ(song().songLength, 5);
+  EXPECT_EQ(song().restartPosition, 2);
+  EXPECT_EQ(song().flags, 0);
+  EXPECT_EQ(song().speed, 4);
+  EXPECT_EQ(song().tickFrames, 120000 / 130);
 
   // Every cell of every stored pattern as described.
   for (int p = 0; p < 3; ++p) {
     const XmPattern& want = m.patterns[size_t(p)];
-    const Pattern& got = gSong.patterns[p];
+    const Pattern& got = song().patterns[p];
     ASSERT_EQ(got.rows, want.rows);
     std::vector<XmCell> grid(size_t(want.rows) * 6);
     for (const XmEvent& e : want.events) grid[size_t(e.row) * 6 + size_t(e.channel)] = e.cell;
@@ -851,26 +847,26 @@ TEST_F(LoaderTest, RealLookingModuleMatchesItsDescription) {
       EXPECT_EQ(got.cells[i].param, grid[i].param);
     }
   }
-  EXPECT_EQ(gSong.patterns[3].rows, 64);
-  EXPECT_NE(gSong.patterns[3].cells, nullptr);
+  EXPECT_EQ(song().patterns[3].rows, 64);
+  EXPECT_NE(song().patterns[3].cells, nullptr);
 
-  const Instrument& l = gSong.instruments[0];
+  const Instrument& l = song().instruments[0];
   EXPECT_EQ(l.volType, 3);
   EXPECT_EQ(l.panType, 5);
   EXPECT_EQ(l.volEnvelope[2].x, 30);
   EXPECT_EQ(l.panEnvelope[1].y, 48);
   EXPECT_EQ(l.fadeout, 0x400);
   EXPECT_EQ(l.vibDepth, 6);
-  const Sample& sq = SampleOf(0, 0);
+  const Sample& sq = SampleOf(song(), 0, 0);
   EXPECT_EQ(sq.length, 64);
   EXPECT_EQ(sq.loopType, 1);
   for (int i = 0; i < 64; ++i) EXPECT_EQ(sq.data[i], square[size_t(i)] * 256) << i;
   EXPECT_EQ(sq.data[64], 90 * 256);
 
-  const Instrument& b = gSong.instruments[1];
+  const Instrument& b = song().instruments[1];
   EXPECT_EQ(b.keymap[47], 0);
   EXPECT_EQ(b.keymap[48], 1);
-  const Sample& s16 = SampleOf(1, 0);
+  const Sample& s16 = SampleOf(song(), 1, 0);
   EXPECT_EQ(s16.length, 200);
   EXPECT_EQ(s16.is16Bit, 1);
   EXPECT_EQ(s16.relativeNote, -12);
@@ -882,9 +878,9 @@ TEST_F(LoaderTest, RealLookingModuleMatchesItsDescription) {
   for (int i = 0; i < 150; ++i) EXPECT_EQ(s16.data[i], saw[size_t(i)]) << i;
   EXPECT_EQ(s16.data[150], saw[149]);
   EXPECT_EQ(s16.data[151], saw[151]);
-  EXPECT_EQ(SampleOf(1, 1).data[2], 40 * 256);
+  EXPECT_EQ(SampleOf(song(), 1, 1).data[2], 40 * 256);
 
-  const Sample& pk = SampleOf(2, 0);
+  const Sample& pk = SampleOf(song(), 2, 0);
   EXPECT_EQ(pk.length, 33);
   int8_t a = 0;
   for (int i = 0; i < 33; ++i) {

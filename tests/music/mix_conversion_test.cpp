@@ -9,9 +9,10 @@
 #include "music/mix/mix_conversion.h"
 #include "music/mix/mix_kernels.h"
 #include "music/player_state.h"
-#include "tests/support/host_song.h"
 
 namespace {
+
+using namespace mgm;
 
 // Every kernel this build and processor run.
 void ExpectSameConversion(const std::vector<int32_t>& mix, uint32_t volume) {

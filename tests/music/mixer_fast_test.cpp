@@ -13,9 +13,10 @@
 #include "music/mix/mix_stretch.h"
 #include "music/mix/mixer.h"
 #include "music/song.h"
-#include "tests/support/host_song.h"
 
 namespace {
+
+using namespace mgm;
 
 // Every kernel this build and processor run.
 std::vector<MixKernels> AvailableKernels() {
@@ -142,8 +143,6 @@ struct FreeSample {
 // at once so that the sums reach the 32-bit limits.
 TEST(FastMixer, VoicesEqualTheSteps) {
   Random r{2};
-  Voice* savedVoices = gSong.voices;
-  const int32_t savedChannels = gSong.numChannels;
   for (int round = 0; round < 400; ++round) {
     std::vector<std::unique_ptr<Sample, FreeSample>> samples;
     for (int i = 0; i < 6; ++i) {
@@ -205,13 +204,14 @@ TEST(FastMixer, VoicesEqualTheSteps) {
       for (int32_t& x : mixA) x = r.Below(8) == 0 ? INT32_MAX - r.Between(0, 1000) : 0;
     }
     std::vector<int32_t> mixB = mixA;
-    gSong.numChannels = channels;
+    Song songA{}, songB{};
+    songA.numChannels = songB.numChannels = channels;
+    songA.voices = a.data();
+    songB.voices = b.data();
     for (uint32_t done = 0; done < frames;) {
       const uint32_t run = 1 + r.Below(frames - done);
-      gSong.voices = a.data();
-      MixVoices(mixA.data() + 2 * done, run);
-      gSong.voices = b.data();
-      MixVoicesStepByStep(mixB.data() + 2 * done, run);
+      MixVoices(songA, mixA.data() + 2 * done, run);
+      MixVoicesStepByStep(songB, mixB.data() + 2 * done, run);
       done += run;
     }
     ASSERT_EQ(mixA, mixB) << name << " round " << round;
@@ -231,8 +231,6 @@ TEST(FastMixer, VoicesEqualTheSteps) {
     }
   }
   SetMixKernels(WidestMixKernels());
-  gSong.voices = savedVoices;
-  gSong.numChannels = savedChannels;
 }
 
 }  // namespace

@@ -9,9 +9,10 @@
 
 #include "music/mix/mixer.h"
 #include "music/song.h"
-#include "tests/support/host_song.h"
 
 namespace {
+
+using namespace mgm;
 
 constexpr uint64_t kOne = uint64_t{1} << 32;
 
@@ -40,15 +41,11 @@ void WriteGuard(Sample* s) {
 
 class MixerTest : public ::testing::Test {
  protected:
+  // A song of one channel whose voices are voices_.
   void SetUp() override {
-    saved_ = {gSong.voices, gSong.numChannels};
     std::memset(voices_, 0, sizeof voices_);
-    gSong.voices = voices_;
-    gSong.numChannels = 1;
-  }
-  void TearDown() override {
-    gSong.voices = saved_.voices;
-    gSong.numChannels = saved_.channels;
+    song_.voices = voices_;
+    song_.numChannels = 1;
   }
   // A voice at rest with settled volumes (no ramp pending).
   Voice& SettledVoice(const Sample* sample, int32_t left, int32_t right, uint64_t step,
@@ -66,14 +63,11 @@ class MixerTest : public ::testing::Test {
   }
   std::vector<int32_t> Mix(uint32_t frames) {
     std::vector<int32_t> mix(2 * frames, 0);
-    MixVoices(mix.data(), frames);
+    MixVoices(song_, mix.data(), frames);
     return mix;
   }
 
-  struct Saved {
-    Voice* voices;
-    int32_t channels;
-  } saved_{};
+  Song song_{};
   Voice voices_[2];
 };
 
@@ -111,7 +105,7 @@ TEST_F(MixerTest, AddsToWhatTheBufferHolds) {
   for (int i = 0; i < 9; ++i) s->data[i] = 100;
   SettledVoice(s.get(), 1, 2, kOne);
   std::vector<int32_t> mix = {7, -7, 7, -7};
-  MixVoices(mix.data(), 2);
+  MixVoices(song_, mix.data(), 2);
   EXPECT_EQ(mix, (std::vector<int32_t>{7 + 6400, -7 + 12800, 7 + 6400, -7 + 12800}));
 }
 
@@ -272,8 +266,8 @@ TEST_F(MixerTest, VoicePastItsBoundarySitsOut) {
 
 TEST_F(MixerTest, ManyLoudVoicesInPhaseHoldAtTheLimitInsteadOfWrapping) {
   Voice voices[128] = {};
-  gSong.voices = voices;
-  gSong.numChannels = 64;
+  song_.voices = voices;
+  song_.numChannels = 64;
   for (int sign : {1, -1}) {
     auto s = MakeSample(64, 1, 0, 64);
     for (int i = 0; i < 65; ++i) s->data[i] = static_cast<int16_t>(sign * 32767);
@@ -285,7 +279,7 @@ TEST_F(MixerTest, ManyLoudVoicesInPhaseHoldAtTheLimitInsteadOfWrapping) {
       v.currentLeft = v.currentRight = 127 * 128;
     }
     std::vector<int32_t> mix(8, 0);
-    MixVoices(mix.data(), 4);
+    MixVoices(song_, mix.data(), 4);
     for (int32_t x : mix) EXPECT_EQ(x, sign > 0 ? INT32_MAX : INT32_MIN);
   }
 }

@@ -186,3 +186,35 @@ TEST_F(ModRules, SampleOffsetPastTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// An instrument number alone beside a looping note swaps the sample (to the
+// new one's loop, or silence for one without); beside a one-shot, or with a
+// note, it does not.
+TEST_F(ModRules, AnInstrumentNumberAloneSwapsALoopingSample) {
+  ModModule m = WithEvents({{0, 0, {ModPeriod("C-2"), 1, 0, 0}},
+                            {1, 0, {0, 4, 0, 0}},
+                            {2, 0, {0, 2, 0, 0}},
+                            {0, 1, {ModPeriod("C-2"), 2, 0, 0}},
+                            {1, 1, {0, 1, 0, 0}}});
+  m.samples[3] = ModSquare(16, true);
+  m.samples[3].loopStartWords = 4;
+  m.samples[3].loopLengthWords = 12;
+  m.samples[3].volume = 20;
+  Load(m);
+  Play(6);
+  const Sample* first = song_.instruments[0].samples[0];
+  EXPECT_EQ(At(0).voice->sample, first);
+  EXPECT_EQ(At(1).voice->sample, song_.instruments[1].samples[0]);
+  Play(1);
+  EXPECT_EQ(At(0).voice->sample, song_.instruments[3].samples[0]);
+  EXPECT_EQ(At(0).voice->position, 8u);
+  EXPECT_EQ(At(0).volume, 20);
+  EXPECT_EQ(At(1).voice->sample, song_.instruments[1].samples[0]);  // a one-shot plays on
+  EXPECT_EQ(At(1).volume, 64);
+  Play(6);
+  EXPECT_EQ(At(0).voice->sample, gEmptySample);  // sample 2 has no loop
+}
+
+}  // namespace

@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "tests/music/loader_fixture.h"
-#include "tests/support/host_song.h"
 
 namespace {
 
@@ -36,16 +35,16 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 
 // Every sample's loop lies inside it and carries its guard value; every
 // cell names an existing instrument or none.
-void ExpectConsistentSong() {
-  const int instruments = gSong.numInstruments & 0xFF;
-  for (int p = 0; p < gSong.numPatterns; ++p) {
-    const Pattern& pattern = gSong.patterns[p];
+void ExpectConsistentSong(const Song& song) {
+  const int instruments = song.numInstruments & 0xFF;
+  for (int p = 0; p < song.numPatterns; ++p) {
+    const Pattern& pattern = song.patterns[p];
     if (pattern.cells == nullptr) continue;
-    for (int i = 0; i < pattern.rows * gSong.numChannels; ++i)
+    for (int i = 0; i < pattern.rows * song.numChannels; ++i)
       ASSERT_LE(pattern.cells[i].instrument, instruments);
   }
   for (int i = 0; i < instruments; ++i)
-    for (const Sample* s : gSong.instruments[i].samples) {
+    for (const Sample* s : song.instruments[i].samples) {
       if (s == nullptr) continue;
       const int end = s->loopStart + s->loopLength;
       ASSERT_LE(end, s->length);
@@ -62,16 +61,16 @@ TEST_P(RealModules, LoadWithTheStatedFacts) {
   const RealModule& m = GetParam();
   const std::vector<uint8_t> image = ReadAll(ModulePath(m.file));
   if (image.empty()) GTEST_SKIP() << "test module not present: " << m.file;
-  ASSERT_NE(LoadMemory(image), 0) << LoadModuleError();
-  EXPECT_EQ(gSong.numChannels, m.channels);
-  EXPECT_EQ((gSong.flags & 1) != 0, m.linear);
-  if (m.orders) { EXPECT_EQ(gSong.songLength, m.orders); }
-  if (m.restart >= 0) { EXPECT_EQ(gSong.restartPosition, m.restart); }
-  if (m.instruments) { EXPECT_EQ(gSong.numInstruments & 0xFF, m.instruments); }
-  ExpectConsistentSong();
+  ASSERT_NE(LoadMemory(image), 0) << report().message;
+  EXPECT_EQ(song().numChannels, m.channels);
+  EXPECT_EQ((song().flags & 1) != 0, m.linear);
+  if (m.orders) { EXPECT_EQ(song().songLength, m.orders); }
+  if (m.restart >= 0) { EXPECT_EQ(song().restartPosition, m.restart); }
+  if (m.instruments) { EXPECT_EQ(song().numInstruments & 0xFF, m.instruments); }
+  ExpectConsistentSong(song());
   // Sample data takes two bytes per value; nothing near the image's size
   // times ten.
-  EXPECT_LT(LoadModuleHeapBytes(), 10 * image.size() + (1u << 20));
+  EXPECT_LT(report().heapBytes, 10 * image.size() + (1u << 20));
 }
 
 TEST_P(RealModules, FileAndMemoryAgree) {
@@ -83,24 +82,24 @@ TEST_P(RealModules, FileAndMemoryAgree) {
   // Copy what the memory load produced, then compare with the file load.
   std::vector<Cell> cells;
   std::vector<int16_t> data;
-  auto collect = [](std::vector<Cell>& c, std::vector<int16_t>& d) {
-    for (int p = 0; p < gSong.numPatterns; ++p)
-      if (gSong.patterns[p].cells != nullptr)
-        c.insert(c.end(), gSong.patterns[p].cells,
-                 gSong.patterns[p].cells + gSong.patterns[p].rows * gSong.numChannels);
-    for (int i = 0; i < (gSong.numInstruments & 0xFF); ++i)
-      for (const Sample* s : gSong.instruments[i].samples)
+  auto collect = [](const Song& song, std::vector<Cell>& c, std::vector<int16_t>& d) {
+    for (int p = 0; p < song.numPatterns; ++p)
+      if (song.patterns[p].cells != nullptr)
+        c.insert(c.end(), song.patterns[p].cells,
+                 song.patterns[p].cells + song.patterns[p].rows * song.numChannels);
+    for (int i = 0; i < (song.numInstruments & 0xFF); ++i)
+      for (const Sample* s : song.instruments[i].samples)
         if (s != nullptr) d.insert(d.end(), s->data, s->data + s->length + 1);
   };
-  collect(cells, data);
-  const std::string title = gSong.title;
-  const size_t bytes = LoadModuleHeapBytes();
-  ASSERT_NE(LoadFile(path), 0) << LoadModuleError();
+  collect(song(), cells, data);
+  const std::string title = song().title;
+  const size_t bytes = report().heapBytes;
+  ASSERT_NE(LoadFile(path), 0) << report().message;
   std::vector<Cell> fileCells;
   std::vector<int16_t> fileData;
-  collect(fileCells, fileData);
-  EXPECT_EQ(title, gSong.title);
-  EXPECT_EQ(bytes, LoadModuleHeapBytes());
+  collect(song(), fileCells, fileData);
+  EXPECT_EQ(title, song().title);
+  EXPECT_EQ(bytes, report().heapBytes);
   ASSERT_EQ(cells.size(), fileCells.size());
   EXPECT_EQ(std::memcmp(cells.data(), fileCells.data(), cells.size() * sizeof(Cell)), 0);
   EXPECT_EQ(data, fileData);

@@ -6,29 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "music/loader.h"
 #include "music/mix/mixer.h"
 #include "music/sequencer.h"
 #include "music/song.h"
-#include "music/source.h"
-#include "platform/memory.h"
+#include "tests/support/loaded_song.h"
 #include "tests/support/module_builder.h"
-#include "tests/support/host_song.h"
 
 namespace {
 
+using namespace mgm;
+
 class LoadedSong : public ::testing::Test {
  protected:
-  void TearDown() override { DestroySongHeap(heap_); }
-
   bool Load(const std::vector<uint8_t>& image) {
     image_ = image;
-    DestroySongHeap(heap_);
-    heap_ = CreateSongHeap();
-    PrepareSource(image_.data(), static_cast<uint32_t>(image_.size()), MUSIC_FROM_MEMORY);
-    int result = LoadModule(heap_);
-    CloseSource();
-    return result != 0;
+    return module_.Load(image_) != 0;
   }
 
   bool LoadFile(const std::string& path) {
@@ -40,7 +32,9 @@ class LoadedSong : public ::testing::Test {
     return Load(bytes);
   }
 
-  SongHeap* heap_ = nullptr;
+  Song& song() { return module_.song; }
+
+  LoadedModule module_;
   std::vector<uint8_t> image_;
 };
 
@@ -65,23 +59,23 @@ XmModule SimpleModule(uint16_t flags) {
 TEST_F(LoadedSong, NotesEnvelopesAndReleaseOnALoadedSong) {
   for (uint16_t flags : {1, 0}) {
     ASSERT_TRUE(Load(BuildXm(SimpleModule(flags))));
-    ASSERT_TRUE(PlayTick(true) == false);
-    const Channel& lead = gSong.channels[0];
-    const Channel& upper = gSong.channels[1];
-    EXPECT_EQ(lead.voice, &gSong.voices[0]);
-    EXPECT_EQ(upper.voice, &gSong.voices[2]);
+    ASSERT_TRUE(PlayTick(song(), true) == false);
+    const Channel& lead = song().channels[0];
+    const Channel& upper = song().channels[1];
+    EXPECT_EQ(lead.voice, &song().voices[0]);
+    EXPECT_EQ(upper.voice, &song().voices[2]);
     EXPECT_EQ(lead.period, flags ? 4608 : 1712);
-    EXPECT_EQ(gSong.voices[0].step, 748308572u);  // 8363 Hz either way
-    EXPECT_EQ(gSong.voices[0].volume, 127);
-    EXPECT_EQ(gSong.voices[2].volume, 63);  // volume column 0x30: 32
-    EXPECT_EQ(gSong.voices[2].step, (16726ull << 32) / 48000);  // an octave up
+    EXPECT_EQ(song().voices[0].step, 748308572u);  // 8363 Hz either way
+    EXPECT_EQ(song().voices[0].volume, 127);
+    EXPECT_EQ(song().voices[2].volume, 63);  // volume column 0x30: 32
+    EXPECT_EQ(song().voices[2].step, (16726ull << 32) / 48000);  // an octave up
 
     std::vector<int32_t> mix(2 * 960);
     int ticks = 1;
-    MixVoices(mix.data(), 960);
-    while (!PlayTick(true)) {
+    MixVoices(song(), mix.data(), 960);
+    while (!PlayTick(song(), true)) {
       ++ticks;
-      MixVoices(mix.data(), 960);
+      MixVoices(song(), mix.data(), 960);
       if (ticks == 7) {
         EXPECT_EQ(lead.keyOff, 1);  // row 2, tick 0
         EXPECT_EQ(lead.volEnvLevel, 44);  // the envelope runs on: its seventh tick
@@ -109,14 +103,14 @@ TEST_F(LoadedSong, KeyOffReleasesANoteWhoseEnvelopeHasOnePoint) {
   plain.vol = {};
   m.instruments = {held, plain};
   ASSERT_TRUE(Load(BuildXm(m)));
-  EXPECT_EQ(gSong.instruments[0].volType, 1);
-  for (int tick = 0; tick < 6; ++tick) ASSERT_FALSE(PlayTick(1));
-  EXPECT_EQ(gSong.channels[0].voice->volume, 31);  // 127 x 16 / 64
-  EXPECT_EQ(gSong.channels[1].voice->volume, 127);
-  for (int tick = 0; tick < 12; ++tick) ASSERT_FALSE(PlayTick(1));
-  EXPECT_EQ(gSong.channels[0].keyOff, 1);
-  EXPECT_EQ(gSong.channels[0].voice->volume, 31);
-  EXPECT_EQ(gSong.channels[1].voice->volume, 0);
+  EXPECT_EQ(song().instruments[0].volType, 1);
+  for (int tick = 0; tick < 6; ++tick) ASSERT_FALSE(PlayTick(song(), 1));
+  EXPECT_EQ(song().channels[0].voice->volume, 31);  // 127 x 16 / 64
+  EXPECT_EQ(song().channels[1].voice->volume, 127);
+  for (int tick = 0; tick < 12; ++tick) ASSERT_FALSE(PlayTick(song(), 1));
+  EXPECT_EQ(song().channels[0].keyOff, 1);
+  EXPECT_EQ(song().channels[0].voice->volume, 31);
+  EXPECT_EQ(song().channels[1].voice->volume, 0);
 }
 
 TEST_F(LoadedSong, SongWithoutInstrumentsPlaysTheEmptySample) {
@@ -126,13 +120,13 @@ TEST_F(LoadedSong, SongWithoutInstrumentsPlaysTheEmptySample) {
   ASSERT_TRUE(Load(BuildXm(m)));
   // Instrument 1 names nothing: both notes start the empty sample.
   for (int tick = 0; tick < 4 * 6; ++tick) {
-    ASSERT_FALSE(PlayTick(true));
-    EXPECT_EQ(gSong.channels[0].voice->sample, gEmptySample);
+    ASSERT_FALSE(PlayTick(song(), true));
+    EXPECT_EQ(song().channels[0].voice->sample, gEmptySample);
     if (tick >= 6) {
-      EXPECT_EQ(gSong.channels[1].voice->sample, gEmptySample);
+      EXPECT_EQ(song().channels[1].voice->sample, gEmptySample);
     }
   }
-  EXPECT_TRUE(PlayTick(true));
+  EXPECT_TRUE(PlayTick(song(), true));
 }
 
 TEST_F(LoadedSong, RealModulesPlayThroughWithinRange) {
@@ -149,18 +143,18 @@ TEST_F(LoadedSong, RealModulesPlayThroughWithinRange) {
     bool ended = false;
     // Each ends within about six minutes of ticks (heroes01 by a jump back).
     for (; ticks < 20000 && !ended; ++ticks) {
-      ended = PlayTick(true);
+      ended = PlayTick(song(), true);
       if (ended) break;
-      ASSERT_GE(gSong.tickFramesLeft, 1) << name;
-      for (int c = 0; c < gSong.numChannels; ++c) {
-        const Voice& voice = *gSong.channels[c].voice;
+      ASSERT_GE(song().tickFramesLeft, 1) << name;
+      for (int c = 0; c < song().numChannels; ++c) {
+        const Voice& voice = *song().channels[c].voice;
         ASSERT_LE(voice.volume, 127) << name;
         ASSERT_GE(voice.volume, 0) << name;
         ASSERT_LE(voice.panning, 255) << name;
         ASSERT_GE(voice.panning, 0) << name;
       }
-      uint32_t frames = gSong.tickFramesLeft < 256 ? static_cast<uint32_t>(gSong.tickFramesLeft) : 256;
-      MixVoices(mix.data(), frames);
+      uint32_t frames = song().tickFramesLeft < 256 ? static_cast<uint32_t>(song().tickFramesLeft) : 256;
+      MixVoices(song(), mix.data(), frames);
     }
     EXPECT_GT(ticks, 100) << name;
     EXPECT_TRUE(ended) << name;

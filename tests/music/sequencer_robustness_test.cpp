@@ -10,7 +10,6 @@
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "tests/music/song_fixture.h"
-#include "tests/support/host_song.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ TEST_F(Robustness, ArbitrarySongsPlayWithinRange) {
     std::vector<uint8_t> orders;
     for (uint32_t i = 0, n = 1 + random.Below(6); i < n; ++i) orders.push_back(static_cast<uint8_t>(random.Below(patternCount)));
     SetOrders(orders);
-    gSong.restartPosition = static_cast<uint16_t>(random.Below(8));
+    song().restartPosition = static_cast<uint16_t>(random.Below(8));
 
     int instruments = static_cast<int>(random.Below(4));
     for (int i = 0; i < instruments; ++i) {
@@ -104,8 +103,8 @@ TEST_F(Robustness, ArbitrarySongsPlayWithinRange) {
     std::vector<int32_t> mix(2 * 4096);
     for (int tick = 0; tick < 4000; ++tick) {
       Tick();
-      ASSERT_GE(gSong.tickFramesLeft, 1);
-      ASSERT_LT(gSong.order, gSong.songLength) << "seed " << seed;
+      ASSERT_GE(song().tickFramesLeft, 1);
+      ASSERT_LT(song().order, song().songLength) << "seed " << seed;
       for (int c = 0; c < channels; ++c) {
         const Voice& voice = *Ch(c).voice;
         ASSERT_GE(voice.volume, 0) << "seed " << seed;
@@ -117,8 +116,8 @@ TEST_F(Robustness, ArbitrarySongsPlayWithinRange) {
         ASSERT_GE(voice.targetRight, 0) << "seed " << seed;
       }
       if (tick % 16 == 0) {
-        uint32_t frames = static_cast<uint32_t>(gSong.tickFramesLeft < 4096 ? gSong.tickFramesLeft : 4096);
-        MixVoices(mix.data(), frames);
+        uint32_t frames = static_cast<uint32_t>(song().tickFramesLeft < 4096 ? song().tickFramesLeft : 4096);
+        MixVoices(song(), mix.data(), frames);
       }
     }
   }

@@ -6,7 +6,6 @@
 #include "music/sequencer.h"
 #include "music/song.h"
 #include "tests/music/song_fixture.h"
-#include "tests/support/host_song.h"
 
 namespace {
 
@@ -20,13 +19,13 @@ TEST_F(Sequencer, TickLengthFollowsTheBpm) {
     int32_t frames;
   };
   for (Case c : {Case{125, 960}, Case{32, 3750}, Case{255, 470}, Case{0, 120000}}) {
-    SetTickFrames(c.bpm);
-    EXPECT_EQ(gSong.tickFrames, c.frames) << "bpm " << c.bpm;
+    SetTickFrames(song(), c.bpm);
+    EXPECT_EQ(song().tickFrames, c.frames) << "bpm " << c.bpm;
   }
   MakeSong(1, {4}, true, 6, 32);
   Start();
   Tick();
-  EXPECT_EQ(gSong.tickFramesLeft, 3750);
+  EXPECT_EQ(song().tickFramesLeft, 3750);
 }
 
 TEST_F(Sequencer, MiddleCPeriodAndStepInBothTables) {
@@ -89,19 +88,19 @@ TEST_F(Sequencer, PeriodAtOrBelowZeroPlaysAtFortyHertz) {
   Tick();
   Ch(0).period = -5;  // as left behind by fine slides without a limit
   Ch(0).flags = 0;
-  UpdateVoice(&Ch(0), SampleOf(instrument), &InstrumentAt(instrument));
+  UpdateVoice(song(), &Ch(0), SampleOf(instrument), &InstrumentAt(instrument));
   EXPECT_EQ(VoiceOf(0).step, Step(0, 40ull * (1ull << 32) / 48000));
 }
 
 TEST_F(Sequencer, RowsAdvanceAfterSpeedTicksAndTheSongLoopsAtItsRestartPosition) {
   MakeSong(1, {2, 2, 2}, true, 3);
-  gSong.restartPosition = 1;
+  song().restartPosition = 1;
   Start();
   std::vector<std::pair<int, int>> starts;
   for (int i = 0; i < 3 * 8; ++i) {
-    bool rowStart = gSong.tick == 0;
+    bool rowStart = song().tick == 0;
     EXPECT_FALSE(Tick());
-    if (rowStart) starts.emplace_back(gSong.order, gSong.row);
+    if (rowStart) starts.emplace_back(song().order, song().row);
   }
   std::vector<std::pair<int, int>> expected = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}, {1, 0}, {1, 1}};
   EXPECT_EQ(starts, expected);
@@ -109,17 +108,17 @@ TEST_F(Sequencer, RowsAdvanceAfterSpeedTicksAndTheSongLoopsAtItsRestartPosition)
 
 TEST_F(Sequencer, RestartPositionBeyondTheSongRestartsAtTheFirstOrder) {
   MakeSong(1, {1, 1}, true, 1);
-  gSong.restartPosition = 2;
+  song().restartPosition = 2;
   Start();
   Ticks(3);
-  EXPECT_EQ(gSong.order, 0);
+  EXPECT_EQ(song().order, 0);
 }
 
 TEST_F(Sequencer, PlayOnceEndsWhenTheRowAfterTheLastWouldBegin) {
   MakeSong(1, {2}, true, 3);
   Start();
   for (int i = 0; i < 6; ++i) EXPECT_FALSE(Tick(true)) << "tick " << i;
-  EXPECT_EQ(gSong.row, 1);  // the last row played all of its three ticks
+  EXPECT_EQ(song().row, 1);  // the last row played all of its three ticks
   EXPECT_TRUE(Tick(true));
   EXPECT_TRUE(Tick(true));  // and stays ended
 }
@@ -128,10 +127,10 @@ TEST_F(Sequencer, PlayOnceKeepsPlayingWhenAJumpArrivesDuringTheLastRow) {
   MakeSong(1, {2}, true, 1);
   Start();
   Ticks(2);
-  gSong.nextRow = 0;
-  gSong.nextOrder = 0;
+  song().nextRow = 0;
+  song().nextOrder = 0;
   EXPECT_FALSE(Tick(true));
-  EXPECT_EQ(gSong.row, 0);
+  EXPECT_EQ(song().row, 0);
 }
 
 TEST_F(Sequencer, JumpAndBreakInEitherChannelOrder) {
@@ -148,8 +147,8 @@ TEST_F(Sequencer, JumpAndBreakInEitherChannelOrder) {
     Put(0, 0, c.jumpChannel, Fx(0xB, 2));
     Start();
     Ticks(7);
-    EXPECT_EQ(gSong.order, c.order) << "jump in " << c.jumpChannel;
-    EXPECT_EQ(gSong.row, c.row) << "jump in " << c.jumpChannel;
+    EXPECT_EQ(song().order, c.order) << "jump in " << c.jumpChannel;
+    EXPECT_EQ(song().row, c.row) << "jump in " << c.jumpChannel;
   }
 }
 
@@ -169,14 +168,14 @@ TEST_F(Sequencer, JumpTargetsAreKeptInsideTheSong) {
   for (const Case& c : cases) {
     SetUp();
     MakeSong(1, {64, 32, 64}, true, 1);
-    gSong.restartPosition = 1;
+    song().restartPosition = 1;
     Put(c.order, 0, 0, c.cell);
     Start();
-    gSong.nextOrder = c.order;
+    song().nextOrder = c.order;
     Tick();
     Tick();
-    EXPECT_EQ(gSong.order, c.nextOrder) << "effect " << int(c.cell.effect) << " " << int(c.cell.param);
-    EXPECT_EQ(gSong.row, c.nextRow) << "effect " << int(c.cell.effect) << " " << int(c.cell.param);
+    EXPECT_EQ(song().order, c.nextOrder) << "effect " << int(c.cell.effect) << " " << int(c.cell.param);
+    EXPECT_EQ(song().row, c.nextRow) << "effect " << int(c.cell.effect) << " " << int(c.cell.param);
   }
 }
 
@@ -184,13 +183,13 @@ TEST_F(Sequencer, PendingPositionFromOutsideIsTakenAtTheNextRowStart) {
   MakeSong(1, {64, 16}, true, 6);
   Start();
   Ticks(2);
-  gSong.nextOrder = 1;
-  gSong.nextRow = 20;  // beyond pattern 1: starts it at row 0
+  song().nextOrder = 1;
+  song().nextRow = 20;  // beyond pattern 1: starts it at row 0
   Ticks(4);
-  EXPECT_EQ(gSong.order, 0);
+  EXPECT_EQ(song().order, 0);
   Tick();
-  EXPECT_EQ(gSong.order, 1);
-  EXPECT_EQ(gSong.row, 0);
+  EXPECT_EQ(song().order, 1);
+  EXPECT_EQ(song().row, 0);
 }
 
 TEST_F(Sequencer, SpeedChangeSetsTheLengthOfItsOwnRowAndBpmChangeItsOwnTick) {
@@ -199,11 +198,11 @@ TEST_F(Sequencer, SpeedChangeSetsTheLengthOfItsOwnRowAndBpmChangeItsOwnTick) {
   Put(0, 1, 0, Fx(0xF, 64));
   Start();
   Ticks(3);
-  EXPECT_EQ(gSong.tick, 0);  // row 0 lasted three ticks
-  EXPECT_EQ(gSong.tickFramesLeft, 960);
+  EXPECT_EQ(song().tick, 0);  // row 0 lasted three ticks
+  EXPECT_EQ(song().tickFramesLeft, 960);
   Tick();
-  EXPECT_EQ(gSong.row, 1);
-  EXPECT_EQ(gSong.tickFramesLeft, 120000 / 64);
+  EXPECT_EQ(song().row, 1);
+  EXPECT_EQ(song().tickFramesLeft, 120000 / 64);
 }
 
 TEST_F(Sequencer, F00IsIgnoredAndAHeaderSpeedOfZeroMakesEveryTickARow) {
@@ -212,17 +211,17 @@ TEST_F(Sequencer, F00IsIgnoredAndAHeaderSpeedOfZeroMakesEveryTickARow) {
   Put(0, 0, 0, Fx(0xF, 0));
   Start();
   Ticks(6);
-  EXPECT_EQ(gSong.speed, 6);
-  EXPECT_EQ(gSong.row, 0);
+  EXPECT_EQ(song().speed, 6);
+  EXPECT_EQ(song().row, 0);
   Tick();
-  EXPECT_EQ(gSong.row, 1);
+  EXPECT_EQ(song().row, 1);
   // A speed of 0 from the header stays playable: every tick starts a row.
   MakeSong(1, {8}, true, 0);
   Start();
   for (int row = 0; row < 5; ++row) {
     Tick();
-    EXPECT_EQ(gSong.row, row);
-    EXPECT_EQ(gSong.tick, 0);
+    EXPECT_EQ(song().row, row);
+    EXPECT_EQ(song().tick, 0);
   }
 }
 
@@ -356,8 +355,8 @@ TEST_F(Sequencer, NewNoteMovesToTheOtherVoiceAndTheOldOneFadesOut) {
   Put(0, 2, 0, Note(kC4, instrument));
   Start();
   Tick();
-  Voice* first = &gSong.voices[0];
-  Voice* second = &gSong.voices[1];
+  Voice* first = &song().voices[0];
+  Voice* second = &song().voices[1];
   EXPECT_EQ(Ch(0).voice, first);  // an idle voice is used itself
   EXPECT_EQ(first->volume, 127);
   EXPECT_EQ(first->targetRight, 127 * 128 / 255);
@@ -413,16 +412,16 @@ TEST_F(Sequencer, PatternWithoutCellsPassesInTimeWithoutTouchingTheChannels) {
   Channel before = Ch(0);
   Voice voiceBefore = VoiceOf(0);
   Ticks(6 * 10 + 1);
-  EXPECT_EQ(gSong.order, 1);
-  EXPECT_EQ(gSong.row, 10);
+  EXPECT_EQ(song().order, 1);
+  EXPECT_EQ(song().row, 10);
   EXPECT_EQ(Ch(0).volEnvTick, before.volEnvTick);
   EXPECT_EQ(Ch(0).autoVibPos, before.autoVibPos);
   EXPECT_EQ(Ch(0).vibratoPos, before.vibratoPos);
   EXPECT_EQ(VoiceOf(0).step, voiceBefore.step);
   EXPECT_EQ(VoiceOf(0).volume, voiceBefore.volume);
   Ticks(6 * 54);
-  EXPECT_EQ(gSong.order, 0);
-  EXPECT_EQ(gSong.row, 0);
+  EXPECT_EQ(song().order, 0);
+  EXPECT_EQ(song().row, 0);
   EXPECT_NE(Ch(0).autoVibPos, before.autoVibPos);
 }
 
@@ -455,7 +454,7 @@ TEST_F(Sequencer, PanningEnvelopeReachNarrowsTowardsTheSides) {
     Ch(0).panning = c.panning;
     Ch(0).panEnvLevel = c.level;
     Ch(0).flags = UPDATE_PANNING;
-    UpdateVoice(&Ch(0), gEmptySample, nullptr);
+    UpdateVoice(song(), &Ch(0), gEmptySample, nullptr);
     EXPECT_EQ(VoiceOf(0).panning, c.expected) << c.panning << " " << c.level;
   }
 }

@@ -1,11 +1,10 @@
 #include "tests/music/song_fixture.h"
-#include "tests/support/host_song.h"
 
 #include <cstring>
 #include <new>
 
 void SongTest::SetUp() {
-  new (&gSong) Song{};
+  new (&song_) Song{};
   cells_.clear();
   patterns_.clear();
   instruments_.clear();
@@ -15,7 +14,7 @@ void SongTest::SetUp() {
   channelCount_ = 0;
 }
 
-void SongTest::TearDown() { new (&gSong) Song{}; }
+void SongTest::TearDown() { new (&song_) Song{}; }
 
 void SongTest::MakeSong(int channels, std::vector<int> patternRows, bool linear, int speed, int bpm) {
   channelCount_ = channels;
@@ -33,16 +32,16 @@ void SongTest::MakeSong(int channels, std::vector<int> patternRows, bool linear,
     }
     patterns_.push_back(pattern);
   }
-  gSong.flags = linear ? 1 : 0;
-  gSong.defaultTempo = static_cast<uint16_t>(speed);
-  gSong.defaultBpm = static_cast<uint16_t>(bpm);
-  gSong.songLength = static_cast<uint16_t>(patternRows.size());
-  for (size_t i = 0; i < patternRows.size(); ++i) gSong.orderTable[i] = static_cast<uint8_t>(i);
+  song_.flags = linear ? 1 : 0;
+  song_.defaultTempo = static_cast<uint16_t>(speed);
+  song_.defaultBpm = static_cast<uint16_t>(bpm);
+  song_.songLength = static_cast<uint16_t>(patternRows.size());
+  for (size_t i = 0; i < patternRows.size(); ++i) song_.orderTable[i] = static_cast<uint8_t>(i);
 }
 
 void SongTest::SetOrders(std::vector<uint8_t> orders) {
-  gSong.songLength = static_cast<uint16_t>(orders.size());
-  for (size_t i = 0; i < orders.size(); ++i) gSong.orderTable[i] = orders[i];
+  song_.songLength = static_cast<uint16_t>(orders.size());
+  for (size_t i = 0; i < orders.size(); ++i) song_.orderTable[i] = orders[i];
 }
 
 int SongTest::AddInstrument(const SampleSpec& spec) {
@@ -78,20 +77,20 @@ void SongTest::Start() {
     voices_[2 * c].step = uint64_t{1} << 32;
     channels_[c].voice = &voices_[2 * c];
   }
-  gSong.patterns = patterns_.data();
-  gSong.numPatterns = static_cast<uint16_t>(patterns_.size());
-  gSong.instruments = instruments_.empty() ? nullptr : instruments_.data();
-  gSong.numInstruments = static_cast<uint16_t>(instruments_.size());
-  gSong.numChannels = channelCount_;
-  gSong.fileChannels = static_cast<uint8_t>(channelCount_);
-  gSong.voices = voices_.data();
-  gSong.channels = channels_.data();
-  SetTickFrames(gSong.defaultBpm);
-  gSong.globalVolume = 64;
-  gSong.speed = gSong.defaultTempo;
-  gSong.tickFramesLeft = 0;
-  gSong.tick = 0;
-  gSong.patternDelayTicks = 0;
-  gSong.nextOrder = 0;
-  gSong.nextRow = 0;
+  song_.patterns = patterns_.data();
+  song_.numPatterns = static_cast<uint16_t>(patterns_.size());
+  song_.instruments = instruments_.empty() ? nullptr : instruments_.data();
+  song_.numInstruments = static_cast<uint16_t>(instruments_.size());
+  song_.numChannels = channelCount_;
+  song_.fileChannels = static_cast<uint8_t>(channelCount_);
+  song_.voices = voices_.data();
+  song_.channels = channels_.data();
+  SetTickFrames(song_, song_.defaultBpm);
+  song_.globalVolume = 64;
+  song_.speed = song_.defaultTempo;
+  song_.tickFramesLeft = 0;
+  song_.tick = 0;
+  song_.patternDelayTicks = 0;
+  song_.nextOrder = 0;
+  song_.nextRow = 0;
 }

@@ -1,7 +1,7 @@
 // Songs built directly in memory for the sequencer's tests: patterns of
-// cells, instruments with envelopes, and samples, laid into gSong the way
-// the loader leaves it (voices idle, first voice of each pair with step 1.0,
-// order 0 row 0 pending).
+// cells, instruments with envelopes, and samples, laid into the fixture's
+// own song the way the loader leaves it (voices idle, first voice of each
+// pair with step 1.0, order 0 row 0 pending).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -11,7 +11,9 @@
 
 #include "music/sequencer.h"
 #include "music/song.h"
-#include "tests/support/host_song.h"
+
+// The suites name the player's records (Cell, Channel, Voice ...) unqualified.
+using namespace mgm;
 
 struct SampleSpec {
   int32_t length = 1000;
@@ -45,18 +47,21 @@ class SongTest : public ::testing::Test {
   Cell& At(int pattern, int row, int channel);
   void Put(int pattern, int row, int channel, Cell cell) { At(pattern, row, channel) = cell; }
 
-  // Lays everything into gSong; call after building, before ticking.
+  // Lays everything into song(); call after building, before ticking.
   void Start();
   // One PlayTick in looping mode; returns its result.
-  bool Tick(bool playOnce = false) { return PlayTick(playOnce); }
+  bool Tick(bool playOnce = false) { return PlayTick(song_, playOnce); }
   void Ticks(int count) {
-    for (int i = 0; i < count; ++i) PlayTick(false);
+    for (int i = 0; i < count; ++i) PlayTick(song_, false);
   }
 
-  Channel& Ch(int c) { return gSong.channels[c]; }
-  Voice& VoiceOf(int c) { return *gSong.channels[c].voice; }
+  // The song this test plays; the steps (PlayTick, UpdateVoice ...) take it.
+  Song& song() { return song_; }
+  Channel& Ch(int c) { return song_.channels[c]; }
+  Voice& VoiceOf(int c) { return *song_.channels[c].voice; }
 
  private:
+  Song song_{};
   std::vector<std::vector<Cell>> cells_;
   std::vector<Pattern> patterns_;
   std::vector<Instrument> instruments_;

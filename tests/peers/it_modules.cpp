@@ -24,7 +24,7 @@ constexpr int kNone = -1;
 constexpr int kOff = 255, kCut = 254;
 
 PeerModule ItPeerModule(std::string name, const ItTestModule& module) {
-  return {std::move(name), PeerCheck::FollowPeers, XmModule{}, "it", BuildIt(module)};
+  return {std::move(name), PeerCheck::FollowPeers, XmModule{}, BuildIt(module), "it"};
 }
 
 // A square whose level falls from `level` to 0 over `length` points.

@@ -8,11 +8,21 @@
 // holds only cases on which xmp and openmpt123 agree.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/peers/peer_modules.h"
+#include "tests/support/mod_builder.h"
 
 namespace {
+
+// A MOD as a peer module: its image written as NAME.mod.
+PeerModule ModPeerModule(std::string name, PeerCheck check, const ModModule& module) {
+  PeerModule m{std::move(name), check, XmModule{}};
+  m.image = BuildMod(module);
+  m.extension = "mod";
+  return m;
+}
 
 // Commands.
 constexpr uint8_t kArpeggio = 0x0, kPortaUp = 0x1, kPortaDown = 0x2, kTonePorta = 0x3, kVibrato = 0x4,
@@ -199,7 +209,20 @@ ModModule InstrumentModule() {
   return m;
 }
 
-// 8xx pans the channel (not ProTracker's, but both peers play it).
+// An instrument number alone beside a looping note swaps the sample at the
+// loop (ProTracker's sample swap): openmpt123 plays it so, xmp keeps the
+// old sample until the next note; we follow ProTracker and openmpt123.
+ModModule SampleSwapModule() {
+  ModModule m = Base();
+  m.samples[3] = ModSquare(16, true, 30);
+  m.patterns = {ModPattern{{At(0, 0, "C-2", kSteady), At(8, 0, nullptr, 4), At(16, 0, "C-2", 0),
+                            At(20, 1, "C-2", 4), At(24, 1, nullptr, kSteady), At(28, 1, nullptr, kFading),
+                            Fx(35, 0, kBreak, 0x00)}}};
+  return m;
+}
+
+// 8xx does nothing, as in ProTracker and xmp (openmpt123 pans the channel
+// with it, hard, whatever the stereo separation): the peers disagree.
 ModModule PanningModule() {
   ModModule m = Base();
   m.patterns = {ModPattern{{At(0, 0, "C-2", kSteady, kPanning, 0xFF), At(4, 1, "C-2", kSteady, kPanning, 0x00),
@@ -238,9 +261,43 @@ ModModule Flt8Module() {
   return m;
 }
 
+// Pitch, one tone at a time on a looped sine: notes of all five octaves at
+// finetunes -8, 0 and +7 (E5x), arpeggio, slides, tone portamento with and
+// without glissando (E3x), vibrato; volumes between give the loudness its
+// shape. (ProTracker holds 1xx and 2xx to 113 ... 856; both peers let them
+// go further, so the slides here stay within.)
+ModModule PitchModule() {
+  ModModule m = Base();
+  m.samples[0] = ModSine(16, 32, true, 100);
+  ModPattern notes, effects;
+  const uint16_t periods[] = {1712, 1016, 856, 570, 428, 285, 214, 143, 113, 76, 57};
+  for (int i = 0; i < 11; ++i) {
+    const uint8_t row = static_cast<uint8_t>(4 * i);
+    notes.events.push_back({row, 0, {periods[i], kSteady, 0, 0}});
+    notes.events.push_back({static_cast<uint8_t>(row + 1), 0, {0, 0, kVolume, static_cast<uint8_t>(0x10 + 4 * i)}});
+    notes.events.push_back({static_cast<uint8_t>(row + 2), 0, {periods[i], kSteady, kExtended, 0x58}});
+    notes.events.push_back({static_cast<uint8_t>(row + 3), 0, {periods[i], kSteady, kExtended, 0x57}});
+  }
+  notes.events.push_back(Fx(47, 0, kBreak, 0x00));
+  effects.events = {At(0, 0, "C-2", kSteady, kArpeggio, 0x47), Fx(1, 0, kArpeggio, 0x47), Fx(2, 0, kArpeggio, 0x0C),
+                    Fx(3, 0, kVolume, 0x20), At(4, 0, "C-2", kSteady, kPortaUp, 0x08), Fx(5, 0, kPortaUp, 0x08),
+                    Fx(6, 0, kPortaUp, 0x10), Fx(7, 0, kVolume, 0x18), At(8, 0, "C-2", kSteady, kPortaDown, 0x10),
+                    Fx(9, 0, kPortaDown, 0x20), Fx(10, 0, kVolume, 0x30), At(12, 0, "C-1", kSteady),
+                    At(13, 0, "C-3", 0, kTonePorta, 0x06), Fx(14, 0, kTonePorta, 0x00), Fx(15, 0, kTonePorta, 0x00),
+                    Fx(16, 0, kExtended, 0x31), At(17, 0, "C-1", 0, kTonePorta, 0x03), Fx(18, 0, kTonePorta, 0x00),
+                    Fx(19, 0, kTonePorta, 0x00), Fx(20, 0, kExtended, 0x30), Fx(21, 0, kVolume, 0x10),
+                    At(22, 0, "A-2", kSteady, kVibrato, 0x4F), Fx(23, 0, kVibrato, 0x00), Fx(24, 0, kVibrato, 0x00),
+                    Fx(25, 0, kExtended, 0x42), Fx(26, 0, kVibrato, 0x00), Fx(27, 0, kVolume, 0x28),
+                    Fx(29, 0, kVolume, 0x08), Fx(31, 0, kBreak, 0x00)};
+  m.patterns = {notes, effects};
+  m.orders = {0, 1};
+  return m;
+}
+
 std::vector<PeerModule> ModModules() {
   using C = PeerCheck;
   return {
+      ModPeerModule("mod-pitch", C::FollowPeersPitch, PitchModule()),
       ModPeerModule("mod-volume", C::FollowPeers, VolumeModule()),
       ModPeerModule("mod-portamento", C::FollowPeers, PortamentoModule()),
       ModPeerModule("mod-tone-portamento", C::FollowPeers, TonePortamentoModule()),
@@ -253,6 +310,7 @@ std::vector<PeerModule> ModModules() {
       ModPeerModule("mod-finetune", C::FollowPeers, FinetuneModule()),
       ModPeerModule("mod-instrument-alone", C::FollowPeers, InstrumentModule()),
       ModPeerModule("mod-panning", C::FollowPeers, PanningModule()),
+      ModPeerModule("mod-sample-swap", C::FollowPeers, SampleSwapModule()),
       ModPeerModule("mod-channels-2chn", C::FollowPeers, ChannelsModule(2, "2CHN")),
       ModPeerModule("mod-channels-6chn", C::FollowPeers, ChannelsModule(6, "6CHN")),
       ModPeerModule("mod-channels-8chn", C::FollowPeers, ChannelsModule(8, "8CHN")),

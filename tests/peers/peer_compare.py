@@ -14,13 +14,19 @@ per line, relative to its folder, with its check:
 Checks:
   peers               our length within 0.2 s of at least one peer's, and our
                       loudness over time (RMS of 50 ms windows, both channels)
-                      correlating at 0.98 or better with at least one peer's
-                      (or, where the two peers correlate less with each other,
-                      as well as they do: within their agreement).
+                      correlating at 0.98 or better with at least one peer's.
   left-follows-right  for self-checking modules that play the same music on a
                       left and a right channel when the player is right: the
                       two channels' loudness over time differ by at most 10 %
                       of their level. The peers' results are shown beside ours.
+  peers-agreement     as "peers" for a real module the peers play differently
+                      themselves: the loudness needs to correlate only as well
+                      as the peers correlate with each other (less a margin of
+                      0.03), when that is below 0.98.
+  peers-pitch         as "peers", and for modules that play one tone at a time
+                      the pitch over time (from the zero crossings of each
+                      50 ms window) within 1.5 % of at least one peer's in 90 %
+                      of the windows where both sound (below 4 kHz).
 
 The peers are black boxes: their rendering is cached by the module's bytes
 and the peer's version. Exit status 0 when every module passes, 1 when one
@@ -46,14 +52,31 @@ WINDOW = RATE // 20  # 50 ms
 LENGTH_TOLERANCE = 0.2  # seconds
 MIN_CORRELATION = 0.98
 MAX_CHANNEL_DIFFERENCE = 0.10
+PITCH_TOLERANCE = 0.015  # relative
+MIN_PITCH_AGREEMENT = 0.90
+MAX_PITCH = 4000  # Hz
+AGREEMENT_MARGIN = 0.03
 PEER_TIMEOUT = 600  # seconds per rendering
 ANALYSIS_VERSION = 1  # bump when the cached figures change meaning
 SKIP = 77
 
 
-def envelopes(path):
+def window_pitch(mono):
+    """The frequency in Hz of one window from its rising zero crossings
+    (interpolated between samples): 0 with fewer than three."""
+    crossings = []
+    for i in range(1, len(mono)):
+        a, b = mono[i - 1], mono[i]
+        if a < 0 <= b:
+            crossings.append(i - 1 + a / (a - b))
+    if len(crossings) < 3:
+        return 0.0
+    return (len(crossings) - 1) * RATE / (crossings[-1] - crossings[0])
+
+
+def envelopes(path, pitch=False):
     """Length in seconds and RMS per 50 ms window of a 16-bit stereo WAV:
-    (seconds, both, left, right)."""
+    (seconds, both, left, right), with `pitch` also each window's frequency."""
     with wave.open(path, "rb") as w:
         if w.getsampwidth() != 2 or w.getnchannels() != 2:
             raise ValueError(f"{path}: not 16-bit stereo")
@@ -61,7 +84,7 @@ def envelopes(path):
         data = array.array("h", w.readframes(frames))
     if sys.byteorder != "little":
         data.byteswap()
-    both, left, right = [], [], []
+    both, left, right, pitches = [], [], [], []
     step = 2 * WINDOW
     for start in range(0, len(data) - step + 1, step):
         l = data[start:start + step:2]
@@ -71,7 +94,33 @@ def envelopes(path):
         both.append(math.sqrt((sl + sr) / step))
         left.append(math.sqrt(sl / WINDOW))
         right.append(math.sqrt(sr / WINDOW))
-    return {"seconds": frames / RATE, "both": both, "left": left, "right": right}
+        if pitch:
+            pitches.append(window_pitch(list(map(operator.add, l, r))))
+    figures = {"seconds": frames / RATE, "both": both, "left": left, "right": right}
+    if pitch:
+        figures["pitch"] = pitches
+    return figures
+
+
+def pitch_agreement(ours, theirs):
+    """The share of the windows where both sound (above 5 % of their
+    loudest) whose pitches lie within PITCH_TOLERANCE of each other."""
+    n = min(len(ours["pitch"]), len(theirs["pitch"]))
+    floor_ours = 0.05 * max(ours["both"][:n], default=0)
+    floor_theirs = 0.05 * max(theirs["both"][:n], default=0)
+    voiced = agreed = 0
+    for i in range(n):
+        if ours["both"][i] <= floor_ours or theirs["both"][i] <= floor_theirs:
+            continue
+        a, b = ours["pitch"][i], theirs["pitch"][i]
+        # Above MAX_PITCH the crossings of a 48 kHz rendering say little.
+        if a > MAX_PITCH or b > MAX_PITCH:
+            continue
+        voiced += 1
+        # Too low for three crossings in a window: both, or it differs.
+        if a == b == 0 or (a > 0 and b > 0 and abs(a - b) <= PITCH_TOLERANCE * b):
+            agreed += 1
+    return agreed / voiced if voiced else 1.0
 
 
 def correlation(a, b):
@@ -146,10 +195,11 @@ def peer_versions():
     return versions, None
 
 
-def peer_figures(name, version, module, cache):
+def peer_figures(name, version, module, cache, pitch=False):
     with open(module, "rb") as f:
         digest = hashlib.sha256(f.read()).hexdigest()
-    key = hashlib.sha256(f"{name}\n{version}\n{ANALYSIS_VERSION}\n{digest}".encode()).hexdigest()
+    kind = "\npitch" if pitch else ""
+    key = hashlib.sha256(f"{name}\n{version}\n{ANALYSIS_VERSION}\n{digest}{kind}".encode()).hexdigest()
     cached = os.path.join(cache, f"{key[:32]}.{name}.json")
     if os.path.exists(cached):
         with open(cached) as f:
@@ -158,7 +208,7 @@ def peer_figures(name, version, module, cache):
     with tempfile.TemporaryDirectory(dir=cache) as work:
         out = os.path.join(work, "peer.wav")
         run(peer["render"](module, out))
-        figures = envelopes(out)
+        figures = envelopes(out, pitch)
     if "length" in peer:
         figures["seconds"] = peer["length"](module)
     temporary = cached + ".part"
@@ -168,22 +218,26 @@ def peer_figures(name, version, module, cache):
     return figures
 
 
-def our_figures(xm_render, module, cache, seconds):
+def our_figures(xm_render, module, cache, seconds, pitch=False):
     with tempfile.TemporaryDirectory(dir=cache) as work:
         out = os.path.join(work, "ours.wav")
         run([xm_render, module, out, "--loops", "1", "--seconds", f"{seconds:.0f}"])
-        return envelopes(out)
+        return envelopes(out, pitch)
 
 
 def check_module(xm_render, cache, versions, module, check):
     """One module's verdict: (passed, report line)."""
     name = os.path.basename(module)
-    if check not in ("peers", "left-follows-right"):
+    if check not in ("peers", "left-follows-right", "peers-pitch", "peers-agreement"):
         return False, f"FAIL {name}: unknown check '{check}'"
+    pitch = check == "peers-pitch"
+    agreement = check == "peers-agreement"
+    if pitch or agreement:
+        check = "peers"
     peers, problems = {}, []
     for p in PEERS:
         try:
-            peers[p] = peer_figures(p, versions[p], module, cache)
+            peers[p] = peer_figures(p, versions[p], module, cache, pitch)
         except (RuntimeError, ValueError, subprocess.TimeoutExpired, OSError) as error:
             problems.append(f"{p}: {error}")
     if check == "peers" and not peers:
@@ -191,7 +245,7 @@ def check_module(xm_render, cache, versions, module, check):
     try:
         # Beyond the longer peer by a margin: a song that never ends stays short.
         cap = min(1800, max([f["seconds"] for f in peers.values()] + [60]) + 30)
-        ours = our_figures(xm_render, module, cache, cap)
+        ours = our_figures(xm_render, module, cache, cap, pitch)
     except (RuntimeError, ValueError, subprocess.TimeoutExpired, OSError) as error:
         return False, f"FAIL {name}: {error}"
 
@@ -200,25 +254,31 @@ def check_module(xm_render, cache, versions, module, check):
     if check == "peers":
         length_ok = any(abs(ours["seconds"] - f["seconds"]) <= LENGTH_TOLERANCE for f in peers.values())
         correlations = {p: correlation(ours["both"], f["both"]) for p, f in peers.items()}
-        # Where the peers agree less with each other, agreeing as well as
-        # they do with one of them is within their agreement.
-        needed = MIN_CORRELATION
-        mutual = ""
-        if len(peers) == 2:
-            a, b = peers.values()
-            between = correlation(a["both"], b["both"])
-            needed = min(MIN_CORRELATION, between)
-            mutual = f", between the peers {between:.3f}"
-        loudness_ok = any(c >= needed for c in correlations.values())
-        shown = " ".join(f"{p} {c:.3f}" for p, c in correlations.items()) + mutual
-        passed = length_ok and loudness_ok
+        wanted = MIN_CORRELATION
+        if agreement and len(peers) == 2:
+            first, second = peers.values()
+            mutual = correlation(first["both"], second["both"])
+            wanted = min(MIN_CORRELATION, mutual - AGREEMENT_MARGIN)
+        loudness_ok = any(c >= wanted for c in correlations.values())
+        shown = " ".join(f"{p} {c:.3f}" for p, c in correlations.items())
+        if agreement and wanted < MIN_CORRELATION:
+            shown += f" (peers with each other {wanted + AGREEMENT_MARGIN:.3f})"
+
+        pitch_ok, pitch_shown = True, ""
+        if pitch:
+            agreements = {p: pitch_agreement(ours, f) for p, f in peers.items()}
+            pitch_ok = any(a >= MIN_PITCH_AGREEMENT for a in agreements.values())
+            pitch_shown = "; pitch agrees in " + " ".join(f"{p} {a:.2f}" for p, a in agreements.items())
+        passed = length_ok and loudness_ok and pitch_ok
         why = []
         if not length_ok:
             why.append(f"length off by more than {LENGTH_TOLERANCE} s from every peer")
         if not loudness_ok:
-            why.append(f"loudness correlates below {needed:.3f} with every peer")
+            why.append(f"loudness correlates below {wanted:.3f} with every peer")
+        if not pitch_ok:
+            why.append(f"pitch agrees in fewer than {MIN_PITCH_AGREEMENT:.0%} of the windows with every peer")
         line = (f"{'ok  ' if passed else 'FAIL'} {name}: ours {ours['seconds']:.2f} s, {lengths}; "
-                f"loudness correlation {shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
+                f"loudness correlation {shown}{pitch_shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
         return passed, line
     our_difference = channel_difference(ours["left"], ours["right"])
     shown = " ".join(f"{p} {channel_difference(f['left'], f['right']):.3f}" for p, f in peers.items())

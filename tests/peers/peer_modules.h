@@ -7,10 +7,8 @@
 // naming each module's check, into one folder for peer_compare.py.
 #pragma once
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "tests/support/mod_builder.h"
 #include "tests/support/module_builder.h"
 
 enum class PeerCheck {
@@ -18,20 +16,19 @@ enum class PeerCheck {
   FollowPeers,
   // A self-checking module: the left channel's loudness follows the right's.
   LeftFollowsRight,
+  // As FollowPeers, and the pitch over time (of a module playing one tone
+  // at a time) follows at least one peer's too.
+  FollowPeersPitch,
 };
 
 struct PeerModule {
   std::string name;  // the file name without its extension: letters, digits, '-' and '_'
   PeerCheck check;
   XmModule module;
-  // Another format's image, written as it is with its extension ("mod"),
-  // in place of the XM module.
-  std::string extension = "xm";
+  // A module of another format: its image, written as NAME.extension
+  // instead of `module`.
   std::vector<uint8_t> image{};
+  std::string extension = "xm";
 };
-
-inline PeerModule ModPeerModule(std::string name, PeerCheck check, const ModModule& module) {
-  return {std::move(name), check, XmModule{}, "mod", BuildMod(module)};
-}
 
 bool AddPeerModules(std::vector<PeerModule> (*make)());

@@ -27,7 +27,11 @@ bool GoodName(const std::string& name) {
 }
 
 const char* CheckName(PeerCheck check) {
-  return check == PeerCheck::LeftFollowsRight ? "left-follows-right" : "peers";
+  switch (check) {
+    case PeerCheck::LeftFollowsRight: return "left-follows-right";
+    case PeerCheck::FollowPeersPitch: return "peers-pitch";
+    default: return "peers";
+  }
 }
 
 }  // namespace

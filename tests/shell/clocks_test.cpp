@@ -21,11 +21,12 @@ struct ClockFixture : ::testing::Test {
   }
   void TearDown() override { DestroyScreen(screen); }
 
+  // The tick flag of each next frame's record, as the effects see it.
   std::vector<int> TicksOver(int frames, float ms) {
     std::vector<int> ticks;
     for (int i = 0; i < frames; ++i) {
       AdvanceFrameClocks(screen, ms);
-      ticks.push_back(tickElapsed);
+      ticks.push_back(ScreenFrame(screen).ticked);
     }
     return ticks;
   }
@@ -70,6 +71,13 @@ TEST_F(ClockFixture, FrameCountStandsStillAt2To24) {
 TEST_F(ClockFixture, FirstFrameHasNoTick) {
   AdvanceFrameClocks(screen, screen->targetFrameMs);
   EXPECT_EQ(tickElapsed, 0);
+  // The next frame's record carries the clocks as they now stand.
+  const Frame frame = ScreenFrame(screen);
+  EXPECT_EQ(frame.ticked, 0);
+  EXPECT_EQ(frame.frameCount, 1.0f);
+  EXPECT_EQ(frame.tickTime, screen->tickTime);
+  EXPECT_EQ(frame.target, screen);
+  EXPECT_EQ(frame.tables, &screen->tables);
 }
 
 // The frame limiter on the virtual clock (120000 counts a second, 1000 a

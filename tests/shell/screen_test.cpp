@@ -47,18 +47,18 @@ TEST_F(ScreenFixture, FreshScreenDescribesBottomUp640x480Frame) {
   EXPECT_EQ(screen->perfFrequency, 120000u);
   for (int i = 0; i < 640 * 480; ++i) ASSERT_EQ(screen->pixels[i], 0u) << i;
   // Rotation tables stay zero until startup fills them.
-  EXPECT_EQ(screen->rotCosA[0], 0.0f);
+  EXPECT_EQ(screen->tables.rotCosA[0], 0.0f);
 }
 
 TEST_F(ScreenFixture, DegreeTables) {
-  EXPECT_EQ(screen->sinDeg[0], 0.0f);
-  EXPECT_EQ(screen->cosDeg[0], 1.0f);
-  EXPECT_EQ(screen->sinDeg[30], 0.5f);
-  EXPECT_EQ(screen->sinDeg[90], 1.0f);
+  EXPECT_EQ(screen->tables.sinDeg[0], 0.0f);
+  EXPECT_EQ(screen->tables.cosDeg[0], 1.0f);
+  EXPECT_EQ(screen->tables.sinDeg[30], 0.5f);
+  EXPECT_EQ(screen->tables.sinDeg[90], 1.0f);
   // float(90 * 0.017453292f) lies just above pi/2: the cosine is a tiny
   // negative number, not 0.
-  EXPECT_LT(screen->cosDeg[90], 0.0f);
-  EXPECT_NEAR(screen->cosDeg[90], -4.37e-8f, 0.1e-8f);
+  EXPECT_LT(screen->tables.cosDeg[90], 0.0f);
+  EXPECT_NEAR(screen->tables.cosDeg[90], -4.37e-8f, 0.1e-8f);
 }
 
 TEST_F(ScreenFixture, PaletteWords) {
@@ -67,10 +67,10 @@ TEST_F(ScreenFixture, PaletteWords) {
     int index;
     uint32_t expected;
   } cases[] = {
-      {screen->palette16, 0, 0xFF80ED12u},  {screen->palette128, 0, 0xFF80ED12u},
-      {screen->palette16, 4, 0xFFFF4040u},  {screen->palette128, 32, 0xFFFF4040u},
-      {screen->palette16, 8, 0xFF7F12EDu},  {screen->palette132, 0, 0xFF9DB186u},
-      {screen->palette132, 66, 0xFF15022Du},
+      {screen->tables.palette16, 0, 0xFF80ED12u},  {screen->tables.palette128, 0, 0xFF80ED12u},
+      {screen->tables.palette16, 4, 0xFFFF4040u},  {screen->tables.palette128, 32, 0xFFFF4040u},
+      {screen->tables.palette16, 8, 0xFF7F12EDu},  {screen->tables.palette132, 0, 0xFF9DB186u},
+      {screen->tables.palette132, 66, 0xFF15022Du},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.table[c.index], c.expected) << "index " << c.index;
@@ -78,15 +78,15 @@ TEST_F(ScreenFixture, PaletteWords) {
 }
 
 TEST_F(ScreenFixture, RotationTablesHalfDegreeStepsAllAxesEqual) {
-  FillRotationTables(screen);
-  EXPECT_EQ(screen->rotSinA[0], 0.0f);
-  EXPECT_EQ(screen->rotCosA[0], 1.0f);
-  EXPECT_EQ(screen->rotSinA[180], 1.0f);
-  EXPECT_EQ(screen->rotCosA[360], -1.0f);
-  EXPECT_EQ(0, std::memcmp(screen->rotSinA, screen->rotSinB, sizeof screen->rotSinA));
-  EXPECT_EQ(0, std::memcmp(screen->rotSinA, screen->rotSinC, sizeof screen->rotSinA));
-  EXPECT_EQ(0, std::memcmp(screen->rotCosA, screen->rotCosB, sizeof screen->rotCosA));
-  EXPECT_EQ(0, std::memcmp(screen->rotCosA, screen->rotCosC, sizeof screen->rotCosA));
+  FillRotationTables(&screen->tables);
+  EXPECT_EQ(screen->tables.rotSinA[0], 0.0f);
+  EXPECT_EQ(screen->tables.rotCosA[0], 1.0f);
+  EXPECT_EQ(screen->tables.rotSinA[180], 1.0f);
+  EXPECT_EQ(screen->tables.rotCosA[360], -1.0f);
+  EXPECT_EQ(0, std::memcmp(screen->tables.rotSinA, screen->tables.rotSinB, sizeof screen->tables.rotSinA));
+  EXPECT_EQ(0, std::memcmp(screen->tables.rotSinA, screen->tables.rotSinC, sizeof screen->tables.rotSinA));
+  EXPECT_EQ(0, std::memcmp(screen->tables.rotCosA, screen->tables.rotCosB, sizeof screen->tables.rotCosA));
+  EXPECT_EQ(0, std::memcmp(screen->tables.rotCosA, screen->tables.rotCosC, sizeof screen->tables.rotCosA));
 }
 
 TEST(CreateScreen, EitherAllocationFailingReturnsNullAndLeavesNothing) {

@@ -16,6 +16,7 @@
 #include "shell/screen.h"
 #include "shell/startup.h"
 #include "shell/timeline.h"
+#include "tests/support/screen_fixture.h"
 
 namespace {
 
@@ -270,31 +271,24 @@ TEST(Startup, WithoutTheMusicBufferThePictureRunsUnchangedAndSilently) {
 // The finale alone from a made-up state: the torus grows while the closing
 // text is shown and then stops; the closing text's top letter sits at
 // (320 - advance / 2, 432).
-struct FinaleFixture : ::testing::Test {
+struct FinaleFixture : ScreenFixture {
   Timeline t{};
   void SetUp() override {
-    HeadlessReset();
-    gScreen = CreateScreen(nullptr);
-    ASSERT_NE(gScreen, nullptr);
-    FillRotationTables(gScreen);
-    InitTimeline(&t);
+    ScreenFixture::SetUp();
+    InitTimeline(&t, screen);
     t.introActive = 0;
     t.finaleActive = 1;
     t.endShown = 1;
     t.font = LoadFont();
     ASSERT_NE(t.font, nullptr);
   }
-  void TearDown() override {
-    DestroyFont(t.font);
-    DestroyScreen(gScreen);
-    gScreen = nullptr;
-  }
+  void TearDown() override { DestroyFont(t.font); }
 };
 
 TEST_F(FinaleFixture, TorusStopsGrowing) {
   for (int i = 0; i < 400; ++i) {
-    RunTimeline(&t);
-    gScreen->frameCount += 1.0f;
+    RunTimeline(&t, frame);
+    frame.frameCount += 1.0f;
   }
   EXPECT_NEAR(t.torusMajor, 1.21f, 0.006f);
   EXPECT_GE(t.torusMajor, 1.2f);
@@ -306,7 +300,7 @@ TEST_F(FinaleFixture, TorusStopsGrowing) {
 TEST_F(FinaleFixture, TopLetterOfTheClosingText) {
   // endAngle 0: letter 6 ('d', drawn with the 'D' glyph) has angle 0.
   t.torusRise = 100000;  // the torus far below the picture
-  RunTimeline(&t);
+  RunTimeline(&t, frame);
   const Glyph* d = FindGlyph(t.font, 'd');
   ASSERT_NE(d, nullptr);
   int x = 320 - d->advance / 2, y = 432;
@@ -316,7 +310,7 @@ TEST_F(FinaleFixture, TopLetterOfTheClosingText) {
       uint32_t src = d->pixels[k * d->cellWidth + j];
       if (src < 0x01000000u) continue;
       ++inked;
-      ASSERT_EQ(gScreen->pixels[(y + k) * 640 + x + j - d->leftOffset], src | 0xFF000000u)
+      ASSERT_EQ(screen.pixels[(y + k) * 640 + x + j - d->leftOffset], src | 0xFF000000u)
           << "glyph pixel " << j << "," << k;
     }
   }

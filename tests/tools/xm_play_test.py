@@ -9,8 +9,8 @@
   module through a pipe plays, a folder is refused;
 - --pattern prints every row heard, in order, in tracker notation;
 - on a terminal (a pseudo-terminal here): the number keys mute and solo
-  channels, the arrows seek by time and step orders (the time shown is the
-  song's), n and p go to the next and previous file, the status line keeps
+  channels (s then a digit, however long after), the arrows seek by time
+  and step orders (the time shown is the song's), n and p go to the next and previous file, the status line keeps
   the time at 40 columns, and Ctrl-C ends it with status 130.
 
 usage: xm_play_test.py XM_PLAY XM_RENDER WALK.xm VOR.xm
@@ -191,6 +191,13 @@ check(meter(line) is not None and [c == "m" for c in meter(line)] == [True, Fals
       "s 2 solos channel 2: %r" % meter(line))
 line = t.key("s2")
 check(meter(line) is not None and "m" not in meter(line), "s 2 again: all channels heard: %r" % meter(line))
+line = t.key("s")
+check("solo?" in line, "s waits for a digit: %r" % line)
+line = t.key("3")
+check(meter(line) is not None and [c == "m" for c in meter(line)] == [True, True, False] + [True] * 5,
+      "a digit typed a while after s still solos: %r" % meter(line))
+line = t.key("!")
+check(meter(line) is not None and "m" not in meter(line), "! brings every channel back: %r" % meter(line))
 before = song_time(t.status(0.1))
 after = song_time(t.key("\x1b[C", 0.3))
 check(before is not None and after is not None and 4.5 <= after - before <= 5.8,

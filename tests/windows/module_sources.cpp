@@ -10,11 +10,11 @@
 #include <cstring>
 #include <vector>
 
-#include "music/loader.h"
 #include "music/song.h"
 #include "music/source.h"
-#include "platform/memory.h"
-#include "tests/support/host_song.h"
+#include "tests/support/loaded_song.h"
+
+using namespace mgm;
 
 namespace {
 
@@ -36,18 +36,19 @@ std::vector<uint8_t> ReadWholeFile(const char* path) {
   return bytes;
 }
 
-void CheckResource(const void* name, const char* label, const std::vector<uint8_t>& expected) {
-  PrepareSource(name, 0, MUSIC_FROM_RESOURCE);  // module 0: this executable
-  OpenSource();
+void CheckResource(ModuleSource& source, const void* name, const char* label,
+                   const std::vector<uint8_t>& expected) {
+  PrepareSource(source, name, 0, MUSIC_FROM_RESOURCE);  // module 0: this executable
+  OpenSource(source);
   char what[128];
   std::snprintf(what, sizeof what, "resource %s has the module's size", label);
-  Expect(gSource.size == expected.size(), what);
+  Expect(source.size == expected.size(), what);
   std::vector<uint8_t> read(expected.size() + 16, 0xA5);
-  ReadSource(read.data(), static_cast<int32_t>(read.size()));
+  ReadSource(source, read.data(), static_cast<int32_t>(read.size()));
   read.resize(expected.size());
   std::snprintf(what, sizeof what, "resource %s holds the module's bytes", label);
   Expect(read == expected, what);
-  CloseSource();
+  CloseSource(source);
 }
 
 struct SongShape {
@@ -59,20 +60,15 @@ struct SongShape {
   bool operator==(const SongShape&) const = default;
 };
 
-// Loads through the given source; false when the loader refused it.
+// Loads through the given source into a song of its own; false when the
+// loader refused it.
 bool LoadThrough(const void* source, uint32_t sizeOrModule, uint32_t flags, SongShape* shape) {
-  SongHeap* heap = CreateSongHeap();
-  if (heap == nullptr) return false;
-  PrepareSource(source, sizeOrModule, flags);
-  int loaded = LoadModule(heap);
-  CloseSource();
-  if (loaded) {
-    *shape = SongShape{gSong.numChannels, gSong.songLength, gSong.numPatterns,
-                       gSong.numInstruments, {}};
-    std::memcpy(shape->title, gSong.title, sizeof shape->title);
-  }
-  DestroySongHeap(heap);
-  return loaded != 0;
+  LoadedModule module;
+  if (!module.Load(source, sizeOrModule, flags)) return false;
+  const Song& song = module.song;
+  *shape = SongShape{song.numChannels, song.songLength, song.numPatterns, song.numInstruments, {}};
+  std::memcpy(shape->title, song.title, sizeof shape->title);
+  return true;
 }
 
 void CheckLoading(const std::vector<uint8_t>& image, const char* path) {
@@ -107,48 +103,49 @@ int main(int argc, char** argv) {
   Expect(expected.size() > 20336, "the module file is larger than the window reads below");
   if (expected.size() <= 20336) return 1;
 
-  CheckResource(MAKEINTRESOURCEA(101), "101", expected);
-  CheckResource("DALI", "\"DALI\"", expected);
+  ModuleSource source{};
+  CheckResource(source, MAKEINTRESOURCEA(101), "101", expected);
+  CheckResource(source, "DALI", "\"DALI\"", expected);
 
-  PrepareSource(MAKEINTRESOURCEA(999), 0, MUSIC_FROM_RESOURCE);
-  OpenSource();
-  Expect(gSource.size == 0, "a missing resource has size 0");
+  PrepareSource(source, MAKEINTRESOURCEA(999), 0, MUSIC_FROM_RESOURCE);
+  OpenSource(source);
+  Expect(source.size == 0, "a missing resource has size 0");
   uint8_t untouched[8];
   std::memset(untouched, 0x5A, sizeof untouched);
-  ReadSource(untouched, sizeof untouched);
+  ReadSource(source, untouched, sizeof untouched);
   Expect(untouched[0] == 0 && untouched[7] == 0,
          "reading a missing resource delivers zeros, as past the end of any image");
-  CloseSource();
+  CloseSource(source);
 
   // The file: 336 bytes (loads the window at 0), then 20000 bytes (rest of
   // the window, one aligned block straight through, the window at 16384),
   // then the remainder; then small reads across a window edge after seeks.
-  PrepareSource(path, 0, MUSIC_FROM_FILE);
-  OpenSource();
-  Expect(gSource.size == 0xFFFFFFFFu, "a file source has no size limit");
+  PrepareSource(source, path, 0, MUSIC_FROM_FILE);
+  OpenSource(source);
+  Expect(source.size == 0xFFFFFFFFu, "a file source has no size limit");
   std::vector<uint8_t> read(expected.size(), 0);
-  ReadSource(read.data(), 336);
-  ReadSource(read.data() + 336, 20000);
-  Expect(gSource.position == 20336, "the position after reading 336 and 20000 bytes is 20336");
-  ReadSource(read.data() + 20336, static_cast<int32_t>(expected.size() - 20336));
+  ReadSource(source, read.data(), 336);
+  ReadSource(source, read.data() + 336, 20000);
+  Expect(source.position == 20336, "the position after reading 336 and 20000 bytes is 20336");
+  ReadSource(source, read.data() + 20336, static_cast<int32_t>(expected.size() - 20336));
   Expect(read == expected, "the file read through the window gives the file's bytes");
-  SeekSource(8190, false);
+  SeekSource(source, 8190, false);
   uint8_t edge[4] = {};
-  for (uint8_t& b : edge) ReadSource(&b, 1);
+  for (uint8_t& b : edge) ReadSource(source, &b, 1);
   Expect(std::memcmp(edge, expected.data() + 8190, 4) == 0,
          "single bytes across the window edge at 8192 after a seek");
-  SeekSource(0, false);
+  SeekSource(source, 0, false);
   char signature[18] = {};
-  ReadSource(signature, 17);
+  ReadSource(source, signature, 17);
   Expect(std::strcmp(signature, "Extended Module: ") == 0, "a seek back to 0 reads the signature");
-  CloseSource();
+  CloseSource(source);
 
-  PrepareSource("Z:\\nonexistent\\module.xm", 0, MUSIC_FROM_FILE);
-  OpenSource();
+  PrepareSource(source, "Z:\\nonexistent\\module.xm", 0, MUSIC_FROM_FILE);
+  OpenSource(source);
   std::memset(untouched, 0x5A, sizeof untouched);
-  ReadSource(untouched, sizeof untouched);
-  Expect(gSource.file == nullptr, "a missing file does not open");
-  CloseSource();
+  ReadSource(source, untouched, sizeof untouched);
+  Expect(source.file == nullptr, "a missing file does not open");
+  CloseSource(source);
 
   CheckLoading(expected, path);
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "tools/common/note_name.h"
 #include "tools/compose/synth.h"
 
 namespace {
@@ -57,18 +58,6 @@ int HexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-// "C-4", "C#4": 1 ... 96 (C-0 is 1), or 0 when the text is not a note.
-int ParseNote(const std::string& text) {
-  static const char* const kNames = "C-C#D-D#E-F-F#G-G#A-A#B-";
-  if (text.size() != 3 || text[2] < '0' || text[2] > '7') return 0;
-  for (int semitone = 0; semitone < 12; ++semitone) {
-    if (text[0] == kNames[2 * semitone] && text[1] == kNames[2 * semitone + 1]) {
-      return (text[2] - '0') * 12 + semitone + 1;
-    }
-  }
-  return 0;
 }
 
 // "A0F", "047", "E60": effect number and parameter, or false.
@@ -134,7 +123,7 @@ bool ParseRowToken(Parser* p, const std::string& token, ScoreTrack* track) {
       cell.note = 97;
       continue;
     }
-    if (int note = ParseNote(part); note != 0) {
+    if (int note = NoteOfName(part); note != 0) {
       cell.note = static_cast<uint8_t>(note);
       hasNote = true;
       continue;

@@ -22,11 +22,15 @@
 
 namespace {
 
-// The effects' states, created on demand by each entry's Create.
+// The effects' states, created on demand by each entry's Create for a
+// picture of width x height.
 struct PreviewState {
+  int32_t width;
+  int32_t height;
   ShootingStars* shootingStars;
   Starfield3D* starfield;
   Fireworks* fireworks;
+  RainDrops rain;
   int32_t shutterProgress;
   int32_t torusRise;  // rows still to rise, as in the final scene
 };
@@ -34,40 +38,42 @@ struct PreviewState {
 bool CreateNothing(PreviewState*) { return true; }
 
 bool CreateStars(PreviewState* s) {
-  s->shootingStars = CreateShootingStars(gScreen->width, gScreen->height);
+  s->shootingStars = CreateShootingStars(s->width, s->height);
   return s->shootingStars != nullptr;
 }
 
 bool CreateStarfield(PreviewState* s) {
-  s->starfield = CreateStarfield3D(gScreen->width, gScreen->height);
+  s->starfield = CreateStarfield3D(s->width, s->height);
   return s->starfield != nullptr;
 }
 
-bool PlaceDrops(PreviewState*) {
-  for (RainDrop& drop : rainDrops) PlaceRainDrop(&drop);
+bool PlaceDrops(PreviewState* s) {
+  for (RainDrop& drop : s->rain.drops) PlaceRainDrop(&drop);
   return true;
 }
 
-void DrawStars(PreviewState* s) {
-  DrawShootingStars(gScreen, s->shootingStars, gScreen->tickTime, 0);
+void DrawStars(const Frame& f, PreviewState* s) { DrawShootingStars(f, s->shootingStars, 0); }
+void DrawStarsRetiring(const Frame& f, PreviewState* s) {
+  DrawShootingStars(f, s->shootingStars, 1);
 }
-void DrawStarsRetiring(PreviewState* s) {
-  DrawShootingStars(gScreen, s->shootingStars, gScreen->tickTime, 1);
+void DrawGrid(const Frame& f, PreviewState* s) {
+  DrawRippleGrid(f, &s->rain, s->width, 250.0f, s->height, 2.0f, 0);
 }
-void DrawGrid(PreviewState*) { DrawRippleGrid(gScreen->width, 250.0f, gScreen->height, 2.0f, 0); }
-void DrawRain(PreviewState*) { DrawRippleGrid(gScreen->width, 250.0f, gScreen->height, 2.0f, 1); }
-void DrawCube(PreviewState*) { DrawDotCube(gScreen->width, 200.0f, gScreen->height, 3.0f, 8); }
-void DrawStarfield(PreviewState* s) {
-  DrawStarfield3D(static_cast<uint32_t>(gScreen->tickTime), s->starfield);
+void DrawRain(const Frame& f, PreviewState* s) {
+  DrawRippleGrid(f, &s->rain, s->width, 250.0f, s->height, 2.0f, 1);
 }
-void DrawStarfieldBand(PreviewState* s) {
-  DrawStarfield(s);
+void DrawCube(const Frame& f, PreviewState* s) {
+  DrawDotCube(f, s->width, 200.0f, s->height, 3.0f, 8);
+}
+void DrawStarfield(const Frame& f, PreviewState* s) { DrawStarfield3D(f, s->starfield); }
+void DrawStarfieldBand(const Frame& f, PreviewState* s) {
+  DrawStarfield(f, s);
   const Rect band{0, 180, 640, 280};
-  BoxBlurRect(&band);
+  BoxBlurRect(f.target, &band);
 }
 
 bool CreateFireworksState(PreviewState* s) {
-  s->fireworks = CreateFireworks(gScreen->width, gScreen->height);
+  s->fireworks = CreateFireworks(s->width, s->height);
   return s->fireworks != nullptr;
 }
 bool StartTorusRise(PreviewState* s) {
@@ -76,42 +82,42 @@ bool StartTorusRise(PreviewState* s) {
 }
 bool CreateFinale(PreviewState* s) { return CreateFireworksState(s) && StartTorusRise(s); }
 
-void DrawStarfieldShutters(PreviewState* s) {
-  DrawStarfield(s);
+void DrawStarfieldShutters(const Frame& f, PreviewState* s) {
+  DrawStarfield(f, s);
   if (s->shutterProgress < 236) {
-    DrawShutters(gScreen, 2, &s->shutterProgress);
+    DrawShutters(f, 2, &s->shutterProgress);
   } else {
     int32_t closed = 234;  // the scene's last picture, held
-    DrawShutters(gScreen, 2, &closed);
+    DrawShutters(f, 2, &closed);
   }
 }
-void DrawTunnel(PreviewState*) {
-  DrawRingTunnel(gScreen->width, gScreen->height, 400.0f, 50.0f, 50.0f, 300.0f);
+void DrawTunnel(const Frame& f, PreviewState* s) {
+  DrawRingTunnel(f, s->width, s->height, 400.0f, 50.0f, 50.0f, 300.0f);
 }
-void DrawRisingTorus(PreviewState* s) {
-  DrawBallTorus(gScreen->width, 200.0f, gScreen->height - s->torusRise + 100, 3.0f, 1.0f, 0.3f);
+void DrawRisingTorus(const Frame& f, PreviewState* s) {
+  DrawBallTorus(f, s->width, 200.0f, s->height - s->torusRise + 100, 3.0f, 1.0f, 0.3f);
   if (s->torusRise > 0) --s->torusRise;
 }
-void DrawTorusInWater(PreviewState*) {
-  DrawBallTorus(gScreen->width, 200.0f, gScreen->height + 100, 3.0f, 1.0f, 0.3f);
-  DrawWaterReflection(static_cast<uint32_t>(gScreen->tickTime));
+void DrawTorusInWater(const Frame& f, PreviewState* s) {
+  DrawBallTorus(f, s->width, 200.0f, s->height + 100, 3.0f, 1.0f, 0.3f);
+  DrawWaterReflection(f);
 }
-void DrawFireworksState(PreviewState* s) { DrawFireworks(s->fireworks); }
+void DrawFireworksState(const Frame& f, PreviewState* s) { DrawFireworks(f, s->fireworks); }
 // Fireworks, the rising torus, the water and the scan lines.
-void DrawFinale(PreviewState* s) {
-  DrawFireworks(s->fireworks);
-  DrawRisingTorus(s);
-  DrawWaterReflection(static_cast<uint32_t>(gScreen->tickTime));
-  for (int32_t y = 0; y < gScreen->height; y += 2) {
-    std::memset(gScreen->pixels + static_cast<size_t>(y) * gScreen->width, 0,
-                static_cast<size_t>(gScreen->width) * 4);
+void DrawFinale(const Frame& f, PreviewState* s) {
+  DrawFireworks(f, s->fireworks);
+  DrawRisingTorus(f, s);
+  DrawWaterReflection(f);
+  for (int32_t y = 0; y < f.target->height; y += 2) {
+    std::memset(f.target->pixels + static_cast<size_t>(y) * f.target->width, 0,
+                static_cast<size_t>(f.target->width) * 4);
   }
 }
 
 struct PreviewEffect {
   const char* name;
   bool (*create)(PreviewState*);
-  void (*draw)(PreviewState*);
+  void (*draw)(const Frame&, PreviewState*);
   const char* about;
 };
 
@@ -184,13 +190,15 @@ int main(int argc, char** argv) {
 
   HeadlessReset();
   SeedRandom(seed);
-  gScreen = CreateScreen(nullptr);
-  if (gScreen == nullptr) {
+  Screen* screen = CreateScreen(nullptr);
+  if (screen == nullptr) {
     std::fprintf(stderr, "effect-preview: no memory for the screen\n");
     return 1;
   }
-  FillRotationTables(gScreen);
+  FillRotationTables(&screen->tables);
   PreviewState state{};
+  state.width = screen->width;
+  state.height = screen->height;
   int exitCode = 0;
   if (!effect->create(&state)) {
     std::fprintf(stderr, "effect-preview: cannot create \"%s\"\n", effect->name);
@@ -198,25 +206,24 @@ int main(int argc, char** argv) {
   }
   const uint64_t last = LastSelectedFrame(frames);
   const size_t frameBytes =
-      static_cast<size_t>(gScreen->width) * static_cast<size_t>(gScreen->height) * 4;
+      static_cast<size_t>(screen->width) * static_cast<size_t>(screen->height) * 4;
   for (uint64_t frame = 0; exitCode == 0 && frame <= last; ++frame) {
-    std::memset(gScreen->pixels, 0, frameBytes);
-    effect->draw(&state);
+    std::memset(screen->pixels, 0, frameBytes);
+    effect->draw(ScreenFrame(screen), &state);
     if (FrameSelected(frames, frame)) {
       char name[48];
       std::snprintf(name, sizeof name, "/%s-%06" PRIu64 ".png", effect->name, frame);
       std::string path = outDir + name;
       errno = 0;
-      if (!WriteFramePng(path, gScreen->pixels, gScreen->width, gScreen->height)) {
+      if (!WriteFramePng(path, screen->pixels, screen->width, screen->height)) {
         std::fprintf(stderr, "effect-preview: cannot write \"%s\": %s\n", path.c_str(),
                      errno ? std::strerror(errno) : "write error");
         exitCode = 1;
       }
     }
-    AdvanceFrameClocks(gScreen, gScreen->targetFrameMs);
+    AdvanceFrameClocks(screen, screen->targetFrameMs);
   }
   DestroyStates(&state);
-  DestroyScreen(gScreen);
-  gScreen = nullptr;
+  DestroyScreen(screen);
   return exitCode;
 }

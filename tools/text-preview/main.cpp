@@ -83,7 +83,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "text-preview: cannot load the font\n");
     return 1;
   }
-  gScreen = screen;
 
   // The intro's bar (rows 379 ... 478) and its typewriter lines.
   FillRows(screen, 379, 479, 0xFF000038u, 0xFF000055u);
@@ -92,22 +91,22 @@ int main(int argc, char** argv) {
                          "I wasn't planning on creating a new demo, but...",
                          "...as I started working on some oldschool vector balls",
                          "I got into the m00d!", " ", "0123456789 !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"};
-  for (int j = 0; j < 7; ++j) DrawTextLine(font, lines[j], 456 - 12 * j);
+  for (int j = 0; j < 7; ++j) DrawTextLine(screen, font, lines[j], 456 - 12 * j);
 
   // The starfield band with its waved scroller.
   FillRows(screen, 180, 280, 0xFF101828u, 0xFF283850u);
   TextStrip* starfield = CreateTextStrip(
       "A modern day starfield with a simple boxblur! Amazing what you can do with so little "
       "effort on modern hardware",
-      font);
-  DrawWavyText(starfield, 20, 225, 16.0f);
+      font, screen->width);
+  DrawWavyText(screen, starfield, 20, 225, 16.0f);
   FrameRows(screen, 180, 280, 0xFFFFFFFFu);
 
   // The greetings strip, flat, and a sample of the blended glyphs.
   TextStrip* greetings = CreateTextStrip(
       "Greetings goes out to GRAVELOCK for making the chiptune and also to anyone who's watching!",
-      font);
-  DrawWavyText(greetings, 4, 140, 0.0f);
+      font, screen->width);
+  DrawWavyText(screen, greetings, 4, 140, 0.0f);
   FillRows(screen, 20, 110, 0xFF602010u, 0xFF103060u);
   const float alphas[] = {0.25f, 0.5f, 0.75f, -1.0f};
   const char* word = "The end";
@@ -133,8 +132,8 @@ int main(int argc, char** argv) {
       const Glyph* glyph = FindGlyph(font, word[j]);
       int a = (turn + 5 * (6 - j)) % 360;
       int t = (360 - a) % 360;
-      int x = int(150 * screen->sinDeg[t]) - glyph->advance / 2 + screen->width / 2;
-      int y = int(150 * screen->cosDeg[t]) - 8 + screen->height / 2 + 50;
+      int x = int(150 * screen->tables.sinDeg[t]) - glyph->advance / 2 + screen->width / 2;
+      int y = int(150 * screen->tables.cosDeg[t]) - 8 + screen->height / 2 + 50;
       DrawGlyph(screen, glyph, x, y, -1.0f);
     }
   }
@@ -143,7 +142,6 @@ int main(int argc, char** argv) {
   DestroyTextStrip(starfield);
   DestroyTextStrip(greetings);
   DestroyFont(font);
-  gScreen = nullptr;
   DestroyScreen(screen);
   if (!ok) {
     std::fprintf(stderr, "text-preview: cannot write into %s: %s\n", dir.c_str(),

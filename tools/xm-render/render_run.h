@@ -1,0 +1,11 @@
+// xm-render's run: the opened song set up as the options say, rendered
+// block by block into the sound file, with the progress line and summary.
+#pragma once
+#include <mgm.h>
+
+#include "tools/common/xm_header.h"
+#include "tools/xm-render/options.h"
+
+// Renders `song` (opened from `input` with SongOptionsOf(o)) into o.output
+// and closes it; the exit status.
+int RenderSong(const RenderOptions& o, const ModuleInput& input, mgm_song* song);
