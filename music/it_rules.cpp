@@ -475,8 +475,10 @@ void StartNote(Song& song, int32_t c, uint32_t note, const Cell& cell) {
   if (cell.effect == kOffset) {
     const uint32_t offset = (uint32_t{ch.offsetHigh} << 16) | (uint32_t{cell.param != 0 ? cell.param : ch.offset} << 8);
     const uint32_t length = static_cast<uint32_t>(sample->looped->length);
-    // Past the end: silence, or with old effects the end itself.
-    v.position = offset < length ? offset : length;
+    // Past the end the offset is ignored; with old effects the note starts
+    // at the end (silence). openmpt123 plays so; xmp stays silent.
+    const bool old = (it.flags & IT_OLD_EFFECTS) != 0;
+    v.position = offset < length ? offset : old ? length : 0;
   }
 }
 

@@ -117,7 +117,10 @@ ItTestModule OscillatorModule() {
   return m;
 }
 
-// The sample offset (Oxx with memory, SAx above 64K), past the end.
+// The sample offset (Oxx with memory, SAx above 64K), past the end (the
+// offset ignored). xmp parts from openmpt123 here: it starts the first
+// note without its offset, applies SAx's high part to a note without Oxx and
+// leaves a note past the end silent; openmpt123 is followed.
 ItTestModule OffsetModule() {
   ItTestModule m = Base();
   m.samples[1] = FadingSquare(100000);
