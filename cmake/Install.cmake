@@ -183,10 +183,12 @@ set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/install/debian/triggers)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION
-"XM and MOD tracker module player library
+"XM, MOD and IT tracker module player library
 The tracker module player of Molten Glass Cathedral as a shared library:
-FastTracker II XM and ProTracker MOD modules (1 ... 32 channels, and
-15-sample Soundtracker ones), each by its own tracker's rules, decoded into
+FastTracker II XM, ProTracker MOD (1 ... 32 channels, and 15-sample
+Soundtracker ones) and Impulse Tracker IT modules (instruments with new-note
+actions, resonant filters, compressed samples), each by its own tracker's
+rules, decoded into
 the caller's buffer (mgm.h); its host operations play a module from memory
 or a file at 48000 Hz 16-bit
 stereo through SDL2's audio on a render thread of its own, with pause,
@@ -202,8 +204,8 @@ endif()
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${mg_dev_depends}")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "pkg-config")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
-"XM and MOD tracker module player library (development files)
-The header of the XM and MOD player library of Molten Glass Cathedral (a plain C
+"XM, MOD and IT tracker module player library (development files)
+The header of the XM, MOD and IT player library of Molten Glass Cathedral (a plain C
 interface), the static library, and the files that find it: a pkg-config
 file (molten-glass-music) and a CMake package (MoltenGlassMusic).")
 
@@ -215,7 +217,7 @@ set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION
 A real-time audiovisual presentation in the demo-intro tradition: every
 pixel computed in software and its own chiptune played by its own XM
 tracker module player. With the player's command-line tools (xm-render,
-xm-play, xm-info), which play XM and MOD modules, and the offline capture tool, which writes frames as PNG
+xm-play, xm-info), which play XM, MOD and IT modules, and the offline capture tool, which writes frames as PNG
 files or a video (through ffmpeg).")
 
 set(CPACK_GENERATOR DEB)

@@ -60,7 +60,7 @@ def _text(raw):
 
 
 class Song:
-    """One module (XM or MOD) and its playback position.
+    """One module (XM, MOD or IT) and its playback position.
 
     `source` is a path (str or os.PathLike) or the module's bytes (any
     bytes-like object). `repeat`: 0 plays once, n plays n more passes, -1
@@ -267,6 +267,7 @@ class Song:
             "duration_seconds": i.duration_seconds, "memory_bytes": i.memory_bytes,
             "order_table": tuple(i.order_table[:i.orders]),
             "format": _library.FORMATS.get(i.format, ""), "format_name": _text(i.format_name),
+            "message": _text(self._lib.mgm_get_message(self._handle)),
         }
 
     def _get_state(self, handle):

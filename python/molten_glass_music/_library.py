@@ -109,6 +109,8 @@ def _declare(lib):
     lib.mgm_render_f32.argtypes = [P, ctypes.POINTER(ctypes.c_float), ctypes.c_size_t]
     lib.mgm_get_info.restype = ctypes.c_int
     lib.mgm_get_info.argtypes = [P, ctypes.POINTER(Info)]
+    lib.mgm_get_message.restype = ctypes.c_char_p
+    lib.mgm_get_message.argtypes = [P]
     lib.mgm_get_state.restype = ctypes.c_int
     lib.mgm_get_state.argtypes = [P, ctypes.POINTER(State)]
     lib.mgm_seek_seconds.restype = ctypes.c_int

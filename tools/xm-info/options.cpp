@@ -3,14 +3,14 @@
 #include "base/command_line.h"
 
 int ParseInfoOptions(int argc, char** argv, InfoOptions* o) {
-  CLI::App app{"Prints what the player's loaders make of modules (XM, MOD): title, format, tracker, length "
+  CLI::App app{"Prints what the player's loaders make of modules (XM, MOD, IT): title, format, tracker, length "
                "(one pass, found by running the sequencer without mixing), "
                "channels, orders, patterns, and the instruments with samples (names, "
                "envelopes, sample lengths, loops and kinds), or why it refused one (exit 1).",
                "xm-info"};
   SetUpToolArguments(&app);
   bool json = false, brief = false, quiet = false;
-  app.add_option("FILE", o->paths, "the modules (.xm or .mod); several are described one after another")
+  app.add_option("FILE", o->paths, "the modules (.xm, .mod or .it); several are described one after another")
       ->required();
   auto* jsonFlag = app.add_flag(
       "--json", json,

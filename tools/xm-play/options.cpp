@@ -3,7 +3,7 @@
 #include "base/command_line.h"
 
 int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
-  CLI::App app{"Plays modules (XM, MOD) one after another through the sound card (SDL), once each, with one "
+  CLI::App app{"Plays modules (XM, MOD, IT) one after another through the sound card (SDL), once each, with one "
                "status line: time and length, title, order and row, a level meter per channel. Keys: "
                "space pauses, left and right arrows seek 5 s, up and down next and previous order, n "
                "and p next and previous file, 1 ... 9 and 0 mute channel 1 ... 10, s and a digit solo "
@@ -13,7 +13,7 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
   SetUpToolArguments(&app);
   SongSettings& song = o->song;
   bool once = false;
-  app.add_option("FILE", o->paths, "the modules (.xm or .mod), played in this order")->required();
+  app.add_option("FILE", o->paths, "the modules (.xm, .mod or .it), played in this order")->required();
   app.add_flag("--loop", song.loop, "play each song for ever (n goes on to the next)");
   app.add_flag("--once", once, "play each song once (the default)");
   CLI::Option* seek = app.add_option("--seek", song.seek, "start each song this many seconds in")->type_name("SECONDS");

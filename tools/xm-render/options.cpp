@@ -6,14 +6,14 @@
 #include "tools/common/output_file.h"
 
 int ParseRenderOptions(int argc, char** argv, RenderOptions* o) {
-  CLI::App app{"Renders a module (XM or MOD) offline through the player's own block renderer into a "
+  CLI::App app{"Renders a module (XM, MOD or IT) offline through the player's own block renderer into a "
                "stereo sound file, by OUT's extension: .wav, .flac, .ogg (Ogg Vorbis) or .opus "
                "(Ogg Opus); 48000 Hz 16-bit unless asked otherwise. Once by default (up to "
                "where the song goes past its last order or back to a row it played), N "
                "passes, or S seconds; at most 30 minutes.",
                "xm-render"};
   SetUpToolArguments(&app);
-  app.add_option("IN", o->input, "the module (.xm or .mod); \"-\" reads it from standard input")
+  app.add_option("IN", o->input, "the module (.xm, .mod or .it); \"-\" reads it from standard input")
       ->required();
   app.add_option("OUT", o->output,
                  "the sound file to write, its kind by its extension; \"-\" writes a WAV to "
