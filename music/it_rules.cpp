@@ -179,7 +179,7 @@ int32_t TakeVoice(Song& song) {
   ItPlayState& state = StateOf(song);
   int32_t best = -1;
   for (int32_t i = 0; i < kItVoiceLimit; ++i) {
-    if (song.voices[i].sample == nullptr && !state.voice[i].dying) return i;
+    if (song.voices[i].sample == nullptr && !state.voice[i].dying && !state.voice[i].foreground) return i;
     if (state.voice[i].foreground) continue;
     if (best < 0 || song.voices[i].volume < song.voices[best].volume ||
         (song.voices[i].volume == song.voices[best].volume && state.voice[i].age < state.voice[best].age))
@@ -370,12 +370,20 @@ void EndChannelTick(Song& song, Channel* channel) {
   ItPlayState& state = StateOf(song);
   const int32_t c = ChannelIndex(song, channel);
   ItChannelState& ch = state.channel[c];
+  // A note whose sample has run out frees its voice.
+  if (ch.voice >= 0 && song.voices[ch.voice].sample == nullptr) FreeVoice(song, ch.voice);
   if (ch.voice >= 0) PlayVoice(song, ch.voice, &ch);
   MirrorChannel(song, c);
   // After the last channel: the notes left sounding in the background.
   if (c + 1 == song.numChannels) {
-    for (int32_t i = 0; i < kItVoiceLimit; ++i)
-      if (!state.voice[i].foreground && (song.voices[i].sample != nullptr || state.voice[i].dying)) PlayVoice(song, i, nullptr);
+    for (int32_t i = 0; i < kItVoiceLimit; ++i) {
+      if (state.voice[i].foreground) continue;
+      if (song.voices[i].sample != nullptr) {
+        PlayVoice(song, i, nullptr);
+      } else if (state.voice[i].dying || state.voice[i].sample != 0) {
+        FreeVoice(song, i);  // cut, or its sample ran out
+      }
+    }
   }
 }
 

@@ -145,6 +145,24 @@ TEST(ItRules, TheVoiceLimitHoldsAndTheQuietestYields) {
   }
 }
 
+// A channel whose short one-shot has run out holds no voice: the next
+// note elsewhere takes that voice, and the channel's own next note must not
+// cut it (a fault pingus' rough_journey.it showed: the bass vanished).
+TEST(ItRules, AVoiceWhoseSampleRanOutBelongsToNoChannel) {
+  ItTestModule m = InstrumentModule(0, 0, 0, {{0, 1, 60, 2}, {2, 0, 48, 1}, {3, 1, 60, 2}});
+  ItTestSample blip;
+  blip.left = ItSquare(64, 16, 16000);
+  m.samples.push_back(blip);
+  ItTestInstrument blipInstrument;
+  blipInstrument.sample = 2;
+  m.instruments.push_back(blipInstrument);
+  Opened song(m);
+  song.RenderRows(4);
+  const mgm_state state = song.State();
+  EXPECT_EQ(state.channel[0].note, 49u);
+  EXPECT_GT(state.channel[0].level, 0u);
+}
+
 TEST(ItRules, EnvelopeSustainHoldsUntilTheNoteOff) {
   ItTestModule m = InstrumentModule(0, 0, 0, {{0, 0, 60, 1}, {4, 0, 255}});
   ItTestInstrument& in = m.instruments[0];
