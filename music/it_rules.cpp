@@ -345,8 +345,7 @@ void PlayVoice(Song& song, int32_t index, const ItChannelState* channel) {
     if (vs.filter.cutoff < 0) v.filter = nullptr;
     return;
   }
-  const int32_t key = cutoffNow + filterModulation * 1000;
-  if (vs.filter.cutoff != key || vs.filter.resonance != resonanceNow)
+  if (vs.filter.cutoff != cutoffNow || vs.filter.modulation != filterModulation || vs.filter.resonance != resonanceNow)
     SetResonantFilter(vs.filter, cutoffNow, filterModulation, resonanceNow,
                       song.outputRate != 0 ? song.outputRate : uint32_t{kOutputRate});
   v.filter = &vs.filter;

@@ -53,7 +53,7 @@ void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frame
     // its filter too.
     (void)cannotWrap;
     (void)kernels;
-    MixStretchFiltered(st, *v.filter, kAdvance ? nullptr : out, frames);
+    v.filter->mix(st, *v.filter, kAdvance ? nullptr : out, frames);
   } else if constexpr (kAdvance) {
     // Where the frames would leave the voice, without adding them.
     (void)out;

@@ -43,8 +43,10 @@ void SetResonantFilter(VoiceFilter& f, int32_t cutoff, int32_t modulation, int32
   f.a = Fixed(a);
   f.b = Fixed((d + 2 * e) * a);
   f.c = Fixed(-e * a);
-  f.cutoff = static_cast<int16_t>(cutoff + modulation * 1000);
-  f.resonance = static_cast<int16_t>(resonance);
+  f.mix = MixStretchFiltered;
+  f.cutoff = cutoff;
+  f.modulation = modulation;
+  f.resonance = resonance;
 }
 
 void ResetFilterHistory(VoiceFilter& f) {
