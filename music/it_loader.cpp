@@ -70,6 +70,10 @@ int Reject(ItLoad& L, LoadFailure kind, const char* format, long long a = 0, lon
   L.report.failure = kind;
   FormatLoadReason(L.report.message, format, {a, b, 0});
   DetachSong(L.song);
+  L.song.extraVoices = 0;
+  L.song.formatData = nullptr;
+  L.song.formatState = nullptr;
+  L.song.formatStateBytes = 0;
   return 0;
 }
 
@@ -508,6 +512,10 @@ int LoadIt(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report)
   report.truncated = false;
   ItLoad L{song, source, heap, report, 0, nullptr, 0};
   DetachSong(song);
+  song.extraVoices = 0;
+  song.formatData = nullptr;
+  song.formatState = nullptr;
+  song.formatStateBytes = 0;
   OpenSource(source);
   if (!IsSourceOpen(source))
     return Reject(L, LoadFailure::CannotRead, LastOpenWasDirectory() ? "is a directory" : "cannot be opened");
@@ -657,7 +665,7 @@ int LoadIt(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report)
   song.defaultTempo = h[0x32] != 0 ? h[0x32] : 6;
   song.defaultBpm = h[0x33] >= 32 ? h[0x33] : 125;
   std::memcpy(song.orderTable, orderTable, sizeof orderTable);
-  song.numVoices = kItVoiceLimit;
+  song.extraVoices = kItVoiceLimit - 2 * song.numChannels;
   song.formatData = it;
   song.formatState = state;
   song.formatStateBytes = sizeof(ItPlayState);

@@ -472,7 +472,7 @@ void StartNote(Song& song, int32_t c, uint32_t note, const Cell& cell) {
 
   Voice& v = song.voices[index];
   v.sample = sample->sustained != nullptr ? sample->sustained : sample->looped;
-  v.channel = static_cast<uint8_t>(c);
+  v.channelFromPair = static_cast<int8_t>(c - index / 2);
   v.position = 0;
   v.positionFraction = 0;
   v.backward = 0;

@@ -375,10 +375,6 @@ void DetachSong(Song& song) {
   song.voices = nullptr;
   song.channels = nullptr;
   song.numChannels = 0;
-  song.numVoices = 0;
-  song.formatData = nullptr;
-  song.formatState = nullptr;
-  song.formatStateBytes = 0;
   AttachSongPasses(song, nullptr);
 }
 

@@ -108,7 +108,7 @@ size_t RecordBytes(mgm_song& m) {
   return m.voiceBytes + m.channelBytes + m.passBytes + m.sampleCount + m.song.formatStateBytes;
 }
 
-int32_t VoiceCount(const Song& song) { return song.numVoices != 0 ? song.numVoices : 2 * song.numChannels; }
+int32_t VoiceCount(const Song& song) { return 2 * song.numChannels + song.extraVoices; }
 
 void Save(mgm_song& m, SavedState& to) {
   unsigned char* at = to.records;
@@ -358,10 +358,12 @@ bool ValueAhead(const Voice& v, uint32_t k, int32_t* value) {
 uint32_t ChannelLevel(const Song& song, int c) {
   if ((song.mutedChannels >> c) & 1) return 0;
   int64_t level = 0;
-  const bool owned = song.numVoices != 0;
-  for (int k = 0; k < (owned ? song.numVoices : 2); ++k) {
-    const Voice& v = song.voices[owned ? k : 2 * c + k];
-    if (v.sample == nullptr || (owned && v.channel != c)) continue;
+  // A format's pool (extraVoices): every voice says its channel.
+  const bool pool = song.extraVoices != 0;
+  for (int k = 0; k < (pool ? VoiceCount(song) : 2); ++k) {
+    const int index = pool ? k : 2 * c + k;
+    const Voice& v = song.voices[index];
+    if (v.sample == nullptr || index / 2 + v.channelFromPair != c) continue;
     const int64_t volume = int64_t{v.currentLeft > 0 ? v.currentLeft : 0} + (v.currentRight > 0 ? v.currentRight : 0);
     if (volume == 0) continue;
     int64_t sum = 0;

@@ -94,7 +94,10 @@ struct Voice {
   int32_t currentLeft;
   uint16_t rampFrames;
   uint8_t backward;
-  uint8_t channel;  // the channel it sounds for, where song.numVoices is set
+  // The channel it sounds for, counted from its pair's (voices 2c and
+  // 2c + 1 are channel c's): 0 but where a format's voices go to any
+  // channel (IT's pool, song.extraVoices).
+  int8_t channelFromPair;
   // The resonant filter it plays through (mix/voice_filter.h), or null.
   VoiceFilter* filter;
 };
@@ -230,10 +233,9 @@ struct Song {
   // The rules of the song's format (format_rules.h), named by its loader;
   // XM's until then.
   const FormatRules* rules = &kXmRules;
-  // Formats whose voices outnumber two per channel (IT's new-note actions
-  // leave notes sounding) name their count, each voice naming its channel;
-  // 0: two per channel, voices 2c and 2c + 1 channel c's.
-  int32_t numVoices;
+  // Voices beyond two per channel (IT's new-note actions leave notes
+  // sounding), each naming its channel (Voice::channelFromPair); 0 for most.
+  int32_t extraVoices;
   // The format's own records beside the model, read only while playing
   // (IT: it_module.h), and its playing state, saved and restored with the
   // song's for seeking (IT: it_play_state.h); null for none.

@@ -227,7 +227,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
 template <bool kFast, bool kAdvance>
 void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   if (mix == nullptr || frames == 0 || song.voices == nullptr) return;
-  const int32_t count = song.numVoices != 0 ? song.numVoices : 2 * song.numChannels;
+  const int32_t count = 2 * song.numChannels + song.extraVoices;
   const MixKernels kernels = kFast ? ActiveMixKernels() : MixKernels::kScalar;
   const uint64_t minimumStepFraction = MinimumStepFraction(song);
   if constexpr (kAdvance) {
@@ -249,14 +249,12 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   for (int32_t i = 0; i < count; ++i) {
     Voice& v = song.voices[i];
     if (v.sample == nullptr) continue;
-    const int32_t channel = song.numVoices != 0 ? v.channel : i / 2;
+    const int32_t channel = i / 2 + v.channelFromPair;
     if (((song.mutedChannels >> channel) & 1) != 0 && song.muteScratch != nullptr) {
       // Unheard, and adding nothing to the mix: the scratch sums saturate.
       MixVoice<kFast, false>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
       continue;
     }
-    // A filter's resonance can pass the bound below: from it on, every add saturates.
-    if (v.filter != nullptr) plain = false;
     if (plain) {
       left += ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft);
       right += ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight);

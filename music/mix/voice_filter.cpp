@@ -12,9 +12,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr int64_t kUnity = int64_t{1} << 24;
-// The history is held within what a loud resonance can reach, so that the
-// products stay within 64 bits.
-constexpr int64_t kLimit = int64_t{1} << 26;
+// The output (and the history) is held within the range of the values it
+// filters, so that the mixer's bounds on a voice's contributions hold for a
+// filtered voice too; a resonance's peaks beyond it are clipped.
+constexpr int64_t kLimit = int64_t{64} * 32768;
 
 inline int32_t AddSaturated(int32_t sum, int64_t value) {
   int64_t t = int64_t{sum} + value;
