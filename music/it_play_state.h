@@ -39,6 +39,8 @@ struct ItVoiceState {
   int32_t frequency;   // Hz before the pitch envelope
   ItEnvelopeState volumeEnvelope, panEnvelope, pitchEnvelope;
   uint8_t cutoff, resonance;  // 0 ... 127, 0xFF none
+  uint8_t autoVibratoPos;
+  int32_t autoVibratoDepth;  // the sample's vibrato depth reached, x 256
   VoiceFilter filter;  // heard while the cutoff is below 127, a resonance or the filter envelope is set
 };
 

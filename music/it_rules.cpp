@@ -113,6 +113,13 @@ int32_t SlideFrequency(const Song& song, int32_t frequency, int32_t units) {
   return f > 2147483647.0 ? INT32_MAX : f < 1 ? 1 : static_cast<int32_t>(f);
 }
 
+// The frequency moved by `units` of 1/768 octave in either slide mode
+// (arpeggio, the pitch envelope, a sample's vibrato).
+int32_t ShiftFrequency(int32_t frequency, int32_t units) {
+  const double f = std::nearbyint(frequency * Exp2(units / 768.0));
+  return f > 2147483647.0 ? INT32_MAX : f < 1 ? 1 : static_cast<int32_t>(f);
+}
+
 uint64_t FrequencyStep(const Song& song, uint32_t frequency) {
   const int64_t rate = song.outputRate != 0 ? song.outputRate : kOutputRate;
   const uint64_t whole = frequency / rate;
@@ -326,10 +333,19 @@ void PlayVoice(Song& song, int32_t index, const ItChannelState* channel) {
   // Pitch.
   int64_t frequency = vs.frequency;
   if (channel != nullptr) {
-    if (channel->arpeggioNote != 0) frequency = SlideFrequency(song, static_cast<int32_t>(frequency), 64 * channel->arpeggioNote);
+    if (channel->arpeggioNote != 0) frequency = ShiftFrequency(static_cast<int32_t>(frequency), 64 * channel->arpeggioNote);
     if (channel->frequencyDelta != 0) frequency = SlideFrequency(song, static_cast<int32_t>(frequency), channel->frequencyDelta);
   }
-  if (pitchEnvelope != 0) frequency = SlideFrequency(song, static_cast<int32_t>(frequency), static_cast<int32_t>((pitchEnvelope * 32) >> 16));
+  if (pitchEnvelope != 0) frequency = ShiftFrequency(static_cast<int32_t>(frequency), static_cast<int32_t>((pitchEnvelope * 32) >> 16));
+  // The sample's own vibrato: its depth grows by the rate each tick up to
+  // the depth; 64 at full depth and wave is a semitone.
+  if (sample->vibratoDepth != 0 && sample->vibratoSpeed != 0) {
+    vs.autoVibratoDepth = Clamp(int64_t{vs.autoVibratoDepth} + sample->vibratoRate, 0, int64_t{sample->vibratoDepth} << 8);
+    const int32_t wave = Waveform(state, sample->vibratoType, vs.autoVibratoPos);
+    vs.autoVibratoPos = static_cast<uint8_t>(vs.autoVibratoPos + sample->vibratoSpeed);
+    const int32_t units = static_cast<int32_t>((int64_t{wave} * vs.autoVibratoDepth) >> 8) / 64;
+    if (units != 0) frequency = ShiftFrequency(static_cast<int32_t>(frequency), units);
+  }
   v.step = FrequencyStep(song, static_cast<uint32_t>(Clamp(frequency, 1, INT32_MAX)));
 
   // The filter: only for a voice that needs it.
@@ -544,7 +560,8 @@ void Vibrato(Song& song, ItChannelState& ch, bool fine) {
   ItPlayState& state = StateOf(song);
   const bool old = (ModuleOf(song).flags & IT_OLD_EFFECTS) != 0;
   const int32_t wave = Waveform(state, ch.vibratoWave, ch.vibratoPos);
-  int32_t delta = wave * ch.vibratoDepth / (fine ? 32 : 8);
+  // Hx8 at its peak: a semitone (both peers hear this depth).
+  int32_t delta = wave * ch.vibratoDepth / (fine ? 128 : 32);
   if (old) delta *= 2;
   ch.frequencyDelta = delta;
   ch.vibratoPos = static_cast<uint8_t>(ch.vibratoPos + 4 * ch.vibratoSpeed);

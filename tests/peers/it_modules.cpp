@@ -23,8 +23,8 @@ enum : uint8_t {
 constexpr int kNone = -1;
 constexpr int kOff = 255, kCut = 254;
 
-PeerModule ItPeerModule(std::string name, const ItTestModule& module) {
-  return {std::move(name), PeerCheck::FollowPeers, XmModule{}, BuildIt(module), "it"};
+PeerModule ItPeerModule(std::string name, const ItTestModule& module, PeerCheck check = PeerCheck::FollowPeers) {
+  return {std::move(name), check, XmModule{}, BuildIt(module), "it"};
 }
 
 // A square whose level falls from `level` to 0 over `length` points.
@@ -316,6 +316,31 @@ ItTestModule FilterModule() {
   return m;
 }
 
+// Pitch, one tone at a time: notes over three octaves and a sample's C5
+// speed, slides up and down (fine and extra fine too), tone portamento,
+// vibrato, arpeggio and a sample's own vibrato, in linear and Amiga slides.
+ItTestModule PitchToneModule(bool linear) {
+  ItTestModule m = Base();
+  m.flags = linear ? (1 | 8) : 1;
+  m.samples[0].left = ItSquare(2048, 64, 12000);
+  ItTestSample fast = m.samples[0];
+  fast.c5Speed = 12000;
+  fast.vibratoSpeed = 8;
+  fast.vibratoDepth = 32;
+  fast.vibratoRate = 64;
+  m.samples.push_back(fast);
+  m.patterns[0].cells = {
+      Note(0, 0, 48, kSteady, 64), Note(4, 0, 60, kSteady, 40), Note(8, 0, 72, kSteady, 56), Note(12, 0, 67, 3, 30),
+      Note(16, 0, 60, kSteady, 64), Fx(17, 0, F, 0x08),       Fx(18, 0, F, 0x00),        Fx(19, 0, F, 0xF8),
+      Fx(20, 0, E, 0x10),       Fx(21, 0, E, 0xE8),       Fx(22, 0, E, 0x00),        Note(24, 0, 55, kSteady, 36),
+      Note(26, 0, 67, 0, kNone, G, 0x10), Fx(27, 0, G, 0x00), Fx(28, 0, G, 0x00),  Fx(29, 0, G, 0x00),
+      Note(32, 0, 60, kSteady, 60, H, 0x48), Fx(33, 0, H, 0x00), Fx(34, 0, H, 0x00), Fx(35, 0, H, 0x00),
+      Note(36, 0, 60, kSteady, 24, J, 0x47), Fx(37, 0, J, 0x00), Note(40, 0, 60, 3, 48),
+      Fx(48, 0, C, 0x00),
+  };
+  return m;
+}
+
 std::vector<PeerModule> ItModules() {
   return {
       ItPeerModule("it-volume", VolumeModule()),
@@ -333,6 +358,8 @@ std::vector<PeerModule> ItModules() {
       ItPeerModule("it-duplicate-checks", DuplicateCheckModule()),
       ItPeerModule("it-envelopes", EnvelopeModule()),
       ItPeerModule("it-filter", FilterModule()),
+      ItPeerModule("it-pitch-tones-linear", PitchToneModule(true), PeerCheck::FollowPeersPitch),
+      ItPeerModule("it-pitch-tones-amiga", PitchToneModule(false), PeerCheck::FollowPeersPitch),
   };
 }
 
