@@ -15,7 +15,9 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/song.h"
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
+
+using namespace mgm;
 
 namespace {
 
@@ -39,23 +41,23 @@ std::string BusyModule() {
 void BM_MixVoicesModule(benchmark::State& state) {
   if (!UseKernels(state)) return;
   const std::string path = BusyModule();
-  if (!LoadMusic(path.c_str(), 0, MUSIC_FROM_FILE)) {
+  if (!LoadPlayerSong(path.c_str(), 0, MUSIC_FROM_FILE)) {
     state.SkipWithError("the test module did not load");
     return;
   }
   // About 30 s in: the full arrangement.
-  for (int i = 0; i < 1400; ++i) RenderBlock();
-  const int count = 2 * gSong.numChannels;
-  std::vector<Voice> saved(gSong.voices, gSong.voices + count);
+  for (int i = 0; i < 1400; ++i) RenderBlock(gPlayer);
+  const int count = 2 * PlayerSong().numChannels;
+  std::vector<Voice> saved(PlayerSong().voices, PlayerSong().voices + count);
   int sounding = 0;
   for (const Voice& v : saved) sounding += v.sample != nullptr;
   std::vector<int32_t> mix(2 * kBlockFrames);
   for (auto _ : state) {
-    std::memcpy(gSong.voices, saved.data(), count * sizeof(Voice));
+    std::memcpy(PlayerSong().voices, saved.data(), count * sizeof(Voice));
     // Cleared like the player's block, else the sums pile up to the
     // limits and every add saturates.
     std::memset(mix.data(), 0, mix.size() * sizeof(int32_t));
-    MixVoices(mix.data(), kBlockFrames);
+    MixVoices(PlayerSong(), mix.data(), kBlockFrames);
     benchmark::DoNotOptimize(mix.data());
   }
   state.counters["voices"] = sounding;
@@ -93,10 +95,10 @@ void BM_MixVoicesSynthetic(benchmark::State& state) {
       v.rampKey = static_cast<uint32_t>(v.targetLeft) * 65536u + static_cast<uint32_t>(v.targetRight);
     }
   }
-  Voice* savedVoices = gSong.voices;
-  const int32_t savedChannels = gSong.numChannels;
-  gSong.voices = voices.data();
-  gSong.numChannels = channels;
+  Voice* savedVoices = PlayerSong().voices;
+  const int32_t savedChannels = PlayerSong().numChannels;
+  PlayerSong().voices = voices.data();
+  PlayerSong().numChannels = channels;
   std::vector<int32_t> mix(2 * kBlockFrames);
   int block = 0;
   for (auto _ : state) {
@@ -105,12 +107,12 @@ void BM_MixVoicesSynthetic(benchmark::State& state) {
       for (Voice& v : voices) v.targetLeft = (v.targetLeft + 17) % 128;
     }
     std::memset(mix.data(), 0, mix.size() * sizeof(int32_t));
-    MixVoices(mix.data(), kBlockFrames);
+    MixVoices(PlayerSong(), mix.data(), kBlockFrames);
     benchmark::DoNotOptimize(mix.data());
   }
   state.SetItemsProcessed(state.iterations() * kBlockFrames);
-  gSong.voices = savedVoices;
-  gSong.numChannels = savedChannels;
+  PlayerSong().voices = savedVoices;
+  PlayerSong().numChannels = savedChannels;
   std::free(sample);
 }
 // Kernels, loop type, steady volumes.

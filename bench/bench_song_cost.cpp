@@ -15,7 +15,9 @@
 
 #include "music/player.h"
 #include "music/player_state.h"
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
+
+using namespace mgm;
 
 namespace {
 
@@ -32,10 +34,10 @@ std::vector<uint8_t> CostliestSong() {
 
 // Seconds of CPU time to render kMusicSeconds of the song (looping).
 double RenderSeconds(const std::vector<uint8_t>& image) {
-  if (!LoadMusic(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY)) return -1;
+  if (!LoadPlayerSong(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY)) return -1;
   const auto start = std::chrono::steady_clock::now();
   const int blocks = static_cast<int>(kMusicSeconds * 48000 / kBlockFrames);
-  for (int b = 0; b < blocks; ++b) RenderBlock();
+  for (int b = 0; b < blocks; ++b) RenderBlock(gPlayer);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   StopMusic();
   return took.count();

@@ -74,6 +74,7 @@ int Reject(ItLoad& L, LoadFailure kind, const char* format, long long a = 0, lon
   L.song.formatData = nullptr;
   L.song.formatState = nullptr;
   L.song.formatStateBytes = 0;
+  L.song.message = nullptr;
   return 0;
 }
 
@@ -433,6 +434,9 @@ int LoadSample(ItLoad& L, uint32_t index, uint32_t offset) {
     const uint8_t sustainType = (out.flags & IT_SAMPLE_SUSTAIN_PINGPONG) ? 2 : 1;
     out.sustained = MakeSample(L, values, length, sustainType, susStart, susEnd, h);
   }
+  // The name as stored (its first 22 of 26 bytes; the queries make it text).
+  if (out.looped != nullptr) std::memcpy(out.looped->name, h + 0x14, sizeof out.looped->name);
+  if (out.sustained != nullptr) std::memcpy(out.sustained->name, h + 0x14, sizeof out.sustained->name);
   std::free(values);
   if (out.looped == nullptr || (sustain && out.sustained == nullptr))
     return Reject(L, LoadFailure::OutOfMemory, "out of memory");
@@ -502,6 +506,38 @@ void ReadMidiConfiguration(ItLoad& L, uint32_t offset) {
   for (int z = 0; z < 128; ++z) ReadMacro(config + 800 + 32 * z, &L.it->fixedMacro[z][0], &L.it->fixedMacro[z][1]);
 }
 
+// ------------------------------------------------------------ the texts
+
+// "Impulse Tracker 2.14" from a version word 0x0214.
+void AppendVersion(TextBuffer& out, uint32_t version) {
+  AppendHex(out, (version >> 8) & 15, 1);
+  AppendText(out, ".");
+  AppendHex(out, version & 0xFF, 2);
+}
+
+// The format's name and the tracker's: Impulse Tracker writes its own
+// version; other trackers that write IT say which version they are
+// compatible with.
+void NameItFormat(const ItModule& it, char (&formatName)[48], char (&tracker)[20]) {
+  TextBuffer format{formatName, sizeof formatName, 0};
+  char trackerText[21];
+  TextBuffer maker{trackerText, sizeof trackerText, 0};
+  AppendText(format, "Impulse Tracker ");
+  const uint32_t kind = it.createdWith >> 12;
+  if (kind == 0) {
+    AppendVersion(format, it.createdWith);
+    AppendText(maker, "Impulse Tracker ");
+    AppendVersion(maker, it.createdWith);
+  } else {
+    AppendVersion(format, it.compatibleWith);
+    AppendText(maker, kind == 1 ? "Schism Tracker" : kind == 5 ? "OpenMPT" : "unknown");
+  }
+  FinishText(format);
+  FinishText(maker);
+  std::memset(tracker, 0, sizeof tracker);
+  std::memcpy(tracker, trackerText, std::strlen(trackerText) < sizeof tracker ? std::strlen(trackerText) : sizeof tracker);
+}
+
 // ------------------------------------------------------------- the load
 
 int LoadIt(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report) {
@@ -516,6 +552,9 @@ int LoadIt(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report)
   song.formatData = nullptr;
   song.formatState = nullptr;
   song.formatStateBytes = 0;
+  song.message = nullptr;
+  report.formatName[0] = 0;
+  report.idText = false;
   OpenSource(source);
   if (!IsSourceOpen(source))
     return Reject(L, LoadFailure::CannotRead, LastOpenWasDirectory() ? "is a directory" : "cannot be opened");
@@ -620,6 +659,7 @@ int LoadIt(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report)
     } else {
       ReadNewInstrument(it->instruments[i], b);
     }
+    std::memcpy(song.instruments[i].name, b + 0x20, sizeof song.instruments[i].name);
   }
   for (uint32_t i = 0; i < sampleCount; ++i)
     if (!LoadSample(L, i, sampleAt[i])) return 0;
@@ -637,6 +677,7 @@ int LoadIt(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report)
     Instrument& view = song.instruments[i];
     if (!instrumentMode) {
       view.samples[0] = it->samples[i].looped;
+      if (view.samples[0] != nullptr) std::memcpy(view.name, view.samples[0]->name, sizeof view.name);
       continue;
     }
     uint8_t slots[256];
@@ -672,70 +713,11 @@ int LoadIt(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report)
   song.rules = &kItRules;
   AttachSongPasses(song, passes);
   report.storedPatterns = patternCount;
+  report.idText = true;
+  NameItFormat(*it, report.formatName, song.tracker);
+  song.message = it->message;
   StartItSong(song);
   return 1;
-}
-
-// ------------------------------------------------------------ the texts
-
-void ReadText(const uint8_t* raw, int length, char* out) {
-  int n = 0;
-  for (int i = 0; i < length && raw[i] != 0; ++i) out[n++] = raw[i] >= 32 && raw[i] < 127 ? char(raw[i]) : '?';
-  while (n > 0 && out[n - 1] == ' ') --n;
-  out[n] = '\0';
-}
-
-// "Impulse Tracker 2.14" from a version word 0x0214.
-void AppendVersion(TextBuffer& out, uint32_t version) {
-  AppendHex(out, (version >> 8) & 15, 1);
-  AppendText(out, ".");
-  AppendHex(out, version & 0xFF, 2);
-}
-
-void ReadItNames(ModuleSource& source, const Song& song, ModuleNames& names) {
-  const auto* it = static_cast<const ItModule*>(song.formatData);
-  if (it == nullptr) return;
-  // Impulse Tracker writes its own version; other trackers that write IT
-  // say which version they are compatible with.
-  TextBuffer format{names.formatName, sizeof names.formatName, 0};
-  TextBuffer tracker{names.tracker, sizeof names.tracker, 0};
-  AppendText(format, "Impulse Tracker ");
-  const uint32_t maker = it->createdWith >> 12;
-  if (maker == 0) {
-    AppendVersion(format, it->createdWith);
-    AppendText(tracker, "Impulse Tracker ");
-    AppendVersion(tracker, it->createdWith);
-  } else {
-    AppendVersion(format, it->compatibleWith);
-    AppendText(tracker, maker == 1 ? "Schism Tracker" : maker == 5 ? "OpenMPT" : "unknown");
-  }
-  FinishText(format);
-  FinishText(tracker);
-  names.message = it->message;
-  uint8_t h[kHeaderBytes];
-  ReadSourceAt(source, 0, h, sizeof h);
-  const uint32_t orders = Read16(h + 0x20), instruments = Read16(h + 0x22), samples = Read16(h + 0x24);
-  auto offsetOf = [&](uint32_t index) {
-    uint8_t raw[4];
-    ReadSourceAt(source, kHeaderBytes + orders + 4 * index, raw, 4);
-    return Read32(raw);
-  };
-  uint8_t b[0x3A];
-  for (uint32_t i = 0; i < samples && i < 256; ++i) {
-    ReadSourceAt(source, offsetOf(instruments + i), b, 0x2E);
-    char name[27];
-    ReadText(b + 0x14, 26, name);
-    if (it->numInstruments == 0) {
-      std::memcpy(names.instrument[i], name, 22);
-      std::memcpy(names.sample[i][0], name, 22);
-    }
-  }
-  for (uint32_t i = 0; i < it->numInstruments && i < 256; ++i) {
-    ReadSourceAt(source, offsetOf(i), b, 0x3A);
-    char name[27];
-    ReadText(b + 0x20, 26, name);
-    std::memcpy(names.instrument[i], name, 22);
-  }
 }
 
 // "C-5 01 v64 A0F" as IT's pattern editor lays a cell out: "..." for no
@@ -797,6 +779,6 @@ std::size_t FormatItCell(const Cell& cell, char* text, std::size_t size) {
 
 }  // namespace
 
-const ModuleFormat kItFormat = {MGM_FORMAT_IT, "it", ProbeIt, LoadIt, ReadItNames, FormatItCell};
+const ModuleFormat kItFormat = {MGM_FORMAT_IT, "it", ProbeIt, LoadIt, &kItRules, FormatItCell};
 
 }  // namespace mgm

@@ -314,6 +314,7 @@ int LoadSamples(Loader& L, Instrument& in, int index, int count, uint32_t header
     s->relativeNote = int8_t(h[16]);
     s->packing = h[17];
     s->loopType = n.loopType;
+    std::memcpy(s->name, h + 18, sizeof s->name);
     in.samples[k] = s;
   }
   for (int k = 0; k < count; ++k) {
@@ -336,6 +337,7 @@ int LoadInstruments(Loader& L, int count) {
     const uint32_t headerSize = Read32(head);
     const int samples = head[27];
     const uint32_t sampleHeaderBytes = Read32(head + 29);
+    std::memcpy(in.name, head + 4, sizeof in.name);
     uint32_t skip = headerSize - 33;
     if (samples != 0) {
       if (samples > 16)
@@ -383,6 +385,8 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   report.message[0] = 0;
   report.heapBytes = 0;
   Loader L{song, source, heap, report, true};
+  report.idText = false;
+  report.storedPatterns = 0;
   DetachSong(song);
 
   OpenSource(L.source);
@@ -399,15 +403,18 @@ int LoadModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& rep
   const std::size_t idBytes = imageBytes < 17 ? std::size_t(imageBytes) : 17;
   L.hasIdText = imageBytes > 0;
   for (std::size_t i = 0; i < idBytes; ++i) L.hasIdText = L.hasIdText && header[i] == uint8_t(kIdText[i]);
+  L.report.idText = idBytes == 17 && L.hasIdText;
   if (imageBytes < sizeof header || imageBytes < 60 + uint64_t(Read32(header + 60)))
     return Reject(L, LoadFailure::Truncated, "the file ends inside its header");
-  L.hasIdText = idBytes == 17 && L.hasIdText;
+  L.hasIdText = L.report.idText;
+  std::memcpy(L.song.tracker, header + 38, sizeof L.song.tracker);
   FillSongFields(L, header);
   if (L.song.defaultBpm > kMaxBpm) L.song.defaultBpm = kMaxBpm;
   SeekSource(L.source, int32_t(60 + Read32(header + 60)), false);
   FillTitle(L, header + 17);
 
   const uint32_t storedPatterns = L.song.numPatterns;
+  L.report.storedPatterns = L.song.numPatterns;
   if (storedPatterns == 0) return Reject(L, LoadFailure::NotModule, "no patterns");
   if (L.song.songLength == 0 || L.song.songLength > 256)
     return Reject(L, L.song.songLength == 0 ? LoadFailure::NotModule : LoadFailure::BeyondLimits,

@@ -18,15 +18,17 @@ struct LoadReport {
   LoadFailure failure;
   char message[160];  // why it failed (one short English line), or ""
   std::size_t heapBytes;  // bytes taken from the heap
-  // Patterns the file itself stores (the rest are blank ones the order
-  // table names beyond them).
-  uint32_t storedPatterns;
+  bool idText;              // the image starts with the whole ID text (or the format has none)
+  uint32_t storedPatterns;  // patterns the file stores (the rest are blank)
   // The image ended before the data it states: the rest was read as zeros.
   bool truncated;
+  // The format's name for mgm_info.format_name ("ProTracker MOD (M.K.)" ...),
+  // filled by the format layer's loaders.
+  char formatName[48];
 };
 
 // Reads an XM module (module_format.h lists the other formats' loaders; the
-// XM one there also fills the report's stored patterns and the rules).
+// XM one there also names the format and the rules).
 // Nonzero when the song is ready to play; 0 when the module was rejected or
 // memory ran out. Opens and reads `source` (the caller closes it) and
 // allocates from `heap`.

@@ -223,11 +223,14 @@ int LoadSamples(ModLoad& L, const ModLayout& layout, const uint8_t* header, uint
   uint8_t chunk[4096];
   for (int i = 0; i < layout.samples; ++i) {
     const uint8_t* h = header + 20 + 30 * i;
+    // The sample's name is its instrument's too.
+    std::memcpy(L.song.instruments[i].name, h, sizeof L.song.instruments[i].name);
     const int32_t length = int32_t(2 * Read16Be(h + 22));
     if (length == 0) continue;
     auto* s = static_cast<Sample*>(Allocate(L, sizeof(Sample) + (std::size_t(length) + 3) * 2));
     if (s == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
     std::memset(s, 0, sizeof(Sample));
+    std::memcpy(s->name, h, sizeof s->name);
     s->length = length;
     s->volume = h[25] > 64 ? 64 : h[25];
     s->finetune = int8_t((h[24] & 15) >= 8 ? (h[24] & 15) - 16 : (h[24] & 15));
@@ -248,12 +251,31 @@ int LoadSamples(ModLoad& L, const ModLayout& layout, const uint8_t* header, uint
   return 1;
 }
 
+// "ProTracker MOD (M.K.)", or Soundtracker's for a 15-sample module.
+void NameFormat(const ModLayout& layout, char (&name)[48]) {
+  TextBuffer out{name, sizeof name, 0};
+  if (layout.samples == 15) {
+    AppendText(out, "Soundtracker MOD (15 samples)");
+  } else {
+    AppendText(out, "ProTracker MOD (");
+    for (int i = 0; i < 4; ++i) {
+      const char c[2] = {layout.tag[i] >= 32 && layout.tag[i] < 127 ? layout.tag[i] : '?', 0};
+      AppendText(out, c);
+    }
+    AppendText(out, ")");
+  }
+  FinishText(out);
+}
+
 int LoadMod(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report) {
   report.failure = LoadFailure::None;
   report.message[0] = 0;
   report.heapBytes = 0;
   report.storedPatterns = 0;
   report.truncated = false;
+  report.formatName[0] = 0;
+  // A MOD carries no ID text to miss: its refusals are told as they are.
+  report.idText = true;
   ModLoad L{song, source, heap, report};
   DetachSong(song);
   OpenSource(source);
@@ -300,6 +322,7 @@ int LoadMod(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report
   if (passes == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
 
   std::memset(song.title, 0, sizeof song.title);
+  std::memset(song.tracker, 0, sizeof song.tracker);  // a MOD names none
   for (int i = 0, n = 0; i < 20; ++i)
     if (header[i] >= 32 && header[i] < 127) song.title[n++] = char(header[i]);
   song.songLength = uint16_t(songLength);
@@ -343,39 +366,8 @@ int LoadMod(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report
   if (!LoadPatterns(L, layout, stored, imageBytes)) return 0;
   if (!LoadSamples(L, layout, header, imageBytes)) return 0;
   if (SourceReadFailed(source)) return Reject(L, LoadFailure::CannotRead, "cannot be read");
+  NameFormat(layout, report.formatName);
   return 1;
-}
-
-void ReadText(const uint8_t* raw, int length, char* out) {
-  int n = 0;
-  for (int i = 0; i < length && raw[i] != 0; ++i) out[n++] = raw[i] >= 32 && raw[i] < 127 ? char(raw[i]) : '?';
-  while (n > 0 && out[n - 1] == ' ') --n;
-  out[n] = '\0';
-}
-
-void ReadModNames(ModuleSource& source, const Song& song, ModuleNames& names) {
-  uint8_t header[1084];
-  ReadSourceAt(source, 0, header, sizeof header);
-  ModLayout layout{};
-  if (!ReadLayout(header, sizeof header, MeasureSourceImage(source), &layout)) layout = ModLayout{song.numInstruments == 15 ? 15 : 31, 4, false, 600, {}};
-  // A MOD names no tracker; its tag is in the format's name.
-  names.tracker[0] = 0;
-  TextBuffer out{names.formatName, sizeof names.formatName, 0};
-  if (layout.samples == 15) {
-    AppendText(out, "Soundtracker MOD (15 samples)");
-  } else {
-    AppendText(out, "ProTracker MOD (");
-    for (int i = 0; i < 4; ++i) {
-      const char c[2] = {layout.tag[i] >= 32 && layout.tag[i] < 127 ? layout.tag[i] : '?', 0};
-      AppendText(out, c);
-    }
-    AppendText(out, ")");
-  }
-  FinishText(out);
-  for (int i = 0; i < layout.samples; ++i) {
-    ReadText(header + 20 + 30 * i, 22, names.instrument[i]);
-    std::memcpy(names.sample[i][0], names.instrument[i], sizeof names.sample[i][0]);
-  }
 }
 
 // "C-2 01 C40" as ProTracker writes it: "---" for no note, "00" for no
@@ -397,6 +389,6 @@ std::size_t FormatModCell(const Cell& cell, char* text, std::size_t size) {
 
 }  // namespace
 
-const ModuleFormat kModFormat = {MGM_FORMAT_MOD, "mod", ProbeMod, LoadMod, ReadModNames, FormatModCell};
+const ModuleFormat kModFormat = {MGM_FORMAT_MOD, "mod", ProbeMod, LoadMod, &kModRules, FormatModCell};
 
 }  // namespace mgm

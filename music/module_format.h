@@ -20,16 +20,6 @@ struct Song;
 // Bytes a probe may look at: enough for the MOD tag at 1080 ... 1083.
 constexpr std::size_t kProbeBytes = 1084;
 
-// The texts of a loaded module that the song itself does without.
-struct ModuleNames {
-  char formatName[48];  // "ProTracker MOD (M.K.)", "FastTracker II XM" ...
-  char tracker[21];     // the tracker that wrote it, as the file says, or ""
-  char instrument[256][23];
-  char sample[256][16][23];
-  // The song message (IT), lines ended by '\n', in the song's heap; null for none.
-  const char* message;
-};
-
 struct ModuleFormat {
   int kind;               // MGM_FORMAT_XM ... of mgm.h
   const char* shortName;  // "xm", "mod", "s3m"
@@ -37,11 +27,13 @@ struct ModuleFormat {
   // min(size, kProbeBytes) bytes, `size` is the whole image's. No
   // allocation, no state.
   bool (*probe)(const uint8_t* head, std::size_t size);
-  // Reads the prepared source into the song (LoadModule's contract) and
-  // names the song's rules (song.rules).
+  // Reads the prepared source into the song (LoadModule's contract: the
+  // names into the song, the stored patterns into the report), names the
+  // song's rules (song.rules) and fills the report's formatName and
+  // truncated.
   int (*load)(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report);
-  // After a successful load, from the same open source: the texts.
-  void (*readNames)(ModuleSource& source, const Song& song, ModuleNames& names);
+  // The rules its songs play by: a song's format is told by them.
+  const FormatRules* rules;
   // The cell in the format's tracker notation ("C-3 01 A0F" ...); writes
   // at most `size` bytes, zero-terminated; returns the text's length.
   std::size_t (*formatCell)(const Cell& cell, char* text, std::size_t size);
@@ -58,5 +50,10 @@ const ModuleFormat* ProbeModuleFormat(const uint8_t* head, std::size_t size);
 const ModuleFormat& ChooseModuleFormat(const uint8_t* head, std::size_t size);
 // The format of a kind (MGM_FORMAT_XM ...), or null.
 const ModuleFormat* ModuleFormatOfKind(int kind);
+// The format whose songs play by `rules` (XM's for any other).
+const ModuleFormat& ModuleFormatOfRules(const FormatRules* rules);
+// The decoding interface's loader: opens the source, reads its first bytes,
+// and loads it with the format they choose (ChooseModuleFormat).
+int LoadAnyFormat(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report);
 
 }  // namespace mgm

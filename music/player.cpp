@@ -1,19 +1,14 @@
-// The player's host operations, its render thread and the block renderer.
+// The player's host operations: a device pump over one song object, its
+// render thread and the ring of blocks it fills.
 #include "music/player.h"
 
 #include <cstring>
 
 #include "music/loader.h"
-#include "music/mix/mixer.h"
+#include "music/mgm_song.h"
 #include "music/player_state.h"
-#include "music/sequencer.h"
-#include "music/song.h"
-#include "music/song_passes.h"
-#include "music/song_render.h"
-#include "music/source.h"
 #include "platform/audio.h"
 #include "platform/lock.h"
-#include "platform/memory.h"
 #include "platform/thread.h"
 
 namespace mgm {
@@ -67,18 +62,14 @@ void ReleaseSong(Player& player) {
     UnprepareAudioRing(device);
     CloseAudioDevice(device);
   }
-  if (SongHeap* heap = player.heap.exchange(nullptr)) {
-    // The song's records die with the heap; nothing may point into it.
-    DetachSong(player.song);
-    DestroySongHeap(heap);
+  if (mgm_song* song = player.song.exchange(nullptr)) {
+    CloseSong(song);
     player.statsIndex.store(0, kRelaxed);
     player.timeMs.store(0, kRelaxed);
     for (BlockStats& stats : player.blockStats) {
       stats.levels.store(0, kRelaxed);
       stats.position.store(0, kRelaxed);
     }
-    player.song.title[0] = '\0';
-    player.title[0] = '\0';
   }
 }
 
@@ -117,13 +108,11 @@ void StopLocked(Player& player) {
   ReleaseSong(player);
 }
 
-// Steps shared by StartMusic and LoadMusic up to opening the device.
-bool PrepareStart(Player& player, const void* source, uint32_t sizeOrModule, uint32_t flags) {
+// StartMusic's steps up to opening the device.
+bool PrepareStart(Player& player, const void* source, uint32_t flags) {
   StopLocked(player);
   player.error = "no module given";
   if (source == nullptr) return false;
-  PrepareSource(player.source, source, sizeOrModule, flags);
-  player.playOnce.store((flags & MUSIC_PLAY_ONCE) ? 1 : 0, kRelaxed);
   player.paused.store((flags & MUSIC_START_PAUSED) ? 1 : 0, kRelaxed);
   if (player.outputVolume.load(kRelaxed) == 0) player.outputVolume.store(32768, kRelaxed);
   player.songEnded.store(0, kRelaxed);
@@ -133,46 +122,38 @@ bool PrepareStart(Player& player, const void* source, uint32_t sizeOrModule, uin
   return true;
 }
 
-bool LoadSong(Player& player) {
-  SongHeap* heap = CreateSongHeap();
-  player.heap.store(heap);
-  player.error = "out of memory";
-  if (heap == nullptr) return false;
-  int loaded = LoadModule(player.song, player.source, heap, player.load);
+// The song at 48000 Hz, read by the XM loader alone (the presentation
+// links no other format); play once or for ever, as the flags say.
+bool LoadSong(Player& player, const void* source, uint32_t sizeOrModule, uint32_t flags) {
+  const int32_t repeat = (flags & MUSIC_PLAY_ONCE) ? 0 : -1;
+  mgm_song* song = OpenSong(source, sizeOrModule, flags, 48000, repeat, LoadModule, player.load);
+  player.song.store(song);
   player.error = player.load.message;
-  CloseSource(player.source);
-  // The queries read the player's own copy, which outlives the song's heap.
-  std::memcpy(player.title, player.song.title, sizeof player.title);
-  player.title[sizeof player.title - 1] = '\0';
-  return loaded != 0;
-}
-
-// Mixes one block of the song; returns the frames mixed (fewer than a
-// block when the song ended in it: after passLimit passes when set, for
-// offline rendering, else after one in play-once mode).
-uint32_t MixSong(Player& player) {
-  const uint32_t passes = player.passLimit != 0 ? player.passLimit : player.playOnce.load(kRelaxed) != 0 ? 1 : 0;
-  return MixSongFrames(player.song, player.mixBuffer, kBlockFrames, passes, &player.timeMs);
+  return song != nullptr;
 }
 
 }  // namespace
 
 void RenderBlock(Player& player) {
-  std::memset(player.mixBuffer, 0, sizeof player.mixBuffer);
   const int32_t block = player.writeBlock.load(kRelaxed);
-
-  if (!player.paused.load(kRelaxed)) {
-    // After the song's end the blocks stay silent and keep its last position.
-    if (!player.songEnded.load(kRelaxed)) {
-      uint32_t frames = MixSong(player);
-      if (frames < kBlockFrames) {
-        player.endBlockFrames = frames;
-        player.musicEndBytes = player.renderedBytes + frames * 4;
-        player.songEnded.store(1, kRelaxed);
-      }
+  const bool paused = player.paused.load(kRelaxed) != 0;
+  mgm_song& song = *player.song.load(kRelaxed);
+  // Paused, or after the song's end, the block is silent; the song's next
+  // block clears the buffer itself.
+  if (paused || player.songEnded.load(kRelaxed)) {
+    std::memset(player.mixBuffer, 0, sizeof player.mixBuffer);
+  } else {
+    const uint32_t frames = MixNextBlock(song, player.mixBuffer, &player.timeMs);
+    if (frames < kBlockFrames) {
+      player.endBlockFrames = frames;
+      player.musicEndBytes = player.renderedBytes + frames * 4;
+      player.songEnded.store(1, kRelaxed);
     }
+  }
+  // After the song's end the blocks keep its last position.
+  if (!paused) {
     player.blockStats[block].position.store(
-        static_cast<uint32_t>(player.song.row) + static_cast<uint32_t>(player.song.order) * 65536u, kRelaxed);
+        static_cast<uint32_t>(song.song.row) + static_cast<uint32_t>(song.song.order) * 65536u, kRelaxed);
   }
 
   const uint32_t levels = ConvertMixBuffer(player, player.ring + block * kBlockFrames * 2);
@@ -204,16 +185,6 @@ int RenderThread() {
   }
 }
 
-int LoadMusic(const void* source, uint32_t sizeOrModule, uint32_t flags) {
-  HostSection section;
-  if (!PrepareStart(gPlayer, source, sizeOrModule, flags)) return 0;
-  if (!LoadSong(gPlayer)) {
-    ReleaseSong(gPlayer);
-    return 0;
-  }
-  return 1;
-}
-
 }  // namespace mgm
 
 using namespace mgm;
@@ -222,9 +193,9 @@ extern "C" {
 
 int StartMusic(const void* source, uint32_t sizeOrModule, uint32_t flags) {
   HostSection section;
-  if (!PrepareStart(gPlayer, source, sizeOrModule, flags)) return 0;
+  if (!PrepareStart(gPlayer, source, flags)) return 0;
   gPlayer.waveOut.store(OpenAudioDevice());
-  if (!LoadSong(gPlayer)) {
+  if (!LoadSong(gPlayer, source, sizeOrModule, flags)) {
     ReleaseSong(gPlayer);
     return 0;
   }
@@ -278,12 +249,15 @@ void SetMusicVolume(uint32_t level) {
 
 void JumpToOrder(uint32_t order) {
   HostSection section;
+  mgm_song* playing = gPlayer.song.load(kRelaxed);
+  if (playing == nullptr) return;
+  Song& song = playing->song;
   uint32_t o = order & 0xFFFF;
   // Released after the restart flag: the row start that takes the jump sees
   // the flag too, so a jump back does not end the song.
-  gPlayer.song.passRestart.store(1, kRelaxed);
-  gPlayer.song.nextRow.store(0, kRelaxed);
-  gPlayer.song.nextOrder.store(o < gPlayer.song.songLength ? static_cast<int32_t>(o) : 0, std::memory_order_release);
+  song.passRestart.store(1, kRelaxed);
+  song.nextRow.store(0, kRelaxed);
+  song.nextOrder.store(o < song.songLength ? static_cast<int32_t>(o) : 0, std::memory_order_release);
 }
 
 uint32_t GetMusicLevels(void) {
@@ -316,9 +290,14 @@ const char* GetMusicError(void) {
 
 const char* GetMusicTitle(void) {
   // Each thread reads its own copy: no later start or stop changes it.
-  static thread_local char title[sizeof gPlayer.title];
+  static thread_local char title[sizeof(Song::title)];
   HostSection section;
-  std::memcpy(title, gPlayer.title, sizeof title);
+  const mgm_song* playing = gPlayer.song.load(kRelaxed);
+  if (playing != nullptr) {
+    std::memcpy(title, playing->song.title, sizeof title);
+  } else {
+    title[0] = '\0';
+  }
   return title;
 }
 

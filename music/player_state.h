@@ -1,16 +1,15 @@
-// The player's record and its internal operations, shared by the player,
-// the offline renderer and the tests.
+// The host operations' player: the record of the one song object they pump
+// to the audio device, and its internal operations (the tests drive them
+// one by one).
 #pragma once
 #include <atomic>
 #include <cstdint>
 
 #include "music/loader.h"
-#include "music/song.h"
-#include "music/source.h"
 
 struct AudioDevice;
 struct PlatformThread;
-struct SongHeap;
+struct mgm_song;
 
 namespace mgm {
 
@@ -25,20 +24,17 @@ struct BlockStats {
 };
 
 struct Player {
-  // The song the host operations play.
-  Song song;
-  // What its last load said, the source it read, and why the last start
-  // failed ("" when it did not).
+  // What the last load said, and why the last start failed ("" when it
+  // did not).
   LoadReport load;
   const char* error;
-  ModuleSource source;
-  // Each taken with an atomic exchange by whichever thread releases it.
+  // The song that plays and the device it plays on, each taken with an
+  // atomic exchange by whichever thread releases it.
+  std::atomic<mgm_song*> song;
   std::atomic<AudioDevice*> waveOut;
-  std::atomic<SongHeap*> heap;
   std::atomic<PlatformThread*> thread;
   std::atomic<int32_t> writeBlock;  // the ring block RenderBlock fills next
   std::atomic<int32_t> stopRequested;
-  std::atomic<uint8_t> playOnce;
   std::atomic<uint8_t> paused;
   std::atomic<uint32_t> outputVolume;  // 32768 = unity
   int32_t mixBuffer[2 * kBlockFrames];
@@ -46,9 +42,6 @@ struct Player {
   std::atomic<uint8_t> statsIndex;
   std::atomic<uint32_t> timeMs;
   BlockStats blockStats[kRingBlocks];
-  // The song's title, copied from the loader's buffer (the queries read
-  // this one, which no release of the song frees).
-  char title[24];
 
   // The song's end stays audible: after it, silence is rendered and the
   // device stops once its position has passed the last block of music.
@@ -59,10 +52,6 @@ struct Player {
   // Set while a render thread exists; cleared when it ends on a stop
   // request, or under the host lock when it released the song itself.
   std::atomic<uint8_t> threadRunning;
-
-  // Offline rendering: end the song after this many whole passes (0: as
-  // playOnce says); song_passes.h says where a pass ends.
-  uint32_t passLimit;
 };
 
 // The host operations' one player.
@@ -76,9 +65,5 @@ uint32_t ConvertMixBuffer(Player& player, int16_t* out);
 void RenderBlock(Player& player);
 // The render thread's procedure (it serves gPlayer).
 int RenderThread();
-// StartMusic without device or thread, for offline rendering: stops what
-// plays, loads the module; the caller then calls RenderBlock itself and
-// StopMusic at the end. Nonzero when the song is loaded.
-int LoadMusic(const void* source, uint32_t sizeOrModule, uint32_t flags);
 
 }  // namespace mgm

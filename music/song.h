@@ -50,6 +50,7 @@ struct Instrument {
   uint8_t vibDepth;
   uint8_t vibRate;
   uint16_t fadeout;  // twice the file's value
+  char name[22];     // as stored (the queries make it text)
 };
 
 // Header and 16-bit data in one allocation; data holds length + 3 values,
@@ -66,6 +67,7 @@ struct Sample {
   uint8_t packing;   // the reserved byte; 0xAD for 4-bit packed data
   uint8_t loopType;  // 0 none, 1 forward, 2 ping-pong
   uint8_t spare;
+  char name[22];  // as stored (the queries make it text)
   int16_t data[];
 };
 
@@ -218,6 +220,11 @@ struct Song {
   std::atomic<uint8_t> passRestart;
   // The module's title: at most 20 characters, zero-terminated.
   char title[24];
+  // The tracker that wrote it (header bytes 38 ... 57), as stored.
+  char tracker[20];
+  // The song message (IT), lines ended by '\n', zero-terminated, in the
+  // song heap; null for none.
+  const char* message;
   // Output frames per second (0 means 48000): tick lengths and voice steps
   // follow it. tickFrames stays in frames at 48000; each tick's length at
   // this rate carries the remainder of the ones before, so a song lasts as

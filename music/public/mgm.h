@@ -59,6 +59,18 @@ enum {
   MGM_FORMAT_IT = 4   /* Impulse Tracker */
 };
 
+/* Bits of mgm_info.warnings: what was odd about a file that loaded.
+   MGM_WARNING_ID_TEXT: it does not start with the ID text "Extended
+   Module: " (it may not be a module at all). The other two values are
+   reserved: MGM_WARNING_CLAMPED (a header value outside the
+   tracker's range was clamped), which this version does not set, and
+   MGM_WARNING_TRUNCATED (the file ends before the data it announces, the
+   rest plays as silence), which a MOD cut short gets (an XM cut inside
+   its sample data is refused). */
+#define MGM_WARNING_TRUNCATED 1u
+#define MGM_WARNING_ID_TEXT 2u
+#define MGM_WARNING_CLAMPED 4u
+
 /* The most channels a module has; mgm_state holds one record for each. */
 #define MGM_MAX_CHANNELS 64
 
@@ -91,6 +103,8 @@ typedef struct mgm_info {
   double duration_seconds; /* one pass: exactly what play-once renders */
   size_t memory_bytes;     /* what the loaded song takes */
   uint8_t order_table[256]; /* pattern number of each order */
+  uint32_t warnings;        /* MGM_WARNING_* bits, 0 for none */
+  char warning[128];        /* the warnings as one line a person understands, "" for none */
   int format;               /* MGM_FORMAT_XM ... */
   char format_name[48];     /* "FastTracker II XM", "ProTracker MOD (M.K.)" ... */
 } mgm_info;

@@ -266,6 +266,7 @@ class Song:
             "linear_frequencies": bool(i.linear_frequencies), "sample_rate": i.sample_rate,
             "duration_seconds": i.duration_seconds, "memory_bytes": i.memory_bytes,
             "order_table": tuple(i.order_table[:i.orders]),
+            "warnings": i.warnings, "warning": _text(i.warning),
             "format": _library.FORMATS.get(i.format, ""), "format_name": _text(i.format_name),
             "message": _text(self._lib.mgm_get_message(self._handle)),
         }

@@ -34,6 +34,8 @@ class Info(ctypes.Structure):
         ("duration_seconds", ctypes.c_double),
         ("memory_bytes", ctypes.c_size_t),
         ("order_table", ctypes.c_uint8 * 256),
+        ("warnings", ctypes.c_uint32),
+        ("warning", ctypes.c_char * 128),
         ("format", ctypes.c_int),
         ("format_name", ctypes.c_char * 48),
     ]

@@ -123,8 +123,9 @@ class InfoAndState(unittest.TestCase):
             self.assertEqual(set(info), {
                 "title", "tracker", "channels", "orders", "patterns", "instruments", "samples",
                 "restart_order", "initial_speed", "initial_bpm", "linear_frequencies",
-                "sample_rate", "duration_seconds", "memory_bytes", "order_table", "format",
-                "format_name", "message"})
+                "sample_rate", "duration_seconds", "memory_bytes", "order_table", "warnings",
+                "warning", "format", "format_name", "message"})
+            self.assertEqual((info["warnings"], info["warning"]), (0, ""))
             self.assertEqual((info["format"], info["format_name"]), ("xm", "XM (MilkyTracker)"))
             self.assertEqual(info["channels"], 8)
             self.assertEqual(info["sample_rate"], 44100)

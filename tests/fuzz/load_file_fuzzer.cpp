@@ -9,7 +9,9 @@
 
 #include "music/player.h"
 #include "music/player_state.h"
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
+
+using namespace mgm;
 
 namespace {
 // One file per fuzzing process, written again for every input.
@@ -27,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (f == nullptr) return 0;
   bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
   if (std::fclose(f) != 0 || !written) return 0;
-  LoadMusic(gPath, 0, MUSIC_FROM_FILE);
+  LoadPlayerSong(gPath, 0, MUSIC_FROM_FILE);
   StopMusic();
-  if (gPlayer.heap.load() != nullptr) __builtin_trap();
+  if (gPlayer.song.load() != nullptr) __builtin_trap();
   return 0;
 }

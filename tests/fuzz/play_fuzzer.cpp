@@ -3,7 +3,7 @@
 // Input: one flags byte (bit 0 play once, bit 1 start paused), one count
 // byte n (n mod 33 operations follow), the operation bytes, then the module
 // image. Each operation byte is a kind (high 3 bits) and an argument (low 5
-// bits). Rendering is offline (LoadMusic and RenderBlock, no device or
+// bits). Rendering is offline (LoadPlayerSong and RenderBlock, no device or
 // thread) and bounded: at most kMaxBlocks blocks per input (about 5.5 s of
 // music), so a hang shows as a libFuzzer timeout.
 #include <cstddef>
@@ -13,7 +13,9 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/song.h"
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
+
+using namespace mgm;
 
 namespace {
 
@@ -28,13 +30,13 @@ struct Run {
 };
 
 void Load(Run& run) {
-  run.loaded = LoadMusic(run.module, run.moduleSize, MUSIC_FROM_MEMORY | run.flags) != 0;
+  run.loaded = LoadPlayerSong(run.module, run.moduleSize, MUSIC_FROM_MEMORY | run.flags) != 0;
 }
 
 void Render(Run& run, int blocks) {
   for (int i = 0; i < blocks && run.loaded && run.blocksLeft > 0; ++i, --run.blocksLeft) {
     const uint32_t before = GetMusicTime();
-    RenderBlock();
+    RenderBlock(gPlayer);
     // Time only moves on, by at most one block's 21 ms.
     const uint32_t after = GetMusicTime();
     if (after < before || after - before > 21) __builtin_trap();

@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "music/player_state.h"
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
+
+using namespace mgm;
 
 void RunBounded(const std::string& what, double wallSeconds, const std::function<void()>& work) {
   std::mutex mutex;
@@ -37,7 +39,7 @@ BoundedRender RenderLoadedSong(const std::string& what, uint64_t maxFrames, doub
   BoundedRender result;
   RunBounded(what, wallSeconds, [&] {
     while (result.frames < maxFrames) {
-      RenderBlock();
+      RenderBlock(gPlayer);
       if (afterBlock) afterBlock();
       if (gPlayer.songEnded.load() != 0) {
         result.frames += gPlayer.endBlockFrames;

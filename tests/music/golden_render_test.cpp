@@ -17,7 +17,9 @@
 #include "music/player_state.h"
 #include "tests/music/bounded_render.h"
 #include "tests/music/golden_modules.h"
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
+
+using namespace mgm;
 
 namespace {
 
@@ -32,7 +34,7 @@ struct Rendering {
 Rendering RenderLoaded(const std::string& what) {
   Rendering out;
   uint64_t hash = 14695981039346656037ull;
-  gPlayer.passLimit = 1;
+  mgm_set_repeat(gPlayer.song.load(), 0);  // one pass
   int32_t block = gPlayer.writeBlock.load();
   BoundedRender r = RenderLoadedSong(what, kMaxFrames, 120, [&] {
     const uint32_t frames = gPlayer.songEnded.load() ? gPlayer.endBlockFrames : kBlockFrames;
@@ -44,7 +46,6 @@ Rendering RenderLoaded(const std::string& what) {
     }
     block = gPlayer.writeBlock.load();
   });
-  gPlayer.passLimit = 0;
   StopMusic();
   out.frames = r.frames;
   out.hash = hash;
@@ -100,7 +101,7 @@ TEST_P(GoldenRealModule, RendersTheRecordedSamples) {
   const Golden& g = GetParam();
   const std::string path = std::string(MG_SOURCE_DIR "/../shared/testdata/modules/") + g.name;
   ForEachKernel([&](MixKernels k) {
-    ASSERT_TRUE(LoadMusic(path.c_str(), 0, MUSIC_FROM_FILE)) << path;
+    ASSERT_TRUE(LoadPlayerSong(path.c_str(), 0, MUSIC_FROM_FILE)) << path;
     Expect(g, RenderLoaded(g.name), k);
   });
 }
@@ -122,7 +123,7 @@ TEST(GoldenBuiltModules, RenderTheRecordedSamples) {
     const GoldenModule& m = modules[i];
     ASSERT_EQ(m.name, kBuiltModules[i].name);
     ForEachKernel([&](MixKernels k) {
-      ASSERT_TRUE(LoadMusic(m.image.data(), static_cast<uint32_t>(m.image.size()), MUSIC_FROM_MEMORY))
+      ASSERT_TRUE(LoadPlayerSong(m.image.data(), static_cast<uint32_t>(m.image.size()), MUSIC_FROM_MEMORY))
           << m.name;
       Expect(kBuiltModules[i], RenderLoaded(m.name), k);
     });

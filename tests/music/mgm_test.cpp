@@ -12,8 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
 #include "tests/support/module_builder.h"
+
+using namespace mgm;
 
 // mgm_header_check.c and .cpp.
 extern "C" int MgmHeaderIsC99(void);
@@ -56,18 +58,16 @@ std::vector<int16_t> RenderAll(mgm_song* song, size_t chunk, size_t cap = size_t
 // The host player's offline render of one pass (xm-render's loop).
 std::vector<int16_t> HostRender(const std::string& path, uint32_t passes) {
   std::vector<int16_t> out;
-  EXPECT_TRUE(LoadMusic(path.c_str(), 0, MUSIC_FROM_FILE));
-  gPlayer.passLimit = passes;
+  EXPECT_TRUE(LoadPlayerSong(path.c_str(), 0, MUSIC_FROM_FILE, passes));
   for (;;) {
     const int32_t block = gPlayer.writeBlock.load();
-    RenderBlock();
+    RenderBlock(gPlayer);
     const bool ended = gPlayer.songEnded.load() != 0;
     const uint32_t n = ended ? gPlayer.endBlockFrames : kBlockFrames;
     const int16_t* samples = gPlayer.ring + block * kBlockFrames * 2;
     out.insert(out.end(), samples, samples + 2 * n);
     if (ended) break;
   }
-  gPlayer.passLimit = 0;
   StopMusic();
   return out;
 }

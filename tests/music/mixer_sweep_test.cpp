@@ -22,7 +22,9 @@
 #include "music/song.h"
 #include "tests/music/bounded_render.h"
 #include "tests/support/module_builder.h"
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
+
+using namespace mgm;
 
 namespace {
 
@@ -132,10 +134,10 @@ void MixFromBoundaryStates(const std::string& name, const Sample* sample, uint64
   const uint32_t positions[] = {0, start > 0 ? start - 1 : 0, start, end > 0 ? end - 1 : 0, end};
   const uint32_t fractions[] = {0, 1, 31, 32, 1u << 31, 0xFFFFFFE0u, 0xFFFFFFE1u, 0xFFFFFFFFu};
   Voice voices[2] = {};
-  Voice* savedVoices = gSong.voices;
-  const int32_t savedChannels = gSong.numChannels;
-  gSong.voices = voices;
-  gSong.numChannels = 1;
+  Voice* savedVoices = PlayerSong().voices;
+  const int32_t savedChannels = PlayerSong().numChannels;
+  PlayerSong().voices = voices;
+  PlayerSong().numChannels = 1;
   int32_t mix[2 * 240];
   for (uint8_t backward : {0, 1}) {
     if (backward && sample->loopType != 2) continue;
@@ -154,7 +156,7 @@ void MixFromBoundaryStates(const std::string& name, const Sample* sample, uint64
         v.currentLeft = v.currentRight = 64 * 128;
         for (int run = 0; run < 2; ++run) {
           std::memset(mix, 0, sizeof mix);
-          MixVoices(mix, 240);
+          MixVoices(PlayerSong(), mix, 240);
           const std::string where = name + " step " + std::to_string(step) + " from " +
                                     std::to_string(position) + "+" + std::to_string(fraction) +
                                     (backward ? " backward" : "");
@@ -166,8 +168,8 @@ void MixFromBoundaryStates(const std::string& name, const Sample* sample, uint64
       }
     }
   }
-  gSong.voices = savedVoices;
-  gSong.numChannels = savedChannels;
+  PlayerSong().voices = savedVoices;
+  PlayerSong().numChannels = savedChannels;
 }
 
 class MixerSweep : public ::testing::TestWithParam<Geometry> {};
@@ -176,17 +178,17 @@ TEST_P(MixerSweep, EveryNoteKeepsPlayingInsideTheSample) {
   const Geometry& g = GetParam();
   const std::string name = Describe(g);
   const std::vector<uint8_t> image = SweepModule(g);
-  ASSERT_TRUE(LoadMusic(image.data(), static_cast<uint32_t>(image.size()),
+  ASSERT_TRUE(LoadPlayerSong(image.data(), static_cast<uint32_t>(image.size()),
                         MUSIC_FROM_MEMORY | MUSIC_PLAY_ONCE));
-  gPlayer.passLimit = 1;
+  mgm_set_repeat(gPlayer.song.load(), 0);  // one pass
 
   uint64_t blocks = 0, musicBlocks = 0, soundingBlocks = 0;
   bool inside = true;
   std::set<uint64_t> steps;
   BoundedRender r = RenderLoadedSong(name, 2 * kRows * kFramesPerRow, 60, [&] {
     ++blocks;
-    for (int i = 0; i < 2 * gSong.numChannels && inside; ++i) {
-      const Voice& v = gSong.voices[i];
+    for (int i = 0; i < 2 * PlayerSong().numChannels && inside; ++i) {
+      const Voice& v = PlayerSong().voices[i];
       if (v.sample == nullptr) continue;
       steps.insert(v.step);
       inside = Inside(v, name + ": voice " + std::to_string(i) + " after block " +
@@ -204,7 +206,6 @@ TEST_P(MixerSweep, EveryNoteKeepsPlayingInsideTheSample) {
       }
     }
   });
-  gPlayer.passLimit = 0;
 
   EXPECT_TRUE(r.ended) << name;
   EXPECT_GE(r.frames, kRows * kFramesPerRow - kBlockFrames) << name;
@@ -216,7 +217,7 @@ TEST_P(MixerSweep, EveryNoteKeepsPlayingInsideTheSample) {
   // every boundary state.
   EXPECT_GE(steps.size(), static_cast<size_t>(3 * kNotes)) << name;
   RunBounded(name + " from its boundary states", 60, [&] {
-    const Sample* sample = gSong.instruments[0].samples[0];
+    const Sample* sample = PlayerSong().instruments[0].samples[0];
     for (uint64_t step : steps) MixFromBoundaryStates(name, sample, step);
   });
   StopMusic();

@@ -244,6 +244,10 @@ TEST(Mod, EveryCutLoadsTheSameFromMemoryAndFile) {
     if (a != nullptr) {
       ++loaded;
       EXPECT_EQ(render(a), render(b)) << cut;
+      // Cut anywhere, it says so; whole, it does not.
+      mgm_info info{};
+      ASSERT_EQ(mgm_get_info(a, &info), MGM_OK);
+      EXPECT_EQ(info.warnings, cut < image.size() ? MGM_WARNING_TRUNCATED : 0u) << cut;
     }
     mgm_close(a);
     mgm_close(b);

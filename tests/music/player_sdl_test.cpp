@@ -15,7 +15,9 @@
 #include "music/player.h"
 #include "music/player_state.h"
 #include "tests/support/module_builder.h"
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
+
+using namespace mgm;
 
 namespace {
 
@@ -70,19 +72,19 @@ TEST(PlayerOnSdl, DeviceGetsTheWholeSongThenStops) {
             0);
   // SDL's disk driver plays in real time: 1.4 s, or longer on a busy machine.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (gPlayer.heap.load() != nullptr && std::chrono::steady_clock::now() < deadline) {
+  while (gPlayer.song.load() != nullptr && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  ASSERT_EQ(gPlayer.heap.load(), nullptr) << "the song should have ended by itself";
+  ASSERT_EQ(gPlayer.song.load(), nullptr) << "the song should have ended by itself";
   StopMusic();
 
   // The same song offline.
-  ASSERT_TRUE(LoadMusic(image.data(), static_cast<uint32_t>(image.size()),
+  ASSERT_TRUE(LoadPlayerSong(image.data(), static_cast<uint32_t>(image.size()),
                         MUSIC_FROM_MEMORY | MUSIC_PLAY_ONCE));
   std::vector<uint8_t> offline;
   while (!gPlayer.songEnded.load()) {
     const int32_t block = gPlayer.writeBlock.load();
-    RenderBlock();
+    RenderBlock(gPlayer);
     const auto* bytes = reinterpret_cast<const uint8_t*>(gPlayer.ring + block * kBlockFrames * 2);
     uint32_t frames = gPlayer.songEnded.load() ? gPlayer.endBlockFrames : kBlockFrames;
     offline.insert(offline.end(), bytes, bytes + 4 * frames);

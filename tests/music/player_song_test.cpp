@@ -14,7 +14,9 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_audio.h"
 #include "tests/support/module_builder.h"
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
+
+using namespace mgm;
 
 namespace {
 
@@ -49,11 +51,9 @@ class PlayerSongTest : public ::testing::Test {
     HeadlessReset();
     HeadlessResetAudio();
     gPlayer.outputVolume = 32768;
-    gPlayer.passLimit = 0;
   }
   void TearDown() override {
     StopMusic();
-    gPlayer.passLimit = 0;
     HeadlessResetAudio();
   }
   int Start(const std::vector<uint8_t>& image, uint32_t flags = 0) {
@@ -75,7 +75,7 @@ class PlayerSongTest : public ::testing::Test {
   static void ExpectStopped() {
     EXPECT_EQ(gPlayer.thread.load(), nullptr);
     EXPECT_EQ(gPlayer.waveOut.load(), nullptr);
-    EXPECT_EQ(gPlayer.heap.load(), nullptr);
+    EXPECT_EQ(gPlayer.song.load(), nullptr);
     EXPECT_FALSE(HeadlessAudioDeviceOpen());
     EXPECT_STREQ(GetMusicTitle(), "");
     EXPECT_EQ(GetMusicTime(), 0u);
@@ -97,8 +97,8 @@ TEST_F(PlayerSongTest, TimeCountsWholeMillisecondsPerRun) {
   };
   for (const Case& c : cases) {
     auto image = BuildXm(HeldNoteSong(64, 6, c.bpm));
-    ASSERT_TRUE(LoadMusic(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY));
-    RenderBlock();
+    ASSERT_TRUE(LoadPlayerSong(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY));
+    RenderBlock(gPlayer);
     EXPECT_EQ(GetMusicTime(), c.timeMs) << "BPM " << c.bpm;
     StopMusic();
   }
@@ -235,13 +235,13 @@ TEST_F(PlayerSongTest, JumpIsTakenAtTheNextRowStart) {
   XmModule m = HeldNoteSong(64, 6, 125);
   m.orders = {0, 0, 0, 0};
   auto image = BuildXm(m);
-  ASSERT_TRUE(LoadMusic(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY));
-  RenderBlock();  // block 0: frames 0 ... 1023 of row 0
+  ASSERT_TRUE(LoadPlayerSong(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY));
+  RenderBlock(gPlayer);  // block 0: frames 0 ... 1023 of row 0
   JumpToOrder(3);
   // Row 0 lasts 6 x 960 = 5760 frames, so the next row starts in block 5.
-  for (int i = 1; i < 5; ++i) RenderBlock();
+  for (int i = 1; i < 5; ++i) RenderBlock(gPlayer);
   EXPECT_EQ(gPlayer.blockStats[4].position.load(), 0x00000000u);
-  RenderBlock();
+  RenderBlock(gPlayer);
   EXPECT_EQ(gPlayer.blockStats[5].position.load(), 0x00030000u);
   StopMusic();
 }
@@ -253,11 +253,11 @@ TEST_F(PlayerSongTest, RenderedSongHasThePitchAndRowTimesOfTheDesign) {
   XmModule m = HeldNoteSong(16, 6, 125);
   m.patterns[0].events = {{0, 0, {49, 1}}, {4, 0, {97}}, {8, 0, {49, 1}}};
   auto image = BuildXm(m);
-  ASSERT_TRUE(LoadMusic(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY));
+  ASSERT_TRUE(LoadPlayerSong(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY));
   std::vector<int16_t> left;
   for (int b = 0; b < 60; ++b) {
     const int32_t block = gPlayer.writeBlock.load();
-    RenderBlock();
+    RenderBlock(gPlayer);
     for (int f = 0; f < kBlockFrames; ++f) left.push_back(gPlayer.ring[block * 2048 + 2 * f]);
   }
   StopMusic();
@@ -343,9 +343,9 @@ TEST_F(PlayerSongTest, DamagedModulesAreRejectedOrPlaySafely) {
     int changes = 1 + static_cast<int>(next() % 8);
     for (int c = 0; c < changes; ++c) image[next() % image.size()] = static_cast<uint8_t>(next());
     if (next() % 4 == 0) image.resize(next() % image.size());
-    if (!LoadMusic(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY)) continue;
+    if (!LoadPlayerSong(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY)) continue;
     ++played;
-    for (int b = 0; b < 24; ++b) RenderBlock();
+    for (int b = 0; b < 24; ++b) RenderBlock(gPlayer);
     StopMusic();
   }
   EXPECT_GT(played, 50);

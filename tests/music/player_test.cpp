@@ -1,22 +1,28 @@
 // The player's block conversion, statistics and host operations, on the
-// player's own state (no module needed).
+// player's own state over a silent song.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "music/player.h"
 #include "music/player_state.h"
 #include "music/song.h"
-#include "tests/support/host_song.h"
+#include "tests/support/module_builder.h"
+#include "tests/support/player_pump.h"
+
+using namespace mgm;
 
 namespace {
 
 class PlayerStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StopMusic();
+    // One empty pattern, no instruments: every block is silent.
+    static const std::vector<uint8_t> image = BuildXm(XmModule{});
+    ASSERT_TRUE(LoadPlayerSong(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY));
     gPlayer.outputVolume = 32768;
     gPlayer.paused = 0;
     gPlayer.songEnded = 0;
@@ -25,14 +31,14 @@ class PlayerStateTest : public ::testing::Test {
     gPlayer.timeMs = 0;
   }
   void TearDown() override {
-    gSong.tickFramesLeft = 0;
+    StopMusic();
     gPlayer.paused = 0;
     gPlayer.outputVolume = 32768;
   }
   // Converts a mix buffer holding `value` everywhere; returns the first sample.
   int16_t ConvertConstant(int32_t value, uint32_t* levels = nullptr) {
     for (int32_t& s : gPlayer.mixBuffer) s = value;
-    uint32_t l = ConvertMixBuffer(out_);
+    uint32_t l = ConvertMixBuffer(gPlayer, out_);
     if (levels) *levels = l;
     for (int16_t x : out_) EXPECT_EQ(x, out_[0]);
     return out_[0];
@@ -77,7 +83,7 @@ TEST_F(PlayerStateTest, LevelsAverageEachChannel) {
   EXPECT_EQ(levels, 0x7FFF7FFFu) << "magnitudes, not signed values";
   // Left 3 everywhere, right 0: the sum 3072 >> 10 is 3.
   for (int i = 0; i < 2 * kBlockFrames; ++i) gPlayer.mixBuffer[i] = i % 2 == 0 ? 3 * 16320 : 0;
-  EXPECT_EQ(ConvertMixBuffer(out_), 0x00030000u);
+  EXPECT_EQ(ConvertMixBuffer(gPlayer, out_), 0x00030000u);
 }
 
 TEST_F(PlayerStateTest, VolumeTableFollowsTwoDecibelSteps) {
@@ -97,40 +103,40 @@ TEST_F(PlayerStateTest, VolumeTableFollowsTwoDecibelSteps) {
 }
 
 TEST_F(PlayerStateTest, BlockRecordsPositionInItsEntryAndLevelsInTheNext) {
-  gSong.row = 5;
-  gSong.order = 3;
-  gSong.tickFramesLeft = 100000;  // no tick boundary within the block
+  PlayerSong().row = 5;
+  PlayerSong().order = 3;
+  PlayerSong().tickFramesLeft = 100000;  // no tick boundary within the block
   gPlayer.writeBlock = 7;
-  RenderBlock();
+  RenderBlock(gPlayer);
   EXPECT_EQ(gPlayer.writeBlock.load(), 8);
   EXPECT_EQ(gPlayer.blockStats[7].position.load(), 0x00030005u);
   gPlayer.statsIndex = 7;
   EXPECT_EQ(GetMusicPosition(), 0x00030005u);
   EXPECT_EQ(GetMusicTime(), 21u);  // one run of 1024 frames
   gPlayer.writeBlock = 15;
-  RenderBlock();
+  RenderBlock(gPlayer);
   EXPECT_EQ(gPlayer.writeBlock.load(), 0) << "the ring wraps";
 }
 
 TEST_F(PlayerStateTest, PausedBlocksAreSilentAndTheSongStandsStill) {
-  gSong.row = 9;
-  gSong.order = 1;
-  gSong.tickFramesLeft = 100000;
+  PlayerSong().row = 9;
+  PlayerSong().order = 1;
+  PlayerSong().tickFramesLeft = 100000;
   for (int16_t& s : gPlayer.ring) s = 1234;
   gPlayer.blockStats[2].position = 77;
   gPlayer.writeBlock = 2;
   gPlayer.timeMs = 500;
   PauseMusic();
-  RenderBlock();
+  RenderBlock(gPlayer);
   EXPECT_EQ(gPlayer.timeMs.load(), 500u);
-  EXPECT_EQ(gSong.tickFramesLeft, 100000);
+  EXPECT_EQ(PlayerSong().tickFramesLeft, 100000);
   EXPECT_EQ(gPlayer.blockStats[2].position.load(), 77u) << "no position while paused";
   for (int i = 0; i < 2 * kBlockFrames; ++i) {
     ASSERT_EQ(gPlayer.ring[2 * 2 * kBlockFrames + i], 0);
   }
   EXPECT_EQ(gPlayer.blockStats[3].levels.load(), 0u);
   ResumeMusic();
-  RenderBlock();
+  RenderBlock(gPlayer);
   EXPECT_EQ(gPlayer.timeMs.load(), 521u);
 }
 
@@ -140,20 +146,21 @@ TEST_F(PlayerStateTest, JumpTakesTheLowSixteenBitsWithinTheSong) {
     int32_t nextOrder;
   };
   const Case cases[] = {{2, 2}, {9, 9}, {10, 0}, {300, 0}, {0x10002, 2}};
-  gSong.songLength = 10;
+  PlayerSong().songLength = 10;
   for (const Case& c : cases) {
-    gSong.nextRow = 33;
+    PlayerSong().nextRow = 33;
     JumpToOrder(c.order);
-    EXPECT_EQ(gSong.nextOrder.load(), c.nextOrder) << "order " << c.order;
-    EXPECT_EQ(gSong.nextRow.load(), 0);
+    EXPECT_EQ(PlayerSong().nextOrder.load(), c.nextOrder) << "order " << c.order;
+    EXPECT_EQ(PlayerSong().nextRow.load(), 0);
   }
 }
 
 TEST_F(PlayerStateTest, NullSourceStartsNothing) {
   EXPECT_EQ(StartMusic(nullptr, 0, MUSIC_FROM_MEMORY), 0);
+  JumpToOrder(2);  // no song to jump in: nothing happens
   EXPECT_EQ(gPlayer.waveOut.load(), nullptr);
   EXPECT_EQ(gPlayer.thread.load(), nullptr);
-  EXPECT_EQ(gPlayer.heap.load(), nullptr);
+  EXPECT_EQ(gPlayer.song.load(), nullptr);
   EXPECT_STREQ(GetMusicTitle(), "");
 }
 

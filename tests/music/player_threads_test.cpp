@@ -20,8 +20,10 @@
 #include "platform/headless/headless.h"
 #include "platform/headless/headless_audio.h"
 #include "tests/support/module_builder.h"
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
 #include "tests/support/player_host.h"
+
+using namespace mgm;
 
 namespace {
 
@@ -77,7 +79,6 @@ class PlayerThreadsTest : public ::testing::Test {
     StopMusic();
     HeadlessReset();
     HeadlessResetAudio();
-    gPlayer.passLimit = 0;
     SetMusicVolume(25);
     // A hang (two host threads waiting for each other or for the render
     // thread) fails the run instead of stalling it; the tests wait for
@@ -102,7 +103,7 @@ class PlayerThreadsTest : public ::testing::Test {
   static void ExpectStopped() {
     EXPECT_EQ(gPlayer.thread.load(), nullptr);
     EXPECT_EQ(gPlayer.waveOut.load(), nullptr);
-    EXPECT_EQ(gPlayer.heap.load(), nullptr);
+    EXPECT_EQ(gPlayer.song.load(), nullptr);
     EXPECT_FALSE(HeadlessAudioDeviceOpen());
     EXPECT_STREQ(GetMusicTitle(), "");
     EXPECT_EQ(GetMusicTime(), 0u);
@@ -121,12 +122,12 @@ TEST_F(PlayerThreadsTest, TitleOutlivesThePlayOnceStop) {
     ASSERT_NE(StartSong(once, MUSIC_PLAY_ONCE), 0);
     const char* title = GetMusicTitle();
     const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (gPlayer.heap.load() != nullptr && Clock::now() < deadline) {
+    while (gPlayer.song.load() != nullptr && Clock::now() < deadline) {
       ASSERT_STREQ(title, "short and once") << "song " << song;
       std::this_thread::yield();
     }
     ASSERT_STREQ(title, "short and once") << "song " << song;
-    ASSERT_EQ(gPlayer.heap.load(), nullptr) << "song " << song << " did not end";
+    ASSERT_EQ(gPlayer.song.load(), nullptr) << "song " << song << " did not end";
     EXPECT_STREQ(GetMusicTitle(), "");
   }
   driver.Join();
@@ -207,11 +208,11 @@ TEST_F(PlayerThreadsTest, EveryOperationFromThreeThreadsAtOnce) {
 TEST_F(PlayerThreadsTest, DeviceHearsWhatTheRenderThreadWrote) {
   const auto song = HeldNoteSong("heard", 64, 125);
   constexpr int kBlocks = 120;
-  ASSERT_TRUE(LoadMusic(song.data(), static_cast<uint32_t>(song.size()), MUSIC_FROM_MEMORY));
+  ASSERT_TRUE(LoadPlayerSong(song.data(), static_cast<uint32_t>(song.size()), MUSIC_FROM_MEMORY));
   std::vector<int16_t> offline;
   for (int b = 0; b < kBlocks; ++b) {
     const int32_t block = gPlayer.writeBlock.load();
-    RenderBlock();
+    RenderBlock(gPlayer);
     offline.insert(offline.end(), gPlayer.ring + block * 2 * kBlockFrames,
                    gPlayer.ring + (block + 1) * 2 * kBlockFrames);
   }

@@ -19,7 +19,9 @@
 #include "music/player_state.h"
 #include "music/song.h"
 #include "tests/music/bounded_render.h"
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
+
+using namespace mgm;
 
 namespace {
 
@@ -49,8 +51,8 @@ std::vector<std::string> CorpusFiles() {
 
 // Every voice either idle or inside its sample.
 void ExpectVoicesInsideTheirSamples(const std::string& file, uint64_t frames) {
-  for (int i = 0; i < 2 * gSong.numChannels; ++i) {
-    const Voice& v = gSong.voices[i];
+  for (int i = 0; i < 2 * PlayerSong().numChannels; ++i) {
+    const Voice& v = PlayerSong().voices[i];
     if (v.sample == nullptr) continue;
     ASSERT_LE(v.position, static_cast<uint32_t>(v.sample->length))
         << file << ": voice " << i << " after " << frames << " frames";
@@ -61,9 +63,9 @@ class RegressionCorpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(RegressionCorpus, PlaysFiveMinutesInsideTheSamples) {
   const std::string& file = GetParam();
-  if (!LoadMusic(file.c_str(), 0, MUSIC_FROM_FILE)) {
+  if (!LoadPlayerSong(file.c_str(), 0, MUSIC_FROM_FILE)) {
     // Rejecting a malformed file is a safe outcome too.
-    const char* why = LoadModuleError();
+    const char* why = gPlayer.load.message;
     SUCCEED() << file << " is rejected: " << (why != nullptr ? why : "");
     return;
   }

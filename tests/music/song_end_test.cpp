@@ -14,7 +14,9 @@
 #include "music/song_length.h"
 #include "tests/support/module_builder.h"
 #include "tests/support/song_end_modules.h"
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
+
+using namespace mgm;
 
 namespace {
 
@@ -25,20 +27,18 @@ class SongEnd : public ::testing::Test {
  protected:
   void SetUp() override {
     StopMusic();
-    gPlayer.passLimit = 0;
   }
   void TearDown() override {
     StopMusic();
-    gPlayer.passLimit = 0;
   }
   static bool Load(const std::vector<uint8_t>& image, uint32_t flags = 0) {
-    return LoadMusic(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY | flags) != 0;
+    return LoadPlayerSong(image.data(), static_cast<uint32_t>(image.size()), MUSIC_FROM_MEMORY | flags) != 0;
   }
   // Renders blocks until the song ends; the frames of music, or 0 when it
   // had not ended after `maxBlocks`.
   static uint64_t RenderToEnd(int maxBlocks) {
     for (int block = 1; block <= maxBlocks; ++block) {
-      RenderBlock();
+      RenderBlock(gPlayer);
       if (gPlayer.songEnded.load()) return uint64_t(block - 1) * kBlockFrames + gPlayer.endBlockFrames;
     }
     return 0;
@@ -47,8 +47,8 @@ class SongEnd : public ::testing::Test {
   static int RowsToEnd(uint32_t passes, int maxTicks) {
     int rows = 0;
     for (int tick = 0; tick < maxTicks; ++tick) {
-      const bool rowStart = gSong.tick == 0;
-      if (PlayTick(passes)) return rows;
+      const bool rowStart = PlayerSong().tick == 0;
+      if (PlayTick(PlayerSong(), passes)) return rows;
       rows += rowStart;
     }
     return -1;
@@ -62,14 +62,13 @@ TEST_F(SongEnd, PassesEndPastTheLastOrderOrBackAtAPlayedRow) {
       const uint64_t expected = kRowFrames * uint64_t(passes == 1 ? c.rowsOnce : c.rowsTwice);
       // The renderer, as xm-render drives it (--loops N).
       ASSERT_TRUE(Load(image)) << c.name;
-      gPlayer.passLimit = passes;
+      mgm_set_repeat(gPlayer.song.load(), static_cast<int32_t>(passes) - 1);
       EXPECT_EQ(RenderToEnd(4000), expected) << c.name << ", " << passes << " passes";
-      EXPECT_EQ(gSong.passesDone, passes) << c.name;
+      EXPECT_EQ(PlayerSong().passesDone, passes) << c.name;
       StopMusic();
       // The sequencer alone, as xm-info measures.
-      gPlayer.passLimit = 0;
       ASSERT_TRUE(Load(image)) << c.name;
-      EXPECT_EQ(MeasureSongFrames(passes, 1u << 30), expected) << c.name << ", " << passes << " passes";
+      EXPECT_EQ(MeasureSongFrames(PlayerSong(), passes, 1u << 30), expected) << c.name << ", " << passes << " passes";
       StopMusic();
     }
     // The play-once flag is one pass.
@@ -83,7 +82,7 @@ TEST_F(SongEnd, LoopingSongsCountTheirPassesAndPlayOn) {
   for (const SongEndCase& c : SongEndCases()) {
     ASSERT_TRUE(Load(BuildXm(c.module))) << c.name;
     EXPECT_EQ(RowsToEnd(0, 6 * (c.rowsTwice + 4)), -1) << c.name;
-    EXPECT_EQ(gSong.passesDone, 2u) << c.name << ": two passes and four rows played";
+    EXPECT_EQ(PlayerSong().passesDone, 2u) << c.name << ": two passes and four rows played";
     StopMusic();
   }
 }
@@ -97,17 +96,17 @@ TEST_F(SongEnd, AJumpFromOutsideStartsTheRecordAfresh) {
   int rows = 0;
   bool jumped = false;
   for (int tick = 0; tick < 6 * 200; ++tick) {
-    const bool rowStart = gSong.tick == 0;
-    if (PlayTick(1)) break;
+    const bool rowStart = PlayerSong().tick == 0;
+    if (PlayTick(PlayerSong(), 1)) break;
     rows += rowStart;
-    if (rowStart && gSong.order == 2 && gSong.row == 8 && !jumped) {
+    if (rowStart && PlayerSong().order == 2 && PlayerSong().row == 8 && !jumped) {
       JumpToOrder(0);
       jumped = true;
     }
   }
   EXPECT_TRUE(jumped);
   EXPECT_EQ(rows, 16 + 16 + 9 + 48);
-  EXPECT_EQ(gSong.passesDone, 1u);
+  EXPECT_EQ(PlayerSong().passesDone, 1u);
 }
 
 TEST_F(SongEnd, PatternLoopsThatNeverRunOutEndAtTheFirstRowPlayedAgain) {
@@ -142,15 +141,15 @@ TEST_F(SongEnd, TheEndStaysAtTheRowThatWouldEndThePass) {
   const SongEndCase c = SongEndCases()[2];
   ASSERT_TRUE(Load(BuildXm(c.module)));
   EXPECT_EQ(RowsToEnd(1, 6 * 100), c.rowsOnce);
-  EXPECT_EQ(gSong.order, 2);
-  EXPECT_EQ(gSong.row, 15);
-  EXPECT_TRUE(PlayTick(1));
-  EXPECT_EQ(gSong.order, 2);
+  EXPECT_EQ(PlayerSong().order, 2);
+  EXPECT_EQ(PlayerSong().row, 15);
+  EXPECT_TRUE(PlayTick(PlayerSong(), 1));
+  EXPECT_EQ(PlayerSong().order, 2);
   // Switched to looping, the song goes on at the jump's target.
-  EXPECT_FALSE(PlayTick(0));
-  EXPECT_EQ(gSong.order, 1);
-  EXPECT_EQ(gSong.row, 0);
-  EXPECT_EQ(gSong.passesDone, 1u);
+  EXPECT_FALSE(PlayTick(PlayerSong(), 0));
+  EXPECT_EQ(PlayerSong().order, 1);
+  EXPECT_EQ(PlayerSong().row, 0);
+  EXPECT_EQ(PlayerSong().passesDone, 1u);
 }
 
 TEST_F(SongEnd, EverySongOfRandomJumpsBreaksAndLoopsEnds) {
@@ -191,7 +190,7 @@ TEST_F(SongEnd, EverySongOfRandomJumpsBreaksAndLoopsEnds) {
     ASSERT_GT(rendered, 0u) << "song " << song << " did not end";
     StopMusic();
     ASSERT_TRUE(Load(image)) << "song " << song;
-    EXPECT_EQ(MeasureSongFrames(1, uint64_t{1} << 40), rendered) << "song " << song;
+    EXPECT_EQ(MeasureSongFrames(PlayerSong(), 1, uint64_t{1} << 40), rendered) << "song " << song;
     StopMusic();
   }
 }

@@ -15,7 +15,9 @@
 #include "music/player_state.h"
 #include "music/song.h"
 #include "tests/support/module_builder.h"
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
+
+using namespace mgm;
 
 namespace {
 
@@ -42,26 +44,26 @@ struct Hash {
 // Everything the loader filled in, pointers aside.
 uint64_t SongHash() {
   Hash h;
-  h.AddValue(gSong.numChannels);
-  h.AddValue(gSong.songLength);
-  h.AddValue(gSong.restartPosition);
-  h.AddValue(gSong.numPatterns);
-  h.AddValue(gSong.numInstruments);
-  h.AddValue(gSong.flags);
-  h.AddValue(gSong.defaultTempo);
-  h.AddValue(gSong.defaultBpm);
-  h.AddValue(gSong.tickFrames);
-  h.Add(gSong.orderTable, sizeof gSong.orderTable);
-  h.Add(gSong.title, sizeof gSong.title);
-  for (int p = 0; p < gSong.numPatterns; ++p) {
-    const Pattern& pattern = gSong.patterns[p];
+  h.AddValue(PlayerSong().numChannels);
+  h.AddValue(PlayerSong().songLength);
+  h.AddValue(PlayerSong().restartPosition);
+  h.AddValue(PlayerSong().numPatterns);
+  h.AddValue(PlayerSong().numInstruments);
+  h.AddValue(PlayerSong().flags);
+  h.AddValue(PlayerSong().defaultTempo);
+  h.AddValue(PlayerSong().defaultBpm);
+  h.AddValue(PlayerSong().tickFrames);
+  h.Add(PlayerSong().orderTable, sizeof PlayerSong().orderTable);
+  h.Add(PlayerSong().title, sizeof PlayerSong().title);
+  for (int p = 0; p < PlayerSong().numPatterns; ++p) {
+    const Pattern& pattern = PlayerSong().patterns[p];
     h.AddValue(pattern.rows);
     h.AddValue(pattern.packedSize);
     if (pattern.cells != nullptr)
-      h.Add(pattern.cells, size_t(pattern.rows) * size_t(gSong.numChannels) * sizeof(Cell));
+      h.Add(pattern.cells, size_t(pattern.rows) * size_t(PlayerSong().numChannels) * sizeof(Cell));
   }
-  for (int i = 0; i < (gSong.numInstruments & 0xFF); ++i) {
-    const Instrument& in = gSong.instruments[i];
+  for (int i = 0; i < (PlayerSong().numInstruments & 0xFF); ++i) {
+    const Instrument& in = PlayerSong().instruments[i];
     h.Add(reinterpret_cast<const uint8_t*>(&in) + sizeof in.samples, sizeof in - sizeof in.samples);
     for (const Sample* s : in.samples) {
       if (s == nullptr) continue;
@@ -76,15 +78,15 @@ constexpr int kBlocks = 12;
 
 Outcome Load(const void* source, uint32_t size, uint32_t flags) {
   Outcome o;
-  o.loaded = LoadMusic(source, size, flags) != 0;
-  o.failure = LoadModuleFailure();
-  o.reason = LoadModuleError();
+  o.loaded = LoadPlayerSong(source, size, flags) != 0;
+  o.failure = gPlayer.load.failure;
+  o.reason = gPlayer.load.message;
   if (!o.loaded) return o;
   o.song = SongHash();
   Hash sound;
   for (int b = 0; b < kBlocks; ++b) {
     const int32_t block = gPlayer.writeBlock.load();
-    RenderBlock();
+    RenderBlock(gPlayer);
     sound.Add(gPlayer.ring + block * kBlockFrames * 2, kBlockBytes);
   }
   o.sound = sound.value;

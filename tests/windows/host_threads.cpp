@@ -13,8 +13,10 @@
 #include "music/player_state.h"
 #include "platform/headless/headless_audio.h"
 #include "tests/support/module_builder.h"
-#include "tests/support/host_song.h"
+#include "tests/support/player_pump.h"
 #include "tests/support/player_host.h"
+
+using namespace mgm;
 
 namespace {
 
@@ -65,7 +67,7 @@ int main() {
   InterlockedExchange(&gDone, 1);
   WaitForSingleObject(driver, INFINITE);
   const bool stopped = gPlayer.thread.load() == nullptr && gPlayer.waveOut.load() == nullptr &&
-                       gPlayer.heap.load() == nullptr && !HeadlessAudioDeviceOpen() &&
+                       gPlayer.song.load() == nullptr && !HeadlessAudioDeviceOpen() &&
                        GetMusicTitle()[0] == '\0' && GetMusicTime() == 0;
   const bool ok = stopped && gBadTitles == 0 && gRounds == 3 * kHostRounds;
   std::printf("%s: %ld operations from 3 threads, %ld torn titles, %s\n", ok ? "ok" : "FAIL",

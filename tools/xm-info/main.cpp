@@ -13,7 +13,7 @@
 
 #include "base/command_line.h"
 #include "tools/common/output_file.h"
-#include "tools/common/xm_header.h"
+#include "tools/common/module_input.h"
 #include "tools/xm-info/layouts.h"
 #include "tools/xm-info/options.h"
 
@@ -37,16 +37,19 @@ bool Describe(const std::string& path, Layout layout, bool heading, bool* first)
     if (layout == Layout::kJson) PrintJsonRefusal(path, error.message);
     return false;
   }
-  const XmTexts texts = ReadXmTexts(input);
-  if (texts.markedFormat == MGM_FORMAT_NONE) {
+  // One pass, measured by the sequencer alone when the song was opened.
+  mgm_info info{};
+  mgm_get_info(song, &info);
+  if ((info.warnings & MGM_WARNING_ID_TEXT) != 0) {
     std::fprintf(stderr,
                  "xm-info: warning: %s does not start with the ID text \"%s\"; it may not be "
                  "a module at all\n",
                  path.c_str(), kXmIdText);
   }
-  // One pass, measured by the sequencer alone when the song was opened.
-  mgm_info info{};
-  mgm_get_info(song, &info);
+  if ((info.warnings & MGM_WARNING_TRUNCATED) != 0) {
+    std::fprintf(stderr, "xm-info: warning: %s: the file ends before the data it announces; the rest plays as "
+                 "silence\n", path.c_str());
+  }
   const uint64_t frames = static_cast<uint64_t>(std::llround(info.duration_seconds * kLengthRate));
   const bool endless = frames >= kLengthLimit;
   if (layout == Layout::kJson) {

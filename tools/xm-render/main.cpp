@@ -17,19 +17,22 @@
 
 #include "base/command_line.h"
 #include "tools/common/interrupt.h"
-#include "tools/common/xm_header.h"
+#include "tools/common/module_input.h"
 #include "tools/xm-render/options.h"
 #include "tools/xm-render/render_run.h"
 
 namespace {
 
-// An XM opened without its ID text (other formats carry their own marks).
-void WarnWithoutIdText(const std::string& path, const XmTexts& texts) {
-  if (texts.readable && texts.markedFormat == MGM_FORMAT_NONE) {
+void WarnWithoutIdText(const std::string& path, const mgm_info& info) {
+  if ((info.warnings & MGM_WARNING_ID_TEXT) != 0) {
     std::fprintf(stderr,
                  "xm-render: warning: %s does not start with the ID text \"%s\"; it may not be "
                  "a module at all\n",
                  path.c_str(), kXmIdText);
+  }
+  if ((info.warnings & MGM_WARNING_TRUNCATED) != 0) {
+    std::fprintf(stderr, "xm-render: warning: %s: the file ends before the data it announces; the rest plays "
+                 "as silence\n", path.c_str());
   }
 }
 
@@ -60,6 +63,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", inputName.c_str(), error.message);
     return kExitFailure;
   }
-  WarnWithoutIdText(inputName, ReadXmTexts(input));
+  // What was odd about the file, as the library's loader found it.
+  mgm_info info{};
+  mgm_get_info(song, &info);
+  WarnWithoutIdText(inputName, info);
   return RenderSong(o, input, song);
 }

@@ -3,7 +3,7 @@
 #pragma once
 #include <mgm.h>
 
-#include "tools/common/xm_header.h"
+#include "tools/common/module_input.h"
 #include "tools/xm-render/options.h"
 
 // Renders `song` (opened from `input` with SongOptionsOf(o)) into o.output

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/common/xm_header.h"
+#include "tools/common/module_input.h"
 
 // Frames from the start position to where the render will end, at most
 // `limit`: a second song of the same module runs there without mixing.

@@ -1,0 +1,117 @@
+// The decoding interface's song object (mgm_song of mgm.h) and the internal
+// steps over it: opening with a chosen loader, the blocks it mixes from the
+// song's start, and the snapshot it restarts from. The host operations pump
+// one of these too.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "mgm.h"
+#include "music/loader.h"
+#include "music/song.h"
+
+struct SongHeap;
+
+namespace mgm {
+
+constexpr uint32_t kSongBlock = 1024;  // frames mixed at a time, from the song's start
+// One pass is measured up to a day of music; a pass that long is cut there.
+constexpr uint64_t kMeasureSeconds = 24 * 3600;
+
+// The song's playing state: its record, and the voices, channels, pass
+// record and every sample's finetune (the set-finetune effect changes it
+// while playing), kept in `records`.
+struct SavedState {
+  Song song;
+  unsigned char* records;
+};
+
+// Loads a prepared source into a song (LoadModule for XM). The open takes
+// the loader to use, so a program names only the formats it plays.
+using ModuleLoader = int (*)(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report);
+
+}  // namespace mgm
+
+struct mgm_song {
+  mgm::Song song;
+  SongHeap* heap;
+  uint32_t rate;
+  int32_t repeat;
+  // The song's course lies on the render from its start (no order seek
+  // since): seeking forward may then go on from here.
+  bool continuous;
+  bool ended;
+  bool idText;              // the file started with the whole ID text
+  uint64_t blockStart;      // frame (of the render from the start) where `mix` begins
+  uint32_t blockFrames;     // frames held in `mix`
+  uint32_t blockUsed;       // of them handed out
+  uint64_t position;        // frames rendered, counting seeks
+  double duration;          // one pass in seconds; below 0 until measured
+  size_t memoryBytes;
+  uint32_t storedPatterns;  // patterns the file holds (the rest are blank)
+  int32_t mix[2 * mgm::kSongBlock];
+  int32_t muteScratch[2 * mgm::kSongBlock];  // where muted channels are mixed, unheard
+  // The state right after loading (restored to seek back), and room to
+  // keep the state while the duration is measured (null until MakeSeekable).
+  mgm::SavedState* initial;
+  size_t voiceBytes, channelBytes, passBytes, sampleCount;
+  // The decoding interface's: the format's name as its loader gave it, the
+  // file cut short (read as silence past its end), and the stereo
+  // separation in percent (0 ... 200) its blocks are rendered at.
+  char formatName[48];
+  bool truncated;
+  int32_t separation;
+};
+
+namespace mgm {
+
+// A song from a source (PrepareSource's image, size or module and flags)
+// read by `load`, at `rate` (8000 ... 192000) and `repeat` (-1 ... ),
+// both checked by the caller, ready to render from its start. Null when it
+// does not load; `report` says why (the loader's report, or out of memory).
+mgm_song* OpenSong(const void* image, uint32_t sizeOrModule, uint32_t flags, uint32_t rate, int32_t repeat,
+                   ModuleLoader load, LoadReport& report);
+// Keeps the state right after loading, so the song can seek, measure its
+// length and mute channels (the decoding interface's songs); false when
+// memory ran out. Only a song that plays straight on (the host
+// operations') goes without.
+bool MakeSeekable(mgm_song& m);
+// Frees the song (null is fine).
+void CloseSong(mgm_song* song);
+
+// Passes the sequencer plays before the song ends (0: for ever).
+uint32_t PassLimit(int32_t repeat);
+
+// Mixes the next block of the render from the start into `mix` (room for
+// kSongBlock frames, zeroed first, also once the song has ended); returns the frames mixed, fewer than
+// the block's at the song's end, 0 once it has ended. Blocks lie at
+// multiples of kSongBlock frames from the start. `timeMs`, when given,
+// gains the milliseconds mixed (as MixSongFrames counts them).
+uint32_t MixNextBlock(mgm_song& m, int32_t* mix, std::atomic<uint32_t>* timeMs);
+// The decoding interface's block: the next one into m.mix, at the song's
+// stereo separation.
+uint32_t MixDecodedBlock(mgm_song& m);
+// The same block run through without mixing (for seeking); handed out whole.
+bool SkipNextBlock(mgm_song& m);
+
+// Back to the state right after loading: the song at its start.
+void Restart(mgm_song& m);
+// Keeps the song's state in `to` and brings it back.
+void SaveState(mgm_song& m, SavedState& to);
+void LoadState(mgm_song& m, const SavedState& from);
+// One pass in seconds, measured by the sequencer alone the first time it
+// is asked for; the song then goes on where it was.
+double SongDuration(mgm_song& m);
+
+// Calls visit(Sample&) for every sample of every instrument.
+template <typename Visit>
+void ForEachSample(Song& song, Visit visit) {
+  if (song.instruments == nullptr) return;
+  const uint32_t instruments = song.numInstruments & 0xFF;
+  for (uint32_t i = 0; i < instruments; ++i)
+    for (Sample* s : song.instruments[i].samples)
+      if (s != nullptr) visit(*s);
+}
+
+}  // namespace mgm
