@@ -42,6 +42,7 @@ int LoadAnyFormat(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& 
     imageBytes = MeasureSourceImage(source);
     ReadSourceAt(source, 0, head, static_cast<int32_t>(imageBytes < kProbeBytes ? imageBytes : kProbeBytes));
   }
+  SeekSource(source, 0, false);
   return ChooseModuleFormat(head, imageBytes).load(song, source, heap, report);
 }
 

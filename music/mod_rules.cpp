@@ -30,7 +30,7 @@ constexpr int32_t kMinPeriod = 4 * 113;
 constexpr int32_t kMaxPeriod = 4 * 856;
 // The stored note of table note 0 (mod_loader.cpp's offset, from 0).
 constexpr int32_t kFirstTableNote = 24;
-constexpr uint32_t kPalClockTimesFour = 4 * 3546895;
+constexpr int64_t kPalClockTimesFour = 4 * 3546895;
 
 // ProTracker's vibrato and tremolo sine: half a period, 0 ... 255.
 constexpr uint8_t kVibratoSine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
@@ -374,16 +374,10 @@ void ContinueModRow(Song& song, Channel* channel, const Cell& cell) {
   UpdateVoice(song, channel, context.sample, context.instrument);
 }
 
-uint32_t ModFrequency(const Song&, const Channel* channel) {
-  const int64_t period = int64_t{channel->period} + channel->periodDelta;
-  if (period <= 0) return 40;
-  return static_cast<uint32_t>(kPalClockTimesFour / period);
-}
-
 }  // namespace
 
 // Both peers play MODs with the Amiga's hard left and right brought half
 // way to the centre.
-const FormatRules kModRules = {StartModRow, ContinueModRow, ModFrequency, 50};
+const FormatRules kModRules = {StartModRow, ContinueModRow, kPalClockTimesFour, 50};
 
 }  // namespace mgm

@@ -91,7 +91,7 @@ int64_t AmigaTableValue(int64_t x) {
 uint32_t ChannelFrequency(const Song& song, const Channel* channel) {
   int64_t q = static_cast<int64_t>(channel->period) + channel->periodDelta;
   if (q <= 0) return 40;
-  if (!LinearTable(song)) return static_cast<uint32_t>(14317456 / q);
+  if (!LinearTable(song)) return static_cast<uint32_t>(song.rules->periodClock / q);
   int64_t e = 4608 - static_cast<int64_t>(channel->period) + channel->periodDelta;
   double frequency =
       std::nearbyint(8363.0 * std::pow(2.0, static_cast<double>(e) * static_cast<double>(0.0013020834f)));
@@ -99,7 +99,6 @@ uint32_t ChannelFrequency(const Song& song, const Channel* channel) {
   return static_cast<uint32_t>(frequency);
 }
 
-const FormatRules& RulesOf(const Song& song) { return *song.rules; }
 
 int64_t OutputRate(const Song& song) { return song.outputRate != 0 ? song.outputRate : kOutputRate; }
 
@@ -358,15 +357,27 @@ void ProcessRow(Song& song) {
   const Cell* cells = CurrentRowCells(song);
   if (cells == nullptr || song.channels == nullptr) return;
   bool rowJumped = false;
-  const FormatRules& rules = RulesOf(song);
-  for (int32_t c = 0; c < song.numChannels; ++c) rules.startRow(song, &song.channels[c], cells[c], &rowJumped);
+  const auto step = song.rules->startRow;
+  for (int32_t c = 0; c < song.numChannels; ++c) {
+    if (step != nullptr) {
+      step(song, &song.channels[c], cells[c], &rowJumped);
+    } else {
+      ProcessRowChannel(song, &song.channels[c], cells[c], &rowJumped);
+    }
+  }
 }
 
 void ProcessTick(Song& song) {
   const Cell* cells = CurrentRowCells(song);
   if (cells == nullptr || song.channels == nullptr) return;
-  const FormatRules& rules = RulesOf(song);
-  for (int32_t c = 0; c < song.numChannels; ++c) rules.continueRow(song, &song.channels[c], cells[c]);
+  const auto step = song.rules->continueRow;
+  for (int32_t c = 0; c < song.numChannels; ++c) {
+    if (step != nullptr) {
+      step(song, &song.channels[c], cells[c]);
+    } else {
+      ProcessTickChannel(song, &song.channels[c], cells[c]);
+    }
+  }
 }
 
 void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instrument* instrument) {
@@ -407,10 +418,12 @@ void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instr
     SetVoiceTargets(voice);
   }
 
-  if (channel->flags & UPDATE_PITCH) voice->step = FrequencyStep(song, RulesOf(song).frequency(song, channel));
+  if (channel->flags & UPDATE_PITCH) voice->step = FrequencyStep(song, ChannelFrequency(song, channel));
 }
 
-const FormatRules kXmRules = {ProcessRowChannel, ProcessTickChannel, ChannelFrequency, 100};
+// XM's rules name no steps: a null step is the sequencer's own, called
+// directly (so the presentation, which plays XM alone, keeps it inlined).
+const FormatRules kXmRules = {nullptr, nullptr, 14317456, 100};
 
 int32_t AmigaPeriod(int32_t note, const Sample* sample) {
   int64_t x = 132 - static_cast<int64_t>(note);

@@ -30,7 +30,9 @@ void OpenResource(ModuleSource& src) {
   src.size = base != nullptr ? size : 0;
 }
 
+// A file already open stays open (a stream is read once).
 void OpenFile(ModuleSource& src) {
+  if (src.file != nullptr) return;
   src.file = OpenFileForReading(static_cast<const char*>(src.name));
   src.size = 0xFFFFFFFFu;
   src.windowStart = 1;
@@ -155,11 +157,7 @@ void PrepareSource(ModuleSource& src, const void* source, uint32_t sizeOrModule,
   src.measured = false;
 }
 
-// A file already open stays open (a stream is read once): reading starts
-// again from its first byte.
 void OpenSource(ModuleSource& src) {
-  src.position = 0;
-  if (src.open == OpenFile && src.file != nullptr) return;
   src.measured = false;
   if (src.open != nullptr) src.open(src);
 }

@@ -29,8 +29,8 @@ struct ModuleSource {
 // Chooses the operations by flags bits 0-1 and sets position 0, base and
 // size from StartMusic's first two arguments.
 void PrepareSource(ModuleSource& source, const void* image, uint32_t sizeOrModule, uint32_t flags);
-// Opens the image and reads from its start; a file already open is read
-// again from its start, not opened a second time.
+// Opens the image (a file already open is not opened a second time: the
+// caller seeks back to its start).
 void OpenSource(ModuleSource& source);
 void ReadSource(ModuleSource& source, void* destination, int32_t count);
 void SeekSource(ModuleSource& source, int32_t offset, bool relative);
