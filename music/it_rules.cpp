@@ -920,8 +920,6 @@ void ContinueItRow(Song& song, Channel* channel, const Cell& cell) {
   EndChannelTick(song, channel);
 }
 
-uint32_t ItFrequency(const Song&, const Channel*) { return 0; }
-
 }  // namespace
 
 void StartItSong(Song& song) {
@@ -966,6 +964,7 @@ void StartItSong(Song& song) {
 
 // The header's separation is in every voice's pan; the library's control
 // starts at 100.
-const FormatRules kItRules = {StartItRow, ContinueItRow, ItFrequency, 100};
+// The period clock goes unused: IT's voices take their pitch from here.
+const FormatRules kItRules = {StartItRow, ContinueItRow, 14317456, 100};
 
 }  // namespace mgm
