@@ -5,6 +5,7 @@
 
 #include "music/mix/mix_resample_avx2.h"
 #include "music/mix/mix_resample_portable.h"
+#include "music/mix/voice_filter.h"
 #include "music/song.h"
 
 #if defined(__SSE2__)
@@ -200,8 +201,9 @@ void InterpolateRun(uint8_t taps, const int16_t* data, uint64_t p, uint64_t delt
 }
 
 void MixResampledStretch(MixStretch& st, const Sample& sample, uint8_t taps, int32_t* out,
-                         uint32_t frames, bool cannotWrap, MixKernels kernels, bool reference) {
-  if (st.stepLeft == 0 && st.stepRight == 0 && st.left == 0 && st.right == 0) {
+                         uint32_t frames, bool cannotWrap, MixKernels kernels, bool reference,
+                         VoiceFilter* filter) {
+  if (filter == nullptr && st.stepLeft == 0 && st.stepRight == 0 && st.left == 0 && st.right == 0) {
     // Every contribution is 0: only the position moves.
     st.position += st.delta * frames;
     return;
@@ -226,7 +228,9 @@ void MixResampledStretch(MixStretch& st, const Sample& sample, uint8_t taps, int
     }
     y[n] = 0;
     MixStretch resampled{y, 0, uint64_t{1} << 32, st.left, st.right, st.stepLeft, st.stepRight};
-    if (reference) {
+    if (filter != nullptr) {
+      filter->mix(resampled, *filter, out, n);
+    } else if (reference) {
       MixStretchStepByStep(resampled, out, n);
     } else {
       MixStretchFast(resampled, out, n, cannotWrap, kernels);
@@ -234,7 +238,7 @@ void MixResampledStretch(MixStretch& st, const Sample& sample, uint8_t taps, int
     st.left = resampled.left;
     st.right = resampled.right;
     st.position = p;
-    out += 2 * n;
+    if (out != nullptr) out += 2 * n;
     frames -= n;
   }
 }

@@ -20,6 +20,7 @@ namespace mgm {
 
 struct Song;
 struct Sample;
+struct VoiceFilter;
 
 // The kinds, by the taps they read (as openmpt123's --filter names them).
 constexpr uint8_t kNearestTaps = 1, kLinearTaps = 2, kCubicTaps = 4, kSincTaps = 8;
@@ -70,8 +71,11 @@ void InterpolateRun(uint8_t taps, const int16_t* data, uint64_t position, uint64
 // wrap to the loop start (ping-pong: mirrored), and inside a loop the taps
 // before its start come from its end; before the sample's start and past
 // its end (or a loop end it stops at) they are silent. `reference`: the
-// scalar steps throughout.
+// scalar steps throughout. A voice's `filter` (or null) takes the values
+// before its volumes; with it, a null `out` only moves the voice and the
+// filter's history on (seeking).
 void MixResampledStretch(MixStretch& st, const Sample& sample, uint8_t taps, int32_t* out,
-                         uint32_t frames, bool cannotWrap, MixKernels kernels, bool reference);
+                         uint32_t frames, bool cannotWrap, MixKernels kernels, bool reference,
+                         VoiceFilter* filter);
 
 }  // namespace mgm

@@ -6,6 +6,7 @@
 
 #include "music/mix/mix_resample.h"
 #include "music/mix/mix_stretch.h"
+#include "music/mix/voice_filter.h"
 #include "music/song.h"
 
 namespace mgm {
@@ -37,9 +38,11 @@ void StopVoice(Voice& v) {
 
 // The frames of one stretch without events: no loop boundary, no ramp end.
 // The reference states every step frame by frame; the fast kernel gives
-// the same sums and the same voice afterwards. kTaps: the interpolation
-// (kLinearTaps, the mixer's own, unless a song's controls ask for another).
-template <bool kFast, bool kAdvance, uint8_t kTaps = kLinearTaps>
+// the same sums and the same voice afterwards. kPool: a voice may carry a
+// filter (the paired voices of every other format never do). kTaps: the
+// interpolation (kLinearTaps, the mixer's own, unless a song's controls ask
+// for another; a filter hears it when seeking too).
+template <bool kFast, bool kAdvance, bool kPool, uint8_t kTaps = kLinearTaps>
 void MixVoiceStretch(Voice& v, const Sample& sample, int32_t* out, uint32_t frames,
                      bool cannotWrap, MixKernels kernels) {
   MixStretch st{sample.data,
@@ -49,7 +52,18 @@ void MixVoiceStretch(Voice& v, const Sample& sample, int32_t* out, uint32_t fram
                 v.currentRight,
                 v.rampStepLeft,
                 v.rampStepRight};
-  if constexpr (kAdvance) {
+  if (kPool && v.filter != nullptr) {
+    // A filtered voice: the same steps on every kernel, and seeking runs
+    // its filter too.
+    if constexpr (kTaps != kLinearTaps) {
+      MixResampledStretch(st, sample, kTaps, kAdvance ? nullptr : out, frames, cannotWrap, kernels, !kFast,
+                          v.filter);
+    } else {
+      (void)cannotWrap;
+      (void)kernels;
+      v.filter->mix(st, *v.filter, kAdvance ? nullptr : out, frames);
+    }
+  } else if constexpr (kAdvance) {
     // Where the frames would leave the voice, without adding them.
     (void)out;
     (void)cannotWrap;
@@ -60,7 +74,7 @@ void MixVoiceStretch(Voice& v, const Sample& sample, int32_t* out, uint32_t fram
     st.right = static_cast<int32_t>(static_cast<uint32_t>(st.right) +
                                     static_cast<uint32_t>(st.stepRight) * frames);
   } else if constexpr (kTaps != kLinearTaps) {
-    MixResampledStretch(st, sample, kTaps, out, frames, cannotWrap, kernels, !kFast);
+    MixResampledStretch(st, sample, kTaps, out, frames, cannotWrap, kernels, !kFast, nullptr);
   } else if constexpr (kFast) {
     MixStretchFast(st, out, frames, cannotWrap, kernels);
   } else {
@@ -123,7 +137,7 @@ bool SampleIsPlayable(const Sample& s) {
   return true;
 }
 
-template <bool kFast, bool kAdvance, uint8_t kTaps = kLinearTaps>
+template <bool kFast, bool kAdvance, bool kPool, uint8_t kTaps = kLinearTaps>
 void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels kernels,
               uint64_t minimumStepFraction) {
   const Sample& sample = *v.sample;
@@ -196,7 +210,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
     if (v.rampFrames > 0 && v.rampFrames < m) m = v.rampFrames;
 
     // 5. Mix.
-    MixVoiceStretch<kFast, kAdvance, kTaps>(v, sample, out, m, cannotWrap, kernels);
+    MixVoiceStretch<kFast, kAdvance, kPool, kTaps>(v, sample, out, m, cannotWrap, kernels);
     out += 2 * m;
     n -= m;
 
@@ -220,8 +234,8 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
 }
 
 // Under a song's controls, a voice of a channel below full volume is mixed
-// with the sequencer's targets scaled by volume / 64, rounded (its ramp runs towards
-// those), which it gets back afterwards; otherwise nothing.
+// with the sequencer's targets scaled by volume / 64, rounded (its ramp
+// runs towards those), which it gets back afterwards; otherwise nothing.
 template <bool kControls>
 struct TargetScale {
   TargetScale(Voice&, const Song&, int32_t) {}
@@ -230,10 +244,10 @@ template <>
 struct TargetScale<true> {
   Voice& v;
   int32_t left, right;
-  TargetScale(Voice& voice, const Song& song, int32_t index)
+  TargetScale(Voice& voice, const Song& song, int32_t channel)
       : v(voice), left(voice.targetLeft), right(voice.targetRight) {
-    const uint32_t channel = static_cast<uint32_t>(index / 2);
-    const int32_t volume = channel < kControlledChannels ? song.mixControls->channelVolume[channel] : 64;
+    const int32_t volume =
+        static_cast<uint32_t>(channel) < kControlledChannels ? song.mixControls->channelVolume[channel] : 64;
     v.targetLeft = (left * volume + 32) >> 6;
     v.targetRight = (right * volume + 32) >> 6;
   }
@@ -246,20 +260,22 @@ struct TargetScale<true> {
 };
 
 // Muted channels' voices are mixed into the song's scratch buffer, where
-// nothing is heard; with kAdvance every voice only moves on. kTaps and
-// kControls: the interpolation and channel volumes of Song::mixControls.
-template <bool kFast, bool kAdvance, uint8_t kTaps = kLinearTaps, bool kControls = false>
+// nothing is heard; with kAdvance every voice only moves on. kPool: the
+// voices beyond the pairs too (song.extraVoices), each muted by the channel
+// it names, and their filters. kTaps and kControls: the interpolation and
+// channel volumes of Song::mixControls.
+template <bool kFast, bool kAdvance, bool kPool, uint8_t kTaps = kLinearTaps, bool kControls = false>
 void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   if (mix == nullptr || frames == 0 || song.voices == nullptr) return;
-  const int32_t count = 2 * song.numChannels;
+  const int32_t count = 2 * song.numChannels + (kPool ? song.extraVoices : 0);
   const MixKernels kernels = kFast ? ActiveMixKernels() : MixKernels::kScalar;
   const uint64_t minimumStepFraction = MinimumStepFraction(song);
   if constexpr (kAdvance) {
     for (int32_t i = 0; i < count; ++i) {
       Voice& v = song.voices[i];
       if (v.sample == nullptr) continue;
-      const TargetScale<kControls> scaled(v, song, i);
-      MixVoice<kFast, true>(v, mix, frames, false, kernels, minimumStepFraction);
+      const TargetScale<kControls> scaled(v, song, kPool ? i / 2 + v.channelFromPair : i / 2);
+      MixVoice<kFast, true, kPool, kTaps>(v, mix, frames, false, kernels, minimumStepFraction);
     }
     return;
   }
@@ -281,10 +297,11 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   for (int32_t i = 0; i < count; ++i) {
     Voice& v = song.voices[i];
     if (v.sample == nullptr) continue;
-    const TargetScale<kControls> scaled(v, song, i);
-    if (((song.mutedChannels >> (i / 2)) & 1) != 0 && song.muteScratch != nullptr) {
+    const int32_t channel = kPool ? i / 2 + v.channelFromPair : i / 2;
+    const TargetScale<kControls> scaled(v, song, channel);
+    if (((song.mutedChannels >> channel) & 1) != 0 && song.muteScratch != nullptr) {
       // Unheard, and adding nothing to the mix: the scratch sums saturate.
-      MixVoice<kFast, false, kTaps>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
+      MixVoice<kFast, false, kPool, kTaps>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
       continue;
     }
 #if defined(_WIN32)
@@ -309,23 +326,32 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
       plain = left <= INT32_MAX && right <= INT32_MAX;
     }
 #endif
-    MixVoice<kFast, false, kTaps>(v, mix, frames, plain, kernels, minimumStepFraction);
+    MixVoice<kFast, false, kPool, kTaps>(v, mix, frames, plain, kernels, minimumStepFraction);
   }
 }
 
 // The mix under a song's controls: its interpolation (moving the voices on
-// needs none) and channel volumes.
-template <bool kFast, bool kAdvance>
-void MixWithControls(Song& song, int32_t* mix, uint32_t frames) {
-  if constexpr (!kAdvance) {
+// needs it only where a filter hears the values) and channel volumes.
+template <bool kFast, bool kAdvance, bool kPool>
+void MixWithControlsOf(Song& song, int32_t* mix, uint32_t frames) {
+  if constexpr (!kAdvance || kPool) {
     switch (song.mixControls->taps) {
-      case kNearestTaps: return MixAllVoices<kFast, false, kNearestTaps, true>(song, mix, frames);
-      case kCubicTaps: return MixAllVoices<kFast, false, kCubicTaps, true>(song, mix, frames);
-      case kSincTaps: return MixAllVoices<kFast, false, kSincTaps, true>(song, mix, frames);
+      case kNearestTaps: return MixAllVoices<kFast, kAdvance, kPool, kNearestTaps, true>(song, mix, frames);
+      case kCubicTaps: return MixAllVoices<kFast, kAdvance, kPool, kCubicTaps, true>(song, mix, frames);
+      case kSincTaps: return MixAllVoices<kFast, kAdvance, kPool, kSincTaps, true>(song, mix, frames);
       default: break;
     }
   }
-  MixAllVoices<kFast, kAdvance, kLinearTaps, true>(song, mix, frames);
+  MixAllVoices<kFast, kAdvance, kPool, kLinearTaps, true>(song, mix, frames);
+}
+
+template <bool kFast, bool kAdvance>
+void MixWithControls(Song& song, int32_t* mix, uint32_t frames) {
+  if (song.extraVoices != 0) {
+    MixWithControlsOf<kFast, kAdvance, true>(song, mix, frames);
+  } else {
+    MixWithControlsOf<kFast, kAdvance, false>(song, mix, frames);
+  }
 }
 
 }  // namespace
@@ -334,17 +360,31 @@ void MixWithControls(Song& song, int32_t* mix, uint32_t frames) {
 // program that never sets them links none of their code.
 void MixVoices(Song& song, int32_t* mix, uint32_t frames) {
   if (song.mixControls != nullptr) return song.mixControls->mix(song, mix, frames);
-  MixAllVoices<true, false>(song, mix, frames);
+  if (song.extraVoices != 0) {
+    MixAllVoices<true, false, true>(song, mix, frames);
+  } else {
+    MixAllVoices<true, false, false>(song, mix, frames);
+  }
 }
+
+void MixPairedVoices(Song& song, int32_t* mix, uint32_t frames) { MixAllVoices<true, false, false>(song, mix, frames); }
 
 void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames) {
   if (song.mixControls != nullptr) return song.mixControls->advance(song, scratch, frames);
-  MixAllVoices<true, true>(song, scratch, frames);
+  if (song.extraVoices != 0) {
+    MixAllVoices<true, true, true>(song, scratch, frames);
+  } else {
+    MixAllVoices<true, true, false>(song, scratch, frames);
+  }
 }
 
 void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames) {
   if (song.mixControls != nullptr) return MixWithControls<false, false>(song, mix, frames);
-  MixAllVoices<false, false>(song, mix, frames);
+  if (song.extraVoices != 0) {
+    MixAllVoices<false, false, true>(song, mix, frames);
+  } else {
+    MixAllVoices<false, false, false>(song, mix, frames);
+  }
 }
 
 void BindMixControls(MixControls& controls) {

@@ -15,6 +15,7 @@
 #include "music/mix/mix_resample.h"
 #include "music/mix/mix_stretch.h"
 #include "music/mix/mixer.h"
+#include "music/mix/voice_filter.h"
 #include "music/song.h"
 
 namespace {
@@ -174,7 +175,10 @@ TEST(FastMixer, VoicesEqualTheSteps) {
       samples.emplace_back(s);
     }
     const int channels = 1 + static_cast<int>(r.Below(32));
-    std::vector<Voice> a(2 * channels);
+    // Now and then a pool of voices beyond the pairs (IT's), each sounding
+    // for any channel, and filtered voices.
+    const int extra = r.Below(3) == 0 ? static_cast<int>(r.Below(16)) : 0;
+    std::vector<Voice> a(2 * channels + extra);
     for (Voice& v : a) {
       if (r.Below(8) == 0) continue;  // idle
       const Sample* s = samples[r.Below(6)].get();
@@ -205,6 +209,19 @@ TEST(FastMixer, VoicesEqualTheSteps) {
           break;
       }
     }
+    std::vector<VoiceFilter> filtersA(a.size());
+    if (extra > 0) {
+      for (size_t i = 0; i < a.size(); ++i) {
+        if (i >= 2u * channels) {
+          a[i].channelFromPair = static_cast<int8_t>(static_cast<int>(r.Below(channels)) - static_cast<int>(i / 2));
+        }
+        if (a[i].sample != nullptr && r.Below(3) == 0) {
+          SetResonantFilter(filtersA[i], r.Between(0, 127), 0, r.Between(0, 127), 48000);
+          ResetFilterHistory(filtersA[i]);
+          a[i].filter = &filtersA[i];
+        }
+      }
+    }
     // Each kernel mixes the same voices in the same runs.
     const MixKernels kernels = kernelsToRun[round % kernelsToRun.size()];
     ASSERT_TRUE(SetMixKernels(kernels));
@@ -219,6 +236,12 @@ TEST(FastMixer, VoicesEqualTheSteps) {
                              (setting == 0 ? " without controls" : "");
     std::vector<Voice> b = a, c = a;
     const std::vector<Voice> start = a;
+    std::vector<VoiceFilter> filtersB = filtersA, filtersC = filtersA;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].filter == nullptr) continue;
+      b[i].filter = &filtersB[i];
+      c[i].filter = &filtersC[i];
+    }
     const uint32_t frames = 1 + r.Below(2048);
     // A cleared buffer (where the plain adds may stand in for the
     // saturating ones when the voices allow), or one near the limits.
@@ -229,6 +252,7 @@ TEST(FastMixer, VoicesEqualTheSteps) {
     std::vector<int32_t> mixB = mixA, mixC = mixA;
     Song songA{}, songB{}, songC{};
     songA.numChannels = songB.numChannels = songC.numChannels = channels;
+    songA.extraVoices = songB.extraVoices = songC.extraVoices = extra;
     songC.voices = c.data();
     songA.voices = a.data();
     songB.voices = b.data();
@@ -258,6 +282,8 @@ TEST(FastMixer, VoicesEqualTheSteps) {
       ASSERT_EQ(x.rampStepLeft, y.rampStepLeft) << name << " round " << round << " voice " << i;
       ASSERT_EQ(x.rampStepRight, y.rampStepRight) << name << " round " << round << " voice " << i;
       ASSERT_EQ(x.rampKey, y.rampKey) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(filtersA[i].y1, filtersB[i].y1) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(filtersA[i].y2, filtersB[i].y2) << name << " round " << round << " voice " << i;
       // The sequencer's targets are back as they were.
       ASSERT_EQ(x.targetLeft, start[i].targetLeft) << name << " round " << round << " voice " << i;
       ASSERT_EQ(x.targetRight, start[i].targetRight) << name << " round " << round << " voice " << i;
