@@ -329,8 +329,8 @@ MGM_API int mgm_get_pitch_factor(const mgm_song* song, double* factor);
 MGM_API int mgm_set_interpolation(mgm_song* song, int kind);
 MGM_API int mgm_get_interpolation(const mgm_song* song);
 /* A channel's volume (from 0), 0 ... 64, default 64 (as the song plays
-   it): every voice of the channel sounds at volume / 64, ramped there
-   without a click. Heard from the next block of 1024 frames the song
+   it): every voice of the channel (an IT channel's background notes too)
+   sounds at volume / 64, ramped there without a click. Heard from the next block of 1024 frames the song
    mixes; seeking keeps it. MGM_OK, or MGM_ERROR_BAD_ARGUMENT for a null
    song, a channel beyond the song's or a volume above 64; the getter the
    same for a null pointer or such a channel. */
