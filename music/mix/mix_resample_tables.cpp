@@ -73,17 +73,23 @@ constexpr double SinPi(double x) {
   return static_cast<int64_t>(n) % 2 == 0 ? sum : -sum;
 }
 
+// Newton's steps from above, down to where they stop falling.
 constexpr double Sqrt(double x) {
   if (x <= 0) return 0;
   double g = x > 1 ? x : 1;
-  for (int k = 0; k < 64; ++k) g = 0.5 * (g + x / g);
+  for (int k = 0; k < 200; ++k) {
+    const double next = 0.5 * (g + x / g);
+    if (!(next < g)) break;
+    g = next;
+  }
   return g;
 }
 
-// The modified Bessel function I0, by its series.
+// The modified Bessel function I0, by its series, up to the terms too
+// small to change the sum.
 constexpr double BesselI0(double x) {
   double term = 1, sum = 1;
-  for (int k = 1; k < 60; ++k) {
+  for (int k = 1; k < 200 && term > sum * 1e-18; ++k) {
     term *= (x / (2 * k)) * (x / (2 * k));
     sum += term;
   }
@@ -102,7 +108,9 @@ constexpr std::array<int16_t, kPhases * 8> MakeSinc() {
     const double t = i / 1024.0;
     double w[8] = {};
     double sum = 0;
-    for (int k = 0; k < 8; ++k) {
+    // The phases past the middle are the mirrors of those before it (the
+    // compilers' step limits for constant evaluation allow about half).
+    for (int k = 0; i <= 512 && k < 8; ++k) {
       const double x = (k - 3) - t;  // the tap's distance from the position
       const double a = 2 * kCutoff * x;
       const double sinc = a == 0 ? 1 : SinPi(a) / (kPi * a);
@@ -111,7 +119,9 @@ constexpr std::array<int16_t, kPhases * 8> MakeSinc() {
       w[k] = sinc * window;
       sum += w[k];
     }
-    for (double& v : w) v /= sum;
+    if (i <= 512) {
+      for (double& v : w) v /= sum;
+    }
     StoreRow(w, i, table.data());
   }
   return table;
