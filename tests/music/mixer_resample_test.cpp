@@ -180,6 +180,20 @@ TEST(Resampling, WeightsKeepConstantsAndPhase) {
   EXPECT_EQ(InterpolateAt(kSincTaps, ringing + 3, 1u << 31), 32767);
 }
 
+// The tables are constant evaluation's (GCC's, Clang's and Emscripten's
+// alike, on every target): their hash as recorded, so that a compiler that
+// made other integers is caught here rather than in the sound.
+TEST(Resampling, WeightTablesAreTheRecordedOnes) {
+  uint64_t hash = 1469598103934665603ull;
+  for (uint8_t taps : {kCubicTaps, kSincTaps}) {
+    for (uint32_t phase = 0; phase <= 1024; ++phase) {
+      const int16_t* w = InterpolationWeights(taps, phase);
+      for (uint32_t k = 0; k < taps; ++k) hash = (hash ^ static_cast<uint16_t>(w[k])) * 1099511628211ull;
+    }
+  }
+  EXPECT_EQ(hash, 0xd6767ccd2493cc17ull);
+}
+
 // A channel below 64 scales its voices' targets; the ramp runs there.
 TEST(Resampling, ChannelVolumeScalesTheTargets) {
   const SamplePtr s = MakeSample(8, 1, 0, 8);
