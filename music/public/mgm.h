@@ -288,7 +288,8 @@ MGM_API size_t mgm_render_mono_s16(mgm_song* song, int16_t* frames, size_t count
 MGM_API size_t mgm_render_mono_f32(mgm_song* song, float* frames, size_t count);
 
 /* Render controls: each may be set at any time, from the next frame
-   rendered on; MGM_OK, or MGM_ERROR_BAD_ARGUMENT for a null song or a
+   rendered on (the interpolation and channel volumes, which the mixer
+   applies, from the next block of 1024 frames it mixes); MGM_OK, or MGM_ERROR_BAD_ARGUMENT for a null song or a
    value out of range (the setting then stays). The getters return MGM_OK
    or MGM_ERROR_BAD_ARGUMENT for a null pointer.
 
