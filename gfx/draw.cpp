@@ -129,6 +129,9 @@ constexpr size_t BallTableStart(int32_t r) {
 
 // Eight words past the last row: the eight-lane runs read eight weights.
 float gBallWeights[BallTableStart(kTabledRadius + 1) + 8];
+#if defined(MG_DRAW_AVX2)
+static_assert((kTabledRadius + 1) * BallTableStride(kTabledRadius) + 8 <= kBallShadeWords);
+#endif
 // Per radius and |dy| the largest |dx| of the disc's run, or -1 for none.
 int32_t gBallRuns[kTabledRadius + 1][kTabledRadius + 1];
 bool gBallWeightsReady = false;
@@ -402,6 +405,16 @@ void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour)
   const void* ballLanes = nullptr;
 #endif
   if (r <= kTabledRadius && !gBallWeightsReady) FillBallWeights();
+#if defined(MG_DRAW_AVX2)
+  if (r <= kTabledRadius && WideDrawingChosen()) {
+    const TabledBall tabled{gBallWeights + BallTableStart(r), gBallRuns[r],
+                            static_cast<ptrdiff_t>(BallTableStride(r)), r, colour};
+    const BallClip clip{x, y, static_cast<ptrdiff_t>(dxFirst), static_cast<ptrdiff_t>(dxEnd),
+                        static_cast<ptrdiff_t>(dyFirst), static_cast<ptrdiff_t>(dyEnd)};
+    DrawTabledBallAvx2(tabled, target->pixels, target->width, words, clip);
+    return;
+  }
+#endif
   // The clipped offsets are below r in size and land on the surface: from
   // here on they fit the machine's width.
   const ptrdiff_t dxStart = static_cast<ptrdiff_t>(dxFirst);

@@ -135,6 +135,96 @@ MG_AVX2 ptrdiff_t ShadeBallRunAvx2(const float channels[3], float radius, const 
   return dx;
 }
 
+namespace {
+
+// The shading terms of one radius and colour per weight of its table.
+struct BallShadeTerms {
+  int32_t radius;  // 0: none yet
+  uint32_t colour;
+  alignas(32) float keep[kBallShadeWords];
+  alignas(32) float lit[3][kBallShadeWords];
+};
+
+BallShadeTerms gBallTerms{};
+
+// The terms of ShadeBallPixels8 that do not depend on the old word, in the
+// same operations: keep = 1 - w and lit = clamp(ch + (255 - ch) * (1.25 * w)) * w * w.
+MG_AVX2 void FillBallTerms(const TabledBall& ball, const float channels[3]) {
+  const ptrdiff_t count = (ball.radius + 1) * ball.stride + 8;
+  for (ptrdiff_t i = 0;; i += 8) {
+    if (i + 8 > count) i = count - 8;
+    const __m256 w = _mm256_loadu_ps(ball.weights + i);
+    _mm256_storeu_ps(gBallTerms.keep + i, _mm256_sub_ps(_mm256_set1_ps(1.0f), w));
+    const __m256 lift = _mm256_mul_ps(_mm256_set1_ps(1.25f), w);
+    for (int c = 0; c < 3; ++c) {
+      __m256 s = _mm256_add_ps(_mm256_set1_ps(channels[c]),
+                               _mm256_mul_ps(_mm256_set1_ps(255.0f - channels[c]), lift));
+      s = _mm256_min_ps(_mm256_max_ps(s, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+      _mm256_storeu_ps(gBallTerms.lit[c] + i, _mm256_mul_ps(_mm256_mul_ps(s, w), w));
+    }
+    if (i + 8 == count) break;
+  }
+  gBallTerms.radius = ball.radius;
+  gBallTerms.colour = ball.colour & 0xFFFFFFu;
+}
+
+// Eight words shaded with the kept terms from index `at`.
+MG_AVX2 inline __m256i ShadeWithTerms8(ptrdiff_t at, __m256i old) {
+  const __m256 keep = _mm256_loadu_ps(gBallTerms.keep + at);
+  __m256i result = _mm256_setzero_si256();
+  for (int c = 0; c < 3; ++c) {
+    const int shift = 16 - 8 * c;
+    const __m256 value = _mm256_add_ps(_mm256_mul_ps(ChannelFloats(old, shift), keep),
+                                       _mm256_loadu_ps(gBallTerms.lit[c] + at));
+    result = _mm256_or_si256(result, ChannelBits(value, shift));
+  }
+  return result;
+}
+
+}  // namespace
+
+MG_AVX2 void DrawTabledBallAvx2(const TabledBall& ball, uint32_t* pixels, ptrdiff_t width,
+                                ptrdiff_t words, const BallClip& clip) {
+  if (gBallTerms.radius != ball.radius || gBallTerms.colour != (ball.colour & 0xFFFFFFu)) {
+    const float channels[3] = {static_cast<float>((ball.colour >> 16) & 0xFFu),
+                               static_cast<float>((ball.colour >> 8) & 0xFFu),
+                               static_cast<float>(ball.colour & 0xFFu)};
+    FillBallTerms(ball, channels);
+  }
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  for (ptrdiff_t dy = clip.dyFirst; dy < clip.dyEnd; ++dy) {
+    const ptrdiff_t up = dy < 0 ? -dy : dy;
+    const ptrdiff_t half = ball.halves[up];
+    const ptrdiff_t first = clip.dxFirst > -half ? clip.dxFirst : -half;
+    const ptrdiff_t end = clip.dxEnd < half + 1 ? clip.dxEnd : half + 1;
+    if (half < 0 || first >= end) continue;
+    const ptrdiff_t rowStart = (clip.y + dy) * width;
+    uint32_t* row = pixels + rowStart + clip.x;  // indexed by dx
+    const ptrdiff_t terms = up * ball.stride + ball.radius;  // the terms of dx = 0
+    ptrdiff_t dx = first;
+    for (; dx + 8 <= end; dx += 8) {
+      __m256i* at = reinterpret_cast<__m256i*>(row + dx);
+      _mm256_storeu_si256(at, ShadeWithTerms8(terms + dx, _mm256_loadu_si256(at)));
+    }
+    if (dx == end) continue;
+    const __m256i mine =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int32_t>(end - dx)), lanes);
+    if (rowStart + clip.x + dx + 8 <= words) {
+      // The last one to seven words: eight worked, the others written back
+      // as they were.
+      __m256i* at = reinterpret_cast<__m256i*>(row + dx);
+      const __m256i old = _mm256_loadu_si256(at);
+      _mm256_storeu_si256(at, _mm256_blendv_epi8(old, ShadeWithTerms8(terms + dx, old), mine));
+    } else {
+      // At the end of the surface: the words beyond it are neither read nor
+      // written.
+      int* at = reinterpret_cast<int*>(row + dx);
+      const __m256i old = _mm256_maskload_epi32(at, mine);
+      _mm256_maskstore_epi32(at, mine, ShadeWithTerms8(terms + dx, old));
+    }
+  }
+}
+
 MG_AVX2 ptrdiff_t BlendRunAvx2(const float weighted[3], float keep, uint32_t* pixels,
                                ptrdiff_t count) {
   const __m256 keeps = _mm256_set1_ps(keep);
