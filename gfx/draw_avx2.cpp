@@ -17,6 +17,32 @@ MG_AVX2 inline __m256i ChannelBits(__m256 value, int shift) {
                            shift);
 }
 
+// A channel's byte of each word as a float, by one byte shuffle (the shift
+// and mask of ChannelFloats): shift 16, 8 or 0.
+MG_AVX2 inline __m256 ByteFloats(__m256i words, int shift) {
+  const int b = shift / 8;
+  const __m256i pick = _mm256_setr_epi8(
+      static_cast<char>(b), -1, -1, -1, static_cast<char>(b + 4), -1, -1, -1,
+      static_cast<char>(b + 8), -1, -1, -1, static_cast<char>(b + 12), -1, -1, -1,
+      static_cast<char>(b), -1, -1, -1, static_cast<char>(b + 4), -1, -1, -1,
+      static_cast<char>(b + 8), -1, -1, -1, static_cast<char>(b + 12), -1, -1, -1);
+  return _mm256_cvtepi32_ps(_mm256_shuffle_epi8(words, pick));
+}
+
+// The words 0x00RRGGBB of three channels' values, each 0 ... 255.99 (so
+// truncated to 0 ... 255: the packs' saturation never acts, and the result
+// is the one of ChannelBits' truncate, mask and shift).
+MG_AVX2 inline __m256i PackChannels(__m256 red, __m256 green, __m256 blue) {
+  const __m256i blueGreen =
+      _mm256_packus_epi32(_mm256_cvttps_epi32(blue), _mm256_cvttps_epi32(green));
+  const __m256i redZero = _mm256_packus_epi32(_mm256_cvttps_epi32(red), _mm256_setzero_si256());
+  // Per 128-bit half: B0..B3 G0..G3 R0..R3 0 0 0 0, then word by word.
+  const __m256i planes = _mm256_packus_epi16(blueGreen, redZero);
+  const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
+                                         0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  return _mm256_shuffle_epi8(planes, order);
+}
+
 // ShadeBallPixels4 of draw.cpp in eight lanes.
 MG_AVX2 inline __m256i ShadeBallPixels8(const float channels[3], __m256 w, __m256i old) {
   const __m256 keep = _mm256_sub_ps(_mm256_set1_ps(1.0f), w);
@@ -169,16 +195,16 @@ MG_AVX2 void FillBallTerms(const TabledBall& ball, const float channels[3]) {
 }
 
 // Eight words shaded with the kept terms from index `at`.
+// The values are 0 ... 255: w lies in [0, 1), so old * (1 - w) + 255 * w * w
+// stays below 256.
 MG_AVX2 inline __m256i ShadeWithTerms8(ptrdiff_t at, __m256i old) {
   const __m256 keep = _mm256_loadu_ps(gBallTerms.keep + at);
-  __m256i result = _mm256_setzero_si256();
+  __m256 value[3];
   for (int c = 0; c < 3; ++c) {
-    const int shift = 16 - 8 * c;
-    const __m256 value = _mm256_add_ps(_mm256_mul_ps(ChannelFloats(old, shift), keep),
-                                       _mm256_loadu_ps(gBallTerms.lit[c] + at));
-    result = _mm256_or_si256(result, ChannelBits(value, shift));
+    value[c] = _mm256_add_ps(_mm256_mul_ps(ByteFloats(old, 16 - 8 * c), keep),
+                             _mm256_loadu_ps(gBallTerms.lit[c] + at));
   }
-  return result;
+  return PackChannels(value[0], value[1], value[2]);
 }
 
 }  // namespace
@@ -235,14 +261,13 @@ MG_AVX2 ptrdiff_t BlendRunAvx2(const float weighted[3], float keep, uint32_t* pi
   for (; i + 8 <= count; i += 8) {
     __m256i* at = reinterpret_cast<__m256i*>(pixels + i);
     const __m256i old = _mm256_loadu_si256(at);
-    __m256i result = _mm256_setzero_si256();
+    // 0.5 ... 255.5 + a little: weighted = cI * a and keep = 1 - a, a in [0, 1].
+    __m256 value[3];
     for (int c = 0; c < 3; ++c) {
-      const int shift = 16 - 8 * c;
-      const __m256 value =
-          _mm256_add_ps(_mm256_add_ps(channels[c], _mm256_mul_ps(ChannelFloats(old, shift), keeps)), half);
-      result = _mm256_or_si256(result, ChannelBits(value, shift));
+      value[c] = _mm256_add_ps(
+          _mm256_add_ps(channels[c], _mm256_mul_ps(ByteFloats(old, 16 - 8 * c), keeps)), half);
     }
-    _mm256_storeu_si256(at, result);
+    _mm256_storeu_si256(at, PackChannels(value[0], value[1], value[2]));
   }
   return i;
 }
