@@ -95,45 +95,63 @@ MG_AVX2 inline __m256i FadeWords8(__m256i word, __m256 factor) {
 
 MG_AVX2 inline bool AllZero(__m256i empty) { return _mm256_movemask_epi8(empty) == -1; }
 
+// Whether the 32 words from `words` are all zero: a layer is mostly empty,
+// and one test for four runs of eight keeps its pass near the memory's pace.
+MG_AVX2 inline bool Empty32(const uint32_t* words) {
+  const __m256i* at = reinterpret_cast<const __m256i*>(words);
+  const __m256i any = _mm256_or_si256(
+      _mm256_or_si256(_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1)),
+      _mm256_or_si256(_mm256_loadu_si256(at + 2), _mm256_loadu_si256(at + 3)));
+  return _mm256_testz_si256(any, any) != 0;
+}
+
+// work(i) for the runs of eight from 0 while eight words remain, skipping
+// the runs of 32 of `layer` that are all zero (work leaves a zero run as it
+// is); returns the first word not worked.
+template <typename Work>
+MG_AVX2 inline ptrdiff_t EachNonEmptyRun(const uint32_t* layer, ptrdiff_t words, Work work) {
+  ptrdiff_t i = 0;
+  for (; i + 32 <= words; i += 32) {
+    if (Empty32(layer + i)) continue;
+    for (ptrdiff_t j = i; j < i + 32; j += 8) work(j);
+  }
+  for (; i + 8 <= words; i += 8) work(i);
+  return i;
+}
+
 }  // namespace
 
 MG_AVX2 ptrdiff_t FadeWordsAvx2(uint32_t* pixels, ptrdiff_t words, float factor) {
   const __m256 f = _mm256_set1_ps(factor);
-  ptrdiff_t i = 0;
-  for (; i + 8 <= words; i += 8) {
+  return EachNonEmptyRun(pixels, words, [&](ptrdiff_t i) MG_AVX2 {
     __m256i* at = reinterpret_cast<__m256i*>(pixels + i);
     const __m256i word = _mm256_loadu_si256(at);
-    if (AllZero(_mm256_cmpeq_epi32(word, _mm256_setzero_si256()))) continue;
+    if (AllZero(_mm256_cmpeq_epi32(word, _mm256_setzero_si256()))) return;
     _mm256_storeu_si256(at, FadeWords8(word, f));
-  }
-  return i;
+  });
 }
 
 MG_AVX2 ptrdiff_t OverlayAndFadeAvx2(uint32_t* to, uint32_t* from, ptrdiff_t words, float factor) {
   const __m256 f = _mm256_set1_ps(factor);
-  ptrdiff_t i = 0;
-  for (; i + 8 <= words; i += 8) {
+  return EachNonEmptyRun(from, words, [&](ptrdiff_t i) MG_AVX2 {
     __m256i* source = reinterpret_cast<__m256i*>(from + i);
     const __m256i word = _mm256_loadu_si256(source);
     const __m256i empty = _mm256_cmpeq_epi32(word, _mm256_setzero_si256());
-    if (AllZero(empty)) continue;
+    if (AllZero(empty)) return;
     __m256i* at = reinterpret_cast<__m256i*>(to + i);
     _mm256_storeu_si256(at, _mm256_blendv_epi8(word, _mm256_loadu_si256(at), empty));
     _mm256_storeu_si256(source, FadeWords8(word, f));
-  }
-  return i;
+  });
 }
 
 MG_AVX2 ptrdiff_t OverlayAvx2(uint32_t* to, const uint32_t* from, ptrdiff_t words) {
-  ptrdiff_t i = 0;
-  for (; i + 8 <= words; i += 8) {
+  return EachNonEmptyRun(from, words, [&](ptrdiff_t i) MG_AVX2 {
     const __m256i word = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
     const __m256i empty = _mm256_cmpeq_epi32(word, _mm256_setzero_si256());
-    if (AllZero(empty)) continue;
+    if (AllZero(empty)) return;
     __m256i* at = reinterpret_cast<__m256i*>(to + i);
     _mm256_storeu_si256(at, _mm256_blendv_epi8(word, _mm256_loadu_si256(at), empty));
-  }
-  return i;
+  });
 }
 
 bool DrawAvx2Available() { return __builtin_cpu_supports("avx2"); }
