@@ -181,12 +181,17 @@ MG_AVX2 ptrdiff_t ShadeBallRunAvx2(const float channels[3], float radius, const 
 
 namespace {
 
+constexpr int32_t kSmallBall = 4;
+
 // The shading terms of one radius and colour per weight of its table.
 struct BallShadeTerms {
   int32_t radius;  // 0: none yet
   uint32_t colour;
   alignas(32) float keep[kBallShadeWords];
   alignas(32) float lit[3][kBallShadeWords];
+  // For the radii up to kSmallBall, whose rows fit eight lanes from
+  // dx = 1 - radius: row |dy|'s lanes on the disc.
+  alignas(32) int32_t rowLanes[kSmallBall][8];
 };
 
 BallShadeTerms gBallTerms{};
@@ -207,6 +212,13 @@ MG_AVX2 void FillBallTerms(const TabledBall& ball, const float channels[3]) {
       _mm256_storeu_ps(gBallTerms.lit[c] + i, _mm256_mul_ps(_mm256_mul_ps(s, w), w));
     }
     if (i + 8 == count) break;
+  }
+  for (ptrdiff_t up = 0; ball.radius <= kSmallBall && up < ball.radius; ++up) {
+    for (int32_t i = 0; i < 8; ++i) {
+      const int32_t dx = i - (ball.radius - 1);
+      const int32_t half = ball.halves[up];
+      gBallTerms.rowLanes[up][i] = dx >= -half && dx <= half ? -1 : 0;
+    }
   }
   gBallTerms.radius = ball.radius;
   gBallTerms.colour = ball.colour & 0xFFFFFFu;
@@ -234,6 +246,23 @@ MG_AVX2 void DrawTabledBallAvx2(const TabledBall& ball, uint32_t* pixels, ptrdif
                                static_cast<float>((ball.colour >> 8) & 0xFFu),
                                static_cast<float>(ball.colour & 0xFFu)};
     FillBallTerms(ball, channels);
+  }
+  const ptrdiff_t r = ball.radius;
+  if (r <= kSmallBall && clip.dxFirst == -r && clip.dxEnd == r && clip.dyFirst == -r &&
+      clip.dyEnd == r && (clip.y + r - 1) * width + clip.x - r + 9 <= words) {
+    // A small ball whole on the surface (row -r has no run): each row one
+    // eight-word window from dx = 1 - r, its disc's lanes shaded.
+    uint32_t* row = pixels + (clip.y - r + 1) * width + clip.x - r + 1;
+    for (ptrdiff_t dy = 1 - r; dy < r; ++dy, row += width) {
+      const ptrdiff_t up = dy < 0 ? -dy : dy;
+      __m256i* at = reinterpret_cast<__m256i*>(row);
+      const __m256i old = _mm256_loadu_si256(at);
+      const __m256i mine =
+          _mm256_load_si256(reinterpret_cast<const __m256i*>(gBallTerms.rowLanes[up]));
+      _mm256_storeu_si256(
+          at, _mm256_blendv_epi8(old, ShadeWithTerms8(up * ball.stride + 1, old), mine));
+    }
+    return;
   }
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   for (ptrdiff_t dy = clip.dyFirst; dy < clip.dyEnd; ++dy) {
