@@ -63,10 +63,9 @@ void DrawWaterReflection(const Frame& frame) {
 
 #if defined(MG_DRAW_AVX2)
     // The ripple's runs of eight columns, for the eight-lane moves.
-    const bool wide = WideDrawing();
-    WaterLanes lanes[kCachedColumns];
-    int32_t firstOfRun[kCachedColumns / 8 + 1];
-    if (wide) PlanWaterLanes(ripple, cached, width, lanes, firstOfRun);
+    WaterLanes lanes[kWaterLanesHeld];
+    int16_t firstOfRun[kCachedColumns / 8 + 1];
+    const bool wide = WideDrawing() && PlanWaterLanes(ripple, cached, width, lanes, firstOfRun);
 #endif
 
     const int32_t lastInWater = kWaterRows * width - 1;
@@ -94,9 +93,8 @@ void DrawWaterReflection(const Frame& frame) {
       // A row at the water's edges: every word with its limits, found eight
       // columns at a time, then moved in column order.
       if (wide && free == width) {
-        int32_t indices[kCachedColumns];
-        WaterIndicesAvx2(ripple, cached, base, sway, width, indices);
-        for (; x < cached; ++x) pixels[indices[x]] = source[x];
+        MoveEdgeWaterRowAvx2(ripple, cached, base, sway, width, source, pixels);
+        x = cached;
       }
 #endif
       for (; x < free; ++x) move(source, base, sway, x);
@@ -109,8 +107,8 @@ void DrawWaterReflection(const Frame& frame) {
       if (wide && free + 8 <= freeEnd) {
         const int32_t runFirst = (free + 7) / 8, runEnd = freeEnd / 8;
         for (; x < runFirst * 8; ++x) pixels[rowBase + offset[x]] = source[x];
-        MoveWaterLanesAvx2(lanes + firstOfRun[runFirst], firstOfRun[runEnd] - firstOfRun[runFirst],
-                           source, pixels, static_cast<ptrdiff_t>(rowBase));
+        MoveWaterLanesAvx2(lanes, firstOfRun[runFirst], firstOfRun[runEnd], source, pixels,
+                           static_cast<ptrdiff_t>(rowBase));
         x = runEnd * 8;
       }
 #endif

@@ -3,25 +3,28 @@
 #if defined(MG_DRAW_AVX2)
 #include <immintrin.h>
 
-void PlanWaterLanes(const int32_t* ripple, int32_t columns, ptrdiff_t width, WaterLanes* lanes,
-                    int32_t* firstOfRun) {
+bool PlanWaterLanes(const int32_t* ripple, int32_t columns, int32_t width, WaterLanes* lanes,
+                    int16_t* firstOfRun) {
   int32_t count = 0;
   int32_t run = 0;
   for (; (run + 1) * 8 <= columns; ++run) {
-    firstOfRun[run] = count;
+    firstOfRun[run] = static_cast<int16_t>(count);
     const int32_t column = run * 8;
     uint32_t left = 0xFFu;  // the lanes not yet given a value
     while (left != 0) {
+      if (count == kWaterLanesHeld) return false;
       const int32_t wave = ripple[column + __builtin_ctz(left)];
       uint32_t mine = 0;
       for (int32_t i = 0; i < 8; ++i) {
         if (ripple[column + i] == wave) mine |= 1u << i;
       }
-      lanes[count++] = WaterLanes{wave * width + column, column, mine};
+      lanes[count++] = WaterLanes{wave * width + column, static_cast<uint16_t>(column),
+                                  static_cast<uint16_t>(mine)};
       left &= ~mine;
     }
   }
-  firstOfRun[run] = count;
+  firstOfRun[run] = static_cast<int16_t>(count);
+  return true;
 }
 
 namespace {
@@ -45,9 +48,9 @@ alignas(32) constexpr LaneMasks kLaneMasks = MakeLaneMasks();
 
 }  // namespace
 
-MG_AVX2 void MoveWaterLanesAvx2(const WaterLanes* lanes, ptrdiff_t count, const uint32_t* source,
-                                uint32_t* pixels, ptrdiff_t rowBase) {
-  for (ptrdiff_t n = 0; n < count; ++n) {
+MG_AVX2 void MoveWaterLanesAvx2(const WaterLanes* lanes, int32_t first, int32_t end,
+                                const uint32_t* source, uint32_t* pixels, ptrdiff_t rowBase) {
+  for (int32_t n = first; n < end; ++n) {
     const WaterLanes& run = lanes[n];
     const __m256i words =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + run.column));
@@ -58,8 +61,9 @@ MG_AVX2 void MoveWaterLanesAvx2(const WaterLanes* lanes, ptrdiff_t count, const 
   }
 }
 
-MG_AVX2 void WaterIndicesAvx2(const int32_t* ripple, int32_t columns, int32_t base, int32_t sway,
-                              int32_t width, int32_t* indices) {
+MG_AVX2 void MoveEdgeWaterRowAvx2(const int32_t* ripple, int32_t columns, int32_t base,
+                                  int32_t sway, int32_t width, const uint32_t* source,
+                                  uint32_t* pixels) {
   const int32_t lastInWater = 150 * width - 1;
   const __m256i bases = _mm256_set1_epi32(base);
   const __m256i lastRow = _mm256_set1_epi32(150);
@@ -76,7 +80,9 @@ MG_AVX2 void WaterIndicesAvx2(const int32_t* ripple, int32_t columns, int32_t ba
                                            _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256i column = _mm256_min_epi32(_mm256_max_epi32(along, zero), lastColumn);
     const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(row, widths), column);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(indices + x), _mm256_min_epi32(index, last));
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_min_epi32(index, last));
+    for (int32_t i = 0; i < 8; ++i) pixels[at[i]] = source[x + i];
   }
   for (; x < columns; ++x) {
     int32_t row = base + ripple[x];
@@ -84,7 +90,7 @@ MG_AVX2 void WaterIndicesAvx2(const int32_t* ripple, int32_t columns, int32_t ba
     int32_t column = sway + x;
     column = column < 0 ? 0 : (column > width - 1 ? width - 1 : column);
     const int32_t index = row * width + column;
-    indices[x] = index > lastInWater ? lastInWater : index;
+    pixels[index > lastInWater ? lastInWater : index] = source[x];
   }
 }
 #endif
