@@ -394,6 +394,18 @@ void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour)
   if (x + dxEnd > target->width) dxEnd = static_cast<int64_t>(target->width) - x;
   if (dxFirst >= dxEnd || dyFirst >= dyEnd) return;
 
+#if defined(MG_DRAW_AVX2)
+  if (r <= kTabledRadius && WideDrawingChosen()) {
+    if (!gBallWeightsReady) FillBallWeights();
+    const TabledBall tabled{gBallWeights + BallTableStart(r), gBallRuns[r],
+                            static_cast<ptrdiff_t>(BallTableStride(r)), r, colour};
+    const BallClip clip{x, y, static_cast<ptrdiff_t>(dxFirst), static_cast<ptrdiff_t>(dxEnd),
+                        static_cast<ptrdiff_t>(dyFirst), static_cast<ptrdiff_t>(dyEnd)};
+    DrawTabledBallAvx2(tabled, target->pixels, target->width, words, clip);
+    return;
+  }
+#endif
+
   const BallShade ball{
       static_cast<float>(r),
       {static_cast<float>(Channel(colour, 16)), static_cast<float>(Channel(colour, 8)),
@@ -405,16 +417,6 @@ void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour)
   const void* ballLanes = nullptr;
 #endif
   if (r <= kTabledRadius && !gBallWeightsReady) FillBallWeights();
-#if defined(MG_DRAW_AVX2)
-  if (r <= kTabledRadius && WideDrawingChosen()) {
-    const TabledBall tabled{gBallWeights + BallTableStart(r), gBallRuns[r],
-                            static_cast<ptrdiff_t>(BallTableStride(r)), r, colour};
-    const BallClip clip{x, y, static_cast<ptrdiff_t>(dxFirst), static_cast<ptrdiff_t>(dxEnd),
-                        static_cast<ptrdiff_t>(dyFirst), static_cast<ptrdiff_t>(dyEnd)};
-    DrawTabledBallAvx2(tabled, target->pixels, target->width, words, clip);
-    return;
-  }
-#endif
   // The clipped offsets are below r in size and land on the surface: from
   // here on they fit the machine's width.
   const ptrdiff_t dxStart = static_cast<ptrdiff_t>(dxFirst);
