@@ -93,7 +93,7 @@ void DrawWaterReflection(const Frame& frame) {
       // A row at the water's edges: every word with its limits, found eight
       // columns at a time, then moved in column order.
       if (wide && free == width) {
-        MoveEdgeWaterRowAvx2(ripple, cached, base, sway, width, source, pixels);
+        MoveEdgeWaterRowAvx2(ripple, cached, base, sway, width, kWaterRows, source, pixels);
         x = cached;
       }
 #endif

@@ -62,11 +62,11 @@ MG_AVX2 void MoveWaterLanesAvx2(const WaterLanes* lanes, int32_t first, int32_t 
 }
 
 MG_AVX2 void MoveEdgeWaterRowAvx2(const int32_t* ripple, int32_t columns, int32_t base,
-                                  int32_t sway, int32_t width, const uint32_t* source,
-                                  uint32_t* pixels) {
-  const int32_t lastInWater = 150 * width - 1;
+                                  int32_t sway, int32_t width, int32_t waterRows,
+                                  const uint32_t* source, uint32_t* pixels) {
+  const int32_t lastInWater = waterRows * width - 1;
   const __m256i bases = _mm256_set1_epi32(base);
-  const __m256i lastRow = _mm256_set1_epi32(150);
+  const __m256i lastRow = _mm256_set1_epi32(waterRows);
   const __m256i lastColumn = _mm256_set1_epi32(width - 1);
   const __m256i widths = _mm256_set1_epi32(width);
   const __m256i last = _mm256_set1_epi32(lastInWater);
@@ -86,7 +86,7 @@ MG_AVX2 void MoveEdgeWaterRowAvx2(const int32_t* ripple, int32_t columns, int32_
   }
   for (; x < columns; ++x) {
     int32_t row = base + ripple[x];
-    row = row < 0 ? 0 : (row > 150 ? 150 : row);
+    row = row < 0 ? 0 : (row > waterRows ? waterRows : row);
     int32_t column = sway + x;
     column = column < 0 ? 0 : (column > width - 1 ? width - 1 : column);
     const int32_t index = row * width + column;

@@ -40,9 +40,10 @@ void MoveWaterLanesAvx2(const WaterLanes* lanes, int32_t first, int32_t end,
 
 // Moves source words 0 ... columns - 1 of a row at the water's edges in
 // column order, each with every limit: word x lands on row clamp(base +
-// ripple[x], 0, 150), column clamp(sway + x, 0, width - 1), and past the
-// last word of the water on its last word. The words are found eight at a
-// time.
+// ripple[x], 0, waterRows), column clamp(sway + x, 0, width - 1), and past
+// the last word of the water (waterRows * width - 1) on that word. The
+// words are found eight at a time.
 void MoveEdgeWaterRowAvx2(const int32_t* ripple, int32_t columns, int32_t base, int32_t sway,
-                          int32_t width, const uint32_t* source, uint32_t* pixels);
+                          int32_t width, int32_t waterRows, const uint32_t* source,
+                          uint32_t* pixels);
 #endif
