@@ -1,7 +1,6 @@
 #include "music/mix/mix_resample.h"
 
 #include <cstdint>
-#include <cstring>
 
 #include "music/mix/mix_resample_avx2.h"
 #include "music/mix/mix_resample_portable.h"
