@@ -1,5 +1,6 @@
-// Resamples every voice into the 32-bit stereo mix: linear interpolation,
-// forward and ping-pong loops, 128-frame volume ramps.
+// Resamples every voice into the 32-bit stereo mix: linear interpolation
+// (or a song's controls' kind, mix_resample.h), forward and ping-pong
+// loops, 128-frame volume ramps.
 #include "music/mix/mixer.h"
 
 #include <cstdint>
