@@ -1,9 +1,9 @@
 /* sdl_play FILE.xm [SECONDS]: plays a module through SDL2's audio device.
    Keys, each followed by Enter: f seeks 10 s forward, b 10 s back, m mutes
-   or brings back channel 1, i steps through the interpolation kinds
-   (nearest, linear, cubic, sinc), v halves channel 1's volume (back to full
-   from its lowest), q quits. Ends at the song's end, or after
-   SECONDS of playing.
+   or brings back channel 1, + and - make it 3 dB louder or softer, i steps
+   through the interpolation kinds (nearest, linear, cubic, sinc), v halves
+   channel 1's volume (back to full from its lowest), q quits. Ends at the
+   song's end, or after SECONDS of playing.
 
    The song decodes in SDL's audio callback; the main thread touches it
    only under SDL's audio lock, since a song is used by one thread at a
@@ -69,9 +69,11 @@ int main(int argc, char** argv) {
   }
   mgm_info info;
   mgm_get_info(song, &info);
-  printf("%s: \"%s\", %u channels, %.1f s\n", argv[1], info.title, info.channels, info.duration_seconds);
+  printf("%s: %s, \"%s\", %u channels, %.1f s\n", argv[1], info.format_name, info.title, info.channels,
+         info.duration_seconds);
+  if (info.warning[0] != '\0') fprintf(stderr, "sdl_play: warning: %s: %s\n", argv[1], info.warning);
   SDL_PauseAudioDevice(device, 0);
-  int muted = 0, input = 1;
+  int muted = 0, input = 1, gain = 0;
   Uint32 start = SDL_GetTicks();
   while (!ended && (SDL_GetTicks() - start) / 1000.0 < limit) {
     int key = input ? read_key() : 0;
@@ -84,6 +86,11 @@ int main(int argc, char** argv) {
     } else if (key == 'm') {
       muted = !muted;
       mgm_set_channel_mute(song, 0, muted);
+    } else if ((key == '+' || key == '-') &&
+               mgm_set_gain_millibel(song, gain + (key == '+' ? 300 : -300)) == MGM_OK) {
+      int32_t now = 0; /* a step beyond -100 ... +20 dB is refused */
+      mgm_get_gain_millibel(song, &now);
+      gain = (int)now;
     } else if (key == 'i') {
       int kind = mgm_get_interpolation(song);
       mgm_set_interpolation(song, kind == MGM_INTERPOLATION_SINC ? MGM_INTERPOLATION_NEAREST : 2 * kind);
@@ -96,9 +103,9 @@ int main(int argc, char** argv) {
     SDL_UnlockAudioDevice(device);
     if (key == 'q') break;
     if (key == 'e') input = 0;
-    if (key == 'f' || key == 'b' || key == 'm')
-      printf("%c: at %.1f s, order %u row %u, channel 1 %s\n", key, state.position_seconds, state.order,
-             state.row, muted ? "muted" : "heard");
+    if (key == 'f' || key == 'b' || key == 'm' || key == '+' || key == '-')
+      printf("%c: at %.1f s, order %u row %u, channel 1 %s, gain %+.1f dB\n", key, state.position_seconds,
+             state.order, state.row, muted ? "muted" : "heard", gain / 100.0);
     if (key == 'i' || key == 'v') {
       static const char* const kinds[] = {"", "nearest", "linear", "", "cubic", "", "", "", "sinc"};
       uint32_t volume = 64;
