@@ -218,7 +218,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
 // Muted channels' voices are mixed into the song's scratch buffer, where
 // nothing is heard; with kAdvance every voice only moves on.
 template <bool kFast, bool kAdvance>
-void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
+void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
   if (mix == nullptr || frames == 0 || song.voices == nullptr) return;
   const int32_t count = 2 * song.numChannels;
   const MixKernels kernels = kFast ? ActiveMixKernels() : MixKernels::kScalar;
@@ -231,7 +231,7 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
     return;
   }
   // A voice's sums cannot leave the 32-bit range when what the buffer holds
-  // (bounded by the OR of its magnitudes) plus the largest contributions of
+  // (nothing when cleared, else bounded by the OR of its magnitudes) plus the largest contributions of
   // this voice and of every one before it stays within it, for each channel
   // apart: then its adds may be plain ones. The usual case: a cleared
   // buffer and voices of moderate volume. When the running bound would
@@ -244,7 +244,7 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   const bool bounded = plain;
 #endif
   int64_t left = 0, right = 0;
-  if (plain) left = right = MagnitudeBound(mix, 2 * frames, kernels);
+  if (plain && !cleared) left = right = MagnitudeBound(mix, 2 * frames, kernels);
   for (int32_t i = 0; i < count; ++i) {
     Voice& v = song.voices[i];
     if (v.sample == nullptr) continue;
@@ -281,14 +281,20 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
 
 }  // namespace
 
-void MixVoices(Song& song, int32_t* mix, uint32_t frames) { MixAllVoices<true, false>(song, mix, frames); }
+void MixVoices(Song& song, int32_t* mix, uint32_t frames) {
+  MixAllVoices<true, false>(song, mix, frames, false);
+}
+
+void MixVoicesIntoCleared(Song& song, int32_t* mix, uint32_t frames) {
+  MixAllVoices<true, false>(song, mix, frames, true);
+}
 
 void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames) {
-  MixAllVoices<true, true>(song, scratch, frames);
+  MixAllVoices<true, true>(song, scratch, frames, false);
 }
 
 void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames) {
-  MixAllVoices<false, false>(song, mix, frames);
+  MixAllVoices<false, false>(song, mix, frames, false);
 }
 
 }  // namespace mgm

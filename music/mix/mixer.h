@@ -10,6 +10,9 @@ struct Song;
 // channels (song.mutedChannels) are mixed into song.muteScratch instead,
 // unheard (no muting without it).
 void MixVoices(Song& song, int32_t* mix, uint32_t frames);
+// The same into frames that are all 0 (the render loop's cleared blocks):
+// what the buffer holds need not be measured first.
+void MixVoicesIntoCleared(Song& song, int32_t* mix, uint32_t frames);
 // Moves every voice on by `frames` exactly as MixVoices would, adding
 // nothing: for seeking. scratch: any buffer of `frames` frames (untouched).
 void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames);

@@ -205,8 +205,10 @@ TEST(FastMixer, VoicesEqualTheSteps) {
     const uint32_t frames = 1 + r.Below(2048);
     // A cleared buffer (where the plain adds may stand in for the
     // saturating ones when the voices allow), or one near the limits.
+    // A cleared buffer may be mixed as one (the render loop's blocks).
     std::vector<int32_t> mixA(2 * frames);
-    if (r.Below(2)) {
+    const bool cleared = r.Below(2) == 0;
+    if (!cleared) {
       for (int32_t& x : mixA) x = r.Below(8) == 0 ? INT32_MAX - r.Between(0, 1000) : 0;
     }
     std::vector<int32_t> mixB = mixA;
@@ -216,7 +218,12 @@ TEST(FastMixer, VoicesEqualTheSteps) {
     songB.voices = b.data();
     for (uint32_t done = 0; done < frames;) {
       const uint32_t run = 1 + r.Below(frames - done);
-      MixVoices(songA, mixA.data() + 2 * done, run);
+      // Each run lands on frames no earlier run touched.
+      if (cleared && r.Below(2) == 0) {
+        MixVoicesIntoCleared(songA, mixA.data() + 2 * done, run);
+      } else {
+        MixVoices(songA, mixA.data() + 2 * done, run);
+      }
       MixVoicesStepByStep(songB, mixB.data() + 2 * done, run);
       done += run;
     }
