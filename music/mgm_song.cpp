@@ -140,7 +140,7 @@ size_t Render(mgm_song* m, Out* frames, size_t count, Convert convert) {
 }
 
 void ConvertS16(const int32_t* mix, int16_t* out, uint32_t values) {
-  ConvertMixFast(mix, out, values, 32768, ActiveMixKernels());
+  ConvertMixValues(mix, out, values, 32768, ActiveMixKernels());
 }
 
 void ConvertF32(const int32_t* mix, float* out, uint32_t values) {
