@@ -45,6 +45,24 @@ inline int PairAt(const int16_t* data, uint64_t position) {
   return pair;
 }
 
+// The sample pairs (s0 low, s1 high) of eight frames from position `q` on,
+// in the lanes' order 0, 1, 4, 5 | 2, 3, 6, 7; `q` moves past them. Each
+// read's index is the high word of a running sum, one add a frame: kept in
+// that order (the empty asm), the compiler does not hold a multiple of the
+// step for every frame.
+MG_AVX2 inline __m256i PairsOfEight(const int16_t* data, uint64_t& q, uint64_t delta) {
+  uint64_t at = q;
+  int pairs[8];
+  for (int& pair : pairs) {
+    pair = PairAt(data, at);
+    at += delta;
+    asm("" : "+r"(at));
+  }
+  q = at;
+  return _mm256_setr_epi32(pairs[0], pairs[1], pairs[4], pairs[5], pairs[2], pairs[3], pairs[6],
+                           pairs[7]);
+}
+
 // kWhole: steady volumes, both multiples of 128. Then P = s x 128 k, so
 // P >> 6 = 2 s k exactly and ScaleVolume(P) = (2 s k + (P < 0)) >> 1 = s k:
 // one 32-bit product (|s k| <= 2^21 x 128).
@@ -76,14 +94,8 @@ MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
   const __m256i wholes = _mm256_setr_epi32(l / 128, r / 128, l / 128, r / 128, l / 128, r / 128,
                                            l / 128, r / 128);
   for (uint32_t i = 0; i < frames; i += 8) {
-    // Eight plain loads (quicker than a gather on many processors), their
-    // indices from the 64-bit position and multiples of the delta, none
-    // waiting on another.
-    const __m256i pairs = _mm256_setr_epi32(
-        PairAt(data, q), PairAt(data, q + delta), PairAt(data, q + delta4),
-        PairAt(data, q + delta5), PairAt(data, q + delta2), PairAt(data, q + delta3),
-        PairAt(data, q + delta6), PairAt(data, q + delta7));
-    q += delta8;
+    // Eight plain loads (quicker than a gather on many processors).
+    const __m256i pairs = PairsOfEight(data, q, delta);
     // s = 64 s0 + (((s1 - s0) x (f >> 1)) >> 25): the products are exact
     // in 64 bits and the shifted value fits in 32, so its low word is the
     // arithmetic shift's.
