@@ -264,9 +264,12 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
     }
 #else
     if (bounded) {
-      const int64_t addLeft = ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft);
+      // A quiet sample's own peak bounds its voice more tightly.
+      const uint32_t headroom = v.sample->peakHeadroom;
+      const int64_t addLeft =
+          ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft, headroom);
       const int64_t addRight =
-          ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight);
+          ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight, headroom);
       if (left + addLeft > INT32_MAX || right + addRight > INT32_MAX) {
         left = right = LargestMagnitude(mix, 2 * frames, kernels);
       }
@@ -280,6 +283,20 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
 }
 
 }  // namespace
+
+uint8_t PeakHeadroomOf(const Sample& sample) {
+  if (sample.length < 0) return 0;
+  uint32_t largest = 0;
+  const int16_t* data = sample.data;
+  const uint32_t count = static_cast<uint32_t>(sample.length) + 3;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t m = static_cast<uint32_t>(data[i] < 0 ? -int32_t{data[i]} : int32_t{data[i]});
+    largest = m > largest ? m : largest;
+  }
+  // 15 less the least b >= 1 with largest <= 2^b.
+  const uint32_t bits = largest <= 2 ? 1 : 32 - static_cast<uint32_t>(__builtin_clz(largest - 1));
+  return static_cast<uint8_t>(15 - bits);
+}
 
 void MixVoices(Song& song, int32_t* mix, uint32_t frames) {
   MixAllVoices<true, false>(song, mix, frames, false);

@@ -4,6 +4,7 @@
 
 namespace mgm {
 
+struct Sample;
 struct Song;
 
 // mix: interleaved left, right pairs; frames >= 1. The voices of muted
@@ -16,6 +17,9 @@ void MixVoicesIntoCleared(Song& song, int32_t* mix, uint32_t frames);
 // Moves every voice on by `frames` exactly as MixVoices would, adding
 // nothing: for seeking. scratch: any buffer of `frames` frames (untouched).
 void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames);
+
+// Sample::peakHeadroom for a sample's values (the length + 3 it holds).
+uint8_t PeakHeadroomOf(const Sample& sample);
 
 // The same mix with every frame computed step by step as the mixer states
 // it: the reference MixVoices is held to, sum for sum and voice for voice.

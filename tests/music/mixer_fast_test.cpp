@@ -144,6 +144,26 @@ struct FreeSample {
   void operator()(Sample* s) const { std::free(s); }
 };
 
+// 15 less the least b >= 1 with every value's magnitude at most 2^b, the
+// guard values after the length included.
+TEST(FastMixer, SamplePeakHeadroomCoversEveryValueHeld) {
+  struct Case {
+    std::vector<int16_t> values;  // the length + 3 held
+    uint8_t bits;
+  } cases[] = {
+      {{0, 0, 0}, 1},           {{0, 2, 0, 0}, 1},      {{3, 0, 0, 0}, 2},   {{0, -4, 0, 0}, 2},
+      {{5, 0, 0, 0}, 3},        {{0, 0, 0, 16000}, 14}, {{16384, 0, 0}, 14}, {{16385, 0, 0}, 15},
+      {{0, 32767, 0, 0}, 15},   {{-32768, 0, 0}, 15},   {{0, 0, 0, -9}, 4},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Sample, FreeSample> s(
+        static_cast<Sample*>(std::calloc(1, sizeof(Sample) + c.values.size() * sizeof(int16_t))));
+    s->length = static_cast<int32_t>(c.values.size()) - 3;
+    std::memcpy(s->data, c.values.data(), c.values.size() * sizeof(int16_t));
+    EXPECT_EQ(PeakHeadroomOf(*s), 15 - c.bits) << c.values[0] << " " << c.values[1];
+  }
+}
+
 // Random songs' worth of voices: every loop kind, short and long loops,
 // ramps set up, running or about to restart, either direction, many voices
 // at once so that the sums reach the 32-bit limits.
@@ -163,6 +183,13 @@ TEST(FastMixer, VoicesEqualTheSteps) {
         s->loopLength = length;
       }
       for (int32_t k = 0; k < length + 3; ++k) s->data[k] = r.Value();
+      // Quiet samples too, bounded by their own peak (where the loud
+      // voices' sums pass the limit later than full scale would say).
+      if (r.Below(2) == 0) {
+        const int shift = 1 + static_cast<int>(r.Below(12));
+        for (int32_t k = 0; k < length + 3; ++k) s->data[k] = static_cast<int16_t>(s->data[k] >> shift);
+        s->peakHeadroom = PeakHeadroomOf(*s);
+      }
       samples.emplace_back(s);
     }
     const int channels = 1 + static_cast<int>(r.Below(32));
