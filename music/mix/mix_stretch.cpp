@@ -329,7 +329,7 @@ uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, [[maybe_unused]] Mix
   return held;
 }
 
-uint32_t LargestMagnitude(const int32_t* mix, uint32_t count, [[maybe_unused]] MixKernels kernels) {
+uint32_t NearLargestMagnitude(const int32_t* mix, uint32_t count, [[maybe_unused]] MixKernels kernels) {
   uint32_t largest = 0;
   uint32_t i = 0;
 #if defined(MG_MIX_AVX2)
@@ -339,21 +339,30 @@ uint32_t LargestMagnitude(const int32_t* mix, uint32_t count, [[maybe_unused]] M
   }
 #endif
 #if defined(__SSE2__)
-  if (HandWrittenMixKernels(kernels) && i + 4 <= count) {
-    // Unsigned comparisons as signed ones of the values with the top bit
-    // flipped.
-    const __m128i top = _mm_set1_epi32(INT32_MIN);
-    __m128i most = top;  // 0, flipped
-    for (; i + 4 <= count; i += 4) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
-      const __m128i sign = _mm_srai_epi32(x, 31);
-      const __m128i flipped = _mm_xor_si128(_mm_sub_epi32(_mm_xor_si128(x, sign), sign), top);
-      const __m128i greater = _mm_cmpgt_epi32(flipped, most);
-      most = _mm_or_si128(_mm_and_si128(greater, flipped), _mm_andnot_si128(greater, most));
+  if (HandWrittenMixKernels(kernels) && i + 8 <= count) {
+    // h = x >> 16 for eight values at a time, packed to 16-bit lanes
+    // (exactly: -32768 <= h <= 32767), with SSE2's 16-bit maximum and
+    // minimum: x <= 65536 (h + 1) - 1, and -x <= -65536 h.
+    __m128i high = _mm_set1_epi16(INT16_MIN), low = _mm_set1_epi16(INT16_MAX);
+    for (; i + 8 <= count; i += 8) {
+      const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
+      const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i + 4));
+      const __m128i h = _mm_packs_epi32(_mm_srai_epi32(x0, 16), _mm_srai_epi32(x1, 16));
+      high = _mm_max_epi16(high, h);
+      low = _mm_min_epi16(low, h);
     }
-    alignas(16) uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(most, top));
-    for (uint32_t lane : lanes) largest = lane > largest ? lane : largest;
+    alignas(16) int16_t highs[8], lows[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+    int32_t most = INT16_MIN, least = INT16_MAX;
+    for (int k = 0; k < 8; ++k) {
+      most = highs[k] > most ? highs[k] : most;
+      least = lows[k] < least ? lows[k] : least;
+    }
+    const int64_t above = (int64_t{most} + 1) * 65536 - 1, below = -int64_t{least} * 65536;
+    int64_t bound = above > below ? above : below;
+    if (bound < 0) bound = 0;
+    largest = static_cast<uint32_t>(bound);
   }
 #endif
   for (; i < count; ++i) {

@@ -50,8 +50,10 @@ inline int64_t ContributionBound(int32_t volume, int32_t rampStep, uint32_t ramp
 
 // The OR of the magnitudes of `count` mix values: at least the largest.
 uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, MixKernels kernels);
-// The largest magnitude of `count` mix values (|INT32_MIN| is 2^31): the
-// tighter bound, for a buffer measured again.
-uint32_t LargestMagnitude(const int32_t* mix, uint32_t count, MixKernels kernels);
+// At least the largest magnitude of `count` mix values (|INT32_MIN| is
+// 2^31) and less than it + 65536: the tighter bound, for a buffer measured
+// again. Exact with AVX2 and the steps; with SSE2 (no 32-bit maximum) from
+// the values' high halves, sixteen bits at a time.
+uint32_t NearLargestMagnitude(const int32_t* mix, uint32_t count, MixKernels kernels);
 
 }  // namespace mgm

@@ -271,7 +271,7 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
       const int64_t addRight =
           ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight, headroom);
       if (left + addLeft > INT32_MAX || right + addRight > INT32_MAX) {
-        left = right = LargestMagnitude(mix, 2 * frames, kernels);
+        left = right = NearLargestMagnitude(mix, 2 * frames, kernels);
       }
       left += addLeft;
       right += addRight;

@@ -114,7 +114,7 @@ TEST(FastMixer, StretchesEqualTheSteps) {
 
 // The bounds that let the plain adds stand: the OR of the magnitudes and
 // the largest one, whatever the count, with the 32-bit extremes anywhere.
-TEST(FastMixer, MagnitudeBoundsAreTheOrAndTheLargest) {
+TEST(FastMixer, MagnitudeBoundsAreTheOrAndNearTheLargest) {
   Random r{3};
   for (int round = 0; round < 2000; ++round) {
     std::vector<int32_t> mix(r.Below(100));
@@ -134,8 +134,9 @@ TEST(FastMixer, MagnitudeBoundsAreTheOrAndTheLargest) {
     for (MixKernels kernels : AvailableKernels()) {
       ASSERT_EQ(MagnitudeBound(mix.data(), static_cast<uint32_t>(mix.size()), kernels), expected)
           << MixKernelsName(kernels) << " round " << round;
-      ASSERT_EQ(LargestMagnitude(mix.data(), static_cast<uint32_t>(mix.size()), kernels), largest)
-          << MixKernelsName(kernels) << " round " << round;
+      const uint32_t near = NearLargestMagnitude(mix.data(), static_cast<uint32_t>(mix.size()), kernels);
+      ASSERT_GE(near, largest) << MixKernelsName(kernels) << " round " << round;
+      ASSERT_LT(uint64_t{near}, uint64_t{largest} + 65536) << MixKernelsName(kernels) << " round " << round;
     }
   }
 }
