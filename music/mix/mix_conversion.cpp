@@ -112,7 +112,7 @@ ConvertedLevels Convert(const int32_t* mix, int16_t* out, uint32_t count, uint32
 #if defined(MG_MIX_PORTABLE)
   if (kernels == MixKernels::kPortable && volume <= 0xFFFF) {
     const uint32_t fours = count & ~3u;
-    const ConvertedLevels fast = ConvertFoursPortable(mix, out, fours, volume);
+    const ConvertedLevels fast = ConvertFoursPortable(mix, out, fours, volume, kLevels);
     ConvertedLevels rest = ConvertMixStepByStep(mix + fours, out + fours, count - fours, volume);
     return {fast.left + rest.left, fast.right + rest.right};
   }
