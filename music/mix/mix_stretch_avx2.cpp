@@ -93,7 +93,7 @@ MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
                                                8 * sr);
   const __m256i wholes = _mm256_setr_epi32(l / 128, r / 128, l / 128, r / 128, l / 128, r / 128,
                                            l / 128, r / 128);
-  for (uint32_t i = 0; i < frames; i += 8) {
+  for (int32_t *at = out, *end = out + 2 * frames; at != end; at += 16) {
     // Eight plain loads (quicker than a gather on many processors).
     const __m256i pairs = PairsOfEight(data, q, delta);
     // s = 64 s0 + (((s1 - s0) x (f >> 1)) >> 25): the products are exact
@@ -109,8 +109,8 @@ MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
     const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(pairs, _mm256_set1_epi32(64)),
                                        _mm256_blend_epi32(even, odd, 0xAA));
     if constexpr (kWhole) {
-      AddSaturated8<kPlain>(out + 2 * i, _mm256_mullo_epi32(_mm256_unpacklo_epi32(s, s), wholes));
-      AddSaturated8<kPlain>(out + 2 * i + 8, _mm256_mullo_epi32(_mm256_unpackhi_epi32(s, s), wholes));
+      AddSaturated8<kPlain>(at, _mm256_mullo_epi32(_mm256_unpacklo_epi32(s, s), wholes));
+      AddSaturated8<kPlain>(at + 8, _mm256_mullo_epi32(_mm256_unpackhi_epi32(s, s), wholes));
       continue;
     }
     const __m256i split = _mm256_or_si256(_mm256_slli_epi32(_mm256_srai_epi32(s, 15), 16),
@@ -127,8 +127,8 @@ MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
       negativeLow = _mm256_srli_epi32(_mm256_xor_si256(splitLow, volumesLow), 31);
       negativeHigh = _mm256_srli_epi32(_mm256_xor_si256(splitHigh, volumesHigh), 31);
     }
-    AddSaturated8<kPlain>(out + 2 * i, ScaleVolumes8(splitLow, volumesLow, negativeLow));
-    AddSaturated8<kPlain>(out + 2 * i + 8, ScaleVolumes8(splitHigh, volumesHigh, negativeHigh));
+    AddSaturated8<kPlain>(at, ScaleVolumes8(splitLow, volumesLow, negativeLow));
+    AddSaturated8<kPlain>(at + 8, ScaleVolumes8(splitHigh, volumesHigh, negativeHigh));
     if constexpr (kRamp) {
       volumesLow = _mm256_add_epi32(volumesLow, volumeStep);
       volumesHigh = _mm256_add_epi32(volumesHigh, volumeStep);
