@@ -119,6 +119,50 @@ bool SampleIsPlayable(const Sample& s) {
   return true;
 }
 
+#if !defined(_WIN32)
+// A voice that adds nothing and will not (volumes and targets 0, no ramp)
+// moves on over all `n` frames at once, as stretch by stretch: on a forward
+// loop, from inside it, the wraps after each pass compose to one remainder;
+// without a loop it stops where it would reach its boundary. The voice left
+// behind by a new note plays on like this until the channel takes it again.
+// False for every other case (and a step so large that the stretches'
+// 32-bit positions could wrap).
+inline bool Silent(const Voice& v) {
+  return (v.currentLeft | v.currentRight | v.targetLeft | v.targetRight | v.rampFrames) == 0;
+}
+
+bool PassSilentFrames(Voice& v, const Sample& sample, uint32_t n, uint64_t minimumStepFraction) {
+  if (!Silent(v) || sample.loopType == 2) return false;
+  const bool forward = sample.loopType == 1;
+  const int64_t loopEnd = int64_t{sample.loopStart} + sample.loopLength;
+  // The boundary ahead: a forward loop's end from inside it; for the other
+  // kinds (which stop there) the loop's end, or from beyond it the
+  // sample's.
+  const int64_t boundary = forward || v.position < loopEnd ? loopEnd : sample.length;
+  if (v.position >= boundary || (forward && v.position < static_cast<uint32_t>(sample.loopStart))) return false;
+  uint64_t step = v.step;
+  if ((step >> 5) == 0) step = (step & 0xFFFFFFFF00000000ull) | minimumStepFraction;
+  uint64_t total;
+  if (__builtin_mul_overflow(step, uint64_t{n}, &total) || (total >> 62) != 0) return false;
+  if ((step >> 32) >= (uint64_t{1} << 30)) return false;
+  // What the first stretch's ramp set-up leaves: no ramp, towards targets 0.
+  v.step = step;
+  v.rampKey = 0;
+  v.rampStepLeft = 0;
+  v.rampStepRight = 0;
+  const uint64_t p = PositionOf(v), end = static_cast<uint64_t>(boundary) << 32;
+  if (forward) {
+    const uint64_t start = uint64_t(uint32_t(sample.loopStart)) << 32;
+    SetPosition(v, start + (p - start + total) % (end - start));
+  } else if (p + total >= end) {
+    StopVoice(v);
+  } else {
+    SetPosition(v, p + total);
+  }
+  return true;
+}
+#endif
+
 template <bool kFast, bool kAdvance>
 void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels kernels,
               uint64_t minimumStepFraction) {
@@ -129,6 +173,9 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
   }
   // Only ping-pong loops run backwards.
   if (sample.loopType != 2) v.backward = 0;
+#if !defined(_WIN32)
+  if (kFast && Silent(v) && PassSilentFrames(v, sample, n, minimumStepFraction)) return;
+#endif
   const int64_t loopEnd = int64_t{sample.loopStart} + sample.loopLength;
   while (n > 0) {
     // 1. Distance to the boundary in the direction of travel.

@@ -165,6 +165,74 @@ TEST(FastMixer, SamplePeakHeadroomCoversEveryValueHeld) {
   }
 }
 
+// Voices that add nothing (volumes and targets 0) move on over a run at
+// once: where the steps leave them, to the frame, including a landing
+// exactly on a loop's end or a sample's boundary, and past many wraps.
+TEST(FastMixer, SilentVoicesEndWhereTheStepsLeaveThem) {
+  struct Case {
+    const char* what;
+    uint8_t loopType;
+    int32_t loopStart, loopLength;
+    uint32_t position, fraction;
+    uint64_t step;
+    uint32_t frames;
+  } cases[] = {
+      {"no loop, a frame short of the end", 0, 0, 100, 0, 0, uint64_t{1} << 31, 199},
+      {"no loop, landing on the end", 0, 0, 100, 0, 0, uint64_t{1} << 31, 200},
+      {"no loop, past the end", 0, 0, 100, 90, 5, uint64_t{3} << 32, 50},
+      {"no loop given, a frame short of the end", 0, 0, 0, 50, 0, uint64_t{1} << 32, 49},
+      {"no loop given, landing on the end", 0, 0, 0, 50, 0, uint64_t{1} << 32, 50},
+      {"loop kind 3, from past its loop", 3, 10, 20, 40, 0, uint64_t{1} << 32, 60},
+      {"loop kind 3 stops at the loop's end", 3, 10, 20, 12, 0, uint64_t{1} << 32, 18},
+      {"loop kind 3, a frame before", 3, 10, 20, 12, 0, uint64_t{1} << 32, 17},
+      {"forward, landing on the loop's end", 1, 10, 20, 10, 0, uint64_t{1} << 32, 20},
+      {"forward, many wraps", 1, 10, 20, 28, 0, uint64_t{3} << 32, 1000},
+      {"forward, a step longer than the loop", 1, 40, 3, 41, 77, (uint64_t{7} << 32) | 12345, 333},
+      {"forward, before the loop starts", 1, 40, 20, 5, 0, uint64_t{1} << 32, 100},
+      {"forward, a step too small to express", 1, 0, 64, 3, 0, 16, 900},
+  };
+  for (MixKernels kernels : AvailableKernels()) {
+    ASSERT_TRUE(SetMixKernels(kernels));
+    for (const Case& c : cases) {
+      std::unique_ptr<Sample, FreeSample> s(
+          static_cast<Sample*>(std::calloc(1, sizeof(Sample) + (100 + 3) * sizeof(int16_t))));
+      s->length = 100;
+      s->loopType = c.loopType;
+      s->loopStart = c.loopStart;
+      s->loopLength = c.loopLength;
+      for (int k = 0; k < 103; ++k) s->data[k] = static_cast<int16_t>(k * 300 - 15000);
+      Voice v{};
+      v.sample = s.get();
+      v.position = c.position;
+      v.positionFraction = c.fraction;
+      v.step = c.step;
+      std::vector<Voice> a(2), b(2), d(2);
+      a[0] = b[0] = d[0] = v;
+      Song songA{}, songB{}, songD{};
+      songA.numChannels = songB.numChannels = songD.numChannels = 1;
+      songA.voices = a.data();
+      songB.voices = b.data();
+      songD.voices = d.data();
+      std::vector<int32_t> mixA(2 * c.frames), mixB(2 * c.frames), scratch(2 * c.frames);
+      MixVoices(songA, mixA.data(), c.frames);
+      MixVoicesStepByStep(songB, mixB.data(), c.frames);
+      AdvanceVoices(songD, scratch.data(), c.frames);
+      EXPECT_EQ(mixA, std::vector<int32_t>(2 * c.frames, 0)) << c.what;
+      for (const Voice* x : {&a[0], &d[0]}) {
+        const Voice& y = b[0];
+        const char* name = MixKernelsName(kernels);
+        EXPECT_EQ(x->sample, y.sample) << c.what << " " << name;
+        EXPECT_EQ(x->position, y.position) << c.what << " " << name;
+        EXPECT_EQ(x->positionFraction, y.positionFraction) << c.what << " " << name;
+        EXPECT_EQ(x->step, y.step) << c.what << " " << name;
+        EXPECT_EQ(x->rampKey, y.rampKey) << c.what << " " << name;
+        EXPECT_EQ(x->rampFrames, y.rampFrames) << c.what << " " << name;
+      }
+    }
+  }
+  SetMixKernels(WidestMixKernels());
+}
+
 // Random songs' worth of voices: every loop kind, short and long loops,
 // ramps set up, running or about to restart, either direction, many voices
 // at once so that the sums reach the 32-bit limits.
