@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "music/mix/mix_stretch.h"
+#include "music/mix/voice_filter.h"
 #include "music/song.h"
 
 namespace mgm {
@@ -36,8 +37,9 @@ void StopVoice(Voice& v) {
 
 // The frames of one stretch without events: no loop boundary, no ramp end.
 // The reference states every step frame by frame; the fast kernel gives
-// the same sums and the same voice afterwards.
-template <bool kFast, bool kAdvance>
+// the same sums and the same voice afterwards. kPool: a voice may carry a
+// filter (the paired voices of every other format never do).
+template <bool kFast, bool kAdvance, bool kPool>
 void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames,
                      bool cannotWrap, MixKernels kernels) {
   MixStretch st{data,
@@ -47,7 +49,13 @@ void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frame
                 v.currentRight,
                 v.rampStepLeft,
                 v.rampStepRight};
-  if constexpr (kAdvance) {
+  if (kPool && v.filter != nullptr) {
+    // A filtered voice: the same steps on every kernel, and seeking runs
+    // its filter too.
+    (void)cannotWrap;
+    (void)kernels;
+    v.filter->mix(st, *v.filter, kAdvance ? nullptr : out, frames);
+  } else if constexpr (kAdvance) {
     // Where the frames would leave the voice, without adding them.
     (void)out;
     (void)cannotWrap;
@@ -120,15 +128,16 @@ bool SampleIsPlayable(const Sample& s) {
 }
 
 #if !defined(_WIN32)
-// A voice that adds nothing and will not (volumes and targets 0, no ramp)
-// moves on over all `n` frames at once, as stretch by stretch: on a forward
-// loop, from inside it, the wraps after each pass compose to one remainder;
-// without a loop it stops where it would reach its boundary. The voice left
-// behind by a new note plays on like this until the channel takes it again.
-// False for every other case (and a step so large that the stretches'
-// 32-bit positions could wrap).
+// A voice that adds nothing and will not (volumes and targets 0, no ramp,
+// no filter whose history would move on) passes all `n` frames at once, as
+// stretch by stretch: on a forward loop, from inside it, the wraps after
+// each pass compose to one remainder; the other kinds stop where they would
+// reach their boundary. The voice left behind by a new note plays on like
+// this until the channel takes it again. False for every other case (and a
+// step so large that the stretches' 32-bit positions could wrap).
 inline bool Silent(const Voice& v) {
-  return (v.currentLeft | v.currentRight | v.targetLeft | v.targetRight | v.rampFrames) == 0;
+  return (v.currentLeft | v.currentRight | v.targetLeft | v.targetRight | v.rampFrames) == 0 &&
+         v.filter == nullptr;
 }
 
 bool PassSilentFrames(Voice& v, const Sample& sample, uint32_t n, uint64_t minimumStepFraction) {
@@ -163,7 +172,7 @@ bool PassSilentFrames(Voice& v, const Sample& sample, uint32_t n, uint64_t minim
 }
 #endif
 
-template <bool kFast, bool kAdvance>
+template <bool kFast, bool kAdvance, bool kPool>
 void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels kernels,
               uint64_t minimumStepFraction) {
   const Sample& sample = *v.sample;
@@ -239,7 +248,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
     if (v.rampFrames > 0 && v.rampFrames < m) m = v.rampFrames;
 
     // 5. Mix.
-    MixVoiceStretch<kFast, kAdvance>(v, sample.data, out, m, cannotWrap, kernels);
+    MixVoiceStretch<kFast, kAdvance, kPool>(v, sample.data, out, m, cannotWrap, kernels);
     out += 2 * m;
     n -= m;
 
@@ -263,17 +272,19 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
 }
 
 // Muted channels' voices are mixed into the song's scratch buffer, where
-// nothing is heard; with kAdvance every voice only moves on.
-template <bool kFast, bool kAdvance>
+// nothing is heard; with kAdvance every voice only moves on. kPool: the
+// voices beyond the pairs too (song.extraVoices), each muted by the channel
+// it names, and their filters.
+template <bool kFast, bool kAdvance, bool kPool>
 void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
   if (mix == nullptr || frames == 0 || song.voices == nullptr) return;
-  const int32_t count = 2 * song.numChannels;
+  const int32_t count = 2 * song.numChannels + (kPool ? song.extraVoices : 0);
   const MixKernels kernels = kFast ? ActiveMixKernels() : MixKernels::kScalar;
   const uint64_t minimumStepFraction = MinimumStepFraction(song);
   if constexpr (kAdvance) {
     for (int32_t i = 0; i < count; ++i) {
       Voice& v = song.voices[i];
-      if (v.sample != nullptr) MixVoice<kFast, true>(v, mix, frames, false, kernels, minimumStepFraction);
+      if (v.sample != nullptr) MixVoice<kFast, true, kPool>(v, mix, frames, false, kernels, minimumStepFraction);
     }
     return;
   }
@@ -295,9 +306,10 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
   for (int32_t i = 0; i < count; ++i) {
     Voice& v = song.voices[i];
     if (v.sample == nullptr) continue;
-    if (((song.mutedChannels >> (i / 2)) & 1) != 0 && song.muteScratch != nullptr) {
+    const int32_t channel = kPool ? i / 2 + v.channelFromPair : i / 2;
+    if (((song.mutedChannels >> channel) & 1) != 0 && song.muteScratch != nullptr) {
       // Unheard, and adding nothing to the mix: the scratch sums saturate.
-      MixVoice<kFast, false>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
+      MixVoice<kFast, false, kPool>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
       continue;
     }
 #if defined(_WIN32)
@@ -311,8 +323,9 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
     }
 #else
     if (bounded) {
-      // A quiet sample's own peak bounds its voice more tightly.
-      const uint32_t headroom = v.sample->peakHeadroom;
+      // A quiet sample's own peak bounds its voice more tightly (a filter
+      // may ring past it: its output is bounded at full scale).
+      const uint32_t headroom = kPool && v.filter != nullptr ? 0 : v.sample->peakHeadroom;
       const int64_t addLeft =
           ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft, headroom);
       const int64_t addRight =
@@ -325,7 +338,7 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
       plain = left <= INT32_MAX && right <= INT32_MAX;
     }
 #endif
-    MixVoice<kFast, false>(v, mix, frames, plain, kernels, minimumStepFraction);
+    MixVoice<kFast, false, kPool>(v, mix, frames, plain, kernels, minimumStepFraction);
   }
 }
 
@@ -346,19 +359,39 @@ uint8_t PeakHeadroomOf(const Sample& sample) {
 }
 
 void MixVoices(Song& song, int32_t* mix, uint32_t frames) {
-  MixAllVoices<true, false>(song, mix, frames, false);
+  if (song.extraVoices != 0) {
+    MixAllVoices<true, false, true>(song, mix, frames, false);
+  } else {
+    MixAllVoices<true, false, false>(song, mix, frames, false);
+  }
 }
 
 void MixVoicesIntoCleared(Song& song, int32_t* mix, uint32_t frames) {
-  MixAllVoices<true, false>(song, mix, frames, true);
+  if (song.extraVoices != 0) {
+    MixAllVoices<true, false, true>(song, mix, frames, true);
+  } else {
+    MixAllVoices<true, false, false>(song, mix, frames, true);
+  }
+}
+
+void MixPairedVoices(Song& song, int32_t* mix, uint32_t frames) {
+  MixAllVoices<true, false, false>(song, mix, frames, true);
 }
 
 void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames) {
-  MixAllVoices<true, true>(song, scratch, frames, false);
+  if (song.extraVoices != 0) {
+    MixAllVoices<true, true, true>(song, scratch, frames, false);
+  } else {
+    MixAllVoices<true, true, false>(song, scratch, frames, false);
+  }
 }
 
 void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames) {
-  MixAllVoices<false, false>(song, mix, frames, false);
+  if (song.extraVoices != 0) {
+    MixAllVoices<false, false, true>(song, mix, frames, false);
+  } else {
+    MixAllVoices<false, false, false>(song, mix, frames, false);
+  }
 }
 
 }  // namespace mgm

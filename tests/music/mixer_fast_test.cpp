@@ -12,6 +12,7 @@
 #include "music/mix/mix_kernels.h"
 #include "music/mix/mix_stretch.h"
 #include "music/mix/mixer.h"
+#include "music/mix/voice_filter.h"
 #include "music/song.h"
 
 namespace {
@@ -229,6 +230,48 @@ TEST(FastMixer, SilentVoicesEndWhereTheStepsLeaveThem) {
         EXPECT_EQ(x->rampFrames, y.rampFrames) << c.what << " " << name;
       }
     }
+  }
+  SetMixKernels(WidestMixKernels());
+}
+
+// A silent voice with a filter (IT's pool) still runs its filter's history,
+// so that it sounds the same once its volume comes back.
+TEST(FastMixer, SilentFilteredVoicesKeepTheirFilterRunning) {
+  std::unique_ptr<Sample, FreeSample> s(
+      static_cast<Sample*>(std::calloc(1, sizeof(Sample) + (64 + 3) * sizeof(int16_t))));
+  s->length = 64;
+  s->loopType = 1;
+  s->loopStart = 0;
+  s->loopLength = 64;
+  for (int k = 0; k < 67; ++k) s->data[k] = static_cast<int16_t>((k % 64) * 900 - 28000);
+  for (MixKernels kernels : AvailableKernels()) {
+    ASSERT_TRUE(SetMixKernels(kernels));
+    VoiceFilter fa{}, fb{};
+    SetResonantFilter(fa, 40, 0, 110, 48000);
+    SetResonantFilter(fb, 40, 0, 110, 48000);
+    // One channel's pair, idle, and one pool voice that carries the filter.
+    std::vector<Voice> a(3), b(3);
+    a[2].sample = s.get();
+    a[2].step = (uint64_t{1} << 32) + 12345;
+    a[2].filter = &fa;
+    b[2] = a[2];
+    b[2].filter = &fb;
+    Song songA{}, songB{};
+    songA.numChannels = songB.numChannels = 1;
+    songA.extraVoices = songB.extraVoices = 1;
+    songA.voices = a.data();
+    songB.voices = b.data();
+    std::vector<int32_t> mixA(2 * 600), mixB(2 * 600);
+    MixVoicesIntoCleared(songA, mixA.data(), 300);
+    MixVoicesStepByStep(songB, mixB.data(), 300);
+    a[2].targetLeft = b[2].targetLeft = 100;
+    MixVoicesIntoCleared(songA, mixA.data() + 600, 300);
+    MixVoicesStepByStep(songB, mixB.data() + 600, 300);
+    const char* name = MixKernelsName(kernels);
+    EXPECT_EQ(fa.y1, fb.y1) << name;
+    EXPECT_EQ(fa.y2, fb.y2) << name;
+    EXPECT_EQ(a[2].position, b[2].position) << name;
+    EXPECT_EQ(mixA, mixB) << name;
   }
   SetMixKernels(WidestMixKernels());
 }
