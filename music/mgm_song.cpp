@@ -191,6 +191,7 @@ void Restart(mgm_song& m) {
   m.blockUsed = 0;
   m.position = 0;
   m.positionFresh = true;
+  m.plainCourse = true;
   if (m.channelMarks != nullptr) ResetMarks(m);
 }
 
