@@ -9,7 +9,7 @@
 namespace mgm {
 namespace {
 
-size_t RecordBytes(const mgm_song& m) { return m.voiceBytes + m.channelBytes + m.passBytes + m.sampleCount; }
+size_t RecordBytes(const mgm_song& m) { return SavedRecordBytes(m); }
 
 // A saved state and its records, at a multiple of 16 bytes.
 size_t StateBytes(const mgm_song& m) { return (sizeof(SavedState) + RecordBytes(m) + 15) / 16 * 16; }
@@ -19,9 +19,12 @@ void Keep(mgm_song& m, SeekPoint& point, uint64_t frame) {
   SaveState(m, *point.state);
 }
 
-// A voice nobody hears any more: not its channel's, and silent with nothing
-// to ramp to. The channel's next note overwrites it whole before it plays.
+// A voice nobody hears any more: of a song of paired voices (two a
+// channel, no state of the format's own), not its channel's, and silent
+// with nothing to ramp to. The channel's next note overwrites it whole
+// before it plays.
 bool Unheard(const mgm_song& m, const SeekPoint& point, int32_t index) {
+  if (m.song.extraVoices != 0 || m.song.formatStateBytes != 0) return false;
   const Voice* voices = reinterpret_cast<const Voice*>(point.state->records);
   const Channel* channels = reinterpret_cast<const Channel*>(point.state->records + m.voiceBytes);
   const Voice& v = voices[index];
@@ -37,7 +40,8 @@ bool SameCourse(const mgm_song& m, const SeekPoint& a, const SeekPoint& b) {
   std::memcpy(static_cast<void*>(&song), &b.state->song, sizeof song);
   song.passesDone = a.state->song.passesDone;
   if (std::memcmp(&song, &a.state->song, sizeof song) != 0) return false;
-  for (int32_t i = 0; i < 2 * m.song.numChannels; ++i) {
+  const int32_t voices = static_cast<int32_t>(m.voiceBytes / sizeof(Voice));
+  for (int32_t i = 0; i < voices; ++i) {
     if (Unheard(m, a, i) && Unheard(m, b, i)) continue;
     if (std::memcmp(a.state->records + i * sizeof(Voice), b.state->records + i * sizeof(Voice), sizeof(Voice)) != 0)
       return false;
