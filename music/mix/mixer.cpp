@@ -127,6 +127,46 @@ bool SampleIsPlayable(const Sample& s) {
   return true;
 }
 
+#if defined(__SIZEOF_INT128__)
+// Seeking: a voice in a forward loop, with no ramp to run and no filter,
+// moved on over its loop's repeats at once, to where the frame by frame
+// course stands just after the last wrap that comes well before the `n`
+// frames are out: there its runs end at the wrap (the position passes the
+// loop end without landing on it), so the rest runs as it would have.
+// False when it is left where it was (too few frames, or that wrap lands on
+// the loop end).
+bool SkipLoopRepeats(Voice& v, const Sample& sample, uint32_t* n) {
+  const uint64_t start = uint64_t(uint32_t(sample.loopStart)) << 32;
+  const uint64_t length = uint64_t(uint32_t(sample.loopLength)) << 32;
+  const uint64_t p = PositionOf(v);
+  if (sample.loopType != 1 || v.backward || v.filter != nullptr || p < start || p - start >= length) return false;
+  // Frames of one repeat, and room for a few before the end.
+  const uint64_t repeat = length / v.step + 1;
+  if (uint64_t{*n} <= 4 * repeat + 64) return false;
+  const uint32_t key = static_cast<uint32_t>(v.targetLeft) * 65536u + static_cast<uint32_t>(v.targetRight);
+  if (v.rampFrames != 0 && v.rampKey == key) return false;
+  if (((v.targetRight * 128 - v.currentRight) >> 7) != 0 || ((v.targetLeft * 128 - v.currentLeft) >> 7) != 0)
+    return false;
+  // The ramp as the next run sets it up: none.
+  v.rampKey = key;
+  v.rampStepLeft = v.rampStepRight = 0;
+  v.rampFrames = 0;
+  using Wide = unsigned __int128;
+  const Wide into = p - start;
+  const uint64_t before = *n - 2 * repeat - 32;
+  // The loop ends passed by then, and the frame that passed the last.
+  const Wide passed = (into + Wide{v.step} * before) / length;
+  if (passed == 0) return false;
+  const Wide need = passed * length - into;
+  const uint64_t frame = static_cast<uint64_t>((need + v.step - 1) / v.step);
+  const uint64_t rest = static_cast<uint64_t>((into + Wide{v.step} * frame) % length);
+  if (rest == 0) return false;
+  SetPosition(v, start + rest);
+  *n -= static_cast<uint32_t>(frame);
+  return true;
+}
+#endif
+
 template <bool kFast, bool kAdvance, bool kPool>
 void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels kernels,
               uint64_t minimumStepFraction) {
@@ -162,6 +202,11 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
       if (!PassBoundary(v, sample)) return;
       continue;
     }
+#if defined(__SIZEOF_INT128__)
+    if constexpr (kAdvance) {
+      if (SkipLoopRepeats(v, sample, &n)) continue;
+    }
+#endif
     const uint64_t shiftedDistance = static_cast<uint64_t>(distance) >> 5;
     uint64_t toBoundary;
     uint64_t nSteps, nShiftedSteps;
