@@ -109,8 +109,12 @@ Walk WalkHeaders(const void* image, uint32_t size, uint32_t kind) {
     if (samples == 0) continue;
     uint64_t data = src.position + uint64_t(samples) * sampleHeaderBytes, read = 0;
     for (uint32_t k = 0; k < samples; ++k) {
+      // The 40 bytes read of a longer header, the rest skipped.
       uint8_t sh[40] = {};
-      ReadSource(src, sh, int32_t(sampleHeaderBytes));
+      const uint32_t kept = sampleHeaderBytes < sizeof sh ? sampleHeaderBytes : uint32_t(sizeof sh);
+      ReadSource(src, sh, int32_t(kept));
+      if (sampleHeaderBytes > kept)
+        SeekSource(src, sampleHeaderBytes - kept > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(sampleHeaderBytes - kept), true);
       const bool is16 = (sh[14] & 0x10) != 0, packed = sh[17] == 0xAD;
       const uint64_t length = is16 ? Le32(sh) >> 1 : Le32(sh);
       const uint64_t stored = packed ? 16 + (length + 1) / 2 : is16 ? 2 * length : length;
