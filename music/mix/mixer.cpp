@@ -279,9 +279,18 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   const MixKernels kernels = kFast ? ActiveMixKernels() : MixKernels::kScalar;
   const uint64_t minimumStepFraction = MinimumStepFraction(song);
   if constexpr (kAdvance) {
+    // Of paired voices, one that nobody hears any more (not its channel's,
+    // silent, nothing to ramp to) stays where it is: it adds nothing
+    // wherever it stands, and the channel's next note copies its other
+    // voice over it whole before it sounds again.
+    const bool unheardStay = !kPool && song.channels != nullptr && song.formatStateBytes == 0;
     for (int32_t i = 0; i < count; ++i) {
       Voice& v = song.voices[i];
-      if (v.sample != nullptr) MixVoice<kFast, true, kPool>(v, mix, frames, false, kernels, minimumStepFraction);
+      if (v.sample == nullptr) continue;
+      if (unheardStay && song.channels[i / 2].voice != &v && v.currentLeft == 0 && v.currentRight == 0 &&
+          v.targetLeft == 0 && v.targetRight == 0)
+        continue;
+      MixVoice<kFast, true, kPool>(v, mix, frames, false, kernels, minimumStepFraction);
     }
     return;
   }
