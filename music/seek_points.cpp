@@ -50,7 +50,7 @@ bool SameCourse(const mgm_song& m, const SeekPoint& a, const SeekPoint& b) {
          0;
 }
 
-// A pass's first tick was just played at `frame`.
+// A pass's second row's first tick was just played at `frame`.
 void KeepPassStart(mgm_song& m, SeekPoints& t, uint64_t frame) {
   if (t.period != 0) return;
   const uint32_t passes = m.song.passesDone;
@@ -109,6 +109,7 @@ uint64_t Restore(mgm_song& m, const SeekPoint& point, uint64_t passes, uint64_t 
   m.ended = false;
   m.continuous = true;
   m.plainCourse = true;
+  m.seekPoints->rowOfPass = 2;  // not known: no pass mark until the next pass
   return point.frame + passes * period;
 }
 
@@ -140,6 +141,7 @@ SeekPoints* SongSeekPoints(mgm_song& m) {
   t->passStart[0].state = state(kMaxSeekPoints);
   t->passStart[1].state = state(kMaxSeekPoints + 1);
   t->spacing = kFirstSeekPointSeconds * m.rate;
+  t->rowOfPass = 2;
   m.seekPoints = t;
   return t;
 }
@@ -175,12 +177,15 @@ uint64_t RunThroughKeepingPoints(mgm_song& m, uint64_t at, uint64_t goal, uint64
   Song& s = m.song;
   const uint32_t limit = PassLimit(m.repeat);
   SeekPoints* t = m.plainCourse && !m.retimed ? SongSeekPoints(m) : nullptr;
+  if (t != nullptr && at == 0) t->rowOfPass = -1;  // from the start: the first row is row 0 of pass 1
   while (at < goal) {
     if (s.tickFramesLeft <= 0) {
       const uint32_t passes = s.passesDone;
+      const bool rowStart = s.tick == 0;
       if (PlayTick(s, limit)) break;
       ++*ticks;
-      if (t != nullptr && s.passesDone != passes) {
+      if (t != nullptr && rowStart) t->rowOfPass = s.passesDone != passes ? 0 : t->rowOfPass + (t->rowOfPass < 2 ? 1 : 0);
+      if (t != nullptr && rowStart && t->rowOfPass == 1) {
         KeepPassStart(m, *t, at);
         // The song repeats itself from here: on at once to the same place
         // in the pass of the goal.

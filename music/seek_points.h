@@ -1,11 +1,13 @@
 // Saved states along the render from the start, so that a seek runs on from
 // the nearest one before its target instead of from the start: taken while
 // seeks run through the song, at frames spaced evenly (the spacing doubles
-// whenever the table is full, so it stays bounded), and at each pass's first
-// tick. When a pass starts in the state the one before started in (the
-// voices that can no longer be heard aside), the song repeats itself from
-// there: later passes are that pass again, and a seek into one restores the
-// point of the same place in it.
+// whenever the table is full, so it stays bounded), and at the first tick of
+// each pass's second row. When a pass gets there in the state the one
+// before got there in (the voices that can no longer be heard aside), the
+// song repeats itself from there: later passes are that pass again, and a
+// seek into one restores the point of the same place in it. (The second
+// row: by then the notes the first row started sound alike in every pass,
+// whatever the pass before left fading.)
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -28,12 +30,14 @@ struct SeekPoints {
   SeekPoint points[kMaxSeekPoints];  // by frame
   uint32_t count;
   uint64_t spacing;  // frames; every point's frame is a multiple of it
-  // The last two passes' starts (their first tick played); `period` once
-  // the later started as the earlier did: from passStart[0] on the song
-  // repeats every `period` frames.
+  // The last two passes' marks (their second row's first tick played);
+  // `period` once the later came as the earlier did: from passStart[0] on
+  // the song repeats every `period` frames. `rowOfPass` counts the rows of
+  // the pass the seeks ran through, from 0 (2 when not known).
   SeekPoint passStart[2];
   uint32_t passStarts;
   uint64_t period;
+  int32_t rowOfPass;
   SavedState* free[kMaxSeekPoints];  // room not in use
   uint32_t freeCount;
 };

@@ -183,11 +183,12 @@ TEST(SeekPoints, ASeekPlaysAtMostASpacingOfTicksOnceThePointsAreThere) {
   ASSERT_EQ(mgm_get_info(s.song, &info), MGM_OK);
   const uint64_t passTicks = 64 * 64 * 31;
   ASSERT_DOUBLE_EQ(info.duration_seconds, passTicks * 120 / 48000.0);
-  // The first seek a day ahead runs through two passes, which start alike:
-  // the song repeats from the second.
+  // The first seek a day ahead runs through a pass and a row: the second
+  // row of the second pass comes as the first pass's did, and the song
+  // repeats itself from there.
   const double day = 23.99 * 3600;
   ASSERT_EQ(mgm_seek_seconds(s.song, day), MGM_OK);
-  EXPECT_LE(s.song->seekTicks, 2 * passTicks + 10 * 400);
+  EXPECT_LE(s.song->seekTicks, passTicks + 2 * 31 + 10 * 400);
   ASSERT_NE(s.song->seekPoints, nullptr);
   EXPECT_EQ(s.song->seekPoints->period, passTicks * 120);
   // Then anywhere: at most the spacing's ticks (400 a second) and a block's.
