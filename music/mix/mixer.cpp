@@ -130,11 +130,10 @@ bool SampleIsPlayable(const Sample& s) {
 #if defined(__SIZEOF_INT128__)
 // Seeking: a voice in a forward loop, with no ramp to run and no filter,
 // moved on over its loop's repeats at once, to where the frame by frame
-// course stands just after the last wrap that comes well before the `n`
-// frames are out: there its runs end at the wrap (the position passes the
-// loop end without landing on it), so the rest runs as it would have.
-// False when it is left where it was (too few frames, or that wrap lands on
-// the loop end).
+// course stands just after the last wrap before the `n` frames are out:
+// there its runs end at the wrap (the position passes the loop end without
+// landing on it), so the rest runs as it would have. False when it is left
+// where it was (too few frames, or that wrap lands on the loop end).
 bool SkipLoopRepeats(Voice& v, const Sample& sample, uint32_t* n) {
   const uint64_t start = uint64_t(uint32_t(sample.loopStart)) << 32;
   const uint64_t length = uint64_t(uint32_t(sample.loopLength)) << 32;
@@ -151,15 +150,22 @@ bool SkipLoopRepeats(Voice& v, const Sample& sample, uint32_t* n) {
   v.rampKey = key;
   v.rampStepLeft = v.rampStepRight = 0;
   v.rampFrames = 0;
-  using Wide = unsigned __int128;
-  const Wide into = p - start;
-  const uint64_t before = *n - 2 * repeat - 32;
-  // The loop ends passed by then, and the frame that passed the last.
-  const Wide passed = (into + Wide{v.step} * before) / length;
-  if (passed == 0) return false;
-  const Wide need = passed * length - into;
-  const uint64_t frame = static_cast<uint64_t>((need + v.step - 1) / v.step);
-  const uint64_t rest = static_cast<uint64_t>((into + Wide{v.step} * frame) % length);
+  const uint64_t into = p - start, before = *n - 1;
+  // The loop ends passed by then, and the frame that passed the last (in 64
+  // bits when the distance fits them).
+  uint64_t frame, rest, moved;
+  if (!__builtin_mul_overflow(v.step, before, &moved) && moved <= ~uint64_t{0} - into) {
+    const uint64_t passed = (into + moved) / length;
+    if (passed == 0) return false;
+    frame = (passed * length - into + v.step - 1) / v.step;
+    rest = (into + v.step * frame) % length;
+  } else {
+    using Wide = unsigned __int128;
+    const Wide passed = (Wide{into} + Wide{v.step} * before) / length;
+    if (passed == 0) return false;
+    frame = static_cast<uint64_t>((passed * length - into + v.step - 1) / v.step);
+    rest = static_cast<uint64_t>((Wide{into} + Wide{v.step} * frame) % length);
+  }
   if (rest == 0) return false;
   SetPosition(v, start + rest);
   *n -= static_cast<uint32_t>(frame);

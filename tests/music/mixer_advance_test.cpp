@@ -37,6 +37,7 @@ TEST(AdvanceVoices, EndsWhereMixingTheSameFramesEnds) {
       {"loop of 7, steps that land on the loop end now and then", 64, 10, 7, 1, kOne * 7 / 4, 10 * kOne, 40 * 128,
        4001},
       {"loop of 3, step 60.01", 16, 4, 3, 1, kOne * 6001 / 100, 5 * kOne, 40 * 128, 100000},
+      {"loop of 3, step 40000.5: past 64 bits", 16, 4, 3, 1, 40000 * kOne + kOne / 2, 5 * kOne, 40 * 128, 200000},
       {"loop of 1000, step 0.013 (no repeat)", 2000, 1000, 1000, 1, kOne * 13 / 1000, 1500 * kOne, 40 * 128, 3750},
       {"a ramp still to run", 256, 64, 192, 1, kOne * 33 / 10, 70 * kOne, 0, 3750},
       {"ping-pong loop", 256, 64, 100, 2, kOne * 33 / 10, 70 * kOne, 40 * 128, 3750},
