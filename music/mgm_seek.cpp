@@ -151,6 +151,7 @@ int mgm_seek_order(mgm_song* song, uint32_t order, uint32_t row) {
   s.nextOrder.store(static_cast<int32_t>(order), std::memory_order_relaxed);
   s.nextRow.store(static_cast<int32_t>(row), std::memory_order_relaxed);
   song->continuous = false;
+  song->plainCourse = false;  // off the render from the start: no points kept
   return MGM_OK;
 }
 

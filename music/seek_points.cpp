@@ -50,25 +50,30 @@ bool SameCourse(const mgm_song& m, const SeekPoint& a, const SeekPoint& b) {
          0;
 }
 
-// A pass's second row's first tick was just played at `frame`.
-void KeepPassStart(mgm_song& m, SeekPoints& t, uint64_t frame) {
+// The first tick of mark `kind`'s row of a pass was just played at `frame`.
+void KeepPassMark(mgm_song& m, SeekPoints& t, uint32_t kind, uint64_t frame) {
   if (t.period != 0) return;
+  SeekPoint* marks = t.passMarks[kind];
+  uint32_t& count = t.passMarkCount[kind];
   const uint32_t passes = m.song.passesDone;
-  SeekPoint* last = t.passStarts > 0 ? &t.passStart[t.passStarts - 1] : nullptr;
+  SeekPoint* last = count > 0 ? &marks[count - 1] : nullptr;
   if (last != nullptr && last->frame == frame) return;
   if (last == nullptr || last->state->song.passesDone + 1 != passes || last->frame > frame) {
-    Keep(m, t.passStart[0], frame);
-    t.passStarts = 1;
+    Keep(m, marks[0], frame);
+    count = 1;
     return;
   }
-  if (t.passStarts == 2) {
-    const SeekPoint earlier = t.passStart[0];
-    t.passStart[0] = t.passStart[1];
-    t.passStart[1] = earlier;
+  if (count == 2) {
+    const SeekPoint earlier = marks[0];
+    marks[0] = marks[1];
+    marks[1] = earlier;
   }
-  Keep(m, t.passStart[1], frame);
-  t.passStarts = 2;
-  if (SameCourse(m, t.passStart[0], t.passStart[1])) t.period = t.passStart[1].frame - t.passStart[0].frame;
+  Keep(m, marks[1], frame);
+  count = 2;
+  if (SameCourse(m, marks[0], marks[1])) {
+    t.period = marks[1].frame - marks[0].frame;
+    t.periodStart = &marks[0];
+  }
 }
 
 // The spacing doubled: the points between the new multiples go.
@@ -109,7 +114,7 @@ uint64_t Restore(mgm_song& m, const SeekPoint& point, uint64_t passes, uint64_t 
   m.ended = false;
   m.continuous = true;
   m.plainCourse = true;
-  m.seekPoints->rowOfPass = 2;  // not known: no pass mark until the next pass
+  m.seekPoints->rowOfPass = 65;  // not known: no pass mark until the next pass
   return point.frame + passes * period;
 }
 
@@ -120,7 +125,7 @@ bool Reached(const SeekPoint& point, uint64_t passes, uint32_t limit) {
 
 }  // namespace
 
-size_t SeekPointBytes(const mgm_song& m) { return (sizeof(SeekPoints) + 15) / 16 * 16 + (kMaxSeekPoints + 2) * StateBytes(m); }
+size_t SeekPointBytes(const mgm_song& m) { return (sizeof(SeekPoints) + 15) / 16 * 16 + (kMaxSeekPoints + 4) * StateBytes(m); }
 
 SeekPoints* SongSeekPoints(mgm_song& m) {
   if (m.seekPoints != nullptr || m.seekPointsFailed) return m.seekPoints;
@@ -138,10 +143,10 @@ SeekPoints* SongSeekPoints(mgm_song& m) {
     return saved;
   };
   for (uint32_t i = 0; i < kMaxSeekPoints; ++i) t->free[t->freeCount++] = state(i);
-  t->passStart[0].state = state(kMaxSeekPoints);
-  t->passStart[1].state = state(kMaxSeekPoints + 1);
+  for (uint32_t kind = 0; kind < 2; ++kind)
+    for (uint32_t i = 0; i < 2; ++i) t->passMarks[kind][i].state = state(kMaxSeekPoints + 2 * kind + i);
   t->spacing = kFirstSeekPointSeconds * m.rate;
-  t->rowOfPass = 2;
+  t->rowOfPass = 65;
   m.seekPoints = t;
   return t;
 }
@@ -160,12 +165,14 @@ uint64_t RestoreNearestPoint(mgm_song& m, uint64_t goal, uint64_t at) {
     }
   };
   for (uint32_t i = 0; i < t->count; ++i) consider(t->points[i], 0, t->points[i].frame);
-  for (uint32_t i = 0; i < t->passStarts; ++i) consider(t->passStart[i], 0, t->passStart[i].frame);
-  // Past the first of two passes that start alike: the same place in it.
-  if (t->period != 0 && goal >= t->passStart[0].frame + t->period) {
-    const uint64_t start = t->passStart[0].frame;
+  for (uint32_t kind = 0; kind < 2; ++kind)
+    for (uint32_t i = 0; i < t->passMarkCount[kind]; ++i)
+      consider(t->passMarks[kind][i], 0, t->passMarks[kind][i].frame);
+  // Past the first of two passes that come alike: the same place in it.
+  if (t->period != 0 && goal >= t->periodStart->frame + t->period) {
+    const uint64_t start = t->periodStart->frame;
     const uint64_t passes = (goal - start) / t->period, inside = start + (goal - start) % t->period;
-    consider(t->passStart[0], passes, start + passes * t->period);
+    consider(*t->periodStart, passes, start + passes * t->period);
     for (uint32_t i = 0; i < t->count; ++i)
       if (t->points[i].frame >= start && t->points[i].frame <= inside)
         consider(t->points[i], passes, t->points[i].frame + passes * t->period);
@@ -184,9 +191,10 @@ uint64_t RunThroughKeepingPoints(mgm_song& m, uint64_t at, uint64_t goal, uint64
       const bool rowStart = s.tick == 0;
       if (PlayTick(s, limit)) break;
       ++*ticks;
-      if (t != nullptr && rowStart) t->rowOfPass = s.passesDone != passes ? 0 : t->rowOfPass + (t->rowOfPass < 2 ? 1 : 0);
-      if (t != nullptr && rowStart && t->rowOfPass == 1) {
-        KeepPassStart(m, *t, at);
+      if (t != nullptr && rowStart) t->rowOfPass = s.passesDone != passes ? 0 : t->rowOfPass + (t->rowOfPass < 65 ? 1 : 0);
+      const uint32_t kind = t != nullptr && t->rowOfPass == kPassMarkRows[1] ? 1 : 0;
+      if (t != nullptr && rowStart && t->rowOfPass == kPassMarkRows[kind]) {
+        KeepPassMark(m, *t, kind, at);
         // The song repeats itself from here: on at once to the same place
         // in the pass of the goal.
         if (t->period != 0) {

@@ -2,12 +2,13 @@
 // the nearest one before its target instead of from the start: taken while
 // seeks run through the song, at frames spaced evenly (the spacing doubles
 // whenever the table is full, so it stays bounded), and at the first tick of
-// each pass's second row. When a pass gets there in the state the one
-// before got there in (the voices that can no longer be heard aside), the
-// song repeats itself from there: later passes are that pass again, and a
-// seek into one restores the point of the same place in it. (The second
-// row: by then the notes the first row started sound alike in every pass,
-// whatever the pass before left fading.)
+// each pass's second and 65th rows (its marks). When a pass gets to a mark
+// in the state the one before got there in (the voices that can no longer
+// be heard aside), the song repeats itself from there: later passes are that
+// pass again, and a seek into one restores the point of the same place in
+// it. (By the second row the notes the first row started sound alike in
+// every pass, whatever the pass before left fading; by the 65th, the notes
+// of a song that plays one every few rows.)
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,10 @@
 
 namespace mgm {
 
-// Points kept at most, besides the two last passes' starts, and the
-// spacing they start at (in seconds of music).
+// Points kept at most, besides the last two passes' marks, and the
+// spacing they start at (in seconds of music); the rows the marks are at.
 constexpr uint32_t kMaxSeekPoints = 128;
+constexpr int32_t kPassMarkRows[2] = {1, 64};
 constexpr uint64_t kFirstSeekPointSeconds = 10;
 
 struct SeekPoint {
@@ -30,12 +32,13 @@ struct SeekPoints {
   SeekPoint points[kMaxSeekPoints];  // by frame
   uint32_t count;
   uint64_t spacing;  // frames; every point's frame is a multiple of it
-  // The last two passes' marks (their second row's first tick played);
-  // `period` once the later came as the earlier did: from passStart[0] on
-  // the song repeats every `period` frames. `rowOfPass` counts the rows of
-  // the pass the seeks ran through, from 0 (2 when not known).
-  SeekPoint passStart[2];
-  uint32_t passStarts;
+  // The last two passes' marks of each row (the row's first tick played);
+  // `period` once a later one came as the earlier did: from `periodStart`
+  // on the song repeats every `period` frames. `rowOfPass` counts the rows
+  // of the pass the seeks ran through, from 0 (65 when not known).
+  SeekPoint passMarks[2][2];
+  uint32_t passMarkCount[2];
+  const SeekPoint* periodStart;
   uint64_t period;
   int32_t rowOfPass;
   SavedState* free[kMaxSeekPoints];  // room not in use

@@ -157,8 +157,10 @@ TEST(SeekPoints, SeeksLandOnTheRenderAcrossLoopsDelaysAndPasses) {
 }
 
 // A song of 8 channels busy at speed 31 and 1000 BPM, played for ever: 4096
-// rows, 127,000 ticks a pass.
-std::vector<uint8_t> BusySong() {
+// rows, 127,000 ticks a pass; a note in every cell, or in every fourth row
+// (then each pass starts with the last notes of the one before fading, where
+// the first started in silence).
+std::vector<uint8_t> BusySong(int rowsANote) {
   XmModule m;
   m.channels = 8;
   m.tempo = 31;
@@ -166,7 +168,8 @@ std::vector<uint8_t> BusySong() {
   m.orders.assign(64, 0);
   XmPattern p;
   for (int row = 0; row < 64; ++row)
-    for (int c = 0; c < 8; ++c) p.events.push_back({row, c, {static_cast<uint8_t>(30 + (row * 7 + c) % 40), 1}});
+    for (int c = 0; c < 8 && row % rowsANote == 0; ++c)
+      p.events.push_back({row, c, {static_cast<uint8_t>(30 + (row * 7 + c) % 40), 1}});
   m.patterns = {p};
   XmInstrument in;
   std::vector<int32_t> wave(300);
@@ -176,19 +179,20 @@ std::vector<uint8_t> BusySong() {
   return BuildXm(m);
 }
 
-TEST(SeekPoints, ASeekPlaysAtMostASpacingOfTicksOnceThePointsAreThere) {
-  const std::vector<uint8_t> image = BusySong();
+void ExpectSeeksPlayAtMostASpacing(int rowsANote) {
+  SCOPED_TRACE("a note every " + std::to_string(rowsANote) + " rows");
+  const std::vector<uint8_t> image = BusySong(rowsANote);
   Opened s(image, 0, -1);
   mgm_info info{};
   ASSERT_EQ(mgm_get_info(s.song, &info), MGM_OK);
   const uint64_t passTicks = 64 * 64 * 31;
   ASSERT_DOUBLE_EQ(info.duration_seconds, passTicks * 120 / 48000.0);
-  // The first seek a day ahead runs through a pass and a row: the second
-  // row of the second pass comes as the first pass's did, and the song
-  // repeats itself from there.
+  // The first seek a day ahead runs through a pass and a few rows: the
+  // second pass's second row (or 65th) comes as the first pass's did, and
+  // the song repeats itself from there.
   const double day = 23.99 * 3600;
   ASSERT_EQ(mgm_seek_seconds(s.song, day), MGM_OK);
-  EXPECT_LE(s.song->seekTicks, passTicks + 2 * 31 + 10 * 400);
+  EXPECT_LE(s.song->seekTicks, passTicks + (rowsANote == 1 ? 2 : 65) * 31 + 10 * 400);
   ASSERT_NE(s.song->seekPoints, nullptr);
   EXPECT_EQ(s.song->seekPoints->period, passTicks * 120);
   // Then anywhere: at most the spacing's ticks (400 a second) and a block's.
@@ -213,6 +217,10 @@ TEST(SeekPoints, ASeekPlaysAtMostASpacingOfTicksOnceThePointsAreThere) {
   mgm_state state{};
   mgm_get_state(s.song, &state);
   EXPECT_EQ(state.pass, 201u);
+}
+
+TEST(SeekPoints, ASeekPlaysAtMostASpacingOfTicksOnceThePointsAreThere) {
+  for (const int rowsANote : {1, 4}) ExpectSeeksPlayAtMostASpacing(rowsANote);
 }
 
 }  // namespace
