@@ -139,9 +139,10 @@ bool SkipLoopRepeats(Voice& v, const Sample& sample, uint32_t* n) {
   const uint64_t length = uint64_t(uint32_t(sample.loopLength)) << 32;
   const uint64_t p = PositionOf(v);
   if (sample.loopType != 1 || v.backward || v.filter != nullptr || p < start || p - start >= length) return false;
-  // Frames of one repeat, and room for a few before the end.
-  const uint64_t repeat = length / v.step + 1;
-  if (uint64_t{*n} <= 4 * repeat + 64) return false;
+  // Worth it past a few repeats (a product, no division, for the many
+  // short ticks that are not).
+  uint64_t reach;
+  if (*n <= 64 || (!__builtin_mul_overflow(v.step, uint64_t{*n - 64}, &reach) && reach <= 4 * length)) return false;
   const uint32_t key = static_cast<uint32_t>(v.targetLeft) * 65536u + static_cast<uint32_t>(v.targetRight);
   if (v.rampFrames != 0 && v.rampKey == key) return false;
   if (((v.targetRight * 128 - v.currentRight) >> 7) != 0 || ((v.targetLeft * 128 - v.currentLeft) >> 7) != 0)
