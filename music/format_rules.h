@@ -33,6 +33,9 @@ struct FormatRules {
   // format's later ticks change neither (null: measured tick by tick in
   // full).
   void (*timeRow)(Song& song, Channel* channel, const Cell& cell, bool* rowJumped);
+  // The same of a later tick, for a format whose later ticks change the
+  // timing (IT's tempo slides); null for none.
+  void (*timeTick)(Song& song, Channel* channel, const Cell& cell);
 };
 
 // Every channel's startRow over the current row, and continueRow.

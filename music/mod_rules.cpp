@@ -395,6 +395,6 @@ void ContinueModRow(Song& song, Channel* channel, const Cell& cell) {
 
 // Both peers play MODs with the Amiga's hard left and right brought half
 // way to the centre.
-const FormatRules kModRules = {PlayRowByChannel, PlayTickByChannel, StartModRow, ContinueModRow, 50, TimeModRow};
+const FormatRules kModRules = {PlayRowByChannel, PlayTickByChannel, StartModRow, ContinueModRow, 50, TimeModRow, nullptr};
 
 }  // namespace mgm

@@ -524,6 +524,6 @@ int32_t S3mNotePeriod(uint32_t note, uint32_t middleCRate) {
   return static_cast<int32_t>(scaled / middleCRate);
 }
 
-const FormatRules kS3mRules = {PlayRowByChannel, PlayTickByChannel, StartRow, ContinueRow, 100, TimeRow};
+const FormatRules kS3mRules = {PlayRowByChannel, PlayTickByChannel, StartRow, ContinueRow, 100, TimeRow, nullptr};
 
 }  // namespace mgm

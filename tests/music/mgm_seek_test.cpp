@@ -129,10 +129,19 @@ std::vector<uint8_t> SteeredMod() {
   return BuildMod(m);
 }
 
-std::vector<uint8_t> RealModule(const char* name) {
-  std::ifstream in(std::string(MG_SOURCE_DIR "/../shared/testdata/modules/") + name, std::ios::binary);
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
+
+std::vector<uint8_t> RealModule(const char* name) {
+  return FileBytes(std::string(MG_SOURCE_DIR "/../shared/testdata/modules/") + name);
+}
+
+// The regression corpus's loops, delays and jumps in every format.
+const char* const kRegressionModules[] = {"mod-loops-and-delays-on-every-channel.mod", "mod-tiny-loops-and-limits.mod",
+                                          "s3m-loops-and-jumps.s3m", "s3m-row-tails.s3m",
+                                          "it-voice-of-a-run-out-sample-taken.it", "header-speed-23644.xm"};
 
 const char* const kRealModules[] = {"ballz-data__finalman-quickie.xm", "ceferino-data__menu.xm",
                                     "heroes-sound-tracks__heroes01.xm", "njam-data__dali.xm",
@@ -145,6 +154,8 @@ TEST(FirstPass, TheTimingAloneMeasuresWhatPlayingInFullMeasures) {
   ExpectTimingAloneMeasuresThePass(BuildXm(Steered()), "steered");
   ExpectTimingAloneMeasuresThePass(SteeredMod(), "steered mod");
   for (const char* name : kRealModules) ExpectTimingAloneMeasuresThePass(RealModule(name), name);
+  for (const char* name : kRegressionModules)
+    ExpectTimingAloneMeasuresThePass(FileBytes(std::string(MG_SOURCE_DIR "/tests/regressions/") + name), name);
 }
 
 // ---- Seeking ----------------------------------------------------------------
