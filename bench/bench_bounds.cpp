@@ -2,7 +2,9 @@
 // channels, 256 orders of a 256-row pattern at speed 31, a note in every
 // cell, at 32 BPM (a first pass longer than a day) and at 1000 BPM (34.6
 // million ticks a day), plain or with a vibrato in every cell and a looped
-// volume envelope (then a note in every fourth row). Reported: the first mgm_get_info, the costliest mgm_seek_order (the
+// volume envelope (then a note in every fourth row); and one whose passes
+// never come alike (one note a channel at the start, looping on, the later
+// passes from order 1), at 1000 BPM. Reported: the first mgm_get_info, the costliest mgm_seek_order (the
 // last row of the first pass, on a fresh song and again), and a seek 23.99
 // hours ahead played for ever, on a fresh song and again. Bounds: 100 ms for
 // the first two, 2 s for the seek by time; the benchmark says which it
@@ -24,12 +26,27 @@ constexpr double kMostInfoSeconds = 0.1;
 constexpr double kMostOrderSeekSeconds = 0.1;
 constexpr double kMostTimeSeekSeconds = 2.0;
 
-std::vector<uint8_t> Costliest(uint16_t bpm, bool effects) {
+std::vector<uint8_t> Costliest(uint16_t bpm, int kind) {
+  const bool effects = kind == 1;
   XmModule m;
   m.channels = 64;
   m.tempo = 31;
   m.bpm = bpm;
   m.orders.assign(256, 0);
+  if (kind == 2) {
+    XmPattern first{.rows = 256}, rest{.rows = 256};
+    for (int c = 0; c < 64; ++c) first.events.push_back({0, c, {static_cast<uint8_t>(25 + c % 48), 1}});
+    m.orders.assign(256, 1);
+    m.orders[0] = 0;
+    m.restart = 1;
+    m.patterns = {first, rest};
+    XmInstrument in;
+    std::vector<int32_t> wave(256);
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<int32_t>(i % 64) - 32;
+    in.samples = {Sample8(wave, 1, 64, 192)};
+    m.instruments = {in};
+    return BuildXm(m);
+  }
   XmPattern p;
   p.rows = 256;
   for (int row = 0; row < 256; ++row)
@@ -80,8 +97,7 @@ void LastRowReached(mgm_song* song, uint32_t* order, uint32_t* row) {
 
 void BM_Bounds(benchmark::State& state) {
   const auto bpm = static_cast<uint16_t>(state.range(0));
-  const bool effects = state.range(1) != 0;
-  const std::vector<uint8_t> image = Costliest(bpm, effects);
+  const std::vector<uint8_t> image = Costliest(bpm, static_cast<int>(state.range(1)));
   double info = 0, order = 0, orderAgain = 0, time = 0, timeAgain = 0;
   for (auto _ : state) {
     mgm_song* song = Open(image, 0);
@@ -138,6 +154,7 @@ BENCHMARK(BM_Bounds)
     ->Args({1000, 0})
     ->Args({32, 1})
     ->Args({1000, 1})
+    ->Args({1000, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
