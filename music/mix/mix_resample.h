@@ -29,8 +29,9 @@ constexpr uint32_t kControlledChannels = 64;
 struct MixControls {
   // MixVoices and AdvanceVoices under these controls (set by
   // BindMixControls; the mixer calls them through Song::mixControls).
-  void (*mix)(Song& song, int32_t* mix, uint32_t frames);
-  void (*advance)(Song& song, int32_t* scratch, uint32_t frames);
+  // `cleared`: the mix holds zeros (MixVoicesIntoCleared).
+  void (*mix)(Song& song, int32_t* mix, uint32_t frames, bool cleared);
+  void (*advance)(Song& song, int32_t* scratch, uint32_t frames, bool cleared);
   uint8_t taps;  // kNearestTaps ... kSincTaps
   // Each channel's volume, 0 ... 64 (64: as the song plays it): the
   // targets of its voices are scaled by volume / 64 before the mixer
