@@ -58,12 +58,15 @@ int Done(mgm_song* song) {
 }
 
 // The mixer follows the controls record only while one of them is not the
-// default, so the defaults take the mixer's own path, byte for byte.
+// default, so the defaults take the mixer's own path, byte for byte. The
+// song then no longer stands on the render from the start of the controls
+// it has (seeks keep no points until it is back at its start).
 void FollowControls(mgm_song& m) {
   const MixControls& c = m.controls;
   bool set = c.taps != kLinearTaps;
   for (uint8_t volume : c.channelVolume) set = set || volume != 64;
   m.song.mixControls = set ? &c : nullptr;
+  m.plainCourse = false;
 }
 
 MixControls& ControlsOf(mgm_song& m) {

@@ -124,7 +124,8 @@ struct mgm_song {
   // the song's heap when a seek first runs through it (null before, and when
   // no memory was left: `seekPointsFailed`); `plainCourse` while the song's
   // state lies on that render at the factors 1 (a restart or a point
-  // restored, until a factor is set), so points may be kept. `seekTicks`
+  // restored, until a factor or a mixer control is set), so points may be
+  // kept; none are kept or restored while the mixer has controls. `seekTicks`
   // counts the ticks seeks have played in full.
   mgm::SeekPoints* seekPoints;
   bool seekPointsFailed;

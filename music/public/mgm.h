@@ -323,7 +323,9 @@ MGM_API int mgm_get_pitch_factor(const mgm_song* song, double* factor);
 #define MGM_INTERPOLATION_CUBIC 4
 #define MGM_INTERPOLATION_SINC 8
 /* How the samples are resampled to the output rate. Heard from the next
-   block of 1024 frames the song mixes; seeking keeps it. Around a loop the
+   block of 1024 frames the song mixes; seeking keeps it (while it or a
+   channel volume is not the default, a seek runs on from where the song
+   stands or from its start, without the states earlier seeks kept). Around a loop the
    points read past its end come from its start (a ping-pong loop's from
    its end, backwards), before the sample's start and past its end silence.
    MGM_OK, or MGM_ERROR_BAD_ARGUMENT for a null song or another kind.

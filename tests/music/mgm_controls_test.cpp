@@ -265,6 +265,45 @@ TEST(DecodingControls, ChannelVolumeScalesItsVoices) {
   EXPECT_TRUE(std::equal(after.begin(), after.end(), whole.begin() + 2 * 120000));
 }
 
+// A control set after seeks have run through the song: a seek ahead then
+// lands where rendering on from there under it does (what the earlier
+// seeks kept on their way was rendered under other controls); a seek back,
+// where the render from the start under it does. In heroes01 a ramp of
+// channel 7 is under way where such a kept state would be picked up.
+TEST(DecodingControls, SeeksAfterAChangeLandOnTheRenderUnderIt) {
+  struct Change {
+    const char* what;
+    int (*apply)(mgm_song*);
+  };
+  const Change changes[] = {
+      {"channel volume", [](mgm_song* s) { return mgm_set_channel_volume(s, 6, 13); }},
+      {"interpolation", [](mgm_song* s) { return mgm_set_interpolation(s, MGM_INTERPOLATION_SINC); }},
+      {"tempo", [](mgm_song* s) { return mgm_set_tempo_factor(s, 1.5); }},
+  };
+  const char* const kModule = "heroes-sound-tracks__heroes01.xm";
+  for (const Change& c : changes) {
+    Song seeker(kModule), onward(kModule), back(kModule), fresh(kModule);
+    ASSERT_EQ(mgm_seek_seconds(seeker.song, 160.0), MGM_OK);
+    ASSERT_EQ(mgm_seek_seconds(seeker.song, 0.5), MGM_OK);
+    RenderSome<int16_t>(onward.song, 24000, 1000, 2, mgm_render_s16);
+    ASSERT_EQ(c.apply(seeker.song), MGM_OK);
+    ASSERT_EQ(c.apply(onward.song), MGM_OK);
+    ASSERT_EQ(mgm_seek_seconds(seeker.song, 20.5), MGM_OK);
+    RenderSome<int16_t>(onward.song, 20 * 48000, 1000, 2, mgm_render_s16);
+    const std::vector<int16_t> a = RenderSome<int16_t>(seeker.song, 48000, 1000, 2, mgm_render_s16);
+    EXPECT_TRUE(a == RenderSome<int16_t>(onward.song, 48000, 1000, 2, mgm_render_s16)) << c.what;
+    // Back: from the start, under the control.
+    ASSERT_EQ(mgm_seek_seconds(back.song, 160.0), MGM_OK);
+    ASSERT_EQ(c.apply(back.song), MGM_OK);
+    ASSERT_EQ(c.apply(fresh.song), MGM_OK);
+    ASSERT_EQ(mgm_seek_seconds(back.song, 20.5), MGM_OK);
+    ASSERT_EQ(mgm_seek_seconds(fresh.song, 20.5), MGM_OK);
+    EXPECT_TRUE(RenderSome<int16_t>(back.song, 48000, 1000, 2, mgm_render_s16) ==
+                RenderSome<int16_t>(fresh.song, 48000, 1000, 2, mgm_render_s16))
+        << c.what << ", back";
+  }
+}
+
 TEST(DecodingControls, InterpolationAndChannelVolumeRefusals) {
   Song s;
   mgm_info info{};
