@@ -17,6 +17,7 @@ import json
 import logging
 import math
 import os
+import signal
 import sys
 import time
 import warnings
@@ -226,17 +227,29 @@ def run(folders: List[str], out: str, scheduler: Optional[str] = None, workers: 
     paths = module_paths(folders, skip)
     if not paths:
         return 0
-    cluster = None
-    if scheduler:
-        client = Client(scheduler)
-    else:
-        n = workers or os.cpu_count() or 1
-        cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
-                               dashboard_address=None, silence_logs=logging.ERROR)
-        client = Client(cluster)
+    cluster = client = bar = None
     written = 0
     try:
+        if scheduler:
+            try:
+                client = Client(scheduler, timeout=30)
+            except OSError as e:
+                raise SurveyError(f"cannot reach the scheduler {scheduler}: {e}") from None
+        else:
+            n = workers or os.cpu_count() or 1
+            # The workers start ignoring Ctrl+C (a terminal sends it to them
+            # all): the survey stops them itself, after its last whole
+            # record. While they start (well under a second) it is ignored here too.
+            handler = signal.signal(signal.SIGINT, signal.SIG_IGN)
+            try:
+                cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
+                                       dashboard_address=None, silence_logs=logging.CRITICAL)
+            finally:
+                signal.signal(signal.SIGINT, handler)
+            client = Client(cluster)
         where = client.run(_probe_library)
+        if not where:
+            raise SurveyError(f"the scheduler {scheduler} has no workers (start `dask worker {scheduler}`)")
         missing = {w: r for w, r in where.items() if r.startswith("!")}
         if missing:
             worker, reason = next(iter(missing.items()))
@@ -250,9 +263,11 @@ def run(folders: List[str], out: str, scheduler: Optional[str] = None, workers: 
                 f.flush()
                 written += 1
                 bar.step()
-        bar.close()
     finally:
-        client.close()
+        if bar is not None:
+            bar.close()
+        if client is not None:
+            client.close()
         if cluster is not None:
             cluster.close()
     return written

@@ -240,12 +240,73 @@ class SchedulerTest(unittest.TestCase):
             self.assertEqual((record["title"], record["duration_seconds"]), (info["title"], info["duration_seconds"]))
             self.assertGreater(record["peak"], 0)
 
+    def test_a_scheduler_without_workers_is_said(self):
+        run, out = self.survey()
+        self.assertEqual(run.returncode, 1)
+        self.assertIn("has no workers", run.stderr)
+
     def test_a_worker_without_the_library_stops_it_before_any_record(self):
         self.workers(1, MOLTEN_GLASS_MUSIC_LIBRARY="/nonexistent/libmolten-glass-music.so.1")
         run, out = self.survey()
         self.assertEqual(run.returncode, 1)
         self.assertIn("cannot load the library", run.stderr)
         self.assertFalse(os.path.exists(out) and os.path.getsize(out))
+
+
+class InterruptTest(unittest.TestCase):
+    """Ctrl+C on a terminal reaches the survey and its local workers: it
+    stops after whole records, says how to go on, and the next run
+    completes the survey."""
+
+    def test_ctrl_c_then_resume(self):
+        import pty
+        import select
+        import time
+        with tempfile.TemporaryDirectory() as tmp:
+            archive = pathlib.Path(tmp, "archive")
+            archive.mkdir()
+            song = TESTDATA / "modules" / "heroes-sound-tracks__heroes01.xm"
+            for i in range(200):
+                os.link(song, archive / f"{i:03}.xm") if os.stat(song).st_dev == os.stat(tmp).st_dev \
+                    else shutil.copy(song, archive / f"{i:03}.xm")
+            out = pathlib.Path(tmp, "out.jsonl")
+            command = [PYTHON, "-m", "molten_glass_music.survey", str(archive), "--workers", "2",
+                       "--render", "-o", str(out)]
+            pid, fd = pty.fork()
+            if pid == 0:
+                os.chdir(PACKAGE_ROOT)
+                os.execv(PYTHON, command)
+            shown = b""
+            deadline = time.monotonic() + 120
+            while not (out.exists() and out.stat().st_size) and time.monotonic() < deadline:
+                if select.select([fd], [], [], 0.01)[0]:
+                    shown += os.read(fd, 65536)
+            os.write(fd, b"\x03")
+            while True:
+                try:
+                    if not select.select([fd], [], [], 60)[0]:
+                        break
+                    data = os.read(fd, 65536)
+                except OSError:
+                    break
+                if not data:
+                    break
+                shown += data
+            _, status = os.waitpid(pid, 0)
+            os.close(fd)
+            text = shown.decode(errors="replace")
+            self.assertEqual(os.waitstatus_to_exitcode(status), 130, text)
+            self.assertIn("run it again to resume", text)
+            self.assertNotIn("Traceback", text)
+            self.assertIn("/200 files", text)  # the bar, on a terminal
+            stopped = read_records(out)  # whole lines only
+            self.assertLess(len(stopped), 200)
+            run = subprocess.run(command, cwd=PACKAGE_ROOT, capture_output=True, text=True)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertNotIn("files", run.stderr.replace("files surveyed", ""))  # no bar off a terminal
+            records = by_path(read_records(out))
+            self.assertEqual(len(records), 200)
+            self.assertEqual(len({(r["duration_seconds"], r["peak"], r["rms_dbfs"]) for r in records.values()}), 1)
 
 
 class CommandLineTest(unittest.TestCase):
