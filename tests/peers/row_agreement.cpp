@@ -14,8 +14,9 @@
 // shown but not counted: lengths more than 10 ms apart; a rate at which
 // libopenmpt's song is shorter than at 48000 Hz (its ticks are whole frames
 // of the output rate, ours keep the song's seconds at every rate); and the
-// modules of kPlayedApart. An S3M's orders are counted as libopenmpt counts
-// them, in the stored list with its "+++" markers (ours skip the markers).
+// modules of kPlayedApart. An S3M's and an IT's orders are counted as
+// libopenmpt counts them, in the stored list with its "+++" markers (ours
+// skip the markers).
 #include <libopenmpt/libopenmpt.h>
 #include <mgm.h>
 
@@ -85,14 +86,18 @@ Position OpenmptPosition(openmpt_module* m) {
   return {openmpt_module_get_current_order(m), openmpt_module_get_current_row(m)};
 }
 
-// Each played order's place in an S3M's stored list (markers "+++" and what
-// follows the first "---" left out of ours); empty for other formats.
+// Each played order's place in an S3M's or IT's stored list (its "+++"
+// markers and what follows the first "---" are left out of ours); empty
+// for other formats.
 std::vector<int32_t> StoredOrderPlaces(const std::vector<char>& bytes) {
   std::vector<int32_t> places;
-  if (bytes.size() < 0x60 || std::memcmp(bytes.data() + 0x2C, "SCRM", 4) != 0) return places;
+  size_t list = 0;
+  if (bytes.size() >= 0x60 && std::memcmp(bytes.data() + 0x2C, "SCRM", 4) == 0) list = 0x60;
+  if (bytes.size() >= 0xC0 && std::memcmp(bytes.data(), "IMPM", 4) == 0) list = 0xC0;
+  if (list == 0) return places;
   const uint32_t count = static_cast<uint8_t>(bytes[0x20]) | static_cast<uint8_t>(bytes[0x21]) << 8;
-  for (uint32_t i = 0; i < count && 0x60 + i < bytes.size(); ++i) {
-    const uint8_t order = static_cast<uint8_t>(bytes[0x60 + i]);
+  for (uint32_t i = 0; i < count && list + i < bytes.size(); ++i) {
+    const uint8_t order = static_cast<uint8_t>(bytes[list + i]);
     if (order == 255) break;
     if (order != 254) places.push_back(static_cast<int32_t>(i));
   }
