@@ -82,16 +82,26 @@ def _refusal(code: int, reason: str) -> Dict[str, Any]:
 
 def _levels(song: Song) -> Dict[str, Any]:
     """Peak (16-bit magnitude) and RMS of every sample of both sides, in
-    dB of full scale (32768); None in dB for silence."""
+    dB of full scale (32768); None in dB for silence. The buffers are kept
+    from block to block: a Dask worker hands freed memory back at once, so
+    fresh arrays would cost page faults on every block."""
     import numpy as np  # the package needs it anyway; only rendering uses it here
+    block = np.empty((_RENDER_BLOCK, 2), np.int16)
+    squares_of_block = np.empty((_RENDER_BLOCK, 2), np.int64)
     peak = 0
-    squares = 0.0
+    squares = 0  # exact: at most 2^31 per sample
     samples = 0
-    for block in song.blocks(_RENDER_BLOCK):
-        wide = block.astype(np.int64)
-        peak = max(peak, int(np.abs(wide).max()))
-        squares += float(np.dot(wide.ravel(), wide.ravel()))
-        samples += wide.size
+    while True:
+        n = song.render_into(block)
+        if n == 0:
+            break
+        part = block[:n]
+        peak = max(peak, int(part.max()), -int(part.min()))
+        np.square(part, out=squares_of_block[:n], dtype=np.int64)
+        squares += int(squares_of_block[:n].sum())
+        samples += 2 * n
+        if n < _RENDER_BLOCK:
+            break
     rms = math.sqrt(squares / samples) if samples else 0.0
 
     def dbfs(v: float) -> Optional[float]:
