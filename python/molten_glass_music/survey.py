@@ -221,6 +221,8 @@ def _results(client: Any, paths: List[str], render: bool, in_flight: int) -> Ite
         except KilledWorker:
             # The file killed every worker it was given to: it is recorded, the survey goes on.
             record = {"path": path, "failed": "the workers running it died"}
+        except Exception as e:  # anything else a worker raised stops the survey, naming the file
+            raise SurveyError(f"{path}: the worker failed: {e!r}") from e
         future.release()
         yield record
         following = next(pending, None)
@@ -269,7 +271,7 @@ def run(folders: List[str], out: str, scheduler: Optional[str] = None, workers: 
         bar = Progress(len(paths), progress_stream)
         with open(out, "a", encoding="utf-8") as f:
             for record in _results(client, paths, render, slots):
-                f.write(json.dumps(record, ensure_ascii=False) + "\n")
+                f.write(_json_line(record))
                 f.flush()
                 written += 1
                 bar.step()
@@ -281,6 +283,18 @@ def run(folders: List[str], out: str, scheduler: Optional[str] = None, workers: 
         if cluster is not None:
             cluster.close()
     return written
+
+
+def _json_line(record: Dict[str, Any]) -> str:
+    """The record as one line of UTF-8 JSON; a path that is not UTF-8 (its
+    undecodable bytes kept as Python keeps them) is written in \\u escapes,
+    which read back to the same path."""
+    line = json.dumps(record, ensure_ascii=False)
+    try:
+        line.encode("utf-8")
+    except UnicodeEncodeError:
+        line = json.dumps(record)
+    return line + "\n"
 
 
 def _probe_library() -> str:

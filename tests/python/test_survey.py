@@ -59,6 +59,8 @@ def odd_files(folder):
     (folder / "cut.xm").write_bytes(whole[: len(whole) // 3])
     (folder / "header-cut.xm").write_bytes(whole[:70])
     os.symlink(TESTDATA / "modules", folder / "link-to-modules")
+    # A name that is not UTF-8 (Latin-1 bytes), holding a module.
+    shutil.copy(TESTDATA / "modules" / "njam-data__dali.xm", os.fsdecode(bytes(folder) + b"/dal\xed.xm"))
 
 
 @unittest.skipUnless(XM_INFO and XM_RENDER, "MG_XM_INFO and MG_XM_RENDER are needed")
@@ -110,6 +112,9 @@ class LocalClusterTest(unittest.TestCase):
         self.assertEqual(cut["warnings"], ["truncated"])
         self.assertTrue(cut["warning"])
         self.assertEqual(r[str(TESTDATA / "README.md")]["refused"]["code"], 1)
+        latin = os.fsdecode(bytes(self.odd) + b"/dal\xed.xm")
+        self.assertEqual(r[latin]["title"], "dali4")
+        self.assertIn(latin, survey.done_paths(str(self.out)))
 
     def test_levels_equal_xm_render_and_sox(self):
         have_sox = shutil.which("sox") is not None
