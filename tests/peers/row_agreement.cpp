@@ -125,8 +125,9 @@ Figures Compare(const std::vector<char>& bytes, uint32_t rate, bool trace, bool*
   *opened = song && copies[0].module && copies[1].module && copies[2].module;
   if (!*opened) return f;
   const std::vector<int32_t> places = StoredOrderPlaces(bytes);
-  std::vector<int16_t> buffer(2 * kCallFrames);
-  // Set the copies off: the one behind starts a frame late, the one ahead a frame early.
+  // Room for the first call of the copy ahead: one frame more than a call.
+  std::vector<int16_t> buffer(2 * (kCallFrames + 1));
+  // Set the copies off: the one behind a frame short of a call, the one ahead a frame past it.
   for (OpenmptCopy& c : copies) {
     const size_t first = kCallFrames + c.lead;
     c.ended = openmpt_module_read_interleaved_stereo(c.module.get(), static_cast<int32_t>(rate), first,
