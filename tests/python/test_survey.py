@@ -10,6 +10,7 @@ import pathlib
 import re
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -48,6 +49,15 @@ def xm_info(path):
     return json.loads(run.stdout), warning
 
 
+def endless_xm():
+    """An XM of no instruments that plays 256 orders of a blank 256-row
+    pattern at speed 31 and 32 BPM: 44 hours, beyond the day the library
+    measures, so its length is unknown (and a survey must not render it)."""
+    header = (b"Extended Module: " + b"endless".ljust(20, b"\0") + b"\x1a" + b"survey test".ljust(20, b"\0")
+              + struct.pack("<HIHHHHHHHH", 0x0104, 276, 256, 0, 1, 1, 0, 1, 31, 32) + bytes(256))
+    return header + struct.pack("<IBHH", 9, 0, 256, 0)
+
+
 def odd_files(folder):
     """Files an archive holds besides good modules: text, nothing, a module
     cut short, one whose header is cut, a link to a folder (not followed)."""
@@ -59,6 +69,7 @@ def odd_files(folder):
     (folder / "cut.xm").write_bytes(whole[: len(whole) // 3])
     (folder / "header-cut.xm").write_bytes(whole[:70])
     os.symlink(TESTDATA / "modules", folder / "link-to-modules")
+    (folder / "endless.xm").write_bytes(endless_xm())
     # A name that is not UTF-8 (Latin-1 bytes), holding a module.
     shutil.copy(TESTDATA / "modules" / "njam-data__dali.xm", os.fsdecode(bytes(folder) + b"/dal\xed.xm"))
 
@@ -112,6 +123,8 @@ class LocalClusterTest(unittest.TestCase):
         self.assertEqual(cut["warnings"], ["truncated"])
         self.assertTrue(cut["warning"])
         self.assertEqual(r[str(TESTDATA / "README.md")]["refused"]["code"], 1)
+        endless = r[str(self.odd / "endless.xm")]
+        self.assertEqual((endless["title"], endless["duration_seconds"], endless["peak"]), ("endless", None, None))
         latin = os.fsdecode(bytes(self.odd) + b"/dal\xed.xm")
         self.assertEqual(r[latin]["title"], "dali4")
         self.assertIn(latin, survey.done_paths(str(self.out)))
