@@ -60,7 +60,8 @@ def endless_xm():
 
 def odd_files(folder):
     """Files an archive holds besides good modules: text, nothing, a module
-    cut short, one whose header is cut, a link to a folder (not followed)."""
+    cut short, one whose header is cut, a link to a folder (not followed),
+    a song too long to measure, a name that is not UTF-8."""
     folder = pathlib.Path(folder)
     (folder / "notes").mkdir()
     (folder / "notes" / "readme.txt").write_text("not a module\n")
@@ -70,7 +71,6 @@ def odd_files(folder):
     (folder / "header-cut.xm").write_bytes(whole[:70])
     os.symlink(TESTDATA / "modules", folder / "link-to-modules")
     (folder / "endless.xm").write_bytes(endless_xm())
-    # A name that is not UTF-8 (Latin-1 bytes), holding a module.
     shutil.copy(TESTDATA / "modules" / "njam-data__dali.xm", os.fsdecode(bytes(folder) + b"/dal\xed.xm"))
 
 
