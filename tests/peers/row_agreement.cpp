@@ -12,9 +12,9 @@
 // way, it must agree on at least P percent of the calls (default 99); the
 // status is 1 when one does not, 2 on a usage error. Played apart, and so
 // shown but not counted: lengths more than 10 ms apart; a rate at which
-// libopenmpt's song is shorter than at 48000 Hz (its ticks are whole frames
-// of the output rate, ours keep the song's seconds at every rate); and the
-// modules of kPlayedApart. An S3M's and an IT's orders are counted as
+// libopenmpt's song is longer or shorter than at 48000 Hz (its ticks are
+// whole frames of each output rate, ours last as long at every rate as at
+// 48000 Hz); and the modules of kPlayedApart. An S3M's and an IT's orders are counted as
 // libopenmpt counts them, in the stored list with its "+++" markers (ours
 // skip the markers).
 #include <libopenmpt/libopenmpt.h>
@@ -198,10 +198,11 @@ std::string ApartBecause(const std::string& name, const std::vector<char>& bytes
     if (name == p.name) return p.why;
   if (ours < 0 || theirs < 0 || std::fabs(ours - theirs) > kSameLengthSeconds) return "lengths differ";
   if (rate != 48000) {
-    const double short_ = OpenmptRendered(bytes, 48000) - OpenmptRendered(bytes, rate);
-    if (short_ > 0.001) {
-      char why[96];
-      std::snprintf(why, sizeof why, "libopenmpt %.3f s shorter at %u Hz: its ticks are whole frames", short_, rate);
+    const double longer = OpenmptRendered(bytes, rate) - OpenmptRendered(bytes, 48000);
+    if (std::fabs(longer) > 0.001) {
+      char why[112];
+      std::snprintf(why, sizeof why, "libopenmpt %.3f s %s at %u Hz: its ticks are whole frames of each rate",
+                    std::fabs(longer), longer > 0 ? "longer" : "shorter", rate);
       return why;
     }
   }
