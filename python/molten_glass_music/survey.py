@@ -19,6 +19,7 @@ import math
 import os
 import signal
 import sys
+import threading
 import time
 import warnings
 from typing import Any, Dict, Iterable, Iterator, List, Optional, Set, TextIO
@@ -252,12 +253,14 @@ def run(folders: List[str], out: str, scheduler: Optional[str] = None, workers: 
             # The workers start ignoring Ctrl+C (a terminal sends it to them
             # all): the survey stops them itself, after its last whole
             # record. While they start (well under a second) it is ignored here too.
-            handler = signal.signal(signal.SIGINT, signal.SIG_IGN)
+            main_thread = threading.current_thread() is threading.main_thread()
+            handler = signal.signal(signal.SIGINT, signal.SIG_IGN) if main_thread else None
             try:
                 cluster = LocalCluster(n_workers=n, threads_per_worker=1, processes=True,
                                        dashboard_address=None, silence_logs=logging.CRITICAL)
             finally:
-                signal.signal(signal.SIGINT, handler)
+                if main_thread:
+                    signal.signal(signal.SIGINT, handler)
             client = Client(cluster)
         where = client.run(_probe_library)
         if not where:
@@ -269,12 +272,15 @@ def run(folders: List[str], out: str, scheduler: Optional[str] = None, workers: 
                               f"(e.g. {worker}: {reason[1:]})")
         slots = max(1, len(where)) * 8
         bar = Progress(len(paths), progress_stream)
-        with open(out, "a", encoding="utf-8") as f:
+        stop = _StopRequest()
+        with open(out, "a", encoding="utf-8") as f, stop:
             for record in _results(client, paths, render, slots):
                 f.write(_json_line(record))
                 f.flush()
                 written += 1
                 bar.step()
+                if stop.requested:
+                    raise KeyboardInterrupt
     finally:
         if bar is not None:
             bar.close()
@@ -283,6 +289,31 @@ def run(folders: List[str], out: str, scheduler: Optional[str] = None, workers: 
         if cluster is not None:
             cluster.close()
     return written
+
+
+class _StopRequest:
+    """Ctrl+C while records come in: noted, and the survey stops after the
+    record it is writing (raised at once inside Dask's waits, it could be
+    taken for a failure of theirs). A second Ctrl+C stops it at once."""
+
+    def __init__(self) -> None:
+        self.requested = False
+        self.previous: Any = None
+
+    def _note(self, signum: int, frame: Any) -> None:
+        if self.requested:
+            raise KeyboardInterrupt
+        self.requested = True
+
+    def __enter__(self) -> "_StopRequest":
+        # Signals reach the main thread only; elsewhere nothing changes.
+        if threading.current_thread() is threading.main_thread():
+            self.previous = signal.signal(signal.SIGINT, self._note)
+        return self
+
+    def __exit__(self, *exc: Any) -> None:
+        if self.previous is not None:
+            signal.signal(signal.SIGINT, self.previous)
 
 
 def _json_line(record: Dict[str, Any]) -> str:
