@@ -172,6 +172,53 @@ bool PassSilentFrames(Voice& v, const Sample& sample, uint32_t n, uint64_t minim
 }
 #endif
 
+#if defined(__SIZEOF_INT128__)
+// Seeking: a voice in a forward loop, with no ramp to run and no filter,
+// moved on over its loop's repeats at once, to where the frame by frame
+// course stands just after the last wrap before the `n` frames are out:
+// there its runs end at the wrap (the position passes the loop end without
+// landing on it), so the rest runs as it would have. False when it is left
+// where it was (too few frames, or that wrap lands on the loop end).
+bool SkipLoopRepeats(Voice& v, const Sample& sample, uint32_t* n) {
+  const uint64_t start = uint64_t(uint32_t(sample.loopStart)) << 32;
+  const uint64_t length = uint64_t(uint32_t(sample.loopLength)) << 32;
+  const uint64_t p = PositionOf(v);
+  if (sample.loopType != 1 || v.backward || v.filter != nullptr || p < start || p - start >= length) return false;
+  // Worth it past a few repeats (a product, no division, for the many
+  // short ticks that are not).
+  uint64_t reach;
+  if (*n <= 64 || (!__builtin_mul_overflow(v.step, uint64_t{*n - 64}, &reach) && reach <= 4 * length)) return false;
+  const uint32_t key = static_cast<uint32_t>(v.targetLeft) * 65536u + static_cast<uint32_t>(v.targetRight);
+  if (v.rampFrames != 0 && v.rampKey == key) return false;
+  if (((v.targetRight * 128 - v.currentRight) >> 7) != 0 || ((v.targetLeft * 128 - v.currentLeft) >> 7) != 0)
+    return false;
+  // The ramp as the next run sets it up: none.
+  v.rampKey = key;
+  v.rampStepLeft = v.rampStepRight = 0;
+  v.rampFrames = 0;
+  const uint64_t into = p - start, before = *n - 1;
+  // The loop ends passed by then, and the frame that passed the last (in 64
+  // bits when the distance fits them).
+  uint64_t frame, rest, moved;
+  if (!__builtin_mul_overflow(v.step, before, &moved) && moved <= ~uint64_t{0} - into) {
+    const uint64_t passed = (into + moved) / length;
+    if (passed == 0) return false;
+    frame = (passed * length - into + v.step - 1) / v.step;
+    rest = (into + v.step * frame) % length;
+  } else {
+    using Wide = unsigned __int128;
+    const Wide passed = (Wide{into} + Wide{v.step} * before) / length;
+    if (passed == 0) return false;
+    frame = static_cast<uint64_t>((passed * length - into + v.step - 1) / v.step);
+    rest = static_cast<uint64_t>((Wide{into} + Wide{v.step} * frame) % length);
+  }
+  if (rest == 0) return false;
+  SetPosition(v, start + rest);
+  *n -= static_cast<uint32_t>(frame);
+  return true;
+}
+#endif
+
 template <bool kFast, bool kAdvance, bool kPool>
 void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels kernels,
               uint64_t minimumStepFraction) {
@@ -210,6 +257,11 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
       if (!PassBoundary(v, sample)) return;
       continue;
     }
+#if defined(__SIZEOF_INT128__)
+    if constexpr (kAdvance) {
+      if (SkipLoopRepeats(v, sample, &n)) continue;
+    }
+#endif
     const uint64_t shiftedDistance = static_cast<uint64_t>(distance) >> 5;
     uint64_t toBoundary;
     uint64_t nSteps, nShiftedSteps;
@@ -282,9 +334,18 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
   const MixKernels kernels = kFast ? ActiveMixKernels() : MixKernels::kScalar;
   const uint64_t minimumStepFraction = MinimumStepFraction(song);
   if constexpr (kAdvance) {
+    // Of paired voices, one that nobody hears any more (not its channel's,
+    // silent, nothing to ramp to) stays where it is: it adds nothing
+    // wherever it stands, and the channel's next note copies its other
+    // voice over it whole before it sounds again.
+    const bool unheardStay = !kPool && song.channels != nullptr && song.formatStateBytes == 0;
     for (int32_t i = 0; i < count; ++i) {
       Voice& v = song.voices[i];
-      if (v.sample != nullptr) MixVoice<kFast, true, kPool>(v, mix, frames, false, kernels, minimumStepFraction);
+      if (v.sample == nullptr) continue;
+      if (unheardStay && song.channels[i / 2].voice != &v && v.currentLeft == 0 && v.currentRight == 0 &&
+          v.targetLeft == 0 && v.targetRight == 0)
+        continue;
+      MixVoice<kFast, true, kPool>(v, mix, frames, false, kernels, minimumStepFraction);
     }
     return;
   }
