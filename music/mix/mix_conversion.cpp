@@ -53,12 +53,12 @@ ConvertedLevels ConvertEights(const int32_t* mix, int16_t* out, uint32_t count, 
     // y / 255 = a + (a + b) / 255 with y = 256 a + b; a + b < 66052,
     // where / 255 is (z x 32897) >> 23 exactly. Below the clip
     // (y < 32768 x 255) a < 32640; above it, a packed to at most 32767
-    // still gives a quotient of 32768 or more, which clips to 32767.
+    // still gives a quotient of 32768 or more, which clips to 32767. Both
+    // terms are at least 0, so the signed saturating add is that clip.
     const __m128i a = _mm_packs_epi32(_mm_srli_epi32(y0, 8), _mm_srli_epi32(y1, 8));
     const __m128i b = _mm_packs_epi32(_mm_and_si128(y0, low8), _mm_and_si128(y1, low8));
     const __m128i z = _mm_add_epi16(a, b);
-    const __m128i q =
-        Clip16(_mm_add_epi16(a, _mm_srli_epi16(_mm_mulhi_epu16(z, _mm_set1_epi16(-32639)), 7)));
+    const __m128i q = _mm_adds_epi16(a, _mm_srli_epi16(_mm_mulhi_epu16(z, _mm_set1_epi16(-32639)), 7));
     // (q x volume) >> 15 from the product's high and low halves.
     __m128i v = q;
     if constexpr (!kUnity) {

@@ -34,8 +34,8 @@ MG_AVX2 ConvertedLevels ConvertSixteens(const int32_t* mix, int16_t* out, uint32
     const __m256i a = _mm256_packs_epi32(_mm256_srli_epi32(y0, 8), _mm256_srli_epi32(y1, 8));
     const __m256i b = _mm256_packs_epi32(_mm256_and_si256(y0, low8), _mm256_and_si256(y1, low8));
     const __m256i z = _mm256_add_epi16(a, b);
-    const __m256i q = _mm256_min_epu16(
-        _mm256_add_epi16(a, _mm256_srli_epi16(_mm256_mulhi_epu16(z, _mm256_set1_epi16(-32639)), 7)), clip);
+    // Both terms are at least 0: the signed saturating add clips at 32767.
+    const __m256i q = _mm256_adds_epi16(a, _mm256_srli_epi16(_mm256_mulhi_epu16(z, _mm256_set1_epi16(-32639)), 7));
     __m256i v = q;
     if constexpr (!kUnity) {
       v = _mm256_min_epu16(_mm256_or_si256(_mm256_slli_epi16(_mm256_mulhi_epu16(q, vol), 1),

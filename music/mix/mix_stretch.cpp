@@ -105,6 +105,21 @@ inline uint32_t PairAt(const int16_t* data, uint64_t p) {
   return pair;
 }
 
+// The sample pairs (s0 low, s1 high) of four frames from position `q` on;
+// `q` moves past them. Each read's index is the high word of a running sum,
+// an add and a shift a frame (the empty asm keeps that order).
+inline __m128i PairsOfFour(const int16_t* data, uint64_t& q, uint64_t delta) {
+  uint64_t at = q;
+  __m128i pairs[4];
+  for (__m128i& pair : pairs) {
+    pair = _mm_cvtsi32_si128(static_cast<int32_t>(PairAt(data, at)));
+    at += delta;
+    asm("" : "+r"(at));
+  }
+  q = at;
+  return _mm_unpacklo_epi64(_mm_unpacklo_epi32(pairs[0], pairs[1]), _mm_unpacklo_epi32(pairs[2], pairs[3]));
+}
+
 // Four frames at a time; `frames` a multiple of 4. kRamp: the volumes move;
 // kNonNegative: both stay at 0 or above; kPlain: no sum can wrap.
 template <bool kRamp, bool kNonNegative, bool kPlain>
@@ -129,13 +144,8 @@ void MixFours(MixStretch& st, int32_t* out, uint32_t frames) {
                                      static_cast<int32_t>(p + 2 * d),
                                      static_cast<int32_t>(p + 3 * d));
   const __m128i fractionStep4 = _mm_set1_epi32(static_cast<int32_t>(4 * d));
-  for (uint32_t i = 0; i < frames; i += 4) {
-    const uint64_t p1 = p + delta, p2 = p1 + delta, p3 = p2 + delta;
-    const __m128i pairs = _mm_setr_epi32(static_cast<int32_t>(PairAt(data, p)),
-                                         static_cast<int32_t>(PairAt(data, p1)),
-                                         static_cast<int32_t>(PairAt(data, p2)),
-                                         static_cast<int32_t>(PairAt(data, p3)));
-    p = p3 + delta;
+  for (int32_t *at = out, *end = out + 2 * frames; at != end; at += 8) {
+    const __m128i pairs = PairsOfFour(data, p, delta);
     const __m128i s = Interpolate(pairs, fractions);
     fractions = _mm_add_epi32(fractions, fractionStep4);
     const __m128i split = _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(s, 15), 16),
@@ -149,7 +159,7 @@ void MixFours(MixStretch& st, int32_t* out, uint32_t frames) {
       l = ScaleVolumes(split, left, _mm_srli_epi32(_mm_xor_si128(s, left), 31));
       r = ScaleVolumes(split, right, _mm_srli_epi32(_mm_xor_si128(s, right), 31));
     }
-    __m128i* o = reinterpret_cast<__m128i*>(out + 2 * i);
+    __m128i* o = reinterpret_cast<__m128i*>(at);
     AddSaturated4<kPlain>(o, _mm_unpacklo_epi32(l, r));
     AddSaturated4<kPlain>(o + 1, _mm_unpackhi_epi32(l, r));
     if constexpr (kRamp) {
@@ -184,19 +194,15 @@ void MixFoursWhole(MixStretch& st, int32_t* out, uint32_t frames) {
                                      static_cast<int32_t>(p + 3 * d));
   const __m128i fractionStep4 = _mm_set1_epi32(static_cast<int32_t>(4 * d));
   const __m128i low7 = _mm_set1_epi32(0x7F);
-  for (uint32_t i = 0; i < frames; i += 4) {
-    const uint64_t p1 = p + delta, p2 = p1 + delta, p3 = p2 + delta;
-    const __m128i pairs = _mm_setr_epi32(static_cast<int32_t>(PairAt(data, p)),
-                                         static_cast<int32_t>(PairAt(data, p1)),
-                                         static_cast<int32_t>(PairAt(data, p2)),
-                                         static_cast<int32_t>(PairAt(data, p3)));
-    p = p3 + delta;
+  for (int32_t *at = out, *end = out + 2 * frames; at != end; at += 8) {
+    const __m128i pairs = PairsOfFour(data, p, delta);
     const __m128i s = Interpolate(pairs, fractions);
     fractions = _mm_add_epi32(fractions, fractionStep4);
     const __m128i split = _mm_or_si128(_mm_slli_epi32(_mm_srai_epi32(s, 7), 16), _mm_and_si128(s, low7));
-    __m128i* o = reinterpret_cast<__m128i*>(out + 2 * i);
-    AddSaturated4<kPlain>(o, _mm_madd_epi16(_mm_unpacklo_epi32(split, split), volumes));
-    AddSaturated4<kPlain>(o + 1, _mm_madd_epi16(_mm_unpackhi_epi32(split, split), volumes));
+    __m128i* o = reinterpret_cast<__m128i*>(at);
+    // Each frame's split twice (one shuffle each, no copy).
+    AddSaturated4<kPlain>(o, _mm_madd_epi16(_mm_shuffle_epi32(split, 0x50), volumes));
+    AddSaturated4<kPlain>(o + 1, _mm_madd_epi16(_mm_shuffle_epi32(split, 0xFA), volumes));
   }
   st.position = p;
 }
