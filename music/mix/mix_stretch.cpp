@@ -277,6 +277,11 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames,
     out += 2 * eights;
     frames -= eights;
   }
+  if (kernels == MixKernels::kAvx2 && frames > 0 && frames < 8 && FitsLanes(st.left, st.stepLeft, frames) &&
+      FitsLanes(st.right, st.stepRight, frames)) {
+    MixTailAvx2(st, out, frames);
+    return;
+  }
 #endif
 #if defined(MG_MIX_PORTABLE)
   if (kernels == MixKernels::kPortable) {

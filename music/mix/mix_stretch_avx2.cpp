@@ -160,6 +160,54 @@ void MixEightsAvx2(MixStretch& st, int32_t* out, uint32_t frames, bool ramp, boo
   kKernels[(ramp ? 4 : 0) + (nonNegative ? 2 : 0) + (plain ? 1 : 0)](st, out, frames);
 }
 
+MG_AVX2 void MixTailAvx2(MixStretch& st, int32_t* out, uint32_t frames) {
+  const uint64_t p = st.position, delta = st.delta;
+  const int32_t l = st.left, r = st.right, sl = st.stepLeft, sr = st.stepRight;
+  // Frame k in lane 0, 1, 4, 5, 2, 3, 6, 7 (as eight); frames past the
+  // stretch read nothing and are masked off.
+  static constexpr int kLane[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+  alignas(32) int32_t pairs[8] = {0, 0, 0, 0, 0, 0, 0, 0}, fractions[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  alignas(32) int32_t volumes[16] = {0};
+  uint64_t at = p;
+  int32_t left = l, right = r;
+  for (uint32_t k = 0; k < frames; ++k) {
+    pairs[kLane[k]] = PairAt(st.data, at);
+    fractions[kLane[k]] = static_cast<int32_t>(static_cast<uint32_t>(at));
+    volumes[2 * k] = left;
+    volumes[2 * k + 1] = right;
+    left += sl;
+    right += sr;
+    at += delta;
+  }
+  // The sixteen sums' mask: their first 2 x frames.
+  static constexpr int32_t kMask[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  const int32_t* mask = kMask + 16 - 2 * frames;
+  const __m256i pair = _mm256_load_si256(reinterpret_cast<const __m256i*>(pairs));
+  const __m256i d = _mm256_madd_epi16(pair, _mm256_set1_epi32(0x1FFFF));
+  const __m256i f = _mm256_srli_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(fractions)), 1);
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epi32(d, f), 25);
+  const __m256i odd =
+      _mm256_slli_epi64(_mm256_mul_epi32(_mm256_srli_epi64(d, 32), _mm256_srli_epi64(f, 32)), 7);
+  const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(pair, _mm256_set1_epi32(64)),
+                                     _mm256_blend_epi32(even, odd, 0xAA));
+  const __m256i split = _mm256_or_si256(_mm256_slli_epi32(_mm256_srai_epi32(s, 15), 16),
+                                        _mm256_and_si256(s, _mm256_set1_epi32(0x7FFF)));
+  const __m256i halves[2] = {_mm256_unpacklo_epi32(split, split), _mm256_unpackhi_epi32(split, split)};
+  for (int h = 0; h < 2; ++h) {
+    const __m256i v = _mm256_load_si256(reinterpret_cast<const __m256i*>(volumes + 8 * h));
+    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + 8 * h));
+    const __m256i b = ScaleVolumes8(halves[h], v, _mm256_srli_epi32(_mm256_xor_si256(halves[h], v), 31));
+    const __m256i a = _mm256_maskload_epi32(out + 8 * h, m);
+    const __m256i sum = _mm256_add_epi32(a, b);
+    const __m256i wrapped = _mm256_srai_epi32(_mm256_and_si256(_mm256_xor_si256(sum, a), _mm256_xor_si256(sum, b)), 31);
+    const __m256i limit = _mm256_xor_si256(_mm256_srai_epi32(a, 31), _mm256_set1_epi32(INT32_MAX));
+    _mm256_maskstore_epi32(out + 8 * h, m, _mm256_blendv_epi8(sum, limit, wrapped));
+  }
+  st.position = p + delta * frames;
+  st.left = left;
+  st.right = right;
+}
+
 MG_AVX2 uint32_t MagnitudeBoundAvx2(const int32_t* mix, uint32_t count) {
   // |INT32_MIN| is 2^31 as an unsigned lane.
   __m256i a = _mm256_setzero_si256(), b = _mm256_setzero_si256();

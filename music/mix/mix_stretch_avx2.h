@@ -17,6 +17,12 @@ namespace mgm {
 void MixEightsAvx2(MixStretch& s, int32_t* out, uint32_t frames, bool ramp, bool nonNegative,
                    bool plain);
 
+// The last 1 ... 7 frames of a stretch, with the same lane arithmetic as
+// eight (the general volumes' path, saturating adds): only the frames'
+// own reads, and only their sums loaded and stored (masked), so nothing
+// past the stretch is touched. Every volume within +-16384 over them.
+void MixTailAvx2(MixStretch& s, int32_t* out, uint32_t frames);
+
 // The OR of the magnitudes of the first `count` (a multiple of 16) values.
 uint32_t MagnitudeBoundAvx2(const int32_t* mix, uint32_t count);
 // The largest magnitude of the first `count` (a multiple of 8) values.

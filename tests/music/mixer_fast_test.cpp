@@ -105,9 +105,14 @@ TEST(FastMixer, StretchesEqualTheSteps) {
     MixStretchStepByStep(b, outB.data(), frames);
     for (MixKernels kernels : AvailableKernels()) {
       a = start;
+      // Sums past the stretch (another voice's frames) are never touched.
       std::vector<int32_t> outA = before;
+      outA.resize(2 * frames + 16, 0x5A5A5A5A);
       MixStretchFast(a, outA.data(), frames, plain, kernels);
       const char* name = MixKernelsName(kernels);
+      ASSERT_EQ(std::vector<int32_t>(outA.begin() + 2 * frames, outA.end()), std::vector<int32_t>(16, 0x5A5A5A5A))
+          << name << " round " << round;
+      outA.resize(2 * frames);
       ASSERT_EQ(outA, outB) << name << " round " << round;
       ASSERT_EQ(a.position, b.position) << name << " round " << round;
       ASSERT_EQ(a.left, b.left) << name << " round " << round;
