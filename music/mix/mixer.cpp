@@ -425,6 +425,11 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
       plain = left <= INT32_MAX && right <= INT32_MAX;
     }
 #else
+    if (bounded && Silent(v)) {
+      // It adds nothing (no volume, target or ramp): the bound stands.
+      MixVoice<kFast, false, kPool, kTaps>(v, mix, frames, plain, kernels, minimumStepFraction);
+      continue;
+    }
     if (bounded) {
       // A quiet sample's own peak bounds its voice more tightly (a filter,
       // the cubic and the sinc may ring past it: their output is bounded
