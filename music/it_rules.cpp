@@ -29,8 +29,9 @@
 // Memories: Dxx, Kxx and Lxx share one; Exx and Fxx one (with Gxx when the
 // header links them); Hxx and Uxx their speed and depth; the volume
 // column's slides one of their own, its pitch slides Exx/Fxx's (times 4),
-// its portamento Gxx's. Old effects: vibrato skips the row's first tick and
-// is twice as deep.
+// its portamento Gxx's. Old effects (header bit 4): vibrato twice as deep
+// and downwards, not moved on the row's first tick; tremor's times one tick
+// longer; an offset past the sample's end starts the note there.
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -550,15 +551,20 @@ void TonePortamento(Song& song, ItChannelState& ch, uint32_t speed) {
   }
 }
 
-void Vibrato(Song& song, ItChannelState& ch, bool fine) {
+// The depth is Hxy's 4y (Uxy's y): at the waveform's peak 4y/64 ... of a
+// slide unit, so Hx8 swings half a semitone each way (both peers hear it
+// so). With old effects it is twice as deep and, as other trackers' period
+// vibrato, lowers the pitch where the waveform is positive (both peers).
+// On a tick of the row. With old effects the row's first tick sounds the
+// waveform where it stands without moving it on (xmp; openmpt123 holds the
+// last tick's pitch there, its vibrato a tick ahead throughout).
+void Vibrato(Song& song, ItChannelState& ch, bool first) {
   ItPlayState& state = StateOf(song);
   const bool old = (ModuleOf(song).flags & IT_OLD_EFFECTS) != 0;
   const int32_t wave = Waveform(state, ch.vibratoWave, ch.vibratoPos);
-  // Hx8 at its peak: a semitone (both peers hear this depth).
-  int32_t delta = wave * ch.vibratoDepth / (fine ? 128 : 32);
-  if (old) delta *= 2;
-  ch.frequencyDelta = delta;
-  ch.vibratoPos = static_cast<uint8_t>(ch.vibratoPos + 4 * ch.vibratoSpeed);
+  const int32_t delta = (wave * ch.vibratoDepth) >> 6;
+  ch.frequencyDelta = old ? -2 * delta : delta;
+  if (!first || !old) ch.vibratoPos = static_cast<uint8_t>(ch.vibratoPos + 4 * ch.vibratoSpeed);
 }
 
 void VolumeSlideOn(uint8_t* value, int32_t amount, int32_t high) {
@@ -676,7 +682,7 @@ void VolumeColumn(Song& song, ItChannelState& ch, uint8_t stored, bool first) {
     if (!first) TonePortamento(song, ch, remembered);
   } else if (v >= 203 && v <= 212) {
     if (v > 203) ch.vibratoDepth = static_cast<uint8_t>(4 * (v - 203));
-    Vibrato(song, ch, false);
+    Vibrato(song, ch, first);
   }
 }
 
@@ -701,7 +707,7 @@ void RunCommand(Song& song, int32_t c, ItChannelState& ch, const Cell& cell, boo
     case kVolSlide: {
       const uint8_t p = Remember(&ch.volSlide, param);
       VolumeSlideOn(&ch.volume, SlideAmount(p, first), 64);
-      if (cell.effect == kVibratoVolSlide && (!first || !old)) Vibrato(song, ch, false);
+      if (cell.effect == kVibratoVolSlide) Vibrato(song, ch, first);
       if (cell.effect == kPortaVolSlide && !first) TonePortamento(song, ch, (it.flags & IT_LINK_G_MEMORY) ? ch.portaSlide : ch.tonePorta);
       break;
     }
@@ -720,9 +726,9 @@ void RunCommand(Song& song, int32_t c, ItChannelState& ch, const Cell& cell, boo
     case kFineVibrato:
       if (first) {
         if (param >> 4) ch.vibratoSpeed = param >> 4;
-        if (param & 15) ch.vibratoDepth = static_cast<uint8_t>(4 * (param & 15));
+        if (param & 15) ch.vibratoDepth = static_cast<uint8_t>((cell.effect == kFineVibrato ? 1 : 4) * (param & 15));
       }
-      if (!first || !old) Vibrato(song, ch, cell.effect == kFineVibrato);
+      Vibrato(song, ch, first);
       break;
     case kTremor: {
       const uint8_t p = Remember(&ch.tremor, param);

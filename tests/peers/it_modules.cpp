@@ -344,6 +344,58 @@ ItTestModule PitchToneModule(bool linear) {
   return m;
 }
 
+// The old-effects flag (header bit 4): tremor's times one tick longer,
+// tremolo's first tick, and an offset past a one-shot's end starting the
+// note at its end (silent) instead of being ignored.
+ItTestModule OldEffectsModule() {
+  ItTestModule m = Base();
+  m.flags = 1 | 8 | 16;
+  m.patterns[0].cells = {
+      Note(0, 0, 60, kSteady), Fx(1, 0, I, 0x21), Fx(2, 0, I, 0x00), Fx(3, 0, I, 0x13), Fx(4, 0, I, 0x00),
+      Fx(6, 0, R, 0x8F), Fx(7, 0, R, 0x00), Fx(8, 0, R, 0x00), Fx(10, 0, R, 0x48),
+      Note(12, 0, 60, kFading, kNone, O, 0x50), Note(16, 0, 60, kFading, kNone, O, 0x20),
+      Note(20, 0, 60, kFading, kNone, O, 0x41), Fx(24, 0, C, 0x00),
+  };
+  return m;
+}
+
+// Vibrato through the whole song, one case in each eight rows: Uxy, Hxy,
+// Kxy, the volume column's, and their shared speed and depth (Hx8 half a
+// semitone deep, Ux8 a quarter of that). With old effects every tick but
+// the row's first, twice as deep, and downwards where the waveform is
+// positive. xmp parts from openmpt123 on the depth Hxy and Uxy share
+// (openmpt123's followed), openmpt123 from xmp by sounding each tick's
+// vibrato a tick early (xmp's timing followed).
+ItTestModule VibratoModule(bool oldEffects) {
+  ItTestModule m = Base(oldEffects ? 96 : 112);
+  m.flags = oldEffects ? (1 | 8 | 16) : (1 | 8);
+  m.samples[0].left = ItSquare(2048, 16, 12000);
+  struct Case {
+    uint8_t effect, param;
+    int volume;
+    uint8_t thenEffect;
+    int thenVolume;
+  };
+  const Case cases[] = {{U, 0x18, 64, U, kNone},    {U, 0x1F, 32, U, kNone},       {U, 0x48, 48, U, kNone},
+                        {H, 0x18, 64, U, kNone},    {U, 0x18, 40, H, kNone},       {H, 0x18, 64, K, kNone},
+                        {0, 0, 203 + 4, 0, 203},    {0, 0, 203 + 8, 0, 203},       {H, 0x48, 56, 0, 203},
+                        {0, 0, 203 + 8, H, kNone},  {H, 0x88, 64, H, kNone},       {H, 0x11, 24, H, kNone},
+                        {H, 0x2C, 64, H, kNone},    {H, 0x34, 36, H, kNone}};
+  uint16_t row = 0;
+  int note = 55;
+  for (const Case& c : cases) {
+    // Where the peers part on the shared depth, the old-effects song holds
+    // none of it: each peer parts from us in other windows there.
+    if (oldEffects && c.effect != c.thenEffect && c.thenEffect != K && c.thenEffect != 0) continue;
+    m.patterns[0].cells.push_back(Note(row, 0, note, kSteady, c.volume, c.effect, c.param));
+    for (uint16_t i = 1; i < 8; ++i)
+      m.patterns[0].cells.push_back(ItTestCell{uint16_t(row + i), 0, kNone, 0, c.thenVolume, c.thenEffect, 0});
+    row = uint16_t(row + 8);
+    note = note == 55 ? 62 : 55;
+  }
+  return m;
+}
+
 std::vector<PeerModule> ItModules() {
   return {
       ItPeerModule("it-volume", VolumeModule()),
@@ -363,6 +415,9 @@ std::vector<PeerModule> ItModules() {
       ItPeerModule("it-filter", FilterModule()),
       ItPeerModule("it-pitch-tones-linear", PitchToneModule(true), PeerCheck::FollowPeersPitch),
       ItPeerModule("it-pitch-tones-amiga", PitchToneModule(false), PeerCheck::FollowPeersPitch),
+      ItPeerModule("it-old-effects", OldEffectsModule()),
+      ItPeerModule("it-vibrato", VibratoModule(false), PeerCheck::FollowPeersPitch),
+      ItPeerModule("it-old-effects-vibrato", VibratoModule(true), PeerCheck::FollowPeersPitch),
   };
 }
 

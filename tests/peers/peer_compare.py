@@ -272,8 +272,10 @@ def check_module(xm_render, cache, versions, module, check):
             why.append(f"length off by more than {LENGTH_TOLERANCE} s from every peer")
         if not loudness_ok:
             why.append(f"loudness correlates below {wanted:.3f} with every peer")
+        if not pitch_ok:
+            why.append(f"pitch agrees in fewer than {MIN_PITCH_AGREEMENT:.0%} of the windows with every peer")
         line = (f"{'ok  ' if passed else 'FAIL'} {name}: ours {ours['seconds']:.2f} s, {lengths}; "
-                f"loudness correlation {shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
+                f"loudness correlation {shown}{pitch_shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
         return passed, line
     if check == "pitch":
         length_ok = any(abs(ours["seconds"] - f["seconds"]) <= LENGTH_TOLERANCE for f in peers.values())
