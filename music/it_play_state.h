@@ -79,8 +79,7 @@ struct ItChannelState {
 struct ItPlayState {
   uint32_t random;     // the song's seeded generator (swing, random waveforms)
   uint32_t voiceStarts;
-  uint8_t patternDelay;   // SEx rows still to repeat
-  uint8_t patternDelaySet;
+  uint8_t patternDelay;   // the repeats SEx gave the row playing, 0 none
   uint8_t tempoSlideDown, tempoSlideUp;
   ItChannelState channel[64];
   ItVoiceState voice[kItVoiceLimit];

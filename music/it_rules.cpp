@@ -72,6 +72,15 @@ int32_t Clamp(int64_t value, int64_t low, int64_t high) {
 const ItModule& ModuleOf(const Song& song) { return *static_cast<const ItModule*>(song.formatData); }
 ItPlayState& StateOf(Song& song) { return *static_cast<ItPlayState*>(song.formatState); }
 
+// The tick within the row, counted again from 0 in each repeat SEx makes
+// (the sequencer plays a delayed row as one longer row); S6x's extra ticks
+// follow the last repeat.
+int32_t RowTick(Song& song) {
+  const int32_t repeats = StateOf(song).patternDelay;
+  if (repeats == 0 || song.speed <= 0) return song.tick;
+  return song.tick < song.speed * (1 + repeats) ? song.tick % song.speed : song.tick - song.speed * repeats;
+}
+
 // The song's own generator: the same arithmetic as the platform's rand().
 uint32_t NextRandom(ItPlayState& state) {
   state.random = state.random * 214013u + 2531011u;
@@ -647,9 +656,15 @@ void ExtendedRow(Song& song, int32_t c, ItChannelState& ch, uint8_t param) {
       }
       break;
     case 0xC: ch.cutTick = static_cast<uint8_t>(y == 0 ? 1 : y); break;
-    case 0xE:
-      if (song.patternDelayTicks == 0) song.patternDelayTicks = static_cast<int32_t>(y) * song.speed;
+    case 0xE: {
+      // The first SEx of the row counts.
+      ItPlayState& state = StateOf(song);
+      if (state.patternDelay == 0 && y != 0) {
+        state.patternDelay = static_cast<uint8_t>(y);
+        song.patternDelayTicks += static_cast<int32_t>(y) * song.speed;
+      }
       break;
+    }
     case 0xF: ch.midiMacro = static_cast<uint8_t>(y); break;
     default: break;
   }
@@ -743,7 +758,7 @@ void RunCommand(Song& song, int32_t c, ItChannelState& ch, const Cell& cell, boo
     }
     case kArpeggio: {
       const uint8_t p = Remember(&ch.arpeggio, param);
-      const uint32_t phase = static_cast<uint32_t>(song.tick) % 3;
+      const uint32_t phase = static_cast<uint32_t>(RowTick(song)) % 3;
       ch.arpeggioNote = static_cast<uint8_t>(phase == 0 ? 0 : phase == 1 ? p >> 4 : p & 15);
       break;
     }
@@ -886,6 +901,11 @@ void StartCell(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) 
 
 bool IsNoteDelay(const Cell& cell) { return cell.effect == kExtended && (cell.param >> 4) == 0xD && (cell.param & 15) != 0; }
 
+void PlayItRow(Song& song) {
+  StateOf(song).patternDelay = 0;
+  PlayRowByChannel(song);
+}
+
 void StartItRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
   ItChannelState& ch = StateOf(song).channel[ChannelIndex(song, channel)];
   ch.delayTick = kNone;
@@ -898,22 +918,35 @@ void StartItRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped)
   EndChannelTick(song, channel);
 }
 
+// A row SEx repeats: its effect's first tick once more (a fine slide slides
+// again), its note, instrument and volume column not again (both peers).
+// The pattern delay, fine pattern delay and loop count once.
+void RepeatRow(Song& song, int32_t c, ItChannelState& ch, const Cell& cell) {
+  if (IsNoteDelay(cell)) return;
+  const uint32_t s = cell.param >> 4;
+  if (cell.effect == kExtended && (s == 0x6 || s == 0xB || s == 0xE)) return;
+  RunCommand(song, c, ch, cell, true, nullptr);
+}
+
 void ContinueItRow(Song& song, Channel* channel, const Cell& cell) {
   const int32_t c = ChannelIndex(song, channel);
   ItChannelState& ch = StateOf(song).channel[c];
   ch.frequencyDelta = 0;
   ch.volumeDelta = 0;
   ch.arpeggioNote = 0;
+  const int32_t tick = RowTick(song);
   if (ch.delayTick != kNone) {
-    if (song.tick == ch.delayTick) {
+    if (tick == ch.delayTick) {
       ch.delayTick = kNone;
       StartCell(song, channel, cell, nullptr);
     }
+  } else if (tick == 0) {
+    RepeatRow(song, c, ch, cell);
   } else {
     VolumeColumn(song, ch, cell.volume, false);
     RunCommand(song, c, ch, cell, false, nullptr);
   }
-  if (ch.cutTick != kNone && song.tick == ch.cutTick && ch.voice >= 0) {
+  if (ch.cutTick != kNone && tick == ch.cutTick && ch.voice >= 0) {
     ch.volume = 0;
     ch.cutTick = kNone;
   }
@@ -965,6 +998,6 @@ void StartItSong(Song& song) {
 // The header's separation is in every voice's pan; the library's control
 // starts at 100.
 // The period clock goes unused: IT's voices take their pitch from here.
-const FormatRules kItRules = {PlayRowByChannel, PlayTickByChannel, StartItRow, ContinueItRow, 100};
+const FormatRules kItRules = {PlayItRow, PlayTickByChannel, StartItRow, ContinueItRow, 100};
 
 }  // namespace mgm

@@ -396,6 +396,25 @@ ItTestModule VibratoModule(bool oldEffects) {
   return m;
 }
 
+// SEx repeats its row x times: the effect's first tick again each time (a
+// fine slide slides again), the note, its instrument and the volume column
+// not (a volume set or fine slide once, a cut note stays cut, a delayed
+// note starts once), slides through every repeat.
+ItTestModule RowRepeatModule() {
+  ItTestModule m = Base(40);
+  m.patterns[0].cells = {
+      Note(0, 0, 60, kSteady, 16), Fx(2, 0, D, 0x4F), Fx(2, 1, S, 0xE4),
+      Vol(3, 0, 65 + 4), Fx(3, 1, S, 0xE2), Fx(4, 0, D, 0x02), Fx(4, 1, S, 0xE2),
+      Note(6, 0, 60, kFading, 40), Fx(6, 1, S, 0xE2),
+      Note(8, 0, 60, kSteady, 40, S, 0xC2), Fx(8, 1, S, 0xE2),
+      Note(10, 0, 60, kFading, 40, S, 0xD3), Fx(10, 1, S, 0xE2),
+      Note(12, 0, 60, kSteady, 40, D, 0x04), Fx(12, 1, S, 0xE2),
+      Vol(14, 0, 12), Fx(14, 1, S, 0xE1), Vol(15, 0, 40), Fx(16, 0, D, 0xF1), Fx(16, 1, S, 0xE4),
+      Fx(18, 0, C, 0x00),
+  };
+  return m;
+}
+
 std::vector<PeerModule> ItModules() {
   return {
       ItPeerModule("it-volume", VolumeModule()),
@@ -418,6 +437,7 @@ std::vector<PeerModule> ItModules() {
       ItPeerModule("it-old-effects", OldEffectsModule()),
       ItPeerModule("it-vibrato", VibratoModule(false), PeerCheck::FollowPeersPitch),
       ItPeerModule("it-old-effects-vibrato", VibratoModule(true), PeerCheck::FollowPeersPitch),
+      ItPeerModule("it-row-repeat", RowRepeatModule()),
   };
 }
 
