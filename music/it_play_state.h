@@ -61,6 +61,8 @@ struct ItChannelState {
   int32_t volumeDelta;      // this tick's tremolo / tremor
   int32_t panDelta;         // this tick's panbrello
   uint8_t arpeggioNote;     // semitones above the note this tick
+  uint8_t glissando;        // S11: tone portamento sounds in semitones
+  uint8_t portaRow;         // the row slides to its note (Gxx, Lxx, the volume column's)
   // Effect memories.
   uint8_t volSlide, portaSlide, tonePorta, offset, offsetHigh, channelVolSlide, panSlide, globalVolSlide;
   uint8_t tempoSlide, retrig, tremor, arpeggio;

@@ -109,6 +109,21 @@ int32_t NoteFrequency(uint32_t c5Speed, int32_t note) {
   return f > 2147483647.0 ? INT32_MAX : f < 1 ? 1 : static_cast<int32_t>(f);
 }
 
+// The note (0 ... 119) whose pitch lies nearest `frequency` on a
+// logarithmic scale: the last one whose lower half-way point is at or below it.
+int32_t NearestNote(uint32_t c5Speed, int32_t frequency) {
+  int32_t low = 0, high = 119;
+  while (low < high) {
+    const int32_t mid = (low + high + 1) / 2;
+    if (static_cast<double>(c5Speed) * Exp2((mid - 60.5) / 12.0) <= frequency) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return low;
+}
+
 // The frequency moved up by `units` (1/768 octave each; negative: down).
 int32_t SlideFrequency(const Song& song, int32_t frequency, int32_t units) {
   if (frequency <= 0) return frequency;
@@ -262,6 +277,10 @@ void PlayVoice(Song& song, int32_t index, const ItChannelState* channel) {
     vs.channelVolume = channel->channelVolume;
     vs.pan = channel->pan;
     vs.frequency = channel->frequency;
+    // Glissando: the slide heard at the nearest semitone (xmp; openmpt123
+    // rounds up).
+    if (channel->glissando && channel->portaRow)
+      vs.frequency = NoteFrequency(sample->c5Speed, NearestNote(sample->c5Speed, channel->frequency));
   }
   bool cut = false;
   int64_t envelope = 64 << 16, panEnvelope = 0, pitchEnvelope = 0;
@@ -614,6 +633,7 @@ void SetFilterMacro(Song& song, ItChannelState& ch, uint32_t param) {
 void ExtendedRow(Song& song, int32_t c, ItChannelState& ch, uint8_t param) {
   const uint32_t x = param >> 4, y = param & 15;
   switch (x) {
+    case 0x1: ch.glissando = y != 0 ? 1 : 0; break;
     case 0x3: ch.vibratoWave = static_cast<uint8_t>(y & 3); break;
     case 0x4: ch.tremoloWave = static_cast<uint8_t>(y & 3); break;
     case 0x5: ch.panbrelloWave = static_cast<uint8_t>(y & 3); break;
@@ -864,6 +884,7 @@ void StartCell(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) 
   const uint32_t volume = cell.volume != 0 ? cell.volume - 1u : 0;
   const bool porta = cell.effect == kTonePorta || cell.effect == kPortaVolSlide ||
                      (cell.volume != 0 && volume >= 193 && volume <= 202);
+  ch.portaRow = porta ? 1 : 0;
   if (cell.instrument != 0) {
     ch.instrument = cell.instrument;
     if (it.numInstruments == 0) ch.sample = cell.instrument;

@@ -415,6 +415,25 @@ ItTestModule RowRepeatModule() {
   return m;
 }
 
+// Glissando (S11): tone portamento up and down an octave heard in
+// semitones, beside the same slide smooth (S10). xmp sounds the nearest
+// semitone (followed), openmpt123 the one above.
+ItTestModule GlissandoModule() {
+  ItTestModule m = Base(48);
+  m.samples[0].left = ItSquare(2048, 16, 12000);
+  m.patterns[0].cells = {
+      Note(0, 0, 60, kSteady, 64, S, 0x11), Note(2, 0, 72, kSteady, 64, G, 0x03),
+      Fx(3, 0, G, 0x00), Fx(4, 0, G, 0x00), Fx(5, 0, G, 0x00), Fx(6, 0, G, 0x00), Fx(7, 0, G, 0x00),
+      Fx(8, 0, G, 0x00), Fx(9, 0, G, 0x00), Fx(10, 0, G, 0x00), Fx(11, 0, G, 0x00),
+      Note(12, 0, 60, kSteady, 40, S, 0x10), Note(14, 0, 72, kSteady, 40, G, 0x03),
+      Fx(15, 0, G, 0x00), Fx(16, 0, G, 0x00), Fx(17, 0, G, 0x00), Fx(18, 0, G, 0x00), Fx(19, 0, G, 0x00),
+      Note(24, 0, 72, kSteady, 56, S, 0x11), Note(26, 0, 60, kSteady, 56, G, 0x03),
+      Fx(27, 0, G, 0x00), Fx(28, 0, G, 0x00), Fx(29, 0, G, 0x00), Fx(30, 0, G, 0x00), Fx(31, 0, G, 0x00),
+      Fx(36, 0, C, 0x00),
+  };
+  return m;
+}
+
 std::vector<PeerModule> ItModules() {
   return {
       ItPeerModule("it-volume", VolumeModule()),
@@ -438,6 +457,7 @@ std::vector<PeerModule> ItModules() {
       ItPeerModule("it-vibrato", VibratoModule(false), PeerCheck::FollowPeersPitch),
       ItPeerModule("it-old-effects-vibrato", VibratoModule(true), PeerCheck::FollowPeersPitch),
       ItPeerModule("it-row-repeat", RowRepeatModule()),
+      ItPeerModule("it-glissando", GlissandoModule(), PeerCheck::FollowPeersPitch),
   };
 }
 
