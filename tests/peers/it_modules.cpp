@@ -434,6 +434,66 @@ ItTestModule GlissandoModule() {
   return m;
 }
 
+// The header's Vol0Mix flag (bit 1): a note at volume 0, by its volume or
+// its channel's, still runs through its sample, so it comes back where it
+// would have been (ITTECH.TXT calls the flag redundant since 1.04; both
+// peers play it so).
+ItTestModule Vol0MixModule() {
+  ItTestModule m = Base(32);
+  m.flags = 1 | 2 | 8;
+  m.patterns[0].cells = {
+      Note(0, 0, 60, kFading, 64), Vol(4, 0, 0),          Vol(12, 0, 64),
+      Note(16, 1, 60, kFading, 64), Fx(18, 1, M, 0x00), Fx(22, 1, M, 0x40), Fx(28, 0, C, 0x00),
+  };
+  return m;
+}
+
+// Volume or pan swing: after a second of notes without it, notes of an
+// instrument with 60 % volume swing or with pan swing 32. The volume swing
+// takes up to that share off each note's volume (xmp; openmpt123 swings
+// both ways and clips at the note's volume, its notes louder on average),
+// the pan swing moves a note up to 32 either way (openmpt123; xmp swings
+// half as far).
+ItTestModule SwingModule(bool pan) {
+  ItTestModule m = InstrumentBase();
+  m.speed = 3;
+  m.patterns[0].rows = 200;
+  ItTestInstrument swung = m.instruments[0];
+  if (pan) {
+    swung.randomPan = 32;
+  } else {
+    swung.randomVolume = 60;
+  }
+  m.instruments.push_back(swung);
+  // A note a row (60 ms), the first 17 without swing: some 580 swung notes,
+  // so that the peers' own draws differ little from run to run.
+  m.orders = {0, 1, 1, 255};
+  m.patterns.push_back(ItTestPattern{200, {}});
+  for (uint16_t row = 0; row < 200; ++row) {
+    m.patterns[0].cells.push_back(Note(row, 0, 60, row < 17 ? 1 : 2, 64));
+    m.patterns[1].cells.push_back(Note(row, 0, 60, 2, 64));
+  }
+  return m;
+}
+
+// The pitch envelope over its whole range: each value half a semitone
+// (ITTECH.TXT), -32 ... 32 sixteen semitones down and up, in linear and
+// Amiga slides alike; steps held and ramps between them.
+ItTestModule PitchEnvelopeModule(bool linear) {
+  ItTestModule m = InstrumentBase();
+  m.flags = linear ? (1 | 4 | 8) : (1 | 4);
+  m.samples[0].left = ItSquare(2048, 32, 12000);
+  ItTestInstrument& in = m.instruments[0];
+  in.pitch.flags = 1;
+  in.pitch.points = {{0, 0},   {12, 0},   {13, 32}, {30, 32}, {31, -32}, {48, -32},
+                     {60, 12}, {72, -6},  {96, 24}, {120, -24}, {132, 0}};
+  ItTestInstrument other = in;
+  other.pitch.points = {{0, 8}, {24, 8}, {25, -16}, {48, -16}, {96, 16}};
+  m.instruments.push_back(other);
+  m.patterns[0].cells = {Note(0, 0, 60, 1, 64), Note(24, 0, 48, 2, 40), Note(44, 0, 72, 1, 52), Fx(60, 0, C, 0)};
+  return m;
+}
+
 std::vector<PeerModule> ItModules() {
   return {
       ItPeerModule("it-volume", VolumeModule()),
@@ -458,6 +518,11 @@ std::vector<PeerModule> ItModules() {
       ItPeerModule("it-old-effects-vibrato", VibratoModule(true), PeerCheck::FollowPeersPitch),
       ItPeerModule("it-row-repeat", RowRepeatModule()),
       ItPeerModule("it-glissando", GlissandoModule(), PeerCheck::FollowPeersPitch),
+      ItPeerModule("it-vol0mix", Vol0MixModule()),
+      ItPeerModule("it-pitch-envelope-linear", PitchEnvelopeModule(true), PeerCheck::FollowPeersPitch),
+      ItPeerModule("it-pitch-envelope-amiga", PitchEnvelopeModule(false), PeerCheck::FollowPeersPitch),
+      ItPeerModule("it-volume-swing", SwingModule(false), PeerCheck::SwingFollowsPeers),
+      ItPeerModule("it-pan-swing", SwingModule(true), PeerCheck::SwingFollowsPeers),
   };
 }
 
