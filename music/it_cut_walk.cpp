@@ -3,9 +3,7 @@
 // and sample headers, sample data, packed patterns), as the IT loader reads
 // them, and which patterns, instruments and samples the cut leaves short or
 // out.
-#include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "music/cut_walk.h"
 #include "music/source.h"
@@ -23,10 +21,6 @@ constexpr uint32_t kMaxItems = 255;
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
 uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 
-// How a part fares: whole, cut short (it starts inside the file), or lost
-// (it starts past the end).
-enum class Fate : uint8_t { Whole, Cut, Lost };
-
 struct Reader {
   ModuleSource source{};
   uint64_t image = 0;
@@ -37,9 +31,9 @@ struct Reader {
     if (offset < image) ReadSourceAt(source, uint32_t(offset), to, int32_t(count));
   }
   // A part from `start` to `end`: counted, and how the cut leaves it.
-  Fate Part(uint64_t start, uint64_t end) {
+  CutFate Part(uint64_t start, uint64_t end) {
     if (end > announced) announced = end;
-    return end <= image ? Fate::Whole : start < image ? Fate::Cut : Fate::Lost;
+    return end <= image ? CutFate::Whole : start < image ? CutFate::Cut : CutFate::Lost;
   }
 };
 
@@ -57,14 +51,14 @@ uint64_t CompressedEnd(Reader& r, uint64_t at, uint32_t points, bool sixteen) {
   return at;
 }
 
-Fate SampleFate(Reader& r, uint32_t offset) {
+CutFate SampleFate(Reader& r, uint32_t offset) {
   uint8_t h[kSampleHeaderBytes];
   r.At(offset, h, sizeof h);
-  const Fate header = r.Part(offset, uint64_t(offset) + kSampleHeaderBytes);
-  if (header != Fate::Whole) return Fate::Lost;
+  const CutFate header = r.Part(offset, uint64_t(offset) + kSampleHeaderBytes);
+  if (header != CutFate::Whole) return CutFate::Lost;
   const uint32_t flags = h[0x12];
   const uint32_t length = Le32(h + 0x30);
-  if (std::memcmp(h, "IMPS", 4) != 0 || (flags & 1) == 0 || length == 0) return Fate::Whole;
+  if (std::memcmp(h, "IMPS", 4) != 0 || (flags & 1) == 0 || length == 0) return CutFate::Whole;
   const bool sixteen = (flags & 2) != 0, stereo = (flags & 4) != 0, compressed = (flags & 8) != 0;
   const uint64_t start = Le32(h + 0x48);
   uint64_t end = start;
@@ -73,54 +67,12 @@ Fate SampleFate(Reader& r, uint32_t offset) {
   return r.Part(start, end);
 }
 
-Fate PatternFate(Reader& r, uint32_t offset) {
-  if (offset == 0) return Fate::Whole;  // stored as 64 empty rows
+CutFate PatternFate(Reader& r, uint32_t offset) {
+  if (offset == 0) return CutFate::Whole;  // stored as 64 empty rows
   uint8_t h[kPatternHeaderBytes];
   r.At(offset, h, sizeof h);
-  if (r.Part(offset, uint64_t(offset) + kPatternHeaderBytes) != Fate::Whole) return Fate::Lost;
+  if (r.Part(offset, uint64_t(offset) + kPatternHeaderBytes) != CutFate::Whole) return CutFate::Lost;
   return r.Part(offset, uint64_t(offset) + kPatternHeaderBytes + Le16(h));
-}
-
-struct Text {
-  char* at;
-  size_t size;
-  size_t used = 0;
-  void Add(const char* format, const char* word, unsigned a = 0, unsigned b = 0) {
-    if (used + 1 >= size) return;
-    const int n = std::snprintf(at + used, size - used, format, word, a, b);
-    if (n > 0) used = used + size_t(n) < size ? used + size_t(n) : size - 1;
-  }
-};
-
-// "sample 3 is cut short, 4 ... 9 are silent": the parts of one kind
-// (numbered from `first`) that the cut leaves short, then those it leaves
-// out (`lost` says how they sound).
-void Describe(Text& out, const char* noun, const Fate* fates, uint32_t count, uint32_t first, const char* lost) {
-  bool named = false;
-  for (const Fate fate : {Fate::Cut, Fate::Lost}) {
-    uint32_t n = 0, low = 0, high = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-      if (fates[i] != fate) continue;
-      if (n++ == 0) low = i + first;
-      high = i + first;
-    }
-    if (n == 0) continue;
-    out.Add("%s", out.used == 0 ? ": " : ", ");
-    const bool range = high - low + 1 == n;
-    if (!named && range) out.Add(n == 1 ? "%s " : "%ss ", noun);
-    if (n == 1) {
-      out.Add("%s%u is ", "", low);
-    } else if (range) {
-      out.Add("%s%u ... %u are ", "", low, high);
-    } else if (!named) {
-      out.Add("%s%u ", "", n);
-      out.Add("%ss are ", noun);
-    } else {
-      out.Add("%s%u others are ", "", n);
-    }
-    out.Add("%s", fate == Fate::Cut ? "cut short" : lost);
-    named = true;
-  }
 }
 
 }  // namespace
@@ -155,7 +107,7 @@ CutWalk WalkItCut(const void* image, uint32_t size, uint32_t kind) {
   if ((special & 1) && Le16(h + 0x36) != 0 && Le32(h + 0x38) < r.image)
     r.Part(Le32(h + 0x38), uint64_t(Le32(h + 0x38)) + Le16(h + 0x36));
 
-  Fate instrumentFates[kMaxItems] = {}, sampleFates[kMaxItems] = {}, patternFates[kMaxItems] = {};
+  CutFate instrumentFates[kMaxItems] = {}, sampleFates[kMaxItems] = {}, patternFates[kMaxItems] = {};
   const bool instrumentMode = (flags & 4) != 0 && instruments > 0;
   for (uint32_t i = 0; i < instruments && instrumentMode; ++i) {
     const uint32_t at = Le32(tables + 4 * i);
@@ -169,10 +121,9 @@ CutWalk WalkItCut(const void* image, uint32_t size, uint32_t kind) {
   w.image = r.image;
   w.announced = r.announced;
   if (w.announced <= w.image) return w;
-  Text text{w.detail, sizeof w.detail};
-  Describe(text, "pattern", patternFates, patterns, 0, "empty");
-  Describe(text, "instrument", instrumentFates, instruments, 1, "lost");
-  Describe(text, "sample", sampleFates, samples, 1, "silent");
+  DescribeCut(w, "pattern", patternFates, patterns, 0, "empty");
+  DescribeCut(w, "instrument", instrumentFates, instruments, 1, "lost");
+  DescribeCut(w, "sample", sampleFates, samples, 1, "silent");
   return w;
 }
 

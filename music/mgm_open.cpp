@@ -188,8 +188,8 @@ void ClampHeader(mgm_song& m, const Walk& report) {
   }
 }
 
-// The header walk of an XM or an IT; another format's loader tells a cut
-// itself (LoadReport.truncated) and its tempo is the song's.
+// The header walk of an XM, or of another format (cut_walk.h), whose tempo
+// is the song's.
 // A file that is not a regular one (a pipe) is read once, by the loader.
 bool CanReadAgain(const void* image, uint32_t kind) {
   if (kind != MUSIC_FROM_FILE) return true;
@@ -202,13 +202,18 @@ Walk WalkOf(const mgm_song& m, const void* image, uint32_t size, uint32_t kind) 
   if (&format == &kXmFormat && CanReadAgain(image, kind)) return WalkHeaders(image, size, kind);
   Walk w;
   w.headerBpm = m.song.defaultBpm;
-  if (&format == &kItFormat && CanReadAgain(image, kind)) {
-    const CutWalk cut = WalkItCut(image, size, kind);
-    w.image = cut.image;
-    w.announced = cut.announced;
-    w.described = true;
-    std::memcpy(w.detail, cut.detail, sizeof w.detail);
-  }
+  if (&format == &kXmFormat || !CanReadAgain(image, kind)) return w;
+  const Song& s = m.song;
+  const CutWalk cut = &format == &kItFormat    ? WalkItCut(image, size, kind)
+                      : &format == &kS3mFormat ? WalkS3mCut(image, size, kind)
+                      : &format == &kModFormat
+                          ? WalkModCut(image, size, kind, s.numInstruments == 15 ? 600 : 1084, s.numInstruments,
+                                       m.storedPatterns, uint32_t(s.numChannels))
+                          : CutWalk{};
+  w.image = cut.image;
+  w.announced = cut.announced;
+  w.described = true;
+  std::memcpy(w.detail, cut.detail, sizeof w.detail);
   return w;
 }
 
