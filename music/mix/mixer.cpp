@@ -292,30 +292,16 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
 
 }  // namespace
 
-void MixVoices(Song& song, int32_t* mix, uint32_t frames) {
-  if (song.extraVoices != 0) {
-    MixAllVoices<true, false, true>(song, mix, frames);
-  } else {
-    MixAllVoices<true, false, false>(song, mix, frames);
-  }
-}
+void MixVoices(Song& song, int32_t* mix, uint32_t frames) { MixAllVoices<true, false, true>(song, mix, frames); }
 
 void MixPairedVoices(Song& song, int32_t* mix, uint32_t frames) { MixAllVoices<true, false, false>(song, mix, frames); }
 
 void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames) {
-  if (song.extraVoices != 0) {
-    MixAllVoices<true, true, true>(song, scratch, frames);
-  } else {
-    MixAllVoices<true, true, false>(song, scratch, frames);
-  }
+  MixAllVoices<true, true, true>(song, scratch, frames);
 }
 
 void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames) {
-  if (song.extraVoices != 0) {
-    MixAllVoices<false, false, true>(song, mix, frames);
-  } else {
-    MixAllVoices<false, false, false>(song, mix, frames);
-  }
+  MixAllVoices<false, false, true>(song, mix, frames);
 }
 
 }  // namespace mgm
