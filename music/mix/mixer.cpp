@@ -229,7 +229,6 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
 // it names, and their filters.
 template <bool kFast, bool kAdvance, bool kPool>
 void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
-  if (mix == nullptr || frames == 0 || song.voices == nullptr) return;
   const int32_t count = 2 * song.numChannels + (kPool ? song.extraVoices : 0);
   const MixKernels kernels = kFast ? ActiveMixKernels() : MixKernels::kScalar;
   const uint64_t minimumStepFraction = MinimumStepFraction(song);
@@ -290,18 +289,27 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   }
 }
 
+// Something to mix into, and voices to mix.
+bool Mixable(const Song& song, const int32_t* mix, uint32_t frames) {
+  return mix != nullptr && frames != 0 && song.voices != nullptr;
+}
+
 }  // namespace
 
-void MixVoices(Song& song, int32_t* mix, uint32_t frames) { MixAllVoices<true, false, true>(song, mix, frames); }
+void MixVoices(Song& song, int32_t* mix, uint32_t frames) {
+  if (Mixable(song, mix, frames)) MixAllVoices<true, false, true>(song, mix, frames);
+}
 
-void MixPairedVoices(Song& song, int32_t* mix, uint32_t frames) { MixAllVoices<true, false, false>(song, mix, frames); }
+void MixPairedVoices(Song& song, int32_t* mix, uint32_t frames) {
+  if (Mixable(song, mix, frames)) MixAllVoices<true, false, false>(song, mix, frames);
+}
 
 void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames) {
-  MixAllVoices<true, true, true>(song, scratch, frames);
+  if (Mixable(song, scratch, frames)) MixAllVoices<true, true, true>(song, scratch, frames);
 }
 
 void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames) {
-  MixAllVoices<false, false, true>(song, mix, frames);
+  if (Mixable(song, mix, frames)) MixAllVoices<false, false, true>(song, mix, frames);
 }
 
 }  // namespace mgm
