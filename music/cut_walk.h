@@ -1,8 +1,8 @@
 // Where a cut module ends, found by walking its headers again as its loader
 // reads them (skipping the data): the decoding interface's warning line
 // ("the file ends 1,234 bytes early: ..."). The presentation links none of
-// it; XM's own walk is in mgm_open.cpp, IT's, MOD's and S3M's in
-// it_cut_walk.cpp, mod_cut_walk.cpp and s3m_cut_walk.cpp.
+// it; XM's own walk is in mgm_open.cpp, IT's in it_cut_walk.cpp (a MOD's
+// and an S3M's loader measure their cut as they read).
 #pragma once
 #include <cstdint>
 
@@ -31,15 +31,5 @@ void DescribeCut(CutWalk& walk, const char* noun, const CutFate* fates, uint32_t
 // MIDI configuration, instruments, sample headers and data (a compressed
 // sample block by block) and packed patterns.
 CutWalk WalkItCut(const void* image, uint32_t size, uint32_t kind);
-
-// A MOD as its loader laid it out: a header of `headerBytes` (1084, or 600
-// for 15 samples) naming `samples` samples, `patterns` patterns of
-// 64 x `channels` cells, then the samples' data.
-CutWalk WalkModCut(const void* image, uint32_t size, uint32_t kind, uint32_t headerBytes, uint32_t samples,
-                   uint32_t patterns, uint32_t channels);
-
-// An S3M image: its header and parapointers, instrument headers and sample
-// data, packed patterns (walked row by row as the loader reads them).
-CutWalk WalkS3mCut(const void* image, uint32_t size, uint32_t kind);
 
 }  // namespace mgm

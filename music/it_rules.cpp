@@ -922,13 +922,11 @@ void StartCell(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) 
 
 bool IsNoteDelay(const Cell& cell) { return cell.effect == kExtended && (cell.param >> 4) == 0xD && (cell.param & 15) != 0; }
 
-void PlayItRow(Song& song) {
-  StateOf(song).patternDelay = 0;
-  PlayRowByChannel(song);
-}
-
 void StartItRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
-  ItChannelState& ch = StateOf(song).channel[ChannelIndex(song, channel)];
+  const int32_t c = ChannelIndex(song, channel);
+  // The row's SEx is counted afresh, from its first channel on.
+  if (c == 0) StateOf(song).patternDelay = 0;
+  ItChannelState& ch = StateOf(song).channel[c];
   ch.delayTick = kNone;
   ch.panDelta = 0;
   if (IsNoteDelay(cell)) {
@@ -947,6 +945,37 @@ void RepeatRow(Song& song, int32_t c, ItChannelState& ch, const Cell& cell) {
   const uint32_t s = cell.param >> 4;
   if (cell.effect == kExtended && (s == 0x6 || s == 0xB || s == 0xE)) return;
   RunCommand(song, c, ch, cell, true, nullptr);
+}
+
+// Of a row start, what decides the course and the timing: A, B, C, S6x,
+// SBx, SEx and T (with its memory). A note delay moves none of them: it is
+// the cell's one command.
+void TimeItRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
+  const int32_t c = ChannelIndex(song, channel);
+  if (c == 0) StateOf(song).patternDelay = 0;
+  ItChannelState& ch = StateOf(song).channel[c];
+  const uint32_t x = cell.param >> 4;
+  switch (cell.effect) {
+    case kSpeed:
+    case kJump:
+    case kBreak:
+    case kTempo: RunCommand(song, c, ch, cell, true, rowJumped); break;
+    case kExtended:
+      if (x == 0x6 || x == 0xB || x == 0xE) ExtendedRow(song, c, ch, cell.param);
+      break;
+    default: break;
+  }
+  // The pass record reads the pattern loops from the channel (MirrorChannel).
+  channel->loopCount = ch.loopCount;
+  channel->loopRow = ch.loopRow;
+}
+
+// Of a later tick: T's tempo slide (none on the first tick of a repeat
+// SEx makes, as in play).
+void TimeItTick(Song& song, Channel* channel, const Cell& cell) {
+  if (cell.effect != kTempo) return;
+  const int32_t c = ChannelIndex(song, channel);
+  RunCommand(song, c, StateOf(song).channel[c], cell, RowTick(song) == 0, nullptr);
 }
 
 void ContinueItRow(Song& song, Channel* channel, const Cell& cell) {
@@ -1019,6 +1048,6 @@ void StartItSong(Song& song) {
 // The header's separation is in every voice's pan; the library's control
 // starts at 100.
 // The period clock goes unused: IT's voices take their pitch from here.
-const FormatRules kItRules = {PlayItRow, PlayTickByChannel, StartItRow, ContinueItRow, 100};
+const FormatRules kItRules = {PlayRowByChannel, PlayTickByChannel, StartItRow, ContinueItRow, 100, TimeItRow, TimeItTick};
 
 }  // namespace mgm

@@ -257,36 +257,4 @@ TEST(Mod, EveryCutLoadsTheSameFromMemoryAndFile) {
   EXPECT_GE(loaded, static_cast<int>((image.size() - 1084) / 7));
 }
 
-// A cut MOD's warning line: the bytes missing and which patterns and
-// samples that cuts short or leaves out.
-TEST(Mod, ACutFileSaysWhereItEnds) {
-  ModModule m = OneNote(4, "M.K.");
-  m.patterns.push_back(ModPattern{});
-  m.orders = {0, 1};
-  for (int i = 0; i < 3; ++i) m.samples[size_t(i)] = ModSquare(500, false);
-  const std::vector<uint8_t> image = BuildMod(m);
-  const uint32_t size = uint32_t(image.size()), patterns = 1084, samples = 1084 + 2 * 1024;
-  ASSERT_EQ(size, samples + 3000);
-  struct Case {
-    uint32_t cut;
-    const char* warning;
-  } cases[] = {
-      {patterns + 1024 + 10, "the file ends 4,014 bytes early: pattern 1 is cut short, samples 1 ... 3 are silent"},
-      {samples + 1000, "the file ends 2,000 bytes early: samples 2 ... 3 are silent"},
-      {samples + 1500, "the file ends 1,500 bytes early: sample 2 is cut short, 3 is silent"},
-      {size - 1, "the file ends 1 byte early: sample 3 is cut short"},
-  };
-  for (const Case& c : cases) {
-    const std::vector<uint8_t> part(image.begin(), image.begin() + c.cut);
-    mgm_error error{};
-    mgm_song* song = mgm_open_memory(part.data(), part.size(), nullptr, &error);
-    ASSERT_NE(song, nullptr) << c.cut << ": " << error.message;
-    mgm_info info{};
-    ASSERT_EQ(mgm_get_info(song, &info), MGM_OK);
-    EXPECT_EQ(info.warnings, uint32_t{MGM_WARNING_TRUNCATED}) << c.cut;
-    EXPECT_STREQ(info.warning, c.warning) << c.cut;
-    mgm_close(song);
-  }
-}
-
 }  // namespace

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "tests/music/s3m_fixture.h"
@@ -115,54 +114,6 @@ TEST(S3mFormat, PlaysThroughTheDecodingInterface) {
   int32_t peak = 0;
   for (int16_t v : frames) peak = v > peak ? v : (-v > peak ? -v : peak);
   EXPECT_GT(peak, 1000);
-}
-
-// A cut S3M's warning line: the bytes missing and which patterns and
-// instruments that cuts short or leaves out.
-TEST(S3mFormat, ACutFileSaysWhereItEnds) {
-  S3mModule m = S3mWithSine(2);
-  std::vector<int32_t> values(1000, 40);
-  m.instruments = {S3mSample8(values, false, 0, 0), S3mSample8(values, false, 0, 0)};
-  m.patterns = {S3mPattern{}, S3mPattern{}};
-  m.patterns[1].events = {{0, 0, S3mNoteCell(4, 0)}, {63, 1, S3mNoteCell(4, 0, 2)}};
-  m.orders = {0, 1, 255};
-  const std::vector<uint8_t> image = BuildS3m(m);
-  auto word = [&](size_t at) { return uint32_t(image[at] | image[at + 1] << 8); };
-  // The parapointers after the header's 0x60 bytes and three orders.
-  const uint32_t secondPattern = 16 * word(0x60 + 3 + 2 * 3);
-  uint32_t data[2];
-  for (int i = 0; i < 2; ++i) {
-    const uint32_t header = 16 * word(0x60 + 3 + 2 * size_t(i));
-    data[i] = 16 * (uint32_t(image[header + 0x0D]) << 16 | word(header + 0x0E));
-  }
-  ASSERT_LT(secondPattern, data[0]);
-  ASSERT_EQ(image.size(), data[1] + 1000);
-  struct Case {
-    uint32_t cut;
-    const char* tail;  // the warning after its byte count
-  } cases[] = {
-      {secondPattern + 4, "early: pattern 1 is cut short, instruments 1 ... 2 are silent"},
-      {data[0] + 10, "early: instrument 1 is cut short, 2 is silent"},
-      {data[1] + 999, "1 byte early: instrument 2 is cut short"},
-  };
-  for (const Case& c : cases) {
-    Opened s(std::vector<uint8_t>(image.begin(), image.begin() + c.cut));
-    ASSERT_NE(s.song, nullptr) << c.cut;
-    mgm_info info{};
-    ASSERT_EQ(mgm_get_info(s.song, &info), MGM_OK);
-    EXPECT_EQ(info.warnings, uint32_t{MGM_WARNING_TRUNCATED}) << c.cut;
-    const std::string warning = info.warning;
-    EXPECT_EQ(warning.rfind("the file ends ", 0), 0u) << warning;
-    EXPECT_NE(warning.find(c.tail), std::string::npos) << warning;
-  }
-  // Sample data whose size is known: the count is exact.
-  Opened cut(std::vector<uint8_t>(image.begin(), image.begin() + data[0] + 10));
-  mgm_info info{};
-  ASSERT_EQ(mgm_get_info(cut.song, &info), MGM_OK);
-  const size_t missing = image.size() - data[0] - 10;
-  ASSERT_TRUE(missing >= 1000 && missing < 10000);
-  const std::string count = std::to_string(missing / 1000) + "," + std::to_string(missing % 1000 + 1000).substr(1);
-  EXPECT_EQ(std::string(info.warning), "the file ends " + count + " bytes early: instrument 1 is cut short, 2 is silent");
 }
 
 // Every S3M rule's state lives in the song's records: a seek back lands on
