@@ -162,6 +162,11 @@ int LoadPatterns(ItLoad& L, const uint32_t* offsets, uint32_t count) {
     PackedPattern& pattern = packed[p];
     pattern.rows = 64;
     if (offsets[p] == 0) continue;  // a blank pattern of 64 rows
+    // A header the file cuts off: 64 empty rows too, as the rest of a cut.
+    if (uint64_t{offsets[p]} + 8 > L.imageBytes) {
+      L.report.truncated = true;
+      continue;
+    }
     uint8_t header[8];
     ReadAt(L, offsets[p], header, sizeof header);
     pattern.bytes = Read16(header);
@@ -554,7 +559,8 @@ int LoadIt(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report)
   song.formatStateBytes = 0;
   song.message = nullptr;
   report.formatName[0] = 0;
-  report.idText = false;
+  // An IT has no ID text to miss: a refusal keeps its own reason.
+  report.idText = true;
   OpenSource(source);
   if (!IsSourceOpen(source))
     return Reject(L, LoadFailure::CannotRead, LastOpenWasDirectory() ? "is a directory" : "cannot be opened");
@@ -713,7 +719,6 @@ int LoadIt(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report)
   song.rules = &kItRules;
   AttachSongPasses(song, passes);
   report.storedPatterns = patternCount;
-  report.idText = true;
   NameItFormat(*it, report.formatName, song.tracker);
   song.message = it->message;
   StartItSong(song);

@@ -61,6 +61,8 @@ struct ItChannelState {
   int32_t volumeDelta;      // this tick's tremolo / tremor
   int32_t panDelta;         // this tick's panbrello
   uint8_t arpeggioNote;     // semitones above the note this tick
+  uint8_t glissando;        // S11: tone portamento sounds in semitones
+  uint8_t portaRow;         // the row slides to its note (Gxx, Lxx, the volume column's)
   // Effect memories.
   uint8_t volSlide, portaSlide, tonePorta, offset, offsetHigh, channelVolSlide, panSlide, globalVolSlide;
   uint8_t tempoSlide, retrig, tremor, arpeggio;
@@ -79,8 +81,7 @@ struct ItChannelState {
 struct ItPlayState {
   uint32_t random;     // the song's seeded generator (swing, random waveforms)
   uint32_t voiceStarts;
-  uint8_t patternDelay;   // SEx rows still to repeat
-  uint8_t patternDelaySet;
+  uint8_t patternDelay;   // the repeats SEx gave the row playing, 0 none
   uint8_t tempoSlideDown, tempoSlideUp;
   ItChannelState channel[64];
   ItVoiceState voice[kItVoiceLimit];

@@ -29,8 +29,9 @@
 // Memories: Dxx, Kxx and Lxx share one; Exx and Fxx one (with Gxx when the
 // header links them); Hxx and Uxx their speed and depth; the volume
 // column's slides one of their own, its pitch slides Exx/Fxx's (times 4),
-// its portamento Gxx's. Old effects: vibrato skips the row's first tick and
-// is twice as deep.
+// its portamento Gxx's. Old effects (header bit 4): vibrato twice as deep
+// and downwards, not moved on the row's first tick; tremor's times one tick
+// longer; an offset past the sample's end starts the note there.
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -71,6 +72,15 @@ int32_t Clamp(int64_t value, int64_t low, int64_t high) {
 const ItModule& ModuleOf(const Song& song) { return *static_cast<const ItModule*>(song.formatData); }
 ItPlayState& StateOf(Song& song) { return *static_cast<ItPlayState*>(song.formatState); }
 
+// The tick within the row, counted again from 0 in each repeat SEx makes
+// (the sequencer plays a delayed row as one longer row); S6x's extra ticks
+// follow the last repeat.
+int32_t RowTick(Song& song) {
+  const int32_t repeats = StateOf(song).patternDelay;
+  if (repeats == 0 || song.speed <= 0) return song.tick;
+  return song.tick < song.speed * (1 + repeats) ? song.tick % song.speed : song.tick - song.speed * repeats;
+}
+
 // The song's own generator: the same arithmetic as the platform's rand().
 uint32_t NextRandom(ItPlayState& state) {
   state.random = state.random * 214013u + 2531011u;
@@ -97,6 +107,21 @@ double Exp2(double x) { return std::pow(2.0, x); }
 int32_t NoteFrequency(uint32_t c5Speed, int32_t note) {
   const double f = std::nearbyint(static_cast<double>(c5Speed) * Exp2((note - 60) / 12.0));
   return f > 2147483647.0 ? INT32_MAX : f < 1 ? 1 : static_cast<int32_t>(f);
+}
+
+// The note (0 ... 119) whose pitch lies nearest `frequency` on a
+// logarithmic scale: the last one whose lower half-way point is at or below it.
+int32_t NearestNote(uint32_t c5Speed, int32_t frequency) {
+  int32_t low = 0, high = 119;
+  while (low < high) {
+    const int32_t mid = (low + high + 1) / 2;
+    if (static_cast<double>(c5Speed) * Exp2((mid - 60.5) / 12.0) <= frequency) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return low;
 }
 
 // The frequency moved up by `units` (1/768 octave each; negative: down).
@@ -252,6 +277,10 @@ void PlayVoice(Song& song, int32_t index, const ItChannelState* channel) {
     vs.channelVolume = channel->channelVolume;
     vs.pan = channel->pan;
     vs.frequency = channel->frequency;
+    // Glissando: the slide heard at the nearest semitone (xmp; openmpt123
+    // rounds up).
+    if (channel->glissando && channel->portaRow)
+      vs.frequency = NoteFrequency(sample->c5Speed, NearestNote(sample->c5Speed, channel->frequency));
   }
   bool cut = false;
   int64_t envelope = 64 << 16, panEnvelope = 0, pitchEnvelope = 0;
@@ -550,15 +579,20 @@ void TonePortamento(Song& song, ItChannelState& ch, uint32_t speed) {
   }
 }
 
-void Vibrato(Song& song, ItChannelState& ch, bool fine) {
+// The depth is Hxy's 4y (Uxy's y): at the waveform's peak 4y/64 ... of a
+// slide unit, so Hx8 swings half a semitone each way (both peers hear it
+// so). With old effects it is twice as deep and, as other trackers' period
+// vibrato, lowers the pitch where the waveform is positive (both peers).
+// On a tick of the row. With old effects the row's first tick sounds the
+// waveform where it stands without moving it on (xmp; openmpt123 holds the
+// last tick's pitch there, its vibrato a tick ahead throughout).
+void Vibrato(Song& song, ItChannelState& ch, bool first) {
   ItPlayState& state = StateOf(song);
   const bool old = (ModuleOf(song).flags & IT_OLD_EFFECTS) != 0;
   const int32_t wave = Waveform(state, ch.vibratoWave, ch.vibratoPos);
-  // Hx8 at its peak: a semitone (both peers hear this depth).
-  int32_t delta = wave * ch.vibratoDepth / (fine ? 128 : 32);
-  if (old) delta *= 2;
-  ch.frequencyDelta = delta;
-  ch.vibratoPos = static_cast<uint8_t>(ch.vibratoPos + 4 * ch.vibratoSpeed);
+  const int32_t delta = (wave * ch.vibratoDepth) >> 6;
+  ch.frequencyDelta = old ? -2 * delta : delta;
+  if (!first || !old) ch.vibratoPos = static_cast<uint8_t>(ch.vibratoPos + 4 * ch.vibratoSpeed);
 }
 
 void VolumeSlideOn(uint8_t* value, int32_t amount, int32_t high) {
@@ -599,6 +633,7 @@ void SetFilterMacro(Song& song, ItChannelState& ch, uint32_t param) {
 void ExtendedRow(Song& song, int32_t c, ItChannelState& ch, uint8_t param) {
   const uint32_t x = param >> 4, y = param & 15;
   switch (x) {
+    case 0x1: ch.glissando = y != 0 ? 1 : 0; break;
     case 0x3: ch.vibratoWave = static_cast<uint8_t>(y & 3); break;
     case 0x4: ch.tremoloWave = static_cast<uint8_t>(y & 3); break;
     case 0x5: ch.panbrelloWave = static_cast<uint8_t>(y & 3); break;
@@ -641,9 +676,15 @@ void ExtendedRow(Song& song, int32_t c, ItChannelState& ch, uint8_t param) {
       }
       break;
     case 0xC: ch.cutTick = static_cast<uint8_t>(y == 0 ? 1 : y); break;
-    case 0xE:
-      if (song.patternDelayTicks == 0) song.patternDelayTicks = static_cast<int32_t>(y) * song.speed;
+    case 0xE: {
+      // The first SEx of the row counts.
+      ItPlayState& state = StateOf(song);
+      if (state.patternDelay == 0 && y != 0) {
+        state.patternDelay = static_cast<uint8_t>(y);
+        song.patternDelayTicks += static_cast<int32_t>(y) * song.speed;
+      }
       break;
+    }
     case 0xF: ch.midiMacro = static_cast<uint8_t>(y); break;
     default: break;
   }
@@ -676,7 +717,7 @@ void VolumeColumn(Song& song, ItChannelState& ch, uint8_t stored, bool first) {
     if (!first) TonePortamento(song, ch, remembered);
   } else if (v >= 203 && v <= 212) {
     if (v > 203) ch.vibratoDepth = static_cast<uint8_t>(4 * (v - 203));
-    Vibrato(song, ch, false);
+    Vibrato(song, ch, first);
   }
 }
 
@@ -701,7 +742,7 @@ void RunCommand(Song& song, int32_t c, ItChannelState& ch, const Cell& cell, boo
     case kVolSlide: {
       const uint8_t p = Remember(&ch.volSlide, param);
       VolumeSlideOn(&ch.volume, SlideAmount(p, first), 64);
-      if (cell.effect == kVibratoVolSlide && (!first || !old)) Vibrato(song, ch, false);
+      if (cell.effect == kVibratoVolSlide) Vibrato(song, ch, first);
       if (cell.effect == kPortaVolSlide && !first) TonePortamento(song, ch, (it.flags & IT_LINK_G_MEMORY) ? ch.portaSlide : ch.tonePorta);
       break;
     }
@@ -720,9 +761,9 @@ void RunCommand(Song& song, int32_t c, ItChannelState& ch, const Cell& cell, boo
     case kFineVibrato:
       if (first) {
         if (param >> 4) ch.vibratoSpeed = param >> 4;
-        if (param & 15) ch.vibratoDepth = static_cast<uint8_t>(4 * (param & 15));
+        if (param & 15) ch.vibratoDepth = static_cast<uint8_t>((cell.effect == kFineVibrato ? 1 : 4) * (param & 15));
       }
-      if (!first || !old) Vibrato(song, ch, cell.effect == kFineVibrato);
+      Vibrato(song, ch, first);
       break;
     case kTremor: {
       const uint8_t p = Remember(&ch.tremor, param);
@@ -737,7 +778,7 @@ void RunCommand(Song& song, int32_t c, ItChannelState& ch, const Cell& cell, boo
     }
     case kArpeggio: {
       const uint8_t p = Remember(&ch.arpeggio, param);
-      const uint32_t phase = static_cast<uint32_t>(song.tick) % 3;
+      const uint32_t phase = static_cast<uint32_t>(RowTick(song)) % 3;
       ch.arpeggioNote = static_cast<uint8_t>(phase == 0 ? 0 : phase == 1 ? p >> 4 : p & 15);
       break;
     }
@@ -843,6 +884,7 @@ void StartCell(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) 
   const uint32_t volume = cell.volume != 0 ? cell.volume - 1u : 0;
   const bool porta = cell.effect == kTonePorta || cell.effect == kPortaVolSlide ||
                      (cell.volume != 0 && volume >= 193 && volume <= 202);
+  ch.portaRow = porta ? 1 : 0;
   if (cell.instrument != 0) {
     ch.instrument = cell.instrument;
     if (it.numInstruments == 0) ch.sample = cell.instrument;
@@ -881,7 +923,10 @@ void StartCell(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) 
 bool IsNoteDelay(const Cell& cell) { return cell.effect == kExtended && (cell.param >> 4) == 0xD && (cell.param & 15) != 0; }
 
 void StartItRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
-  ItChannelState& ch = StateOf(song).channel[ChannelIndex(song, channel)];
+  const int32_t c = ChannelIndex(song, channel);
+  // The row's SEx is counted afresh, from its first channel on.
+  if (c == 0) StateOf(song).patternDelay = 0;
+  ItChannelState& ch = StateOf(song).channel[c];
   ch.delayTick = kNone;
   ch.panDelta = 0;
   if (IsNoteDelay(cell)) {
@@ -892,11 +937,22 @@ void StartItRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped)
   EndChannelTick(song, channel);
 }
 
+// A row SEx repeats: its effect's first tick once more (a fine slide slides
+// again), its note, instrument and volume column not again (both peers).
+// The pattern delay, fine pattern delay and loop count once.
+void RepeatRow(Song& song, int32_t c, ItChannelState& ch, const Cell& cell) {
+  if (IsNoteDelay(cell)) return;
+  const uint32_t s = cell.param >> 4;
+  if (cell.effect == kExtended && (s == 0x6 || s == 0xB || s == 0xE)) return;
+  RunCommand(song, c, ch, cell, true, nullptr);
+}
+
 // Of a row start, what decides the course and the timing: A, B, C, S6x,
 // SBx, SEx and T (with its memory). A note delay moves none of them: it is
 // the cell's one command.
 void TimeItRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
   const int32_t c = ChannelIndex(song, channel);
+  if (c == 0) StateOf(song).patternDelay = 0;
   ItChannelState& ch = StateOf(song).channel[c];
   const uint32_t x = cell.param >> 4;
   switch (cell.effect) {
@@ -914,11 +970,12 @@ void TimeItRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) 
   channel->loopRow = ch.loopRow;
 }
 
-// Of a later tick: T's tempo slide.
+// Of a later tick: T's tempo slide (none on the first tick of a repeat
+// SEx makes, as in play).
 void TimeItTick(Song& song, Channel* channel, const Cell& cell) {
   if (cell.effect != kTempo) return;
   const int32_t c = ChannelIndex(song, channel);
-  RunCommand(song, c, StateOf(song).channel[c], cell, false, nullptr);
+  RunCommand(song, c, StateOf(song).channel[c], cell, RowTick(song) == 0, nullptr);
 }
 
 void ContinueItRow(Song& song, Channel* channel, const Cell& cell) {
@@ -927,16 +984,19 @@ void ContinueItRow(Song& song, Channel* channel, const Cell& cell) {
   ch.frequencyDelta = 0;
   ch.volumeDelta = 0;
   ch.arpeggioNote = 0;
+  const int32_t tick = RowTick(song);
   if (ch.delayTick != kNone) {
-    if (song.tick == ch.delayTick) {
+    if (tick == ch.delayTick) {
       ch.delayTick = kNone;
       StartCell(song, channel, cell, nullptr);
     }
+  } else if (tick == 0) {
+    RepeatRow(song, c, ch, cell);
   } else {
     VolumeColumn(song, ch, cell.volume, false);
     RunCommand(song, c, ch, cell, false, nullptr);
   }
-  if (ch.cutTick != kNone && song.tick == ch.cutTick && ch.voice >= 0) {
+  if (ch.cutTick != kNone && tick == ch.cutTick && ch.voice >= 0) {
     ch.volume = 0;
     ch.cutTick = kNone;
   }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "mg_version.h"
+#include "music/cut_walk.h"
 #include "music/format_rules.h"
 #include "music/mgm_song.h"
 #include "music/module_format.h"
@@ -61,6 +62,9 @@ struct Walk {
   uint64_t image = 0, announced = 0;
   uint32_t cutPattern = 0, cutInstrument = 0;  // from 1; 0 for none
   uint32_t headerBpm = 0;
+  // Another format's walk says itself what the cut leaves out (cut_walk.h).
+  bool described = false;
+  char detail[96] = {};
 };
 
 uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
@@ -146,7 +150,9 @@ void WarnTruncated(mgm_song& m, const Walk& report) {
   const char* one = samples ? "sample" : "instrument";
   const uint64_t shortBy = report.announced - report.image;
   int n = std::snprintf(text, sizeof text, "the file ends %s byte%s early", missing, shortBy == 1 ? "" : "s");
-  if (report.cutPattern != 0) {
+  if (report.described) {
+    if (n > 0 && size_t(n) < sizeof text) std::snprintf(text + n, sizeof text - size_t(n), "%s", report.detail);
+  } else if (report.cutPattern != 0) {
     const uint32_t first = report.cutPattern - 1, last = m.storedPatterns - 1;
     if (first == last) n += std::snprintf(text + n, sizeof text - size_t(n), ": pattern %u is cut short", first);
     else n += std::snprintf(text + n, sizeof text - size_t(n), ": patterns %u ... %u are cut short", first, last);
@@ -188,8 +194,8 @@ void ClampHeader(mgm_song& m, const Walk& report) {
   }
 }
 
-// The header walk of an XM; another format's loader tells a cut itself
-// (LoadReport.truncated) and its tempo is the song's.
+// The header walk of an XM or an IT (cut_walk.h); a MOD's and an S3M's
+// loader tells its cut itself, and their tempo is the song's.
 // A file that is not a regular one (a pipe) is read once, by the loader.
 bool CanReadAgain(const void* image, uint32_t kind) {
   if (kind != MUSIC_FROM_FILE) return true;
@@ -200,9 +206,20 @@ bool CanReadAgain(const void* image, uint32_t kind) {
 Walk WalkOf(const mgm_song& m, const LoadReport& report, const void* image, uint32_t size, uint32_t kind) {
   if (&ModuleFormatOfRules(m.song.rules) == &kXmFormat && CanReadAgain(image, kind))
     return WalkHeaders(image, size, kind);
-  // A MOD's and an S3M's loader walk their headers as they read.
   Walk w;
   w.headerBpm = m.song.defaultBpm;
+  // An IT's headers walked again (it_cut_walk.cpp), which also names its
+  // patterns, instruments and samples.
+  if (&ModuleFormatOfRules(m.song.rules) == &kItFormat) {
+    if (!CanReadAgain(image, kind)) return w;
+    const CutWalk cut = WalkItCut(image, size, kind);
+    w.image = cut.image;
+    w.announced = cut.announced;
+    w.described = true;
+    std::memcpy(w.detail, cut.detail, sizeof w.detail);
+    return w;
+  }
+  // A MOD's and an S3M's loader walk their headers as they read.
   w.image = report.imageBytes;
   w.announced = report.announcedBytes;
   w.cutPattern = report.firstCutPattern;

@@ -467,13 +467,10 @@ void MixWithControlsOf(Song& song, int32_t* mix, uint32_t frames, bool cleared) 
   MixAllVoices<kFast, kAdvance, kPool, kLinearTaps, true>(song, mix, frames, cleared);
 }
 
+// Under controls too every song takes the pool's steps.
 template <bool kFast, bool kAdvance>
 void MixWithControls(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
-  if (song.extraVoices != 0) {
-    MixWithControlsOf<kFast, kAdvance, true>(song, mix, frames, cleared);
-  } else {
-    MixWithControlsOf<kFast, kAdvance, false>(song, mix, frames, cleared);
-  }
+  MixWithControlsOf<kFast, kAdvance, true>(song, mix, frames, cleared);
 }
 
 }  // namespace
@@ -493,23 +490,18 @@ uint8_t PeakHeadroomOf(const Sample& sample) {
 }
 
 // A song's controls are reached through their record alone, so that a
-// program that never sets them links none of their code.
+// program that never sets them links none of their code. Every song goes
+// through the pool's steps (a song without a pool has no voices beyond the
+// pairs and no filters: the same sums); the paired steps are the host
+// operations' alone.
 void MixVoices(Song& song, int32_t* mix, uint32_t frames) {
   if (song.mixControls != nullptr) return song.mixControls->mix(song, mix, frames, false);
-  if (song.extraVoices != 0) {
-    MixAllVoices<true, false, true>(song, mix, frames, false);
-  } else {
-    MixAllVoices<true, false, false>(song, mix, frames, false);
-  }
+  MixAllVoices<true, false, true>(song, mix, frames, false);
 }
 
 void MixVoicesIntoCleared(Song& song, int32_t* mix, uint32_t frames) {
   if (song.mixControls != nullptr) return song.mixControls->mix(song, mix, frames, true);
-  if (song.extraVoices != 0) {
-    MixAllVoices<true, false, true>(song, mix, frames, true);
-  } else {
-    MixAllVoices<true, false, false>(song, mix, frames, true);
-  }
+  MixAllVoices<true, false, true>(song, mix, frames, true);
 }
 
 void MixPairedVoices(Song& song, int32_t* mix, uint32_t frames) {
@@ -518,20 +510,12 @@ void MixPairedVoices(Song& song, int32_t* mix, uint32_t frames) {
 
 void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames) {
   if (song.mixControls != nullptr) return song.mixControls->advance(song, scratch, frames, false);
-  if (song.extraVoices != 0) {
-    MixAllVoices<true, true, true>(song, scratch, frames, false);
-  } else {
-    MixAllVoices<true, true, false>(song, scratch, frames, false);
-  }
+  MixAllVoices<true, true, true>(song, scratch, frames, false);
 }
 
 void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames) {
   if (song.mixControls != nullptr) return MixWithControls<false, false>(song, mix, frames, false);
-  if (song.extraVoices != 0) {
-    MixAllVoices<false, false, true>(song, mix, frames, false);
-  } else {
-    MixAllVoices<false, false, false>(song, mix, frames, false);
-  }
+  MixAllVoices<false, false, true>(song, mix, frames, false);
 }
 
 void BindMixControls(MixControls& controls) {

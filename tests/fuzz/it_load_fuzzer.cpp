@@ -1,12 +1,13 @@
 // libFuzzer: the IT loader alone (its "IMPM" decides whether it takes the
 // input), then a bounded play of the song by IT's rules with every voice
 // and background voice, every cell written in IT's notation, the message
-// read to its end.
+// read to its end, and the walk that tells where a cut file ends.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "music/cut_walk.h"
 #include "music/it_module.h"
 #include "music/loader.h"
 #include "music/module_format.h"
@@ -49,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto* it = static_cast<const mgm::ItModule*>(song->formatData);
     if (it->message != nullptr && std::strlen(it->message) > 65535) __builtin_trap();
     WriteEveryCell(*song);
+    const mgm::CutWalk cut = mgm::WalkItCut(data, static_cast<uint32_t>(size), MUSIC_FROM_MEMORY);
+    if (cut.image != size || std::memchr(cut.detail, 0, sizeof cut.detail) == nullptr) __builtin_trap();
+    if (cut.detail[0] != 0 && cut.announced <= cut.image) __builtin_trap();
     static int32_t mix[2 * 1024];
     for (uint32_t done = 0; done < kMaxFrames;) {
       const uint32_t n = mgm::MixSongFrames(*song, mix, 1024, 2, nullptr);

@@ -364,6 +364,68 @@ TEST(ItLoader, EveryCutLoadsSafely) {
   EXPECT_GT(loadedCuts, 10);
 }
 
+// A cut file loads and its warning line says how many bytes are missing
+// and which patterns and samples that cuts short or leaves out.
+TEST(ItLoader, ACutFileSaysWhereItEnds) {
+  ItTestModule m = OneSampleModule({{0, 0, 60, 1}, {1, 1, 60, 2}, {2, 2, 60, 3}});
+  m.samples[0].left.resize(1000);
+  m.samples.push_back(m.samples[0]);
+  m.samples[1].sixteenBit = true;
+  m.samples.push_back(m.samples[0]);
+  m.patterns.push_back(m.patterns[0]);
+  m.orders = {0, 1, 255};
+  const std::vector<uint8_t> image = BuildIt(m);
+  // Where each sample header and its data start, and the second pattern
+  // (the offset tables follow the header's 0xC0 bytes and three orders).
+  auto word = [&](size_t at) { return uint32_t(image[at] | image[at + 1] << 8 | image[at + 2] << 16); };
+  std::vector<uint32_t> headers, data;
+  for (size_t at = 0; at + 4 <= image.size(); ++at)
+    if (std::memcmp(&image[at], "IMPS", 4) == 0) headers.push_back(uint32_t(at));
+  ASSERT_EQ(headers.size(), 3u);
+  for (uint32_t h : headers) data.push_back(word(h + 0x48));
+  const uint32_t secondPattern = word(0xC0 + 3 + 4 * 4);
+  ASSERT_GT(secondPattern, headers[2]);
+  struct Case {
+    uint32_t cut;
+    const char* warning;
+  } cases[] = {
+      {uint32_t(image.size()) - 1, "the file ends 1 byte early: sample 3 is cut short"},
+      {data[1] + 700, "the file ends 2,300 bytes early: sample 2 is cut short, 3 is silent"},
+      {data[1], "the file ends 3,000 bytes early: samples 2 ... 3 are silent"},
+      {data[0] + 10, "the file ends 3,990 bytes early: sample 1 is cut short, 2 ... 3 are silent"},
+      {secondPattern + 10, nullptr},  // inside the patterns: checked below
+      {headers[1] + 40, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> part(image.begin(), image.begin() + c.cut);
+    mgm_error error{};
+    mgm_song* song = mgm_open_memory(part.data(), part.size(), nullptr, &error);
+    ASSERT_NE(song, nullptr) << c.cut << ": " << error.message;
+    mgm_info info{};
+    ASSERT_EQ(mgm_get_info(song, &info), MGM_OK);
+    EXPECT_EQ(info.warnings & MGM_WARNING_TRUNCATED, uint32_t{MGM_WARNING_TRUNCATED}) << c.cut;
+    if (c.warning != nullptr) {
+      EXPECT_STREQ(info.warning, c.warning) << c.cut;
+    } else if (c.cut == secondPattern + 10) {
+      EXPECT_NE(std::strstr(info.warning, ": pattern 1 is cut short, samples 1 ... 3 are silent"), nullptr)
+          << info.warning;
+    } else {
+      EXPECT_NE(std::strstr(info.warning, ": patterns 0 ... 1 are empty, samples 1 ... 3 are silent"), nullptr)
+          << info.warning;
+    }
+    mgm_close(song);
+  }
+  // Whole, it says nothing.
+  mgm_error error{};
+  mgm_song* song = mgm_open_memory(image.data(), image.size(), nullptr, &error);
+  ASSERT_NE(song, nullptr);
+  mgm_info info{};
+  ASSERT_EQ(mgm_get_info(song, &info), MGM_OK);
+  EXPECT_EQ(info.warnings, 0u);
+  EXPECT_STREQ(info.warning, "");
+  mgm_close(song);
+}
+
 TEST(ItLoader, SamplesClaimNoMoreThanTheFileHolds) {
   ItTestModule m = OneSampleModule({{0, 0, 60, 1}});
   for (int i = 0; i < 200; ++i) m.samples.push_back(m.samples[0]);

@@ -288,6 +288,33 @@ std::vector<int32_t> MixWith(mgm::MixKernels kernels) {
 // The filter computes the same bytes on every kernel, filtered voices and
 // unfiltered ones together; and it is heard (the filtered voice is not the
 // open one).
+// SEx repeats its row: the fine slide on it slides in each repeat, the note
+// sounds once; S6x's extra ticks beside it are ticks, not another repeat.
+TEST(ItRules, SExRepeatsTheRowAndS6xLengthensIt) {
+  constexpr uint8_t kD = 4;
+  Opened song(OneSampleModule({{0, 0, 60, 1, 16},
+                               {1, 0, -1, 0, -1, kD, 0x1F},
+                               {1, 1, -1, 0, -1, kS, 0xE3},
+                               {2, 0, -1, 0, -1, kD, 0x1F},
+                               {2, 1, -1, 0, -1, kS, 0x63},
+                               {2, 2, -1, 0, -1, kS, 0xE1}},
+                              4));
+  song.RenderRows(1);
+  EXPECT_EQ(song.State().channel[0].volume, 16u);
+  song.RenderRows(4);
+  EXPECT_EQ(song.State().channel[0].volume, 20u);
+  EXPECT_EQ(song.State().row, 1u);
+  song.RenderRows(2);
+  EXPECT_EQ(song.State().channel[0].volume, 22u);
+  song.RenderRows(1);
+  EXPECT_EQ(song.State().row, 3u);
+  EXPECT_EQ(song.State().channel[0].volume, 22u);
+  mgm_info info{};
+  ASSERT_EQ(mgm_get_info(song.song, &info), MGM_OK);
+  // Rows of 6 ticks at 125 BPM (0.12 s): 1 + 4 + 2 + 1, and S63's 3 ticks.
+  EXPECT_NEAR(info.duration_seconds, 8 * 0.12 + 3 * 0.02, 1e-9);
+}
+
 TEST(ItRules, FilteredVoicesAreTheSameOnEveryKernel) {
   const mgm::MixKernels before = mgm::ActiveMixKernels();
   const std::vector<int32_t> scalar = MixWith(mgm::MixKernels::kScalar);

@@ -344,6 +344,156 @@ ItTestModule PitchToneModule(bool linear) {
   return m;
 }
 
+// The old-effects flag (header bit 4): tremor's times one tick longer,
+// tremolo's first tick, and an offset past a one-shot's end starting the
+// note at its end (silent) instead of being ignored.
+ItTestModule OldEffectsModule() {
+  ItTestModule m = Base();
+  m.flags = 1 | 8 | 16;
+  m.patterns[0].cells = {
+      Note(0, 0, 60, kSteady), Fx(1, 0, I, 0x21), Fx(2, 0, I, 0x00), Fx(3, 0, I, 0x13), Fx(4, 0, I, 0x00),
+      Fx(6, 0, R, 0x8F), Fx(7, 0, R, 0x00), Fx(8, 0, R, 0x00), Fx(10, 0, R, 0x48),
+      Note(12, 0, 60, kFading, kNone, O, 0x50), Note(16, 0, 60, kFading, kNone, O, 0x20),
+      Note(20, 0, 60, kFading, kNone, O, 0x41), Fx(24, 0, C, 0x00),
+  };
+  return m;
+}
+
+// Vibrato through the whole song, one case in each eight rows: Uxy, Hxy,
+// Kxy, the volume column's, and their shared speed and depth (Hx8 half a
+// semitone deep, Ux8 a quarter of that). With old effects every tick but
+// the row's first, twice as deep, and downwards where the waveform is
+// positive. xmp parts from openmpt123 on the depth Hxy and Uxy share
+// (openmpt123's followed), openmpt123 from xmp by sounding each tick's
+// vibrato a tick early (xmp's timing followed).
+ItTestModule VibratoModule(bool oldEffects) {
+  ItTestModule m = Base(oldEffects ? 96 : 112);
+  m.flags = oldEffects ? (1 | 8 | 16) : (1 | 8);
+  m.samples[0].left = ItSquare(2048, 16, 12000);
+  struct Case {
+    uint8_t effect, param;
+    int volume;
+    uint8_t thenEffect;
+    int thenVolume;
+  };
+  const Case cases[] = {{U, 0x18, 64, U, kNone},    {U, 0x1F, 32, U, kNone},       {U, 0x48, 48, U, kNone},
+                        {H, 0x18, 64, U, kNone},    {U, 0x18, 40, H, kNone},       {H, 0x18, 64, K, kNone},
+                        {0, 0, 203 + 4, 0, 203},    {0, 0, 203 + 8, 0, 203},       {H, 0x48, 56, 0, 203},
+                        {0, 0, 203 + 8, H, kNone},  {H, 0x88, 64, H, kNone},       {H, 0x11, 24, H, kNone},
+                        {H, 0x2C, 64, H, kNone},    {H, 0x34, 36, H, kNone}};
+  uint16_t row = 0;
+  int note = 55;
+  for (const Case& c : cases) {
+    // Where the peers part on the shared depth, the old-effects song holds
+    // none of it: each peer parts from us in other windows there.
+    if (oldEffects && c.effect != c.thenEffect && c.thenEffect != K && c.thenEffect != 0) continue;
+    m.patterns[0].cells.push_back(Note(row, 0, note, kSteady, c.volume, c.effect, c.param));
+    for (uint16_t i = 1; i < 8; ++i)
+      m.patterns[0].cells.push_back(ItTestCell{uint16_t(row + i), 0, kNone, 0, c.thenVolume, c.thenEffect, 0});
+    row = uint16_t(row + 8);
+    note = note == 55 ? 62 : 55;
+  }
+  return m;
+}
+
+// SEx repeats its row x times: the effect's first tick again each time (a
+// fine slide slides again), the note, its instrument and the volume column
+// not (a volume set or fine slide once, a cut note stays cut, a delayed
+// note starts once), slides through every repeat.
+ItTestModule RowRepeatModule() {
+  ItTestModule m = Base(40);
+  m.patterns[0].cells = {
+      Note(0, 0, 60, kSteady, 16), Fx(2, 0, D, 0x4F), Fx(2, 1, S, 0xE4),
+      Vol(3, 0, 65 + 4), Fx(3, 1, S, 0xE2), Fx(4, 0, D, 0x02), Fx(4, 1, S, 0xE2),
+      Note(6, 0, 60, kFading, 40), Fx(6, 1, S, 0xE2),
+      Note(8, 0, 60, kSteady, 40, S, 0xC2), Fx(8, 1, S, 0xE2),
+      Note(10, 0, 60, kFading, 40, S, 0xD3), Fx(10, 1, S, 0xE2),
+      Note(12, 0, 60, kSteady, 40, D, 0x04), Fx(12, 1, S, 0xE2),
+      Vol(14, 0, 12), Fx(14, 1, S, 0xE1), Vol(15, 0, 40), Fx(16, 0, D, 0xF1), Fx(16, 1, S, 0xE4),
+      Fx(18, 0, C, 0x00),
+  };
+  return m;
+}
+
+// Glissando (S11): tone portamento up and down an octave heard in
+// semitones, beside the same slide smooth (S10). xmp sounds the nearest
+// semitone (followed), openmpt123 the one above.
+ItTestModule GlissandoModule() {
+  ItTestModule m = Base(48);
+  m.samples[0].left = ItSquare(2048, 16, 12000);
+  m.patterns[0].cells = {
+      Note(0, 0, 60, kSteady, 64, S, 0x11), Note(2, 0, 72, kSteady, 64, G, 0x03),
+      Fx(3, 0, G, 0x00), Fx(4, 0, G, 0x00), Fx(5, 0, G, 0x00), Fx(6, 0, G, 0x00), Fx(7, 0, G, 0x00),
+      Fx(8, 0, G, 0x00), Fx(9, 0, G, 0x00), Fx(10, 0, G, 0x00), Fx(11, 0, G, 0x00),
+      Note(12, 0, 60, kSteady, 40, S, 0x10), Note(14, 0, 72, kSteady, 40, G, 0x03),
+      Fx(15, 0, G, 0x00), Fx(16, 0, G, 0x00), Fx(17, 0, G, 0x00), Fx(18, 0, G, 0x00), Fx(19, 0, G, 0x00),
+      Note(24, 0, 72, kSteady, 56, S, 0x11), Note(26, 0, 60, kSteady, 56, G, 0x03),
+      Fx(27, 0, G, 0x00), Fx(28, 0, G, 0x00), Fx(29, 0, G, 0x00), Fx(30, 0, G, 0x00), Fx(31, 0, G, 0x00),
+      Fx(36, 0, C, 0x00),
+  };
+  return m;
+}
+
+// The header's Vol0Mix flag (bit 1): a note at volume 0, by its volume or
+// its channel's, still runs through its sample, so it comes back where it
+// would have been (ITTECH.TXT calls the flag redundant since 1.04; both
+// peers play it so).
+ItTestModule Vol0MixModule() {
+  ItTestModule m = Base(32);
+  m.flags = 1 | 2 | 8;
+  m.patterns[0].cells = {
+      Note(0, 0, 60, kFading, 64), Vol(4, 0, 0),          Vol(12, 0, 64),
+      Note(16, 1, 60, kFading, 64), Fx(18, 1, M, 0x00), Fx(22, 1, M, 0x40), Fx(28, 0, C, 0x00),
+  };
+  return m;
+}
+
+// Volume or pan swing: after a second of notes without it, notes of an
+// instrument with 60 % volume swing or with pan swing 32. The volume swing
+// takes up to that share off each note's volume (xmp; openmpt123 swings
+// both ways and clips at the note's volume, its notes louder on average),
+// the pan swing moves a note up to 32 either way (openmpt123; xmp swings
+// half as far).
+ItTestModule SwingModule(bool pan) {
+  ItTestModule m = InstrumentBase();
+  m.speed = 3;
+  m.patterns[0].rows = 200;
+  ItTestInstrument swung = m.instruments[0];
+  if (pan) {
+    swung.randomPan = 32;
+  } else {
+    swung.randomVolume = 60;
+  }
+  m.instruments.push_back(swung);
+  // A note a row (60 ms), the first 17 without swing: some 580 swung notes,
+  // so that the peers' own draws differ little from run to run.
+  m.orders = {0, 1, 1, 255};
+  m.patterns.push_back(ItTestPattern{200, {}});
+  for (uint16_t row = 0; row < 200; ++row) {
+    m.patterns[0].cells.push_back(Note(row, 0, 60, row < 17 ? 1 : 2, 64));
+    m.patterns[1].cells.push_back(Note(row, 0, 60, 2, 64));
+  }
+  return m;
+}
+
+// The pitch envelope over its whole range: each value half a semitone
+// (ITTECH.TXT), -32 ... 32 sixteen semitones down and up, in linear and
+// Amiga slides alike; steps held and ramps between them.
+ItTestModule PitchEnvelopeModule(bool linear) {
+  ItTestModule m = InstrumentBase();
+  m.flags = linear ? (1 | 4 | 8) : (1 | 4);
+  m.samples[0].left = ItSquare(2048, 32, 12000);
+  ItTestInstrument& in = m.instruments[0];
+  in.pitch.flags = 1;
+  in.pitch.points = {{0, 0},   {12, 0},   {13, 32}, {30, 32}, {31, -32}, {48, -32},
+                     {60, 12}, {72, -6},  {96, 24}, {120, -24}, {132, 0}};
+  ItTestInstrument other = in;
+  other.pitch.points = {{0, 8}, {24, 8}, {25, -16}, {48, -16}, {96, 16}};
+  m.instruments.push_back(other);
+  m.patterns[0].cells = {Note(0, 0, 60, 1, 64), Note(24, 0, 48, 2, 40), Note(44, 0, 72, 1, 52), Fx(60, 0, C, 0)};
+  return m;
+}
+
 std::vector<PeerModule> ItModules() {
   return {
       ItPeerModule("it-volume", VolumeModule()),
@@ -363,6 +513,16 @@ std::vector<PeerModule> ItModules() {
       ItPeerModule("it-filter", FilterModule()),
       ItPeerModule("it-pitch-tones-linear", PitchToneModule(true), PeerCheck::FollowPeersPitch),
       ItPeerModule("it-pitch-tones-amiga", PitchToneModule(false), PeerCheck::FollowPeersPitch),
+      ItPeerModule("it-old-effects", OldEffectsModule()),
+      ItPeerModule("it-vibrato", VibratoModule(false), PeerCheck::FollowPeersPitch),
+      ItPeerModule("it-old-effects-vibrato", VibratoModule(true), PeerCheck::FollowPeersPitch),
+      ItPeerModule("it-row-repeat", RowRepeatModule()),
+      ItPeerModule("it-glissando", GlissandoModule(), PeerCheck::FollowPeersPitch),
+      ItPeerModule("it-vol0mix", Vol0MixModule()),
+      ItPeerModule("it-pitch-envelope-linear", PitchEnvelopeModule(true), PeerCheck::FollowPeersPitch),
+      ItPeerModule("it-pitch-envelope-amiga", PitchEnvelopeModule(false), PeerCheck::FollowPeersPitch),
+      ItPeerModule("it-volume-swing", SwingModule(false), PeerCheck::SwingFollowsPeers),
+      ItPeerModule("it-pan-swing", SwingModule(true), PeerCheck::SwingFollowsPeers),
   };
 }
 

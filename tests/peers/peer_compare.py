@@ -29,6 +29,14 @@ Checks:
                       left and a right channel when the player is right: the
                       two channels' loudness over time differ by at most 10 %
                       of their level. The peers' results are shown beside ours.
+  swing               for modules whose notes vary at random (volume and pan
+                      swing), which no two players draw alike: the length as
+                      for "peers"; after a first second of notes without
+                      swing (the reference), each window's level (left plus
+                      right, over the reference's) and balance (right over
+                      left plus right) have a mean and spread within 0.05 of
+                      at least one peer's, the level's and the balance's
+                      each on its own.
 
 The peers are black boxes: their rendering is cached by the module's bytes
 and the peer's version. Exit status 0 when every module passes, 1 when one
@@ -61,6 +69,7 @@ AGREEMENT_MARGIN = 0.03
 PEER_TIMEOUT = 600  # seconds per rendering
 ANALYSIS_VERSION = 2  # bump when the cached figures change meaning
 SKIP = 77
+SWING_TOLERANCE = 0.05
 
 
 def envelopes(path):
@@ -222,10 +231,34 @@ def our_figures(xm_render, module, cache, seconds):
         return envelopes(out)
 
 
+def swing_figures(figures):
+    """(level mean, level spread, balance mean, balance spread) of the
+    windows after the first second, the level over the first second's."""
+    per_second = RATE // WINDOW
+    left, right = figures["left"], figures["right"]
+    reference = [l + r for l, r in zip(left[:per_second], right[:per_second]) if l + r > 0]
+    if not reference:
+        return None
+    base = sum(reference) / len(reference)
+    level, balance = [], []
+    for l, r in zip(left[per_second:], right[per_second:]):
+        if l + r > 0.05 * base:
+            level.append((l + r) / base)
+            balance.append(r / (l + r))
+    if not level:
+        return None
+
+    def spread(values):
+        mean = sum(values) / len(values)
+        return mean, math.sqrt(sum((v - mean) ** 2 for v in values) / len(values))
+
+    return spread(level) + spread(balance)
+
+
 def check_module(xm_render, cache, versions, module, check):
     """One module's verdict: (passed, report line)."""
     name = os.path.basename(module)
-    if check not in ("peers", "pitch", "left-follows-right", "peers-pitch", "peers-agreement"):
+    if check not in ("peers", "pitch", "left-follows-right", "peers-pitch", "peers-agreement", "swing"):
         return False, f"FAIL {name}: unknown check '{check}'"
     with_pitch = check == "peers-pitch"
     agreement = check == "peers-agreement"
@@ -237,7 +270,7 @@ def check_module(xm_render, cache, versions, module, check):
             peers[p] = peer_figures(p, versions[p], module, cache)
         except (RuntimeError, ValueError, subprocess.TimeoutExpired, OSError) as error:
             problems.append(f"{p}: {error}")
-    if check in ("peers", "pitch") and not peers:
+    if check in ("peers", "pitch", "swing") and not peers:
         return False, f"FAIL {name}: no peer played it ({'; '.join(problems)})"
     try:
         # Beyond the longer peer by a margin: a song that never ends stays short.
@@ -272,8 +305,39 @@ def check_module(xm_render, cache, versions, module, check):
             why.append(f"length off by more than {LENGTH_TOLERANCE} s from every peer")
         if not loudness_ok:
             why.append(f"loudness correlates below {wanted:.3f} with every peer")
+        if not pitch_ok:
+            why.append(f"pitch agrees in fewer than {MIN_PITCH_AGREEMENT:.0%} of the windows with every peer")
         line = (f"{'ok  ' if passed else 'FAIL'} {name}: ours {ours['seconds']:.2f} s, {lengths}; "
-                f"loudness correlation {shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
+                f"loudness correlation {shown}{pitch_shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
+        return passed, line
+    if check == "swing":
+        length_ok = any(abs(ours["seconds"] - f["seconds"]) <= LENGTH_TOLERANCE for f in peers.values())
+        mine = swing_figures(ours)
+        theirs = {p: swing_figures(f) for p, f in peers.items()}
+
+        def near(a, b, part):
+            return a is not None and b is not None and all(
+                abs(a[i] - b[i]) <= SWING_TOLERANCE for i in part)
+
+        level_ok = any(near(mine, t, (0, 1)) for t in theirs.values())
+        balance_ok = any(near(mine, t, (2, 3)) for t in theirs.values())
+        passed = length_ok and level_ok and balance_ok
+
+        def shown(figures):
+            if figures is None:
+                return "none"
+            return "level {:.3f} +- {:.3f}, balance {:.3f} +- {:.3f}".format(*figures)
+
+        why = []
+        if not length_ok:
+            why.append(f"length off by more than {LENGTH_TOLERANCE} s from every peer")
+        if not level_ok:
+            why.append("the level's mean or spread is off from every peer's")
+        if not balance_ok:
+            why.append("the balance's mean or spread is off from every peer's")
+        peers_shown = "; ".join(f"{p} {shown(t)}" for p, t in theirs.items())
+        line = (f"{'ok  ' if passed else 'FAIL'} {name}: ours {ours['seconds']:.2f} s, {lengths}; "
+                f"ours {shown(mine)}; {peers_shown}" + (f" ({'; '.join(why)})" if why else "") + unplayed)
         return passed, line
     if check == "pitch":
         length_ok = any(abs(ours["seconds"] - f["seconds"]) <= LENGTH_TOLERANCE for f in peers.values())

@@ -23,6 +23,9 @@ enum class PeerCheck {
   // As FollowPeers, and the pitch over time (of a module playing one tone
   // at a time) follows at least one peer's too.
   FollowPeersPitch,
+  // Notes that vary at random (volume and pan swing): the level's and the
+  // balance's mean and spread follow at least one peer's.
+  SwingFollowsPeers,
 };
 
 struct PeerModule {

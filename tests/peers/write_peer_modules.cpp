@@ -31,6 +31,7 @@ const char* CheckName(PeerCheck check) {
     case PeerCheck::LeftFollowsRight: return "left-follows-right";
     case PeerCheck::PitchFollowsPeers: return "pitch";
     case PeerCheck::FollowPeersPitch: return "peers-pitch";
+    case PeerCheck::SwingFollowsPeers: return "swing";
     default: return "peers";
   }
 }

@@ -15,7 +15,8 @@
   time against the length and the seek bar, a meter per channel and mute by
   a click, the pattern view around the row heard, next order, pause, a
   dropped playlist that skips a refused file (named, with the loader's
-  reason) and goes on at each end, and ?module= from a file explained.
+  reason) and goes on at each end, an IT's song message shown line by line,
+  and ?module= from a file explained.
 
 Prints the frame rate the running page reached (not a pass/fail figure).
 
@@ -416,6 +417,41 @@ def player(browser, base, testdata, out):
     page.send("Page.close")
 
 
+def it_with_message(message):
+    """A one-pattern Impulse Tracker module (a looped square on channel 1)
+    carrying `message` (lines ended by a carriage return)."""
+    text = message.replace("\n", "\r").encode("latin-1") + b"\0"
+    header = bytearray(b"IMPM" + b"browser it".ljust(26, b"\0") + bytes(2))
+    header += bytes([2, 0, 0, 0, 1, 0, 1, 0, 0x14, 2, 0x14, 2, 9, 0, 1, 0])
+    header += bytes([128, 48, 6, 125, 128, 0]) + len(text).to_bytes(2, "little")
+    message_at = 0xC0 + 2 + 8
+    sample_at = message_at + len(text)
+    pattern_at = sample_at + 80
+    packed = bytes([0x81, 0x03, 60, 1, 0])
+    data_at = pattern_at + 8 + len(packed)
+    header += message_at.to_bytes(4, "little") + bytes(4) + bytes([32] * 64) + bytes([64] * 64)
+    header += bytes([0, 255]) + sample_at.to_bytes(4, "little") + pattern_at.to_bytes(4, "little")
+    sample = bytearray(b"IMPS" + bytes(12) + bytes([0, 64, 1 | 16, 64]) + b"square".ljust(26, b"\0"))
+    sample += bytes([1, 0]) + (32).to_bytes(4, "little") + bytes(4) + (32).to_bytes(4, "little")
+    sample += (8363).to_bytes(4, "little") + bytes(8) + data_at.to_bytes(4, "little") + bytes(4)
+    pattern = len(packed).to_bytes(2, "little") + (4).to_bytes(2, "little") + bytes(4) + packed
+    return bytes(header + text + sample + pattern + bytes([100] * 16 + [156] * 16))
+
+
+def player_song_message(browser, base, out):
+    """player.html shows the song message an IT carries, line by line."""
+    wanted = "made for the browser test\nsecond line"
+    page = new_page(browser, "%s/player.html" % base)
+    page.wait_for("typeof MG !== 'undefined' && MG.report && document.readyState === 'complete'", timeout=60)
+    page.evaluate("addFiles([new File([new Uint8Array(%r)], 'message.it')])" % list(it_with_message(wanted)))
+    status = page.wait_for("window.playerStatus && window.playerStatus.playing && window.playerStatus", timeout=30)
+    shown = page.evaluate("document.getElementById('songMessage').textContent")
+    with open(os.path.join(out, "player-message.png"), "wb") as f:
+        f.write(page.screenshot())
+    check(status and shown == wanted, "player: an IT's song message is shown line by line (%r)" % shown)
+    page.send("Page.close")
+
+
 def player_from_file(browser, pages):
     url = "file://" + os.path.abspath(os.path.join(pages, "player.html")) + "?module=song.xm"
     page = new_page(browser, url)
@@ -458,6 +494,7 @@ def main():
             slow_machine(browser, base)
         if "player" in parts:
             player(browser, base, args.testdata, out)
+            player_song_message(browser, base, out)
             player_from_file(browser, args.pages)
     finally:
         browser.close()

@@ -85,6 +85,7 @@ struct PagePlayer {
   Block blocks[kRingBlocks];
   int16_t ring[kRingBlocks * kBlockFrames * 2];
   mgm_state heard{};         // the state of the block heard now
+  bool messageReported = false;  // the song message went out with a report
 };
 
 PagePlayer gPage;  // the page's one song and its ring
@@ -155,6 +156,7 @@ void Load(PagePlayer& p, const char* name) {
   p.loaded = 1;
   p.error.clear();
   mgm_get_info(p.song, &p.info);
+  p.messageReported = false;
   p.heardFrame = 0;
   mgm_get_state(p.song, &p.heard);
   StartRing(p);
@@ -190,11 +192,12 @@ void Follow(PagePlayer& p) {
 void AppendEscaped(std::string* json, const char* text) {
   for (const char* c = text; *c; ++c) {
     if (*c == '"' || *c == '\\') *json += '\\';
+    if (*c == '\n') *json += "\\n";
     if (static_cast<unsigned char>(*c) >= 32) *json += *c;
   }
 }
 
-void Report(const PagePlayer& p) {
+void Report(PagePlayer& p) {
   std::string json;
   json.reserve(8192);
   char text[256];
@@ -218,6 +221,11 @@ void Report(const PagePlayer& p) {
   AppendEscaped(&json, title.c_str());
   json += "\",\"error\":\"";
   AppendEscaped(&json, p.error.c_str());
+  // The song message (an IT's), once a song.
+  if (haveSong && !p.messageReported) {
+    json += "\",\"songMessage\":\"";
+    AppendEscaped(&json, mgm_get_message(p.song));
+  }
   json += "\",\"levels\":[";
   for (uint32_t c = 0; haveSong && c < s.channels; ++c) json += (c ? "," : "") + std::to_string(s.channel[c].level);
   json += "],\"muted\":[";
@@ -237,6 +245,7 @@ void Report(const PagePlayer& p) {
   }
   json += "]}";
   mg_report(json.c_str());
+  if (haveSong) p.messageReported = true;
 }
 
 }  // namespace
