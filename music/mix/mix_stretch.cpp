@@ -259,6 +259,28 @@ void MixStretchStepByStep(MixStretch& st, int32_t* out, uint32_t frames) {
   st.position = p;
 }
 
+namespace {
+
+// The steps for steady volumes whose sums cannot wrap: the same values,
+// added plainly (a stretch's last frames after the kernels).
+void MixSteadyPlain(MixStretch& st, int32_t* out, uint32_t frames) {
+  uint64_t p = st.position;
+  const uint64_t delta = st.delta;
+  const int16_t* data = st.data;
+  const int64_t left = st.left, right = st.right;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const uint32_t index = static_cast<uint32_t>(p >> 32);
+    const int64_t s0 = data[index], s1 = data[index + 1];
+    const int64_t s = 64 * s0 + (((s1 - s0) * (static_cast<uint32_t>(p) >> 1)) >> 25);
+    out[2 * i] += static_cast<int32_t>(ScaleVolume(s * left));
+    out[2 * i + 1] += static_cast<int32_t>(ScaleVolume(s * right));
+    p += delta;
+  }
+  st.position = p;
+}
+
+}  // namespace
+
 void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames,
                     [[maybe_unused]] bool cannotWrap, [[maybe_unused]] MixKernels kernels) {
   const bool ramp = st.stepLeft != 0 || st.stepRight != 0;
@@ -307,6 +329,7 @@ void MixStretchFast(MixStretch& st, int32_t* out, uint32_t frames,
     frames -= fours;
   }
 #endif
+  if (cannotWrap && !ramp) return MixSteadyPlain(st, out, frames);
   MixStretchStepByStep(st, out, frames);
 }
 
