@@ -45,6 +45,11 @@ ConvertedLevels ConvertEights(const int32_t* mix, int16_t* out, uint32_t count, 
   const __m128i low8 = _mm_set1_epi32(255);
   const __m128i evens = _mm_set1_epi32(1), odds = _mm_set1_epi32(1 << 16);
   __m128i sumLeft = _mm_setzero_si128(), sumRight = _mm_setzero_si128();
+#if !defined(_WIN32)
+  // Two groups a pass: half the loop's own steps (not in the Windows
+  // program, which keeps to its size).
+#pragma GCC unroll 2
+#endif
   for (uint32_t i = 0; i < count; i += 8) {
     const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
     const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i + 4));

@@ -24,6 +24,8 @@ MG_AVX2 ConvertedLevels ConvertSixteens(const int32_t* mix, int16_t* out, uint32
   const __m256i clip = _mm256_set1_epi16(32767);
   const __m256i evens = _mm256_set1_epi32(1), odds = _mm256_set1_epi32(1 << 16);
   __m256i sumLeft = _mm256_setzero_si256(), sumRight = _mm256_setzero_si256();
+  // Two groups a pass: half the loop's own steps.
+#pragma GCC unroll 2
   for (uint32_t i = 0; i < count; i += 16) {
     const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + i));
     const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + i + 8));
