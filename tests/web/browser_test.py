@@ -329,6 +329,18 @@ VIEW = """(() => {
 })()"""
 
 
+# The colours of the pattern view's fields by kind (note, instrument,
+# volume, effect; "empty" for blank ones), outside the row heard.
+COLOURS = """(() => {
+  const seen = {};
+  document.querySelectorAll('#pattern .row:not(.now) .cell > span').forEach(s => {
+    const kind = s.classList.contains('empty') ? 'empty' : s.className;
+    (seen[kind] = seen[kind] || new Set()).add(getComputedStyle(s).color);
+  });
+  return Object.fromEntries(Object.entries(seen).map(([k, v]) => [k, Array.from(v)]));
+})()"""
+
+
 def player_page(browser, base, query, size=WIDE):
     page = browser.open_page("about:blank")
     page.send("Emulation.setDeviceMetricsOverride", {"width": size[0], "height": size[1], "deviceScaleFactor": 1,
@@ -447,14 +459,7 @@ def player(browser, base, testdata, out):
           % (view["rows"][8][0], later_view["rows"][8][0]))
 
     # Tracker colours: note, instrument and volume apart, blanks dimmer.
-    colours = page.evaluate("""(() => {
-      const seen = {};
-      document.querySelectorAll('#pattern .row:not(.now) .cell > span').forEach(s => {
-        const kind = s.classList.contains('empty') ? 'empty' : s.className;
-        (seen[kind] = seen[kind] || new Set()).add(getComputedStyle(s).color);
-      });
-      return Object.fromEntries(Object.entries(seen).map(([k, v]) => [k, Array.from(v)]));
-    })()""")
+    colours = page.evaluate(COLOURS)
     kinds = ["note", "instrument", "volume", "empty"]
     check(all(len(colours.get(k, [])) == 1 for k in kinds) and len({colours[k][0] for k in kinds}) == 4,
           "player: notes, instruments, volumes and blanks each in a colour of their own: %r" % colours)
@@ -509,6 +514,11 @@ def player_formats(browser, base, regressions, out):
               "player: %s in %s notation, %d of %d channels shown%s, no sideways scrolling: %r"
               % (name, kind.upper(), shown, channels, " and a button for %s more" % view["more"] if view["more"]
                  else "", cells[:2]))
+        colours = page.evaluate(COLOURS)
+        if kind == "mod":
+            seen = [k for k in ("note", "instrument", "effect", "empty") if k in colours]
+            check(all(len(colours[k]) == 1 for k in seen) and len({colours[k][0] for k in seen}) == len(seen) >= 3,
+                  "player: %s: notes, instruments and effects each in their colour: %r" % (name, colours))
         instruments = page.evaluate("Array.from(document.querySelectorAll('#instruments li')).map(l => l.textContent)")
         check(instruments and instruments[0].startswith("01 "),
               "player: %s: its instruments listed (%r)" % (name, instruments[:2]))
