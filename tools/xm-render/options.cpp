@@ -9,14 +9,14 @@ int ParseRenderOptions(int argc, char** argv, RenderOptions* o) {
   // The kinds this build writes, and no others (the Windows build has no
   // libsndfile: WAV alone).
   const std::string kinds = KnownSoundExtensions();
-  CLI::App app{"Renders a module (XM, MOD or S3M) offline through the player's own block renderer into a "
+  CLI::App app{"Renders a module (XM, MOD, S3M or IT) offline through the player's own block renderer into a "
                "stereo sound file, by OUT's extension: " + kinds +
                    "; 48000 Hz 16-bit unless asked otherwise. Once by default (up to "
                    "where the song goes past its last order or back to a row it played), N "
                    "passes, or S seconds; at most 30 minutes.",
                "xm-render"};
   SetUpToolArguments(&app);
-  app.add_option("IN", o->input, "the module (.xm, .mod or .s3m); \"-\" reads it from standard input")
+  app.add_option("IN", o->input, "the module (.xm, .mod, .s3m or .it); \"-\" reads it from standard input")
       ->required();
   app.add_option("OUT", o->output,
                  "the sound file to write, its kind by its extension; \"-\" writes a WAV to "
