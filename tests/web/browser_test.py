@@ -296,7 +296,30 @@ CELLS = {
           r"(?:[0-9A-Z][0-9A-F]{2}|\.\.\.)",
     "mod": r"(?:[A-G][-#][0-9]|---) [0-9A-F]{2} [0-9A-F]{3}",
     "s3m": r"(?:[A-G][-#][0-9]|\^\^\^|\.\.\.) (?:\d\d|\.\.) (?:\d\d|\.\.) (?:[A-Z][0-9A-F]{2}|\.\.\.)",
+    "it": r"(?:[A-G][-#][0-9]|===|\^\^\^|~~~|\.\.\.) (?:\d\d|\.\.) (?:[a-hpv]\d\d|\.\.\.) [A-Z.][0-9A-F]{2}",
 }
+IT_MESSAGE = "made in python\nsecond line"
+
+
+def it_with_message():
+    """An Impulse Tracker module of one pattern (C-5 of sample 1 on channel
+    1, a note off) with a song message of two lines."""
+    message = IT_MESSAGE.replace("\n", "\r").encode() + b"\0"
+    header = bytearray(b"IMPM" + b"python it".ljust(26, b"\0") + bytes(2))
+    header += bytes([2, 0, 0, 0, 1, 0, 1, 0, 0x14, 2, 0x14, 2, 9, 0, 1, 0])
+    header += bytes([128, 48, 6, 125, 128, 0]) + len(message).to_bytes(2, "little")
+    message_at = 0xC0 + 2 + 8
+    sample_at = message_at + len(message)
+    pattern_at = sample_at + 80
+    packed = bytes([0x81, 0x03, 60, 1, 0])
+    data_at = pattern_at + 8 + len(packed)
+    header += message_at.to_bytes(4, "little") + bytes(4) + bytes([32] * 64) + bytes([64] * 64)
+    header += bytes([0, 255]) + sample_at.to_bytes(4, "little") + pattern_at.to_bytes(4, "little")
+    sample = bytearray(b"IMPS" + bytes(12) + bytes([0, 64, 1 | 16, 64]) + b"square".ljust(26, b"\0"))
+    sample += bytes([1, 0]) + (32).to_bytes(4, "little") + bytes(4) + (32).to_bytes(4, "little")
+    sample += (8363).to_bytes(4, "little") + bytes(8) + data_at.to_bytes(4, "little") + bytes(4)
+    pattern = len(packed).to_bytes(2, "little") + (4).to_bytes(2, "little") + bytes(4) + packed
+    return bytes(header + message + sample + pattern + bytes([100] * 16 + [156] * 16))
 WIDE, PHONE = (1280, 800), (375, 740)
 KEY_CODES = {"ArrowLeft": 37, "ArrowUp": 38, "ArrowRight": 39, "ArrowDown": 40, " ": 32, "Escape": 27,
              "Enter": 13, "Tab": 9, "?": 191, "!": 49, "+": 187, "-": 189}
@@ -500,9 +523,15 @@ def player_formats(browser, base, regressions, out):
     fit shows the first ones and a button (and '>' / '<') for the others,
     never a sideways scroll bar; instruments and samples listed."""
     cases = [("s3m-loops-and-jumps.s3m", "s3m", 2), ("mod-tiny-loops-and-limits.mod", "mod", 4),
-             ("mod-32-channels-speed-1-tempo-255.mod", "mod", 32)]
+             ("mod-32-channels-speed-1-tempo-255.mod", "mod", 32), ("message.it", "it", 1)]
     for name, kind, channels in cases:
-        page = player_page(browser, base, "?module=/regressions/%s" % name)
+        if name == "message.it":
+            page = player_page(browser, base, "")
+            page.wait_for("typeof MG !== 'undefined' && MG.report && document.readyState === 'complete'", timeout=60)
+            page.evaluate("addFiles([new File([Uint8Array.from(atob('%s'), c => c.charCodeAt(0))], 'message.it')])"
+                          % base64.b64encode(it_with_message()).decode())
+        else:
+            page = player_page(browser, base, "?module=/regressions/%s" % name)
         page.wait_for("window.playerStatus && window.playerStatus.songs === 1 && window.playerStatus.loaded > 0"
                       " && document.querySelectorAll('#pattern .row .cell').length", timeout=60)
         view = page.evaluate(VIEW)
@@ -522,6 +551,11 @@ def player_formats(browser, base, regressions, out):
         instruments = page.evaluate("Array.from(document.querySelectorAll('#instruments li')).map(l => l.textContent)")
         check(instruments and instruments[0].startswith("01 "),
               "player: %s: its instruments listed (%r)" % (name, instruments[:2]))
+        if kind == "it":
+            message = page.evaluate("document.getElementById('songMessage').textContent")
+            check(message == IT_MESSAGE and instruments[0] == "01 square",
+                  "player: an IT's song message above its samples: %r, %r" % (message, instruments))
+            save_shot(page, out, "player-it.png")
         if channels > shown:
             save_shot(page, out, "player-32-channels.png")
             page.evaluate("document.querySelector('#channels .shift').click()")

@@ -147,13 +147,15 @@ void RestartAt(PagePlayer& p, uint64_t frame) {
   p.heardFrame = frame;
 }
 
-// A quoted JSON string: '"' and '\\' escaped, control bytes left out and
-// bytes beyond ASCII (the files' code pages vary) as '?'.
+// A quoted JSON string: '"' and '\\' escaped, line ends kept, other
+// control bytes left out and bytes beyond ASCII (the files' code pages
+// vary) as '?'.
 void AppendString(std::string* json, const char* text) {
   *json += '"';
   for (const char* c = text; *c; ++c) {
     const unsigned char b = static_cast<unsigned char>(*c);
     if (b == '"' || b == '\\') *json += '\\';
+    if (b == '\n') *json += "\\n";
     if (b >= 32) *json += b < 127 ? *c : '?';
   }
   *json += '"';
@@ -170,8 +172,9 @@ int64_t LengthMs(const mgm_info& info) {
   return info.duration_seconds < 0 ? -1 : static_cast<int64_t>(info.duration_seconds * 1000);
 }
 
-// Once a load: the format and the instruments with their samples (name,
-// length), where modules keep their message and credits.
+// Once a load: the format, the song message (IT) and the instruments with
+// their samples (name, length), where modules keep their message and
+// credits.
 void ReportSong(const PagePlayer& p) {
   std::string json = "{\"songs\":" + std::to_string(p.songs) + ",\"format\":";
   AppendString(&json, p.info.format_name);
@@ -195,7 +198,7 @@ void ReportSong(const PagePlayer& p) {
     json += "]]";
   }
   json += "],\"message\":";
-  AppendString(&json, "");
+  AppendString(&json, mgm_get_message(p.song));
   json += "}";
   mg_report_song(json.c_str());
 }
