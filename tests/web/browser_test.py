@@ -673,6 +673,12 @@ def player_keys(browser, base, testdata, out):
     check(media[0] == title and media[1] == "playing" and paused == "paused" and playing == "playing"
           and {"play", "pause", "nexttrack", "previoustrack"} <= set(media[2]),
           "player: the media session names %r and takes play and pause (%s)" % (media[0], ", ".join(media[2])))
+
+    # q stops, as xm-play's quits: nothing plays, the tab's title goes back.
+    press(page, "q")
+    stopped = page.wait_for("window.playerStatus.loaded === 0 && [document.title,"
+                            " navigator.mediaSession.playbackState]", timeout=5)
+    check(stopped == ["Module player", "none"], "player: q stops (%r)" % stopped)
     page.send("Page.close")
 
 
