@@ -787,6 +787,46 @@ def player_playlist(browser, base, testdata, out):
     page.send("Page.close")
 
 
+def player_damaged(browser, base, out):
+    """Every module of the regression set (cut short, limits, hangs, 64
+    channels) dropped at once: each entry gets its length or the loader's
+    reason, the page throws nothing, and each one plays or is skipped."""
+    names = sorted(n for n in os.listdir(REGRESSIONS) if n.endswith((".xm", ".mod", ".s3m", ".it")))
+    page = player_page(browser, base, "")
+    page.wait_for("typeof MG !== 'undefined' && MG.report && document.readyState === 'complete'", timeout=60)
+    page.evaluate("Promise.all(%r.map(n => fetch('/regressions/' + n).then(r => r.blob())))"
+                  ".then(bs => addFiles(bs.map((b, i) => new File([b], %r[i]))))" % (names, names))
+    lengths = page.wait_for("""(() => {
+      const items = Array.from(document.querySelectorAll('#playlist .length')).map(l => l.textContent);
+      return items.length === %d && items.every(t => t) && items;
+    })()""" % len(names), timeout=60)
+    # The widest lasts 0.08 s: repeated, it stays to be looked at.
+    widest = names.index("64-channels-at-bpm-65535.xm")
+    page.evaluate("toggleRepeat(); start(%d)" % widest)
+    page.wait_for("current === %d && window.playerStatus.songs === loads && window.playerStatus.channels === 64"
+                  " && document.querySelectorAll('#pattern .cell').length" % widest, timeout=30)
+    view = page.evaluate(VIEW)
+    save_shot(page, out, "player-64-channels.png")
+    page.evaluate("toggleRepeat()")
+    # Each one loaded (a short one may end and hand over at once) and sought.
+    for i in range(len(names)):
+        before = page.evaluate("loads")
+        page.evaluate("start(%d)" % i)
+        page.wait_for("window.playerStatus.songs > %d" % before, timeout=30)
+        page.evaluate("command(8, 1000)")
+    time.sleep(0.5)
+    thrown = [e["params"]["exceptionDetails"].get("exception", {}).get("description", "")
+              for e in page.browser.events if e.get("method") == "Runtime.exceptionThrown"
+              and e.get("sessionId") == page.session]
+    alive = page.evaluate("window.playerStatus.songs === loads")
+    check(all(re.fullmatch(r"\d+:\d\d|endless|refused", t) for t in lengths) and not thrown and alive
+          and view["overflow"] == [0, 0] and len(view["header"]) >= 8,
+          "player: %d damaged and extreme modules each listed (%s), each loaded or refused, 64 channels in "
+          "view %d at a time, nothing thrown%s" % (len(names), " ".join(lengths), len(view["header"]),
+                                                   ": %r" % thrown[:1] if thrown else ""))
+    page.send("Page.close")
+
+
 def player_phone(browser, base, out):
     """At a phone's 375 px: nothing wider than the screen, every control on
     it, the pattern view with the channels that fit and a button for the
@@ -856,6 +896,7 @@ def main():
         if "player" in parts:
             player(browser, base, args.testdata, out)
             player_formats(browser, base, REGRESSIONS, out)
+            player_damaged(browser, base, out)
             player_phone(browser, base, out)
             player_from_file(browser, args.pages)
         if "player-keys" in parts:
