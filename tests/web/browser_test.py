@@ -617,7 +617,15 @@ def player_keys(browser, base, testdata, out):
     up = page.wait_for("window.playerStatus.order === %d && window.playerStatus" % (order + 1), timeout=10)
     press(page, "ArrowDown")
     down = page.wait_for("window.playerStatus.order === %d && window.playerStatus" % order, timeout=10)
-    check(up and down and down["row"] < 8, "player: up and down arrows, next and previous order")
+    page.evaluate("command(8, 0)")
+    page.wait_for("window.playerStatus.order === 0 && window.playerStatus.ms < 2000", timeout=10)
+    press(page, "ArrowDown")
+    last = page.wait_for("window.playerStatus.order > 0 && window.playerStatus", timeout=10)
+    check(up and down and down["row"] < 8 and last["order"] == last["songLength"] - 1,
+          "player: up and down arrows, next and previous order; down from the first goes to the last (%d)"
+          % last["order"])
+    page.evaluate("command(8, 20000)")
+    page.wait_for("window.playerStatus.ms < 30000", timeout=10)
 
     # Channels: a digit mutes, s and a digit solos (again: all heard), ! all heard.
     def muted():
