@@ -251,7 +251,10 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
     song->silentInstruments = report.silentInstruments;
     song->separation = (song->song.rules != nullptr ? *song->song.rules : kXmRules).stereoSeparation;
   }
-  if (song != nullptr && Prepare(*song, report, WalkOf(*song, image, size, kind)) && MakeSeekable(*song)) return song;
+  if (song != nullptr && Prepare(*song, report, WalkOf(*song, image, size, kind)) && MakeSeekable(*song)) {
+    if (error != nullptr) error->warnings = song->warnings;
+    return song;
+  }
   if (song != nullptr) {
     CloseSong(song);
     Fail(error, MGM_ERROR_OUT_OF_MEMORY, "out of memory");

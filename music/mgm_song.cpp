@@ -9,6 +9,7 @@
 #include <new>
 
 #include "music/mix/mix_conversion.h"
+#include "music/mix/mixer.h"
 #include "music/song_passes.h"
 #include "music/song_render.h"
 #include "music/source.h"
@@ -143,7 +144,7 @@ size_t Render(mgm_song* m, Out* frames, size_t count, Convert convert) {
 }
 
 void ConvertS16(const int32_t* mix, int16_t* out, uint32_t values) {
-  ConvertMixFast(mix, out, values, 32768, ActiveMixKernels());
+  ConvertMixValues(mix, out, values, 32768, ActiveMixKernels());
 }
 
 void ConvertF32(const int32_t* mix, float* out, uint32_t values) {
@@ -246,6 +247,8 @@ mgm_song* OpenSong(const void* image, uint32_t sizeOrModule, uint32_t flags, uin
 
 bool MakeSeekable(mgm_song& m) {
   if (!TakeSnapshot(m)) return false;
+  // Each sample's peak, which bounds its voices' sums more tightly.
+  ForEachSample(m.song, [](Sample& s) { s.peakHeadroom = PeakHeadroomOf(s); });
   m.duration = -1;  // measured when first asked for
   m.tempoFactor = m.pitchFactor = 1;
   m.tempo1024 = 1024;
