@@ -20,10 +20,7 @@ namespace {
 
 void CopySong(Song& to, const Song& from) { std::memcpy(static_cast<void*>(&to), &from, sizeof to); }
 
-// The format's own playing state (IT's) comes last.
-size_t RecordBytes(const mgm_song& m) {
-  return m.voiceBytes + m.channelBytes + m.passBytes + m.sampleCount + m.song.formatStateBytes;
-}
+size_t RecordBytes(const mgm_song& m) { return SavedRecordBytes(m); }
 
 // Room for the state right after loading and for one more, and the first.
 bool TakeSnapshot(mgm_song& m) {
@@ -155,6 +152,11 @@ void ConvertF32(const int32_t* mix, float* out, uint32_t values) {
 
 }  // namespace
 
+// The format's own playing state (IT's) comes last.
+size_t SavedRecordBytes(const mgm_song& m) {
+  return m.voiceBytes + m.channelBytes + m.passBytes + m.sampleCount + m.song.formatStateBytes;
+}
+
 uint32_t PassLimit(int32_t repeat) {
   if (repeat < 0) return 0;
   return static_cast<uint32_t>(repeat) + 1u;
@@ -172,12 +174,15 @@ void SaveState(mgm_song& m, SavedState& to) {
 }
 
 void LoadState(mgm_song& m, const SavedState& from) {
-  // The settings stay: the muted channels and the rate the pitch factor sets.
+  // The settings stay: the muted channels, the rate the pitch factor sets
+  // and the mixer's controls.
   const uint64_t muted = m.song.mutedChannels;
   const uint32_t outputRate = m.song.outputRate;
+  const MixControls* controls = m.song.mixControls;
   CopySong(m.song, from.song);
   m.song.mutedChannels = muted;
   m.song.outputRate = outputRate;
+  m.song.mixControls = controls;
   m.song.muteScratch = m.muteScratch;
   const unsigned char* at = from.records;
   std::memcpy(m.song.voices, at, m.voiceBytes);
@@ -197,6 +202,7 @@ void Restart(mgm_song& m) {
   m.blockUsed = 0;
   m.position = 0;
   m.positionFresh = true;
+  m.plainCourse = true;
   if (m.channelMarks != nullptr) ResetMarks(m);
 }
 

@@ -64,6 +64,7 @@ int PrepareSong(const RenderOptions& o, mgm_song* song) {
     return kExitUsage;
   }
   if (!ApplyChannelChoice(o, song, state.channels)) return kExitUsage;
+  mgm_set_interpolation(song, o.interpolation);
   if (o.info) {
     std::printf("%s\n", o.input.c_str());
     PrintSongInfo(song);
