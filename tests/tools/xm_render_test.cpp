@@ -69,8 +69,23 @@ class XmRender : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  // Frames in the WAV file at `path` (44-byte header, 4 bytes a frame).
-  static uint64_t WavFrames(const fs::path& path) { return (fs::file_size(path) - 44) / 4; }
+  // Frames in the 16-bit WAV file at `path`: its data chunk's size, 4
+  // bytes a frame (the chunks before it are in the first kilobyte).
+  static uint64_t WavFrames(const fs::path& path) {
+    std::string head(1024, '\0');
+    std::ifstream(path, std::ios::binary).read(head.data(), static_cast<std::streamsize>(head.size()));
+    auto le32 = [&](size_t at) {
+      uint32_t v = 0;
+      for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(head[at + i]);
+      return v;
+    };
+    for (size_t at = 12; at + 8 <= head.size();) {
+      const uint32_t size = le32(at + 4);
+      if (head.compare(at, 4, "data") == 0) return size / 4;
+      at += 8 + size + (size & 1);
+    }
+    return 0;
+  }
 
   fs::path dir_;
 };

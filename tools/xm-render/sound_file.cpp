@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #if MG_HAVE_SNDFILE
 #include <sndfile.h>
@@ -12,21 +14,30 @@
 namespace {
 
 struct KindName {
+  const char* word;  // --kind's
   const char* extension;
+  const char* note;  // after the extension in a usage message, or ""
   SoundKind kind;
   int format;  // libsndfile's major and minor format, 0 for our own WAV
+  bool built;  // this build writes it
 };
 
 #if MG_HAVE_SNDFILE
-constexpr KindName kKinds[] = {
-    {".wav", SoundKind::kWav, 0},
-    {".flac", SoundKind::kFlac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-    {".ogg", SoundKind::kVorbis, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-    {".opus", SoundKind::kOpus, SF_FORMAT_OGG | SF_FORMAT_OPUS},
-};
+constexpr bool kSndfile = true;
+#define MG_SNDFILE_FORMAT(major, minor) (SF_FORMAT_##major | SF_FORMAT_##minor)
 #else
-constexpr KindName kKinds[] = {{".wav", SoundKind::kWav, 0}};
+constexpr bool kSndfile = false;
+#define MG_SNDFILE_FORMAT(major, minor) 0
 #endif
+
+constexpr KindName kKinds[] = {
+    {"wav", ".wav", "", SoundKind::kWav, 0, true},
+    {"flac", ".flac", "", SoundKind::kFlac, MG_SNDFILE_FORMAT(FLAC, PCM_16), kSndfile},
+    {"ogg", ".ogg", " (Ogg Vorbis)", SoundKind::kVorbis, MG_SNDFILE_FORMAT(OGG, VORBIS), kSndfile},
+    {"opus", ".opus", " (Ogg Opus)", SoundKind::kOpus, MG_SNDFILE_FORMAT(OGG, OPUS), kSndfile},
+    {"mp3", ".mp3", " (MPEG layer III)", SoundKind::kMp3, MG_SNDFILE_FORMAT(MPEG, MPEG_LAYER_III),
+     kSndfile},
+};
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
@@ -42,6 +53,13 @@ std::string ExtensionOf(const std::string& path) {
   return Lower(path.substr(dot));
 }
 
+const KindName& NameOf(SoundKind kind) {
+  for (const KindName& k : kKinds) {
+    if (k.kind == kind) return k;
+  }
+  return kKinds[0];
+}
+
 }  // namespace
 
 bool SoundKindOf(const std::string& path, SoundKind* kind) {
@@ -52,7 +70,7 @@ bool SoundKindOf(const std::string& path, SoundKind* kind) {
   }
   const std::string extension = ExtensionOf(path);
   for (const KindName& k : kKinds) {
-    if (extension == k.extension) {
+    if (k.built && extension == k.extension) {
       *kind = k.kind;
       return true;
     }
@@ -60,43 +78,78 @@ bool SoundKindOf(const std::string& path, SoundKind* kind) {
   return false;
 }
 
+bool NamesSoundFile(const std::string& path) {
+  const std::string extension = ExtensionOf(path);
+  for (const KindName& k : kKinds) {
+    if (extension == k.extension) return true;
+  }
+  return false;
+}
+
+bool SoundKindNamed(const std::string& word, SoundKind* kind) {
+  for (const KindName& k : kKinds) {
+    if (k.built && Lower(word) == k.word) {
+      *kind = k.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* SoundKindExtension(SoundKind kind) { return NameOf(kind).extension; }
+
 std::string KnownSoundExtensions() {
   std::string list;
   for (const KindName& k : kKinds) {
+    if (!k.built) continue;
     if (!list.empty()) list += ", ";
-    list += k.extension;
-    if (k.kind == SoundKind::kVorbis) list += " (Ogg Vorbis)";
-    if (k.kind == SoundKind::kOpus) list += " (Ogg Opus)";
+    list += std::string(k.extension) + k.note;
+  }
+  return list;
+}
+
+std::string KnownSoundKindWords() {
+  std::string list;
+  for (const KindName& k : kKinds) {
+    if (!k.built) continue;
+    if (!list.empty()) list += ", ";
+    list += k.word;
   }
   return list;
 }
 
 std::string SoundKindRefuses(SoundKind kind, WavSamples samples, uint32_t rate) {
   if (kind == SoundKind::kFlac && samples == WavSamples::kFloat32) {
-    return "FLAC holds whole-number samples only; --format f32 needs .wav (or .ogg, .opus)";
+    return "FLAC holds whole-number samples only; --format f32 needs .wav (or .ogg, .opus, .mp3)";
   }
   if (kind == SoundKind::kOpus && rate != 8000 && rate != 12000 && rate != 16000 &&
       rate != 24000 && rate != 48000) {
     return "Opus takes 8000, 12000, 16000, 24000 or 48000 Hz only, not " + std::to_string(rate);
   }
+  // The rates of MPEG-1, MPEG-2 and MPEG-2.5 layer III.
+  constexpr uint32_t kMp3Rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+  if (kind == SoundKind::kMp3 &&
+      std::find(std::begin(kMp3Rates), std::end(kMp3Rates), rate) == std::end(kMp3Rates)) {
+    return "MP3 takes 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 Hz only, not " +
+           std::to_string(rate);
+  }
   return "";
 }
 
 bool CreateSoundFile(SoundFile* f, const std::string& path, SoundKind kind, WavSamples samples,
-                     uint32_t rate, uint32_t expectedFrames) {
+                     uint32_t rate, uint32_t expectedFrames, const SoundTags& tags) {
   *f = SoundFile{kind, samples, WavFile{}, nullptr, ""};
   if (kind == SoundKind::kWav) {
-    if (CreateWavFile(&f->wav, path.c_str(), rate, samples, expectedFrames)) return true;
+    const WavInfo info{tags.title.c_str(), tags.encoder.c_str()};
+    if (CreateWavFile(&f->wav, path.c_str(), rate, samples, expectedFrames, &info)) return true;
     f->error = std::strerror(errno);
     return false;
   }
 #if MG_HAVE_SNDFILE
-  int format = 0;
-  for (const KindName& k : kKinds) format = k.kind == kind ? k.format : format;
   SF_INFO info{};
   info.samplerate = static_cast<int>(rate);
   info.channels = 2;
-  info.format = format;
+  info.format = NameOf(kind).format;
   errno = 0;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file == nullptr) {
@@ -106,10 +159,19 @@ bool CreateSoundFile(SoundFile* f, const std::string& path, SoundKind kind, WavS
     return false;
   }
   f->sndfile = file;
+  // Before the first frame: the encoders write their headers with it.
+  // libsndfile names the program SOFTWARE in FLAC and Vorbis, ENCODER in
+  // Opus, and has no place for it in MP3.
+  const std::pair<int, const std::string*> strings[] = {
+      {SF_STR_TITLE, &tags.title}, {SF_STR_COMMENT, &tags.comment}, {SF_STR_SOFTWARE, &tags.encoder}};
+  for (const auto& [type, text] : strings) {
+    if (!text->empty()) sf_set_string(file, type, text->c_str());
+  }
   return true;
 #else
   (void)rate;
   (void)expectedFrames;
+  (void)tags;
   f->error = "this build writes WAV only";
   return false;
 #endif
