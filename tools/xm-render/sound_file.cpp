@@ -159,6 +159,14 @@ bool CreateSoundFile(SoundFile* f, const std::string& path, SoundKind kind, WavS
     return false;
   }
   f->sndfile = file;
+  if (kind == SoundKind::kMp3) {
+    // Variable bit rate at LAME's -V2 (libsndfile's default, level 0.5, is
+    // about 80 kbit/s: audibly less than the 16-bit mix).
+    int mode = SF_BITRATE_MODE_VARIABLE;
+    double level = 0.2;
+    sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+    sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+  }
   // Before the first frame: the encoders write their headers with it.
   // libsndfile names the program SOFTWARE in FLAC and Vorbis, ENCODER in
   // Opus, and has no place for it in MP3.
@@ -197,6 +205,18 @@ bool WriteSoundFrames(SoundFile* f, const int16_t* interleaved, uint32_t frames)
 #if MG_HAVE_SNDFILE
   if (!f->error.empty()) return false;
   errno = 0;
+  if (f->kind == SoundKind::kMp3) {
+    // libsndfile 1.2.0 copies only half of each block of 16-bit stereo
+    // into the MP3 encoder (the rest is noise); its float path is whole.
+    float floats[2 * 1024];
+    for (uint32_t done = 0; done < frames;) {
+      const uint32_t n = frames - done < 1024 ? frames - done : 1024;
+      for (uint32_t i = 0; i < 2 * n; ++i) floats[i] = interleaved[2 * done + i] * (1.0f / 32768);
+      if (sf_writef_float(static_cast<SNDFILE*>(f->sndfile), floats, n) != n) return NoteSndfileFailure(f);
+      done += n;
+    }
+    return true;
+  }
   if (sf_writef_short(static_cast<SNDFILE*>(f->sndfile), interleaved, frames) != frames) {
     return NoteSndfileFailure(f);
   }
