@@ -260,8 +260,11 @@ if [ -n "$dist" ]; then
 
   step "lintian"
   if command -v lintian >/dev/null; then
-    lintian --fail-on error --tag-display-limit 0 "$dist"/*.deb >"$scratch/lintian.txt" 2>&1 || bad "lintian reports errors"
+    lintian --fail-on error --display-info --tag-display-limit 0 "$dist"/*.deb >"$scratch/lintian.txt" 2>&1 || bad "lintian reports errors"
     sed 's/^/   /' "$scratch/lintian.txt"
+    # Not even a note about a man page (its whatis line, groff's warnings,
+    # a program without one).
+    if grep -qiE 'man(ual)?-?page|groff|whatis' "$scratch/lintian.txt"; then bad "lintian has notes on the man pages"; fi
   else
     bad "lintian is not installed (scripts/setup test)"
   fi
