@@ -104,7 +104,7 @@ decode() {  # decode NAME PROGRAM [env...]
   shift 2
   if env "$@" "$program" "$module" "$scratch/$name.raw" >"$scratch/$name.txt" 2>&1; then
     echo "   $name: $(cat "$scratch/$name.txt")"
-    tail -c +45 "$scratch/xm-render.wav" | cmp -s - "$scratch/$name.raw" || bad "$name: not the bytes xm-render writes"
+    sox "$scratch/xm-render.wav" -t raw - | cmp -s - "$scratch/$name.raw" || bad "$name: not the bytes xm-render writes"
   else
     cat "$scratch/$name.txt"; bad "$name"
   fi
