@@ -38,5 +38,7 @@ void PlayTickByChannel(Song& song);
 extern const FormatRules kXmRules;
 // ProTracker's (mod_rules.cpp).
 extern const FormatRules kModRules;
+// Impulse Tracker's (it_rules.cpp).
+extern const FormatRules kItRules;
 
 }  // namespace mgm

@@ -10,7 +10,7 @@
 namespace mgm {
 namespace {
 
-const ModuleFormat* const kFormats[] = {&kXmFormat, &kModFormat, &kS3mFormat};
+const ModuleFormat* const kFormats[] = {&kXmFormat, &kModFormat, &kS3mFormat, &kItFormat};
 
 }  // namespace
 

@@ -86,6 +86,11 @@ int mgm_get_info(const mgm_song* song, mgm_info* info) {
   return MGM_OK;
 }
 
+const char* mgm_get_message(const mgm_song* song) {
+  if (song == nullptr || song->song.message == nullptr) return "";
+  return song->song.message;
+}
+
 int mgm_get_instrument(const mgm_song* song, uint32_t index, mgm_instrument* out) {
   if (song == nullptr || out == nullptr || song->song.instruments == nullptr ||
       index >= (song->song.numInstruments & 0xFFu))

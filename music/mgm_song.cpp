@@ -19,12 +19,15 @@ namespace {
 
 void CopySong(Song& to, const Song& from) { std::memcpy(static_cast<void*>(&to), &from, sizeof to); }
 
-size_t RecordBytes(const mgm_song& m) { return m.voiceBytes + m.channelBytes + m.passBytes + m.sampleCount; }
+// The format's own playing state (IT's) comes last.
+size_t RecordBytes(const mgm_song& m) {
+  return m.voiceBytes + m.channelBytes + m.passBytes + m.sampleCount + m.song.formatStateBytes;
+}
 
 // Room for the state right after loading and for one more, and the first.
 bool TakeSnapshot(mgm_song& m) {
   Song& song = m.song;
-  m.voiceBytes = sizeof(Voice) * 2 * static_cast<size_t>(song.numChannels);
+  m.voiceBytes = sizeof(Voice) * static_cast<size_t>(2 * song.numChannels + song.extraVoices);
   m.channelBytes = sizeof(Channel) * static_cast<size_t>(song.numChannels);
   m.passBytes = song.playedRows != nullptr ? SongPassBytes(song.songLength) : 0;
   m.sampleCount = 0;
@@ -163,6 +166,7 @@ void SaveState(mgm_song& m, SavedState& to) {
   if (m.passBytes != 0) std::memcpy(at + m.voiceBytes + m.channelBytes, m.song.playedRows, m.passBytes);
   unsigned char* finetune = at + m.voiceBytes + m.channelBytes + m.passBytes;
   ForEachSample(m.song, [&](Sample& s) { *finetune++ = static_cast<unsigned char>(s.finetune); });
+  if (m.song.formatStateBytes != 0) std::memcpy(finetune, m.song.formatState, m.song.formatStateBytes);
   CopySong(to.song, m.song);
 }
 
@@ -180,6 +184,7 @@ void LoadState(mgm_song& m, const SavedState& from) {
   if (m.passBytes != 0) std::memcpy(m.song.playedRows, at + m.voiceBytes + m.channelBytes, m.passBytes);
   const unsigned char* finetune = at + m.voiceBytes + m.channelBytes + m.passBytes;
   ForEachSample(m.song, [&](Sample& s) { s.finetune = static_cast<int8_t>(*finetune++); });
+  if (m.song.formatStateBytes != 0) std::memcpy(m.song.formatState, finetune, m.song.formatStateBytes);
 }
 
 void Restart(mgm_song& m) {
@@ -256,7 +261,7 @@ uint32_t MixNextBlock(mgm_song& m, int32_t* mix, std::atomic<uint32_t>* timeMs) 
   m.blockStart += m.blockFrames;
   // (The low 32 bits decide the frame within the block.)
   const uint32_t want = kSongBlock - static_cast<uint32_t>(m.blockStart) % kSongBlock;
-  m.blockFrames = MixSongFrames(m.song, mix, want, PassLimit(m.repeat), timeMs);
+  m.blockFrames = MixPairedSongFrames(m.song, mix, want, PassLimit(m.repeat), timeMs);
   m.blockUsed = 0;
   if (m.blockFrames < want) m.ended = true;
   return m.blockFrames;

@@ -41,6 +41,7 @@ struct StateMark {
   uint32_t frame;
   int32_t order, row, tick, speed, bpm;
   uint32_t pass;
+  uint32_t voices;  // voices sounding
 };
 // A voice as a tick starts: what its level, sample and frequency are read
 // from (the reading is left to mgm_get_state, so a tick costs a copy).
@@ -56,6 +57,10 @@ struct ChannelMark {
   uint8_t note, instrument, noteInstrument, volume, panning;
   uint8_t playing;  // which of `voices` the channel plays on (0, 1), 2 for none
   VoiceMark voices[2];
+  // With a voice pool (song.extraVoices) `voices` holds the channel's own
+  // voice alone; what the others naming it add to each side (the notes it
+  // left sounding) is read as the tick starts.
+  int64_t otherLeft, otherRight;
 };
 
 }  // namespace mgm
@@ -144,7 +149,9 @@ uint32_t PassLimit(int32_t repeat);
 // kSongBlock frames, zeroed first, also once the song has ended); returns the frames mixed, fewer than
 // the block's at the song's end, 0 once it has ended. Blocks lie at
 // multiples of kSongBlock frames from the start. `timeMs`, when given,
-// gains the milliseconds mixed (as MixSongFrames counts them).
+// gains the milliseconds mixed (as MixSongFrames counts them). For a song
+// of paired voices (MixPairedVoices): the host operations', which open XM
+// alone.
 uint32_t MixNextBlock(mgm_song& m, int32_t* mix, std::atomic<uint32_t>* timeMs);
 // The decoding interface's block: the next one into m.mix, at the song's
 // stereo separation.

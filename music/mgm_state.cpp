@@ -70,31 +70,63 @@ VoiceMark MarkOf(const Voice& v) {
   return VoiceMark{v.sample, v.step, v.position, v.positionFraction, v.currentLeft, v.currentRight, v.backward};
 }
 
+// A format's voice pool (song.extraVoices): a channel plays on any voice
+// that names it, so its own voice is marked and the levels of the others
+// (notes left sounding) are added up as the tick starts.
+void CapturePooledVoices(const Song& s, ChannelMark* out) {
+  for (int c = 0; c < s.numChannels; ++c) {
+    ChannelMark& o = out[c];
+    const Voice* own = s.channels[c].voice;
+    o.playing = own != nullptr ? 0 : 2;
+    o.voices[0] = own != nullptr ? MarkOf(*own) : VoiceMark{};
+    o.voices[1] = VoiceMark{};
+    o.otherLeft = 0;
+    o.otherRight = 0;
+  }
+  for (int32_t i = 0; i < 2 * s.numChannels + s.extraVoices; ++i) {
+    const Voice& v = s.voices[i];
+    const int c = i / 2 + v.channelFromPair;
+    if (v.sample == nullptr || c < 0 || c >= s.numChannels || &v == s.channels[c].voice) continue;
+    VoiceLevels(MarkOf(v), &out[c].otherLeft, &out[c].otherRight);
+  }
+}
+
 void CaptureChannels(mgm_song& m, uint32_t mark) {
   const Song& s = m.song;
   if (m.channelMarks == nullptr || s.channels == nullptr || s.voices == nullptr) return;
   ChannelMark* out = m.channelMarks + static_cast<size_t>(mark) * static_cast<size_t>(s.numChannels);
+  if (s.extraVoices != 0) CapturePooledVoices(s, out);
   for (int c = 0; c < s.numChannels; ++c) {
     const Channel& ch = s.channels[c];
     ChannelMark& o = out[c];
     const Voice* pair = s.voices + 2 * c;
-    o.playing = ch.voice == pair ? 0 : ch.voice == pair + 1 ? 1 : 2;
+    if (s.extraVoices == 0) o.playing = ch.voice == pair ? 0 : ch.voice == pair + 1 ? 1 : 2;
     const bool started = o.playing < 2 && ch.voice->sample != nullptr;
     o.note = started ? static_cast<uint8_t>(ch.note + 1u) : 0;
     o.instrument = started ? static_cast<uint8_t>(ch.instrument + 1u) : 0;
     o.noteInstrument = ch.noteInstrument;
     o.volume = static_cast<uint8_t>(ch.volume < 0 ? 0 : ch.volume > 64 ? 64 : ch.volume);
     o.panning = static_cast<uint8_t>(ch.panning < 0 ? 0 : ch.panning > 255 ? 255 : ch.panning);
+    if (s.extraVoices != 0) continue;
     o.voices[0] = MarkOf(pair[0]);
     o.voices[1] = MarkOf(pair[1]);
+    o.otherLeft = 0;
+    o.otherRight = 0;
   }
+}
+
+uint32_t VoicesSounding(const Song& s) {
+  uint32_t n = 0;
+  if (s.voices == nullptr) return 0;
+  for (int32_t i = 0; i < 2 * s.numChannels + s.extraVoices; ++i) n += s.voices[i].sample != nullptr ? 1u : 0u;
+  return n;
 }
 
 // A tick numbered `tick` starts at `frame` of the block.
 void AddMark(mgm_song& m, uint32_t frame, int32_t tick) {
   const uint32_t i = m.markCount < kStateMarks ? m.markCount++ : kStateMarks - 1;
   const Song& s = m.song;
-  m.marks[i] = StateMark{frame, s.order, s.row, tick, s.speed, s.bpm, s.passesDone + 1};
+  m.marks[i] = StateMark{frame, s.order, s.row, tick, s.speed, s.bpm, s.passesDone + 1, VoicesSounding(s)};
   CaptureChannels(m, i);
 }
 
@@ -183,6 +215,7 @@ int mgm_get_state(const mgm_song* song, mgm_state* state) {
   state->ended = song->ended && song->blockUsed == song->blockFrames;
   state->position_seconds = static_cast<double>(song->position) / song->rate;
   state->channels = static_cast<uint32_t>(s.numChannels);
+  state->voices = at.voices;
   const ChannelMark* marks = song->channelMarks + static_cast<size_t>(mark) * static_cast<size_t>(s.numChannels);
   for (int c = 0; c < s.numChannels && c < MGM_MAX_CHANNELS; ++c) {
     const ChannelMark& in = marks[c];
@@ -196,6 +229,8 @@ int mgm_get_state(const mgm_song* song, mgm_state* state) {
     if (!out.muted) {
       VoiceLevels(in.voices[0], &left, &right);
       VoiceLevels(in.voices[1], &left, &right);
+      left += in.otherLeft;
+      right += in.otherRight;
     }
     out.level_left = Clamp16(left);
     out.level_right = Clamp16(right);

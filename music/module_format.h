@@ -42,6 +42,7 @@ struct ModuleFormat {
 extern const ModuleFormat kXmFormat;
 extern const ModuleFormat kModFormat;
 extern const ModuleFormat kS3mFormat;
+extern const ModuleFormat kItFormat;
 
 // The format whose probe takes the image's first bytes, or null.
 const ModuleFormat* ProbeModuleFormat(const uint8_t* head, std::size_t size);

@@ -28,6 +28,7 @@ struct EnvelopePoint {
 };
 
 struct Sample;
+struct VoiceFilter;
 
 // Samples an instrument holds at most: FT2 writes up to 16, other XM
 // writers up to 32.
@@ -100,6 +101,12 @@ struct Voice {
   int32_t currentLeft;
   uint16_t rampFrames;
   uint8_t backward;
+  // The channel it sounds for, counted from its pair's (voices 2c and
+  // 2c + 1 are channel c's): 0 but where a format's voices go to any
+  // channel (IT's pool, song.extraVoices).
+  int8_t channelFromPair;
+  // The resonant filter it plays through (mix/voice_filter.h), or null.
+  VoiceFilter* filter;
 };
 
 struct Channel {
@@ -227,6 +234,9 @@ struct Song {
   char title[24];
   // The tracker that wrote it (header bytes 38 ... 57), as stored.
   char tracker[20];
+  // The song message (IT), lines ended by '\n', zero-terminated, in the
+  // song heap; null for none.
+  const char* message;
   // Output frames per second (0 means 48000): tick lengths and voice steps
   // follow it. tickFrames stays in frames at 48000; each tick's length at
   // this rate carries the remainder of the ones before, so a song lasts as
@@ -242,9 +252,16 @@ struct Song {
   // The rules of the song's format (format_rules.h), named by its loader;
   // null for XM, which the sequencer's own steps play.
   const FormatRules* rules;
+  // Voices beyond two per channel (IT's new-note actions leave notes
+  // sounding), each naming its channel (Voice::channelFromPair); 0 for most.
+  int32_t extraVoices;
   // What a format's rules keep of the file besides the common model (in the
-  // song heap), or null.
+  // song heap; IT: it_module.h), read only while playing, and its playing
+  // state, saved and restored with the song's for seeking (IT:
+  // it_play_state.h); null for none.
   const void* formatData;
+  void* formatState;
+  uint32_t formatStateBytes;
 };
 
 // The empty sample that stands in wherever an instrument has none (shared

@@ -7,7 +7,9 @@
 namespace mgm {
 namespace {
 
-template <bool kAdvance>
+// kPaired: the song's voices are two per channel without filters
+// (MixPairedVoices).
+template <bool kAdvance, bool kPaired>
 uint32_t RunSongFrames(Song& song, int32_t* mix, uint32_t frames, uint32_t passLimit,
                        std::atomic<uint32_t>* timeMs) {
   uint32_t left = frames;
@@ -18,6 +20,9 @@ uint32_t RunSongFrames(Song& song, int32_t* mix, uint32_t frames, uint32_t passL
     if (n > left) n = left;
     if constexpr (kAdvance) {
       AdvanceVoices(song, mix, n);
+    } else if constexpr (kPaired) {
+      MixPairedVoices(song, p, n);
+      p += 2 * n;
     } else {
       MixVoices(song, p, n);
       p += 2 * n;
@@ -33,11 +38,16 @@ uint32_t RunSongFrames(Song& song, int32_t* mix, uint32_t frames, uint32_t passL
 
 uint32_t MixSongFrames(Song& song, int32_t* mix, uint32_t frames, uint32_t passLimit,
                        std::atomic<uint32_t>* timeMs) {
-  return RunSongFrames<false>(song, mix, frames, passLimit, timeMs);
+  return RunSongFrames<false, false>(song, mix, frames, passLimit, timeMs);
+}
+
+uint32_t MixPairedSongFrames(Song& song, int32_t* mix, uint32_t frames, uint32_t passLimit,
+                             std::atomic<uint32_t>* timeMs) {
+  return RunSongFrames<false, true>(song, mix, frames, passLimit, timeMs);
 }
 
 uint32_t AdvanceSongFrames(Song& song, int32_t* scratch, uint32_t frames, uint32_t passLimit) {
-  return RunSongFrames<true>(song, scratch, frames, passLimit, nullptr);
+  return RunSongFrames<true, false>(song, scratch, frames, passLimit, nullptr);
 }
 
 }  // namespace mgm

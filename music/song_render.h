@@ -16,6 +16,10 @@ struct Song;
 // n frames.
 uint32_t MixSongFrames(Song& song, int32_t* mix, uint32_t frames, uint32_t passLimit,
                        std::atomic<uint32_t>* timeMs);
+// The same for a song of paired voices without filters (MixPairedVoices):
+// the host operations', which open XM alone.
+uint32_t MixPairedSongFrames(Song& song, int32_t* mix, uint32_t frames, uint32_t passLimit,
+                             std::atomic<uint32_t>* timeMs);
 // The same course with the voices moving on exactly as when mixed, but
 // nothing added (for seeking); `scratch` has room for `frames` frames.
 uint32_t AdvanceSongFrames(Song& song, int32_t* scratch, uint32_t frames, uint32_t passLimit);

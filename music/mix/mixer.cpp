@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "music/mix/mix_stretch.h"
+#include "music/mix/voice_filter.h"
 #include "music/song.h"
 
 namespace mgm {
@@ -36,8 +37,9 @@ void StopVoice(Voice& v) {
 
 // The frames of one stretch without events: no loop boundary, no ramp end.
 // The reference states every step frame by frame; the fast kernel gives
-// the same sums and the same voice afterwards.
-template <bool kFast, bool kAdvance>
+// the same sums and the same voice afterwards. kPool: a voice may carry a
+// filter (the paired voices of every other format never do).
+template <bool kFast, bool kAdvance, bool kPool>
 void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames,
                      bool cannotWrap, MixKernels kernels) {
   MixStretch st{data,
@@ -47,7 +49,13 @@ void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frame
                 v.currentRight,
                 v.rampStepLeft,
                 v.rampStepRight};
-  if constexpr (kAdvance) {
+  if (kPool && v.filter != nullptr) {
+    // A filtered voice: the same steps on every kernel, and seeking runs
+    // its filter too.
+    (void)cannotWrap;
+    (void)kernels;
+    v.filter->mix(st, *v.filter, kAdvance ? nullptr : out, frames);
+  } else if constexpr (kAdvance) {
     // Where the frames would leave the voice, without adding them.
     (void)out;
     (void)cannotWrap;
@@ -119,7 +127,7 @@ bool SampleIsPlayable(const Sample& s) {
   return true;
 }
 
-template <bool kFast, bool kAdvance>
+template <bool kFast, bool kAdvance, bool kPool>
 void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels kernels,
               uint64_t minimumStepFraction) {
   const Sample& sample = *v.sample;
@@ -192,7 +200,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
     if (v.rampFrames > 0 && v.rampFrames < m) m = v.rampFrames;
 
     // 5. Mix.
-    MixVoiceStretch<kFast, kAdvance>(v, sample.data, out, m, cannotWrap, kernels);
+    MixVoiceStretch<kFast, kAdvance, kPool>(v, sample.data, out, m, cannotWrap, kernels);
     out += 2 * m;
     n -= m;
 
@@ -216,17 +224,19 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
 }
 
 // Muted channels' voices are mixed into the song's scratch buffer, where
-// nothing is heard; with kAdvance every voice only moves on.
-template <bool kFast, bool kAdvance>
+// nothing is heard; with kAdvance every voice only moves on. kPool: the
+// voices beyond the pairs too (song.extraVoices), each muted by the channel
+// it names, and their filters.
+template <bool kFast, bool kAdvance, bool kPool>
 void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   if (mix == nullptr || frames == 0 || song.voices == nullptr) return;
-  const int32_t count = 2 * song.numChannels;
+  const int32_t count = 2 * song.numChannels + (kPool ? song.extraVoices : 0);
   const MixKernels kernels = kFast ? ActiveMixKernels() : MixKernels::kScalar;
   const uint64_t minimumStepFraction = MinimumStepFraction(song);
   if constexpr (kAdvance) {
     for (int32_t i = 0; i < count; ++i) {
       Voice& v = song.voices[i];
-      if (v.sample != nullptr) MixVoice<kFast, true>(v, mix, frames, false, kernels, minimumStepFraction);
+      if (v.sample != nullptr) MixVoice<kFast, true, kPool>(v, mix, frames, false, kernels, minimumStepFraction);
     }
     return;
   }
@@ -248,9 +258,10 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   for (int32_t i = 0; i < count; ++i) {
     Voice& v = song.voices[i];
     if (v.sample == nullptr) continue;
-    if (((song.mutedChannels >> (i / 2)) & 1) != 0 && song.muteScratch != nullptr) {
+    const int32_t channel = kPool ? i / 2 + v.channelFromPair : i / 2;
+    if (((song.mutedChannels >> channel) & 1) != 0 && song.muteScratch != nullptr) {
       // Unheard, and adding nothing to the mix: the scratch sums saturate.
-      MixVoice<kFast, false>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
+      MixVoice<kFast, false, kPool>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
       continue;
     }
 #if defined(_WIN32)
@@ -275,20 +286,36 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
       plain = left <= INT32_MAX && right <= INT32_MAX;
     }
 #endif
-    MixVoice<kFast, false>(v, mix, frames, plain, kernels, minimumStepFraction);
+    MixVoice<kFast, false, kPool>(v, mix, frames, plain, kernels, minimumStepFraction);
   }
 }
 
 }  // namespace
 
-void MixVoices(Song& song, int32_t* mix, uint32_t frames) { MixAllVoices<true, false>(song, mix, frames); }
+void MixVoices(Song& song, int32_t* mix, uint32_t frames) {
+  if (song.extraVoices != 0) {
+    MixAllVoices<true, false, true>(song, mix, frames);
+  } else {
+    MixAllVoices<true, false, false>(song, mix, frames);
+  }
+}
+
+void MixPairedVoices(Song& song, int32_t* mix, uint32_t frames) { MixAllVoices<true, false, false>(song, mix, frames); }
 
 void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames) {
-  MixAllVoices<true, true>(song, scratch, frames);
+  if (song.extraVoices != 0) {
+    MixAllVoices<true, true, true>(song, scratch, frames);
+  } else {
+    MixAllVoices<true, true, false>(song, scratch, frames);
+  }
 }
 
 void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames) {
-  MixAllVoices<false, false>(song, mix, frames);
+  if (song.extraVoices != 0) {
+    MixAllVoices<false, false, true>(song, mix, frames);
+  } else {
+    MixAllVoices<false, false, false>(song, mix, frames);
+  }
 }
 
 }  // namespace mgm

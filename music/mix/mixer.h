@@ -8,8 +8,12 @@ struct Song;
 
 // mix: interleaved left, right pairs; frames >= 1. The voices of muted
 // channels (song.mutedChannels) are mixed into song.muteScratch instead,
-// unheard (no muting without it).
+// unheard (no muting without it). A song with a voice pool
+// (song.extraVoices, IT's) has its pool mixed too, and its voices' filters.
 void MixVoices(Song& song, int32_t* mix, uint32_t frames);
+// The same for a song whose voices are two per channel and carry no filter
+// (every format's but IT's): the same sums, and all the presentation links.
+void MixPairedVoices(Song& song, int32_t* mix, uint32_t frames);
 // Moves every voice on by `frames` exactly as MixVoices would, adding
 // nothing: for seeking. scratch: any buffer of `frames` frames (untouched).
 void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames);

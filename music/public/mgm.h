@@ -95,7 +95,7 @@ enum {
   MGM_FORMAT_XM = 1,  /* FastTracker II Extended Module */
   MGM_FORMAT_MOD = 2, /* ProTracker / Soundtracker MOD */
   MGM_FORMAT_S3M = 3, /* ScreamTracker 3 */
-  MGM_FORMAT_IT = 4   /* Impulse Tracker: reserved, not played yet */
+  MGM_FORMAT_IT = 4   /* Impulse Tracker */
 };
 
 /* Bits of mgm_info.warnings: what was odd about a file that loaded.
@@ -185,7 +185,10 @@ typedef struct mgm_state {
   double position_seconds; /* seconds of music rendered, counting a seek */
   uint32_t channels;       /* records of `channel` in use */
   mgm_channel_state channel[MGM_MAX_CHANNELS];
-  uint32_t reserved[32]; /* zero; room for later fields */
+  uint32_t voices;       /* voices sounding as that tick started: an IT's new-note actions let
+                            notes ring on beside a channel's new one, so there may be more
+                            than channels */
+  uint32_t reserved[31]; /* zero; room for later fields */
 } mgm_state;
 
 typedef struct mgm_envelope {
@@ -307,6 +310,10 @@ MGM_API int mgm_get_pitch_factor(const mgm_song* song, double* factor);
 
 MGM_API int mgm_get_info(const mgm_song* song, mgm_info* info);
 MGM_API int mgm_get_state(const mgm_song* song, mgm_state* state);
+/* The song message the module carries (IT), lines ended by '\n', zero-
+   terminated; "" for a module without one or a null song. Valid until
+   mgm_close. */
+MGM_API const char* mgm_get_message(const mgm_song* song);
 /* index from 0, below mgm_info.instruments; sample from 0, below the
    instrument's mgm_instrument.samples. */
 MGM_API int mgm_get_instrument(const mgm_song* song, uint32_t index, mgm_instrument* instrument);

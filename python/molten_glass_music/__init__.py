@@ -150,7 +150,7 @@ def _file_error(path: Union[str, bytes], message: str) -> OSError:
 
 
 class Song:
-    """One module (XM, MOD or S3M) and its playback position.
+    """One module (XM, MOD, S3M or IT) and its playback position.
 
     `source` is a path (str or os.PathLike) or the module's bytes (any
     bytes-like object). `repeat`: 0 plays once, n plays n more passes, -1
@@ -494,7 +494,7 @@ class Song:
         return {
             "order": s.order, "pattern": s.pattern, "row": s.row, "tick": s.tick,
             "speed": s.speed, "bpm": s.bpm, "pass": s.pass_, "ended": bool(s.ended),
-            "position_seconds": s.position_seconds, "channels": s.channels,
+            "position_seconds": s.position_seconds, "channels": s.channels, "voices": s.voices,
             "channel": [{"note": c.note, "instrument": c.instrument, "volume": c.volume,
                          "panning": c.panning, "level": c.level, "muted": bool(c.muted)}
                         for c in s.channel[:s.channels]],
@@ -575,6 +575,7 @@ class Song:
             "order_table": tuple(i.order_table[:i.orders]),
             "warnings": i.warnings, "warning": _text(i.warning),
             "format": _library.FORMATS.get(i.format, ""), "format_name": _text(i.format_name),
+            "message": _text(self._lib.mgm_get_message(self._handle)),
         }
         return info
 

@@ -81,7 +81,8 @@ class State(ctypes.Structure):
         ("position_seconds", ctypes.c_double),
         ("channels", ctypes.c_uint32),
         ("channel", ChannelState * MAX_CHANNELS),
-        ("reserved", ctypes.c_uint32 * 32),
+        ("voices", ctypes.c_uint32),
+        ("reserved", ctypes.c_uint32 * 31),
     ]
 
 
@@ -200,6 +201,8 @@ def _declare(lib):
         getattr(lib, name).argtypes = [P, P, ctypes.c_size_t]
     lib.mgm_get_info.restype = ctypes.c_int
     lib.mgm_get_info.argtypes = [P, ctypes.POINTER(Info)]
+    lib.mgm_get_message.restype = ctypes.c_char_p
+    lib.mgm_get_message.argtypes = [P]
     lib.mgm_get_state.restype = ctypes.c_int
     lib.mgm_get_state.argtypes = [P, ctypes.POINTER(State)]
     lib.mgm_seek_seconds.restype = ctypes.c_int

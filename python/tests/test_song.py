@@ -134,7 +134,7 @@ class InfoAndState(unittest.TestCase):
                 "title", "tracker", "channels", "orders", "patterns", "instruments", "samples",
                 "restart_order", "initial_speed", "initial_bpm", "linear_frequencies",
                 "sample_rate", "duration_seconds", "memory_bytes", "order_table", "warnings",
-                "warning", "format", "format_name"})
+                "warning", "format", "format_name", "message"})
             self.assertEqual((info["warnings"], info["warning"]), (0, ""))
             self.assertEqual((info["format"], info["format_name"]), ("xm", "XM (MilkyTracker)"))
             self.assertEqual(info["channels"], 8)
@@ -187,6 +187,34 @@ class InfoAndState(unittest.TestCase):
             self.assertEqual((info["channels"], info["instruments"], info["linear_frequencies"]), (1, 1, False))
             frames = song.render(4800)
             self.assertGreater(int(np.abs(frames[:, 0]).max()), int(np.abs(frames[:, 1]).max()))
+
+    def test_an_it_from_bytes(self):
+        # One Impulse Tracker pattern (C-5 of sample 1 on channel 1, then a note off
+        # that leaves it looping: sample mode) and a song message.
+        message = b"made in python\rsecond line\0"
+        header = bytearray(b"IMPM" + b"python it".ljust(26, b"\0") + bytes(2))
+        header += bytes([2, 0, 0, 0, 1, 0, 1, 0, 0x14, 2, 0x14, 2, 9, 0, 1, 0])
+        header += bytes([128, 48, 6, 125, 128, 0]) + len(message).to_bytes(2, "little")
+        message_at = 0xC0 + 2 + 8
+        sample_at = message_at + len(message)
+        pattern_at = sample_at + 80
+        packed = bytes([0x81, 0x03, 60, 1, 0])
+        data_at = pattern_at + 8 + len(packed)
+        header += message_at.to_bytes(4, "little") + bytes(4) + bytes([32] * 64) + bytes([64] * 64)
+        header += bytes([0, 255]) + sample_at.to_bytes(4, "little") + pattern_at.to_bytes(4, "little")
+        sample = bytearray(b"IMPS" + bytes(12) + bytes([0, 64, 1 | 16, 64]) + b"square".ljust(26, b"\0"))
+        sample += bytes([1, 0]) + (32).to_bytes(4, "little") + bytes(4) + (32).to_bytes(4, "little")
+        sample += (8363).to_bytes(4, "little") + bytes(8) + data_at.to_bytes(4, "little") + bytes(4)
+        pattern = len(packed).to_bytes(2, "little") + (4).to_bytes(2, "little") + bytes(4) + packed
+        square = bytes([100] * 16 + [156] * 16)
+        with mgm.Song(bytes(header + message + sample + pattern + square)) as song:
+            info = song.info
+            self.assertEqual((info["format"], info["format_name"]), ("it", "Impulse Tracker 2.14"))
+            self.assertEqual(info["message"], "made in python\nsecond line")
+            self.assertEqual((info["channels"], info["instruments"], info["linear_frequencies"]), (1, 1, True))
+            frames = song.render(4800)
+            self.assertGreater(int(np.abs(frames).max()), 0)
+            self.assertEqual(song.state["voices"], 1)
 
     def test_state_follows_the_render(self):
         with mgm.Song(DALI, repeat=1) as song:

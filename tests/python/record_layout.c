@@ -44,7 +44,7 @@ int main(void) {
   FIELD(mgm_state, order); FIELD(mgm_state, pattern); FIELD(mgm_state, row); FIELD(mgm_state, tick);
   FIELD(mgm_state, speed); FIELD(mgm_state, bpm); FIELD(mgm_state, pass); FIELD(mgm_state, ended);
   FIELD(mgm_state, position_seconds); FIELD(mgm_state, channels); FIELD(mgm_state, channel);
-  FIELD(mgm_state, reserved);
+  FIELD(mgm_state, voices); FIELD(mgm_state, reserved);
   RECORD(mgm_envelope);
   FIELD(mgm_envelope, points); FIELD(mgm_envelope, x); FIELD(mgm_envelope, y); FIELD(mgm_envelope, on);
   FIELD(mgm_envelope, sustain_on); FIELD(mgm_envelope, loop_on); FIELD(mgm_envelope, sustain);

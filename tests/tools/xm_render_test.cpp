@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/it_builder.h"
 #include "tests/support/module_builder.h"
 #include "tests/support/song_end_modules.h"
 
@@ -170,6 +173,37 @@ TEST_F(XmRender, EveryMixerKernelWritesTheSameFile) {
       EXPECT_EQ(err.rfind(std::string("MG_MIX_KERNELS=") + k.value + ":", 0), 0u) << err;
     }
   }
+}
+
+TEST_F(XmRender, AnItsSongMessageLeadsTheCommentBeforeTheNames) {
+  // The message as IT stores it (lines ended by CR, the last one's
+  // trailing blanks and the blank lines after it dropped), then the sample
+  // name: the comment a FLAC carries.
+  ItTestModule m;
+  m.title = "with a message";
+  m.message = "Made by\rsomeone   \r\r";
+  ItTestSample sample;
+  sample.name = "thanks to all";
+  sample.left.assign(64, 1000);
+  m.samples.push_back(sample);
+  m.patterns.push_back(ItTestPattern{});
+  const std::vector<uint8_t> image = BuildIt(m);
+  const fs::path module = dir_ / "message.it";
+  std::ofstream(module, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+  std::string err;
+  ASSERT_EQ(Run({module.string(), "--kind", "flac", "--seconds", "0.1", "-q"}, &err), 0) << err;
+  const fs::path flac = dir_ / "message.flac";
+  ASSERT_TRUE(fs::exists(flac));
+  const std::string command = "ffprobe -v error -show_entries format_tags=comment,title -of default=nw=1 '" +
+                              flac.string() + "'";
+  std::string tags;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    std::array<char, 256> buffer{};
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), p)) tags.append(buffer.data(), n);
+    ::pclose(p);
+  }
+  EXPECT_NE(tags.find("TAG:title=with a message\n"), std::string::npos) << tags;
+  EXPECT_NE(tags.find("TAG:comment=Made by\nsomeone\nthanks to all\n"), std::string::npos) << tags;
 }
 
 }  // namespace

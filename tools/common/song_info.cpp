@@ -151,4 +151,11 @@ void PrintSongInfo(const mgm_song* song, const char* length) {
   }
   PrintNames(song, info);
   std::printf("heap: %zu bytes\n", info.memory_bytes);
+  // The song message (IT), each line indented.
+  const char* message = mgm_get_message(song);
+  if (message[0] != '\0') {
+    std::printf("message:\n  ");
+    for (const char* c = message; *c != '\0'; ++c) std::printf(*c == '\n' ? "\n  " : "%c", *c);
+    std::printf("\n");
+  }
 }

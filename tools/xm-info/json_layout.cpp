@@ -63,6 +63,7 @@ void PrintJson(const std::string& path, const mgm_song* song, bool endless) {
               JsonText(info.format_name).c_str());
   std::printf("  \"title\": %s,\n  \"tracker\": %s,\n", JsonText(info.title).c_str(),
               JsonText(info.tracker).c_str());
+  std::printf("  \"message\": %s,\n", JsonText(mgm_get_message(song)).c_str());
   std::printf("  \"duration_seconds\": %s,\n",
               endless ? "null" : JsonNumber(info.duration_seconds).c_str());
   std::printf("  \"channels\": %u,\n  \"orders\": %u,\n  \"order_table\": [", info.channels,

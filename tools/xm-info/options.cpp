@@ -3,14 +3,14 @@
 #include "base/command_line.h"
 
 int ParseInfoOptions(int argc, char** argv, InfoOptions* o) {
-  CLI::App app{"Prints what the player's loaders make of modules (XM, MOD, S3M): title, format, tracker, length "
+  CLI::App app{"Prints what the player's loaders make of modules (XM, MOD, S3M, IT): title, format, tracker, length "
                "(one pass, found by running the sequencer without mixing), "
                "channels, orders, patterns, and the instruments with samples (names, "
                "envelopes, sample lengths, loops and kinds), or why it refused one (exit 1).",
                "xm-info"};
   SetUpToolArguments(&app);
   bool json = false, brief = false, quiet = false;
-  app.add_option("FILE", o->paths, "the modules (.xm, .mod or .s3m); several are described one after another; \"-\" "
+  app.add_option("FILE", o->paths, "the modules (.xm, .mod, .s3m or .it); several are described one after another; \"-\" "
                  "reads one from standard input")
       ->required();
   auto* jsonFlag = app.add_flag(

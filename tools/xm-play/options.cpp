@@ -3,7 +3,7 @@
 #include "base/command_line.h"
 
 int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
-  CLI::App app{"Plays modules (XM, MOD, S3M) one after another through the sound card (SDL), once each, with one "
+  CLI::App app{"Plays modules (XM, MOD, S3M, IT) one after another through the sound card (SDL), once each, with one "
                "status line: time and length, title, order, pattern and row, speed and BPM, volume, "
                "the channels with a level meter each. Keys: "
                "space pauses, left and right arrows seek 5 s, up and down next and previous order, n "
@@ -14,7 +14,7 @@ int ParsePlayOptions(int argc, char** argv, PlayOptions* o) {
   SetUpToolArguments(&app);
   SongSettings& song = o->song;
   bool once = false;
-  app.add_option("FILE", o->paths, "the modules (.xm, .mod or .s3m), played in this order; \"-\" reads one from standard input")->required();
+  app.add_option("FILE", o->paths, "the modules (.xm, .mod, .s3m or .it), played in this order; \"-\" reads one from standard input")->required();
   app.add_flag("--loop", song.loop, "play each song for ever (n goes on to the next)");
   app.add_flag("--once", once, "play each song once (the default)");
   CLI::Option* seek = app.add_option("--seek", song.seek, "start each song this many seconds in")->type_name("SECONDS");

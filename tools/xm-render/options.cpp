@@ -84,7 +84,7 @@ int ParseRenderOptions(int argc, char** argv, RenderOptions* o) {
   // The kinds this build writes, and no others (the Windows build has no
   // libsndfile: WAV alone).
   const std::string kinds = KnownSoundExtensions();
-  CLI::App app{"Renders modules (XM, MOD or S3M) offline through the player's own block renderer into "
+  CLI::App app{"Renders modules (XM, MOD, S3M or IT) offline through the player's own block renderer into "
                "stereo sound files: " + kinds +
                    "; 48000 Hz 16-bit unless asked otherwise, tagged with the song's title (and "
                    "its instrument and sample names, where the kind has a comment). One module "
@@ -97,7 +97,7 @@ int ParseRenderOptions(int argc, char** argv, RenderOptions* o) {
   app.formatter(std::make_shared<RenderHelp>());
   SetUpToolArguments(&app);
   app.add_option("IN", o->files,
-                 "the modules (.xm, .mod or .s3m); \"-\" reads one from standard input. After one "
+                 "the modules (.xm, .mod, .s3m or .it); \"-\" reads one from standard input. After one "
                  "module, OUT: the sound file to write, its kind by its extension; \"-\" writes a "
                  "WAV to standard output, its length in its header")
       ->required();

@@ -137,15 +137,30 @@ void PrintSummary(const RenderOptions& o, const RenderTarget& t, const Rendered&
                r.cpuSeconds > 0 ? seconds / r.cpuSeconds : 0.0);
 }
 
-// The title, the names (the module's message) and this program.
+// The title, this program, and as the comment the song message (IT) and
+// the names (where other formats keep their message), as printable text.
 SoundTags TagsOf(mgm_song* song) {
   mgm_info info{};
   mgm_get_info(song, &info);
   SoundTags tags{info.title, "", std::string("xm-render ") + MG_VERSION};
   while (!tags.title.empty() && tags.title.back() == ' ') tags.title.pop_back();
-  for (const std::string& name : SongNames(song)) {
+  std::vector<std::string> lines(1);
+  for (const char* c = mgm_get_message(song); *c != '\0'; ++c) {
+    const unsigned char b = static_cast<unsigned char>(*c);
+    if (b == '\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += b >= 32 && b < 127 ? static_cast<char>(b) : '?';
+    }
+  }
+  for (std::string& line : lines) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  for (const std::string& name : SongNames(song)) lines.push_back(name);
+  for (const std::string& line : lines) {
     if (!tags.comment.empty()) tags.comment += '\n';
-    tags.comment += name;
+    tags.comment += line;
   }
   return tags;
 }
