@@ -80,21 +80,30 @@ check "--info alone describes every module and writes nothing" \
     [ \$(grep -c '^title: ' info.txt) = 2 ] && [ ! -e vor.wav ] && [ ! -e walk.wav ]"
 
 # --- tags ---
-names=$("$info" vor.xm | sed -n '/^instrument names:$/,/^heap:/p' | sed -n 's/^  [0-9.]* "\(.*\)"$/\1/p')
+namesOf() { "$info" "$1" | sed -n '/^instrument names:$/,/^heap:/p' | sed -n 's/^  [0-9.]* "\(.*\)"$/\1/p'; }
+comment() { ffprobe -v error -show_entries format_tags=comment:stream_tags=comment -of default=nw=1:nk=1 "$1"; }
+names=$(namesOf vor.xm)
 check "the test module has names to carry" test "$(wc -l <<<"$names")" -gt 2
 "$render" -q --seconds 1 --out-dir tags vor.xm walk.xm
 for kind in flac ogg opus mp3; do
   "$render" -q --seconds 1 --kind "$kind" --out-dir tags vor.xm walk.xm
   check "$kind: the title" test "$(tag "tags/vor.$kind" title)" = "VoR Theme"
-  check "$kind: the instrument and sample names as the comment, one a line" \
-    test "$(ffprobe -v error -show_entries format_tags=comment:stream_tags=comment -of default=nw=1:nk=1 "tags/vor.$kind")" = "$names"
-  check "$kind: no title for a module without one" test -z "$(tag "tags/walk.$kind" title)"
+  check "$kind: the instrument and sample names as the comment, one a line" test "$(comment "tags/vor.$kind")" = "$names"
+  check "$kind: no title for a module without one, its names still" \
+    bash -c "[ -z '$(tag "tags/walk.$kind" title)' ] && [ '$(comment "tags/walk.$kind")' = '$(namesOf walk.xm)' ]"
 done
 # libsndfile's names for the program: SOFTWARE in FLAC and Vorbis, ENCODER
-# in Opus (MP3 has no place for it).
+# in Opus; in MP3 ID3v2's TSSE (before LAME's words, where LAME wrote a
+# tag; alone in a tag of ours where it wrote ID3v1 only).
 check "flac: the program" bash -c "[[ '$(tag tags/vor.flac software)' == 'xm-render $version'* ]]"
 check "ogg: the program" bash -c "[[ '$(tag tags/vor.ogg software)' == 'xm-render $version'* ]]"
 check "opus: the program" bash -c "[[ '$(tag tags/vor.opus encoder)' == 'xm-render $version'* ]]"
+for m in vor walk; do
+  check "mp3 ($m): the program" \
+    bash -c "[[ '$(ffprobe -v error -show_entries format_tags=encoder -of default=nw=1:nk=1 tags/$m.mp3)' == 'xm-render $version'* ]]"
+  check "... and still every frame for a decoder" \
+    bash -c "[ \$(ffmpeg -v error -i tags/$m.mp3 -f s16le - | wc -c) -ge \$((48000 * 4)) ]"
+done
 check "soxi reads FLAC's title" bash -c "soxi -a tags/vor.flac | grep -qix 'title=VoR Theme'"
 check "wav: the title and the program in LIST INFO" \
   test "$(tag tags/vor.wav title)|$(tag tags/vor.wav encoder)" = "VoR Theme|xm-render $version"

@@ -4,11 +4,15 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
 #include <utility>
 
 #if MG_HAVE_SNDFILE
 #include <sndfile.h>
+
+#include "tools/xm-render/mp3_encoder_tag.h"
 #endif
 
 namespace {
@@ -138,7 +142,7 @@ std::string SoundKindRefuses(SoundKind kind, WavSamples samples, uint32_t rate) 
 
 bool CreateSoundFile(SoundFile* f, const std::string& path, SoundKind kind, WavSamples samples,
                      uint32_t rate, uint32_t expectedFrames, const SoundTags& tags) {
-  *f = SoundFile{kind, samples, WavFile{}, nullptr, ""};
+  *f = SoundFile{kind, samples, WavFile{}, nullptr, "", path, tags};
   if (kind == SoundKind::kWav) {
     const WavInfo info{tags.title.c_str(), tags.encoder.c_str()};
     if (CreateWavFile(&f->wav, path.c_str(), rate, samples, expectedFrames, &info)) return true;
@@ -169,7 +173,7 @@ bool CreateSoundFile(SoundFile* f, const std::string& path, SoundKind kind, WavS
   }
   // Before the first frame: the encoders write their headers with it.
   // libsndfile names the program SOFTWARE in FLAC and Vorbis, ENCODER in
-  // Opus, and has no place for it in MP3.
+  // Opus, and has no place for it in MP3 (CloseSoundFile puts it there).
   const std::pair<int, const std::string*> strings[] = {
       {SF_STR_TITLE, &tags.title}, {SF_STR_COMMENT, &tags.comment}, {SF_STR_SOFTWARE, &tags.encoder}};
   for (const auto& [type, text] : strings) {
@@ -260,6 +264,12 @@ bool CloseSoundFile(SoundFile* f) {
   errno = 0;
   if (sf_close(file) != 0 && f->error.empty()) {
     f->error = errno != 0 ? std::strerror(errno) : "closing the file failed";
+  }
+  std::error_code status;
+  if (f->error.empty() && f->kind == SoundKind::kMp3 && !f->tags.encoder.empty() &&
+      std::filesystem::is_regular_file(f->path, status) &&
+      !NameEncoderInMp3(f->path, f->tags.encoder, f->tags.title, f->tags.comment)) {
+    f->error = std::strerror(errno != 0 ? errno : EIO);
   }
   return f->error.empty();
 #else

@@ -45,6 +45,8 @@ struct SoundFile {
   WavFile wav;
   void* sndfile;  // SNDFILE* of the compressed kinds
   std::string error;
+  std::string path;
+  SoundTags tags;  // for MP3, completed in its tag once it is finished
 };
 
 // False with file->error set when the file cannot be created.
