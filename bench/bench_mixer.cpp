@@ -57,7 +57,7 @@ void BM_MixVoicesModule(benchmark::State& state) {
     // Cleared like the player's block, else the sums pile up to the
     // limits and every add saturates.
     std::memset(mix.data(), 0, mix.size() * sizeof(int32_t));
-    MixVoices(PlayerSong(), mix.data(), kBlockFrames);
+    MixVoicesIntoCleared(PlayerSong(), mix.data(), kBlockFrames);
     benchmark::DoNotOptimize(mix.data());
   }
   state.counters["voices"] = sounding;
@@ -107,7 +107,7 @@ void BM_MixVoicesSynthetic(benchmark::State& state) {
       for (Voice& v : voices) v.targetLeft = (v.targetLeft + 17) % 128;
     }
     std::memset(mix.data(), 0, mix.size() * sizeof(int32_t));
-    MixVoices(PlayerSong(), mix.data(), kBlockFrames);
+    MixVoicesIntoCleared(PlayerSong(), mix.data(), kBlockFrames);
     benchmark::DoNotOptimize(mix.data());
   }
   state.SetItemsProcessed(state.iterations() * kBlockFrames);

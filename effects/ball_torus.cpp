@@ -43,16 +43,25 @@ void DrawBallTorus(const Frame& frame, int32_t width, float focalLength, int32_t
   const float yx = sA * sB * cC + cA * sC, yy = cA * cC - sA * sB * sC, yz = sA * cB;
   const float zx = sA * sC - cA * sB * cC, zy = cA * sB * sC + sA * cC, zz = cA * cB;
 
+  // The tube's circle is the same at every step around: its 30 cosines and
+  // sines once, not 1500 times.
+  float tubeCos[kTube];
+  float tubeSin[kTube];
+  for (int32_t j = 0; j < kTube; ++j) {
+    const double v = TurnAngle(j, 30.0f);
+    tubeCos[j] = static_cast<float>(std::cos(v));
+    tubeSin[j] = static_cast<float>(std::sin(v));
+  }
+
   for (int32_t i = 0; i < kAround; ++i) {
     const double u = TurnAngle(i, 50.0f);
     const float cu = static_cast<float>(std::cos(u));
     const float su = static_cast<float>(std::sin(u));
     for (int32_t j = 0; j < kTube; ++j) {
-      const double v = TurnAngle(j, 30.0f);
-      const float ring = static_cast<float>(std::cos(v)) * minorRadius + majorRadius;
+      const float ring = tubeCos[j] * minorRadius + majorRadius;
       const float px = ring * cu;
       const float py = ring * su;
-      const float pz = static_cast<float>(std::sin(v)) * minorRadius;
+      const float pz = tubeSin[j] * minorRadius;
 
       const float x = xx * px + xy * py + xz * pz;
       const float y = yx * px + yy * py - yz * pz;

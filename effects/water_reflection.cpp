@@ -5,6 +5,7 @@
 #include "base/float_math.h"
 #include "effects/effects.h"
 #include "effects/truncate.h"
+#include "effects/water_reflection_avx2.h"
 #include "gfx/draw.h"
 
 namespace {
@@ -60,6 +61,13 @@ void DrawWaterReflection(const Frame& frame) {
       if (ripple[x] > highest) highest = ripple[x];
     }
 
+#if defined(MG_DRAW_AVX2)
+    // The ripple's runs of eight columns, for the eight-lane moves.
+    WaterLanes lanes[kWaterLanesHeld];
+    int16_t firstOfRun[kCachedColumns / 8 + 1];
+    const bool wide = WideDrawing() && PlanWaterLanes(ripple, cached, width, lanes, firstOfRun);
+#endif
+
     const int32_t lastInWater = kWaterRows * width - 1;
     auto move = [&](const uint32_t* source, int32_t base, int32_t sway, int32_t x) {
       const int32_t wave = x < cached ? ripple[x] : WaterRipple(t, x);
@@ -81,8 +89,29 @@ void DrawWaterReflection(const Frame& frame) {
         free = freeEnd = width;
       }
       int32_t x = 0;
+#if defined(MG_DRAW_AVX2)
+      // A row at the water's edges: every word with its limits, found eight
+      // columns at a time, then moved in column order.
+      if (wide && free == width) {
+        MoveEdgeWaterRowAvx2(ripple, cached, base, sway, width, kWaterRows, source, pixels);
+        x = cached;
+      }
+#endif
       for (; x < free; ++x) move(source, base, sway, x);
       const int64_t rowBase = static_cast<int64_t>(base) * width + sway;
+#if defined(MG_DRAW_AVX2)
+      // The whole runs of eight in the free columns in eight lanes, the
+      // columns around them as below: every column of a run lands on its
+      // own word (the free columns' words differ), so the order within the
+      // row does not matter.
+      if (wide && free + 8 <= freeEnd) {
+        const int32_t runFirst = (free + 7) / 8, runEnd = freeEnd / 8;
+        for (; x < runFirst * 8; ++x) pixels[rowBase + offset[x]] = source[x];
+        MoveWaterLanesAvx2(lanes, firstOfRun[runFirst], firstOfRun[runEnd], source, pixels,
+                           static_cast<ptrdiff_t>(rowBase));
+        x = runEnd * 8;
+      }
+#endif
       for (; x < freeEnd; ++x) pixels[rowBase + offset[x]] = source[x];
       for (; x < width; ++x) move(source, base, sway, x);
     };

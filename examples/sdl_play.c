@@ -1,6 +1,6 @@
 /* sdl_play FILE.xm [SECONDS]: plays a module through SDL2's audio device.
    Keys, each followed by Enter: f seeks 10 s forward, b 10 s back, m mutes
-   or brings back channel 1, q quits. Ends at the song's end, or after
+   or brings back channel 1, + and - make it 3 dB louder or softer, q quits. Ends at the song's end, or after
    SECONDS of playing.
 
    The song decodes in SDL's audio callback; the main thread touches it
@@ -67,9 +67,11 @@ int main(int argc, char** argv) {
   }
   mgm_info info;
   mgm_get_info(song, &info);
-  printf("%s: \"%s\", %u channels, %.1f s\n", argv[1], info.title, info.channels, info.duration_seconds);
+  printf("%s: %s, \"%s\", %u channels, %.1f s\n", argv[1], info.format_name, info.title, info.channels,
+         info.duration_seconds);
+  if (info.warning[0] != '\0') fprintf(stderr, "sdl_play: warning: %s: %s\n", argv[1], info.warning);
   SDL_PauseAudioDevice(device, 0);
-  int muted = 0, input = 1;
+  int muted = 0, input = 1, gain = 0;
   Uint32 start = SDL_GetTicks();
   while (!ended && (SDL_GetTicks() - start) / 1000.0 < limit) {
     int key = input ? read_key() : 0;
@@ -82,14 +84,19 @@ int main(int argc, char** argv) {
     } else if (key == 'm') {
       muted = !muted;
       mgm_set_channel_mute(song, 0, muted);
+    } else if ((key == '+' || key == '-') &&
+               mgm_set_gain_millibel(song, gain + (key == '+' ? 300 : -300)) == MGM_OK) {
+      int32_t now = 0; /* a step beyond -100 ... +20 dB is refused */
+      mgm_get_gain_millibel(song, &now);
+      gain = (int)now;
     }
     mgm_get_state(song, &state);
     SDL_UnlockAudioDevice(device);
     if (key == 'q') break;
     if (key == 'e') input = 0;
-    if (key == 'f' || key == 'b' || key == 'm')
-      printf("%c: at %.1f s, order %u row %u, channel 1 %s\n", key, state.position_seconds, state.order,
-             state.row, muted ? "muted" : "heard");
+    if (key == 'f' || key == 'b' || key == 'm' || key == '+' || key == '-')
+      printf("%c: at %.1f s, order %u row %u, channel 1 %s, gain %+.1f dB\n", key, state.position_seconds,
+             state.order, state.row, muted ? "muted" : "heard", gain / 100.0);
     SDL_Delay(20);
   }
   SDL_CloseAudioDevice(device);

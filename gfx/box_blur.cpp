@@ -295,8 +295,17 @@ void BlurRowAllTaps8(const uint32_t* p, ptrdiff_t start, ptrdiff_t cols, uint32_
 void BlurAlongRows(const BlurArea& a, uint32_t* out) {
   const ptrdiff_t words = a.width * a.height;
   const uint32_t* p = a.pixels;
+#if defined(MG_DRAW_AVX2)
+  const bool wide = WideDrawing();
+#endif
   for (ptrdiff_t k = 0; k < a.rows; ++k) {
     const ptrdiff_t start = (a.y0 + k) * a.width + a.x0;
+#if defined(MG_DRAW_AVX2)
+    if (wide && start - kReach - 1 >= 0 && start + a.cols + kReach <= words) {
+      BlurRowAllTaps16Avx2(p, start, a.cols, kBlurDivisors, out + k * a.cols);
+      continue;
+    }
+#endif
 #if defined(MG_BLUR_SSE2)
     if (start - kReach - 1 >= 0 && start + a.cols + kReach <= words) {
       BlurRowAllTaps8(p, start, a.cols, out + k * a.cols);

@@ -47,7 +47,64 @@ MG_AVX2 inline void StoreAverages16(const Channels16& sums, uint32_t taps, const
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8), _mm256_permute2x128_si256(low, high, 0x31));
 }
 
+// Each 16-bit lane plus all lanes before it, across both halves.
+MG_AVX2 inline __m256i RunningTotal16(__m256i v) {
+  v = _mm256_add_epi16(v, _mm256_slli_si256(v, 2));
+  v = _mm256_add_epi16(v, _mm256_slli_si256(v, 4));
+  v = _mm256_add_epi16(v, _mm256_slli_si256(v, 8));
+  // The low half's total (its lane 7) carried into every lane of the high.
+  __m256i last = _mm256_shufflehi_epi16(v, 0xFF);
+  last = _mm256_unpackhi_epi64(last, last);
+  return _mm256_add_epi16(v, _mm256_permute2x128_si256(last, last, 0x08));
+}
+
+// Lane 15 in every lane.
+MG_AVX2 inline __m256i LastLane16(__m256i v) {
+  __m256i last = _mm256_shufflehi_epi16(v, 0xFF);
+  last = _mm256_unpackhi_epi64(last, last);
+  return _mm256_permute2x128_si256(last, last, 0x11);
+}
+
 }  // namespace
+
+MG_AVX2 void BlurRowAllTaps16Avx2(const uint32_t* pixels, ptrdiff_t start, ptrdiff_t cols,
+                                  const BlurDivisors& divisors, uint32_t* to) {
+  constexpr uint32_t kTaps = 2 * kReach + 1;
+  uint32_t r = 0, g = 0, b = 0;  // the window of start - 1
+  for (ptrdiff_t i = start - kReach - 1; i < start + kReach; ++i) {
+    r += (pixels[i] >> 16) & 0xFFu;
+    g += (pixels[i] >> 8) & 0xFFu;
+    b += pixels[i] & 0xFFu;
+  }
+  Channels16 sums{_mm256_set1_epi16(static_cast<int16_t>(r)), _mm256_set1_epi16(static_cast<int16_t>(g)),
+                  _mm256_set1_epi16(static_cast<int16_t>(b))};
+  ptrdiff_t c = 0;
+  for (; c + 16 <= cols; c += 16) {
+    const Channels16 in = LoadChannels16(pixels + start + c + kReach);
+    const Channels16 gone = LoadChannels16(pixels + start + c - kReach - 1);
+    const Channels16 windows{
+        _mm256_add_epi16(LastLane16(sums.r), RunningTotal16(_mm256_sub_epi16(in.r, gone.r))),
+        _mm256_add_epi16(LastLane16(sums.g), RunningTotal16(_mm256_sub_epi16(in.g, gone.g))),
+        _mm256_add_epi16(LastLane16(sums.b), RunningTotal16(_mm256_sub_epi16(in.b, gone.b)))};
+    StoreAverages16(windows, kTaps, divisors, to + c);
+    sums = windows;
+  }
+  if (c > 0) {
+    r = static_cast<uint16_t>(_mm256_extract_epi16(sums.r, 15));
+    g = static_cast<uint16_t>(_mm256_extract_epi16(sums.g, 15));
+    b = static_cast<uint16_t>(_mm256_extract_epi16(sums.b, 15));
+  }
+  const uint32_t multiplier = divisors.multiplier[kTaps];
+  const uint32_t shift = 16u + divisors.shift[kTaps];
+  for (; c < cols; ++c) {
+    const uint32_t in = pixels[start + c + kReach], gone = pixels[start + c - kReach - 1];
+    r = r + ((in >> 16) & 0xFFu) - ((gone >> 16) & 0xFFu);
+    g = g + ((in >> 8) & 0xFFu) - ((gone >> 8) & 0xFFu);
+    b = b + (in & 0xFFu) - (gone & 0xFFu);
+    to[c] = 0xFF000000u | ((r * multiplier) >> shift) << 16 | ((g * multiplier) >> shift) << 8 |
+            ((b * multiplier) >> shift);
+  }
+}
 
 MG_AVX2 void BlurColumns16Avx2(const uint32_t* pixels, ptrdiff_t width, ptrdiff_t height,
                                ptrdiff_t column, ptrdiff_t y0, ptrdiff_t rows,

@@ -129,6 +129,9 @@ constexpr size_t BallTableStart(int32_t r) {
 
 // Eight words past the last row: the eight-lane runs read eight weights.
 float gBallWeights[BallTableStart(kTabledRadius + 1) + 8];
+#if defined(MG_DRAW_AVX2)
+static_assert((kTabledRadius + 1) * BallTableStride(kTabledRadius) + 8 <= kBallShadeWords);
+#endif
 // Per radius and |dy| the largest |dx| of the disc's run, or -1 for none.
 int32_t gBallRuns[kTabledRadius + 1][kTabledRadius + 1];
 bool gBallWeightsReady = false;
@@ -390,6 +393,18 @@ void DrawBall(Surface* target, int32_t x, int32_t y, int32_t r, uint32_t colour)
   if (x + dxFirst < 0) dxFirst = -static_cast<int64_t>(x);
   if (x + dxEnd > target->width) dxEnd = static_cast<int64_t>(target->width) - x;
   if (dxFirst >= dxEnd || dyFirst >= dyEnd) return;
+
+#if defined(MG_DRAW_AVX2)
+  if (r <= kTabledRadius && WideDrawingChosen()) {
+    if (!gBallWeightsReady) FillBallWeights();
+    const TabledBall tabled{gBallWeights + BallTableStart(r), gBallRuns[r],
+                            static_cast<ptrdiff_t>(BallTableStride(r)), r, colour};
+    const BallClip clip{x, y, static_cast<ptrdiff_t>(dxFirst), static_cast<ptrdiff_t>(dxEnd),
+                        static_cast<ptrdiff_t>(dyFirst), static_cast<ptrdiff_t>(dyEnd)};
+    DrawTabledBallAvx2(tabled, target->pixels, target->width, words, clip);
+    return;
+  }
+#endif
 
   const BallShade ball{
       static_cast<float>(r),

@@ -631,6 +631,12 @@ void RunRowEffect(EffectContext& context) {
   KeepTremorSilence(context, true);
 }
 
+void RunRowTimingEffect(EffectContext& context) {
+  const uint32_t effect = context.cell->effect, x = context.cell->param >> 4;
+  if (effect == 11 || effect == 13 || effect == 15 || (effect == 14 && (x == 6 || x == 14)))
+    kRowActions[effect](context, x, context.cell->param & 15);
+}
+
 void RunTickEffect(EffectContext& context) {
   uint32_t effect = context.cell->effect;
   if (effect < 30 && kTickActions[effect] != nullptr) {

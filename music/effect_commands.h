@@ -33,6 +33,10 @@ struct EffectContext {
 void RunRowEffect(EffectContext& context);
 void RunTickEffect(EffectContext& context);
 
+// Of the row action, only the effects that decide the song's course and
+// timing: Bxx, Dxx, Fxx, E6x and EEx.
+void RunRowTimingEffect(EffectContext& context);
+
 // The volume-column byte on tick 0 and on ticks >= 1.
 void RunVolumeColumnRow(Channel* channel, uint8_t volume);
 void RunVolumeColumnTick(const Song& song, Channel* channel, uint8_t volume);

@@ -27,6 +27,15 @@ struct FormatRules {
   // plays a song of the format at until the caller sets another; 100
   // leaves the mix as it is.
   int32_t stereoSeparation;
+  // Of one channel's row start, only what decides the song's course and
+  // timing (speed, tempo, jumps, breaks, pattern loops and delays), with
+  // whatever memory those read: the first pass is measured by it when the
+  // format's later ticks change neither (null: measured tick by tick in
+  // full).
+  void (*timeRow)(Song& song, Channel* channel, const Cell& cell, bool* rowJumped);
+  // The same of a later tick, for a format whose later ticks change the
+  // timing (IT's tempo slides); null for none.
+  void (*timeTick)(Song& song, Channel* channel, const Cell& cell);
 };
 
 // Every channel's startRow over the current row, and continueRow.

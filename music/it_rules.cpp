@@ -892,6 +892,35 @@ void StartItRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped)
   EndChannelTick(song, channel);
 }
 
+// Of a row start, what decides the course and the timing: A, B, C, S6x,
+// SBx, SEx and T (with its memory). A note delay moves none of them: it is
+// the cell's one command.
+void TimeItRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
+  const int32_t c = ChannelIndex(song, channel);
+  ItChannelState& ch = StateOf(song).channel[c];
+  const uint32_t x = cell.param >> 4;
+  switch (cell.effect) {
+    case kSpeed:
+    case kJump:
+    case kBreak:
+    case kTempo: RunCommand(song, c, ch, cell, true, rowJumped); break;
+    case kExtended:
+      if (x == 0x6 || x == 0xB || x == 0xE) ExtendedRow(song, c, ch, cell.param);
+      break;
+    default: break;
+  }
+  // The pass record reads the pattern loops from the channel (MirrorChannel).
+  channel->loopCount = ch.loopCount;
+  channel->loopRow = ch.loopRow;
+}
+
+// Of a later tick: T's tempo slide.
+void TimeItTick(Song& song, Channel* channel, const Cell& cell) {
+  if (cell.effect != kTempo) return;
+  const int32_t c = ChannelIndex(song, channel);
+  RunCommand(song, c, StateOf(song).channel[c], cell, false, nullptr);
+}
+
 void ContinueItRow(Song& song, Channel* channel, const Cell& cell) {
   const int32_t c = ChannelIndex(song, channel);
   ItChannelState& ch = StateOf(song).channel[c];
@@ -959,6 +988,6 @@ void StartItSong(Song& song) {
 // The header's separation is in every voice's pan; the library's control
 // starts at 100.
 // The period clock goes unused: IT's voices take their pitch from here.
-const FormatRules kItRules = {PlayRowByChannel, PlayTickByChannel, StartItRow, ContinueItRow, 100};
+const FormatRules kItRules = {PlayRowByChannel, PlayTickByChannel, StartItRow, ContinueItRow, 100, TimeItRow, TimeItTick};
 
 }  // namespace mgm

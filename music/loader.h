@@ -29,6 +29,12 @@ struct LoadReport {
   // Instruments of a kind the player does not play (an S3M's Adlib ones),
   // kept silent.
   uint32_t silentInstruments;
+  // A MOD's or S3M's loader: the image's bytes, the bytes its headers
+  // announce (up to the end of the last pattern or sample data), and the
+  // first pattern and the first instrument (from 1) whose data the image
+  // cuts short, 0 for none; the open tells a cut file with them.
+  uint64_t imageBytes, announcedBytes;
+  uint32_t firstCutPattern, firstCutInstrument;
 };
 
 // Reads an XM module (module_format.h lists the other formats' loaders; the

@@ -10,11 +10,12 @@ namespace mgm {
 // A tick of tickFrames frames at 48000 Hz lasts tickFrames x rate / (48000
 // x tempo) frames, the rest carried in Song::tickRemainder in units of
 // 1 / 1024 of a frame x 48000 (1024 times TickLength's).
-bool PlayTimedTick(mgm_song& m, uint32_t passLimit) {
-  if (!m.retimed) return PlayTick(m.song, passLimit);
+bool PlayTimedTick(mgm_song& m, uint32_t passLimit, bool timingOnly) {
   Song& s = m.song;
+  const auto play = timingOnly ? PlayTimingTick : PlayTick;
+  if (!m.retimed) return play(s, passLimit);
   const uint64_t carried = s.tickRemainder;
-  if (PlayTick(s, passLimit)) return true;
+  if (play(s, passLimit)) return true;
   const uint64_t frames = s.tickFrames > 0 ? static_cast<uint64_t>(s.tickFrames) : 1;
   const uint64_t whole = uint64_t{48000} * m.tempo1024;
   const uint64_t scaled = frames * m.rate * 1024 + carried;
@@ -78,6 +79,7 @@ int mgm_set_tempo_factor(mgm_song* song, double factor) {
   if (!FactorInRange(factor)) return Refuse(song);
   song->tempoFactor = factor;
   song->tempo1024 = static_cast<uint32_t>(factor * 1024 + 0.5);
+  if (factor != 1) song->plainCourse = false;
   Retime(*song);
   song->measured = false;  // one pass lasts another time: measured again when asked for
   return Done(song);
@@ -93,6 +95,7 @@ int mgm_set_pitch_factor(mgm_song* song, double factor) {
   if (song == nullptr) return MGM_ERROR_BAD_ARGUMENT;
   if (!FactorInRange(factor)) return Refuse(song);
   song->pitchFactor = factor;
+  if (factor != 1) song->plainCourse = false;
   Retime(*song);
   // The voices' steps follow the rate the sequencer thinks it plays at;
   // every channel's pitch is worked out again on the next tick.

@@ -109,8 +109,12 @@ Walk WalkHeaders(const void* image, uint32_t size, uint32_t kind) {
     if (samples == 0) continue;
     uint64_t data = src.position + uint64_t(samples) * sampleHeaderBytes, read = 0;
     for (uint32_t k = 0; k < samples; ++k) {
+      // The 40 bytes read of a longer header, the rest skipped.
       uint8_t sh[40] = {};
-      ReadSource(src, sh, int32_t(sampleHeaderBytes));
+      const uint32_t kept = sampleHeaderBytes < sizeof sh ? sampleHeaderBytes : uint32_t(sizeof sh);
+      ReadSource(src, sh, int32_t(kept));
+      if (sampleHeaderBytes > kept)
+        SeekSource(src, sampleHeaderBytes - kept > 0x7FFFFFFFu ? 0x7FFFFFFF : int32_t(sampleHeaderBytes - kept), true);
       const bool is16 = (sh[14] & 0x10) != 0, packed = sh[17] == 0xAD;
       const uint64_t length = is16 ? Le32(sh) >> 1 : Le32(sh);
       const uint64_t stored = packed ? 16 + (length + 1) / 2 : is16 ? 2 * length : length;
@@ -138,6 +142,8 @@ void WarnTruncated(mgm_song& m, const Walk& report) {
   GroupDigits(missing, report.announced - report.image);
   char text[128];
   const uint32_t instruments = m.song.numInstruments & 0xFFu;
+  const bool samples = &ModuleFormatOfRules(m.song.rules) == &kModFormat;  // a MOD's instruments are its samples
+  const char* one = samples ? "sample" : "instrument";
   const uint64_t shortBy = report.announced - report.image;
   int n = std::snprintf(text, sizeof text, "the file ends %s byte%s early", missing, shortBy == 1 ? "" : "s");
   if (report.cutPattern != 0) {
@@ -145,15 +151,15 @@ void WarnTruncated(mgm_song& m, const Walk& report) {
     if (first == last) n += std::snprintf(text + n, sizeof text - size_t(n), ": pattern %u is cut short", first);
     else n += std::snprintf(text + n, sizeof text - size_t(n), ": patterns %u ... %u are cut short", first, last);
     if (instruments != 0 && n > 0 && size_t(n) < sizeof text)
-      std::snprintf(text + n, sizeof text - size_t(n), ", every instrument is silent");
+      std::snprintf(text + n, sizeof text - size_t(n), ", every %s is silent", one);
   } else if (report.cutInstrument != 0) {
     const uint32_t first = report.cutInstrument;
-    if (first == instruments) std::snprintf(text + n, sizeof text - size_t(n), ": instrument %u is cut short", first);
+    if (first == instruments) std::snprintf(text + n, sizeof text - size_t(n), ": %s %u is cut short", one, first);
     else if (first + 1 == instruments)
-      std::snprintf(text + n, sizeof text - size_t(n), ": instrument %u is cut short, %u is silent", first,
+      std::snprintf(text + n, sizeof text - size_t(n), ": %s %u is cut short, %u is silent", one, first,
                     instruments);
     else
-      std::snprintf(text + n, sizeof text - size_t(n), ": instrument %u is cut short, %u ... %u are silent", first,
+      std::snprintf(text + n, sizeof text - size_t(n), ": %s %u is cut short, %u ... %u are silent", one, first,
                     first + 1, instruments);
   }
   AddWarning(m, MGM_WARNING_TRUNCATED, text);
@@ -191,11 +197,16 @@ bool CanReadAgain(const void* image, uint32_t kind) {
   return stat(static_cast<const char*>(image), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-Walk WalkOf(const mgm_song& m, const void* image, uint32_t size, uint32_t kind) {
+Walk WalkOf(const mgm_song& m, const LoadReport& report, const void* image, uint32_t size, uint32_t kind) {
   if (&ModuleFormatOfRules(m.song.rules) == &kXmFormat && CanReadAgain(image, kind))
     return WalkHeaders(image, size, kind);
+  // A MOD's and an S3M's loader walk their headers as they read.
   Walk w;
   w.headerBpm = m.song.defaultBpm;
+  w.image = report.imageBytes;
+  w.announced = report.announcedBytes;
+  w.cutPattern = report.firstCutPattern;
+  w.cutInstrument = report.firstCutInstrument;
   return w;
 }
 
@@ -203,7 +214,7 @@ Walk WalkOf(const mgm_song& m, const void* image, uint32_t size, uint32_t kind) 
 bool Prepare(mgm_song& m, const LoadReport& report, const Walk& walk) {
   if (!report.idText) AddWarning(m, MGM_WARNING_ID_TEXT, "the file does not start with the ID text \"Extended Module: \"");
   WarnTruncated(m, walk);
-  if (report.truncated)
+  if (report.truncated && walk.announced <= walk.image)
     AddWarning(m, MGM_WARNING_TRUNCATED, "the file ends before the data it announces; the rest plays as silence");
   if (report.silentInstruments != 0)
     AddWarning(m, MGM_WARNING_SILENT_INSTRUMENTS, "its Adlib or packed instruments stay silent");
@@ -251,7 +262,10 @@ mgm_song* Open(const void* image, uint32_t size, uint32_t kind, const mgm_option
     song->silentInstruments = report.silentInstruments;
     song->separation = (song->song.rules != nullptr ? *song->song.rules : kXmRules).stereoSeparation;
   }
-  if (song != nullptr && Prepare(*song, report, WalkOf(*song, image, size, kind)) && MakeSeekable(*song)) return song;
+  if (song != nullptr && Prepare(*song, report, WalkOf(*song, report, image, size, kind)) && MakeSeekable(*song)) {
+    if (error != nullptr) error->warnings = song->warnings;
+    return song;
+  }
   if (song != nullptr) {
     CloseSong(song);
     Fail(error, MGM_ERROR_OUT_OF_MEMORY, "out of memory");

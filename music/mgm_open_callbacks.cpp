@@ -14,6 +14,7 @@ constexpr size_t kFirstRoom = 64 * 1024;
 void Fail(mgm_error* error, int code, const char* message) {
   if (error == nullptr) return;
   error->code = code;
+  error->warnings = 0;
   std::strncpy(error->message, message, sizeof error->message - 1);
   error->message[sizeof error->message - 1] = '\0';
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "music/mgm_song.h"
+#include "music/seek_points.h"
 #include "music/sequencer.h"
 #include "music/song_render.h"
 
@@ -30,12 +31,11 @@ void SkipBlocksTo(mgm_song& m, uint64_t frame) {
     lastBlock();
     return;
   }
-  while (!m.ended && at < target) {
-    const uint64_t left = target - at;
-    const uint32_t want = left < (uint32_t{1} << 30) ? static_cast<uint32_t>(left) : uint32_t{1} << 30;
-    const uint32_t done = AdvanceSongFrames(m.song, m.mix, want, PassLimit(m.repeat));
-    at += done;
-    if (done < want) m.ended = true;
+  // From the saved point nearest before the target, when it is nearer.
+  at = RestoreNearestPoint(m, target, at);
+  if (at < target) {
+    at = RunThroughKeepingPoints(m, at, target, &m.seekTicks);
+    if (at < target) m.ended = true;
   }
   // As the blocks would have left it: the last one run through ends here.
   m.blockStart = m.ended ? at / kSongBlock * kSongBlock : at;
@@ -59,9 +59,10 @@ void SeekFrame(mgm_song& m, uint64_t frame) {
 }  // namespace
 
 // One run of the sequencer through the first pass, from the song's start,
-// up to the measuring limit: the frame where each row first starts, and the
-// pass's length (-1 when it does not end within the limit). The song then
-// goes on where it was.
+// up to the measuring limit, timing alone (the rows' course and tick
+// lengths, no sound): the frame where each row first starts, and the pass's
+// length (-1 when it does not end within the limit). The song then goes on
+// where it was.
 void MeasureFirstPass(mgm_song& m) {
   if (m.measured) return;
   SaveState(m, m.initial[1]);
@@ -74,7 +75,7 @@ void MeasureFirstPass(mgm_song& m) {
   bool ended = false;
   while (frames < limit) {
     const bool rowStart = s.tick == 0;
-    if (PlayTimedTick(m, 1)) {
+    if (PlayTimedTick(m, 1, true)) {
       ended = true;
       break;
     }
@@ -150,6 +151,7 @@ int mgm_seek_order(mgm_song* song, uint32_t order, uint32_t row) {
   s.nextOrder.store(static_cast<int32_t>(order), std::memory_order_relaxed);
   s.nextRow.store(static_cast<int32_t>(row), std::memory_order_relaxed);
   song->continuous = false;
+  song->plainCourse = false;  // off the render from the start: no points kept
   return MGM_OK;
 }
 

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "music/mix/mix_conversion.h"
+#include "music/mix/mixer.h"
 #include "music/song_passes.h"
 #include "music/song_render.h"
 #include "music/source.h"
@@ -19,10 +20,7 @@ namespace {
 
 void CopySong(Song& to, const Song& from) { std::memcpy(static_cast<void*>(&to), &from, sizeof to); }
 
-// The format's own playing state (IT's) comes last.
-size_t RecordBytes(const mgm_song& m) {
-  return m.voiceBytes + m.channelBytes + m.passBytes + m.sampleCount + m.song.formatStateBytes;
-}
+size_t RecordBytes(const mgm_song& m) { return SavedRecordBytes(m); }
 
 // Room for the state right after loading and for one more, and the first.
 bool TakeSnapshot(mgm_song& m) {
@@ -143,7 +141,7 @@ size_t Render(mgm_song* m, Out* frames, size_t count, Convert convert) {
 }
 
 void ConvertS16(const int32_t* mix, int16_t* out, uint32_t values) {
-  ConvertMixFast(mix, out, values, 32768, ActiveMixKernels());
+  ConvertMixValues(mix, out, values, 32768, ActiveMixKernels());
 }
 
 void ConvertF32(const int32_t* mix, float* out, uint32_t values) {
@@ -153,6 +151,11 @@ void ConvertF32(const int32_t* mix, float* out, uint32_t values) {
 }
 
 }  // namespace
+
+// The format's own playing state (IT's) comes last.
+size_t SavedRecordBytes(const mgm_song& m) {
+  return m.voiceBytes + m.channelBytes + m.passBytes + m.sampleCount + m.song.formatStateBytes;
+}
 
 uint32_t PassLimit(int32_t repeat) {
   if (repeat < 0) return 0;
@@ -196,6 +199,7 @@ void Restart(mgm_song& m) {
   m.blockUsed = 0;
   m.position = 0;
   m.positionFresh = true;
+  m.plainCourse = true;
   if (m.channelMarks != nullptr) ResetMarks(m);
 }
 
@@ -246,6 +250,8 @@ mgm_song* OpenSong(const void* image, uint32_t sizeOrModule, uint32_t flags, uin
 
 bool MakeSeekable(mgm_song& m) {
   if (!TakeSnapshot(m)) return false;
+  // Each sample's peak, which bounds its voices' sums more tightly.
+  ForEachSample(m.song, [](Sample& s) { s.peakHeadroom = PeakHeadroomOf(s); });
   m.duration = -1;  // measured when first asked for
   m.tempoFactor = m.pitchFactor = 1;
   m.tempo1024 = 1024;

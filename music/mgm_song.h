@@ -15,6 +15,8 @@ struct SongHeap;
 
 namespace mgm {
 
+struct SeekPoints;
+
 constexpr uint32_t kSongBlock = 1024;  // frames mixed at a time, from the song's start
 // One pass is measured up to a day of music; a pass that long is cut there.
 constexpr uint64_t kMeasureSeconds = 24 * 3600;
@@ -117,6 +119,16 @@ struct mgm_song {
   // describes the frame to come.
   bool positionFresh;
   mgm::ChannelMark* channelMarks;
+  // Saved states along the render from the start (seek_points.h), made in
+  // the song's heap when a seek first runs through it (null before, and when
+  // no memory was left: `seekPointsFailed`); `plainCourse` while the song's
+  // state lies on that render at the factors 1 (a restart or a point
+  // restored, until a factor is set), so points may be kept. `seekTicks`
+  // counts the ticks seeks have played in full.
+  mgm::SeekPoints* seekPoints;
+  bool seekPointsFailed;
+  bool plainCourse;
+  uint64_t seekTicks;
   // The decoding interface's: the format's name as its loader gave it, the
   // file cut short (read as silence past its end), and the stereo
   // separation in percent (0 ... 200) its blocks are rendered at.
@@ -168,18 +180,25 @@ void ResetMarks(mgm_song& m);
 // The same after running through ticks without marks (a seek's skip).
 void MarkTickInProgress(mgm_song& m);
 // PlayTick with the tick's length at the song's tempo factor (as PlayTick
-// gives it while the factors are 1), mgm_controls.cpp.
-bool PlayTimedTick(mgm_song& m, uint32_t passLimit);
+// gives it while the factors are 1), mgm_controls.cpp; PlayTimingTick's
+// course alone with `timingOnly`.
+bool PlayTimedTick(mgm_song& m, uint32_t passLimit, bool timingOnly = false);
 
 
 // Back to the state right after loading: the song at its start.
 void Restart(mgm_song& m);
+// The bytes of a SavedState's records: voices, channels, pass record,
+// finetunes, the format's playing state.
+size_t SavedRecordBytes(const mgm_song& m);
 // Keeps the song's state in `to` and brings it back.
 void SaveState(mgm_song& m, SavedState& to);
 void LoadState(mgm_song& m, const SavedState& from);
 // One pass in seconds, measured by the sequencer alone the first time it
 // is asked for; the song then goes on where it was.
 double SongDuration(mgm_song& m);
+// The first pass's length and row map (rowFrames), measured once
+// (mgm_seek.cpp).
+void MeasureFirstPass(mgm_song& m);
 
 // Calls visit(Sample&) for every sample of every instrument.
 template <typename Visit>

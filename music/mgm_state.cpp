@@ -57,9 +57,11 @@ void VoiceLevels(const VoiceMark& mark, int64_t* left, int64_t* right) {
 
 uint32_t Clamp16(int64_t level) { return static_cast<uint32_t>(level < 32767 ? level : 32767); }
 
-// Sample number (from 1) of `sample` within the instrument.
+// Sample number (from 1) of `sample` within the instrument. The song holds
+// the low byte of the header's count of instruments (as the queries count
+// them).
 uint32_t SampleNumber(const Song& song, uint32_t instrumentIndex, const Sample* sample) {
-  if (song.instruments == nullptr || instrumentIndex >= song.numInstruments) return 0;
+  if (song.instruments == nullptr || instrumentIndex >= (song.numInstruments & 0xFFu)) return 0;
   const Instrument& instrument = song.instruments[instrumentIndex];
   for (uint32_t i = 0; i < 16; ++i)
     if (instrument.samples[i] == sample) return i + 1;

@@ -227,6 +227,10 @@ int LoadSamples(ModLoad& L, const ModLayout& layout, const uint8_t* header, uint
     std::memcpy(L.song.instruments[i].name, h, sizeof L.song.instruments[i].name);
     const int32_t length = int32_t(2 * Read16Be(h + 22));
     if (length == 0) continue;
+    // Where its data ends, as the headers say.
+    L.report.announcedBytes += uint64_t(length);
+    if (L.report.announcedBytes > imageBytes && L.report.firstCutPattern == 0 && L.report.firstCutInstrument == 0)
+      L.report.firstCutInstrument = uint32_t(i + 1);
     auto* s = static_cast<Sample*>(Allocate(L, sizeof(Sample) + (std::size_t(length) + 3) * 2));
     if (s == nullptr) return Reject(L, LoadFailure::OutOfMemory, "out of memory");
     std::memset(s, 0, sizeof(Sample));
@@ -274,6 +278,8 @@ int LoadMod(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report
   report.storedPatterns = 0;
   report.cutPattern = 0;
   report.truncated = false;
+  report.imageBytes = report.announcedBytes = 0;
+  report.firstCutPattern = report.firstCutInstrument = 0;
   report.formatName[0] = 0;
   // A MOD carries no ID text to miss: its refusals are told as they are.
   report.idText = true;
@@ -364,6 +370,10 @@ int LoadMod(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& report
   report.storedPatterns = patterns;
 
   SeekSource(source, int32_t(layout.headerBytes), false);
+  report.imageBytes = imageBytes;
+  report.announcedBytes = layout.headerBytes + stored * storedBytes;
+  if (report.announcedBytes > imageBytes)
+    report.firstCutPattern = uint32_t((imageBytes > layout.headerBytes ? imageBytes - layout.headerBytes : 0) / storedBytes / (layout.halves ? 2 : 1) + 1);
   if (!LoadPatterns(L, layout, stored, imageBytes)) return 0;
   if (!LoadSamples(L, layout, header, imageBytes)) return 0;
   if (SourceReadFailed(source)) return Reject(L, LoadFailure::CannotRead, "cannot be read");

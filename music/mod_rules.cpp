@@ -371,6 +371,14 @@ void StartModRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped
   ModUpdateVoice(song, channel, context.sample, context.instrument);
 }
 
+void TimeModRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
+  const uint32_t x = cell.param >> 4;
+  if (cell.effect != 11 && cell.effect != 13 && cell.effect != 15 && !(cell.effect == 14 && (x == 6 || x == 14)))
+    return;
+  EffectContext context{&song, channel, gEmptySample, nullptr, &cell, 0, 0, 0, rowJumped};
+  kRowActions[cell.effect](context, x, cell.param & 15u);
+}
+
 void ContinueModRow(Song& song, Channel* channel, const Cell& cell) {
   const Instrument* instrument = InstrumentOf(song, channel->noteInstrument);
   EffectContext context{&song, channel, SampleOf(instrument), instrument, &cell,
@@ -387,6 +395,6 @@ void ContinueModRow(Song& song, Channel* channel, const Cell& cell) {
 
 // Both peers play MODs with the Amiga's hard left and right brought half
 // way to the centre.
-const FormatRules kModRules = {PlayRowByChannel, PlayTickByChannel, StartModRow, ContinueModRow, 50};
+const FormatRules kModRules = {PlayRowByChannel, PlayTickByChannel, StartModRow, ContinueModRow, 50, TimeModRow, nullptr};
 
 }  // namespace mgm

@@ -190,6 +190,15 @@ void UnpackRows(S3mLoader& L, Cell* cells, int channels) {
   }
 }
 
+// The headers announce data up to `end`: kept, and the pattern or the
+// instrument (from 1) it belongs to when the image ends before it.
+void Announce(S3mLoader& L, uint64_t end, uint32_t pattern, uint32_t instrument) {
+  if (end > L.report.announcedBytes) L.report.announcedBytes = end;
+  if (end <= L.imageBytes) return;
+  if (pattern != 0 && L.report.firstCutPattern == 0) L.report.firstCutPattern = pattern;
+  if (instrument != 0 && L.report.firstCutInstrument == 0) L.report.firstCutInstrument = instrument;
+}
+
 int LoadPatterns(S3mLoader& L, const uint8_t* pointers, uint32_t stored) {
   const int channels = L.song.numChannels;
   const std::size_t cellBytes = std::size_t(kRows) * std::size_t(channels) * sizeof(Cell);
@@ -202,11 +211,13 @@ int LoadPatterns(S3mLoader& L, const uint8_t* pointers, uint32_t stored) {
     if (at == 0) continue;  // none stored
     if (at + 2 > L.imageBytes) {
       L.report.truncated = true;
+      Announce(L, at + 2, p + 1, 0);
       continue;
     }
     uint8_t length[2];
     ReadAt(L, at, length, 2);
     pattern.packedSize = uint16_t(Read16(length));
+    Announce(L, at + (pattern.packedSize > 2 ? pattern.packedSize : 2), p + 1, 0);
     UnpackRows(L, pattern.cells, channels);
     if (L.source.position > L.imageBytes) L.report.truncated = true;
   }
@@ -241,7 +252,8 @@ void WriteGuard(Sample& s) {
   s.data[end] = s.loopType == 1 ? s.data[s.loopStart] : 0;
 }
 
-int LoadSample(S3mLoader& L, S3mSongData& data, Instrument& instrument, const uint8_t* h, bool isSigned) {
+int LoadSample(S3mLoader& L, S3mSongData& data, Instrument& instrument, const uint8_t* h, bool isSigned,
+               uint32_t number) {
   // The instrument's name (the first 22 of its 28 bytes); its sample's is
   // the DOS file name it was loaded from.
   std::memcpy(instrument.name, h + 0x30, sizeof instrument.name);
@@ -261,6 +273,7 @@ int LoadSample(S3mLoader& L, S3mSongData& data, Instrument& instrument, const ui
   // A stereo sample stores its left half, then its right: the left plays.
   const uint32_t unit = sixteenBit ? 2 : 1;
   uint32_t length = Read32(h + 0x10);
+  Announce(L, at + uint64_t{length} * unit * ((flags & 2) != 0 ? 2 : 1), 0, number);
   if (length > kMaxSampleLength) length = kMaxSampleLength;
   // What the image holds of the data.
   const uint64_t held = at < L.imageBytes ? (L.imageBytes - at) / unit : 0;
@@ -300,8 +313,9 @@ int LoadInstruments(S3mLoader& L, S3mSongData& data, const uint8_t* pointers, ui
     const uint64_t at = uint64_t(Read16(pointers + 2 * i)) * 16;
     if (at == 0) continue;
     if (at + sizeof h > L.imageBytes) L.report.truncated = true;
+    Announce(L, at + sizeof h, 0, i + 1);
     ReadAt(L, at, h, sizeof h);
-    if (!LoadSample(L, data, L.song.instruments[i], h, isSigned)) return 0;
+    if (!LoadSample(L, data, L.song.instruments[i], h, isSigned, i + 1)) return 0;
   }
   return 1;
 }
@@ -319,6 +333,8 @@ int LoadS3mModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& 
   report.heapBytes = 0;
   report.storedPatterns = 0;
   report.truncated = false;
+  report.imageBytes = report.announcedBytes = 0;
+  report.firstCutPattern = report.firstCutInstrument = 0;
   report.idText = true;  // an S3M has no ID text to miss
   report.silentInstruments = 0;
   report.formatName[0] = 0;
@@ -332,6 +348,7 @@ int LoadS3mModule(Song& song, ModuleSource& source, SongHeap* heap, LoadReport& 
   uint8_t header[kHeaderBytes] = {};
   ReadSource(source, header, int32_t(sizeof header));
   L.imageBytes = MeasureSourceImage(source);
+  report.imageBytes = L.imageBytes;
   if (SourceReadFailed(source)) return Fail(L, LoadFailure::CannotRead, "cannot be read");
   if (!IsS3mImage(header, std::size_t(L.imageBytes < kHeaderBytes ? L.imageBytes : kHeaderBytes)))
     return Fail(L, LoadFailure::NotModule, "not an S3M module");

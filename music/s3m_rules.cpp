@@ -363,23 +363,18 @@ void FinishChannel(Song& song, Channel* channel, Sample* sample) {
   }
 }
 
-void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
-  channel->volumeDelta = 0;
-  channel->periodDelta = 0;
-  channel->flags = UPDATE_PITCH | UPDATE_VOLUME | UPDATE_PANNING;
-  Sample* sample = SampleOf(InstrumentAt(song, channel->noteInstrument));
-
+// The cell's parameter: for the commands that share one memory, with it
+// applied (and kept).
+uint8_t RowParameter(Channel* channel, const Cell& cell) {
   const uint8_t effect = cell.effect;
-  // Parameters of the commands that share one memory, with it applied.
   const bool shares = effect == kVolumeSlide || effect == kPortaDown || effect == kPortaUp || effect == kTremor ||
                       effect == kArpeggio || effect == kVibratoVolumeSlide || effect == kTonePortaVolumeSlide ||
                       effect == kRetrig || effect == kTremolo || effect == kSpecial;
-  const uint8_t param = shares ? Remembered(channel, cell.param) : cell.param;
-  const bool delayed = effect == kSpecial && HighNibble(param) == 0xD && LowNibble(param) != 0;
-  if (!delayed) StartNote(song, channel, cell, &sample);
-  // Only Uxy vibrates finely; K goes on at H's depth.
-  if (effect != kFineVibrato) channel->vibratoFine = 0;
+  return shares ? Remembered(channel, cell.param) : cell.param;
+}
 
+// Axx, Bxx and Cxx: the speed and the position that follows.
+void SteerRow(Song& song, uint8_t effect, uint8_t param, bool* rowJumped) {
   switch (effect) {
     case kSpeed:
       if (param != 0) song.speed = param;
@@ -399,6 +394,36 @@ void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
       }
       break;
     }
+    default: break;
+  }
+}
+
+// Of a row start, what decides the course and the timing: A, B, C, SBx,
+// SEx and T (ST3 slides no tempo), the shared memory kept.
+void TimeRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
+  const uint8_t param = RowParameter(channel, cell);
+  SteerRow(song, cell.effect, param, rowJumped);
+  if (cell.effect == kSpecial && (HighNibble(param) == 0xB || HighNibble(param) == 0xE)) SpecialRow(song, channel, param);
+  if (cell.effect == kTempo && param >= 0x20) SetTickFrames(song, param);
+}
+
+void StartRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
+  channel->volumeDelta = 0;
+  channel->periodDelta = 0;
+  channel->flags = UPDATE_PITCH | UPDATE_VOLUME | UPDATE_PANNING;
+  Sample* sample = SampleOf(InstrumentAt(song, channel->noteInstrument));
+
+  const uint8_t effect = cell.effect;
+  const uint8_t param = RowParameter(channel, cell);
+  const bool delayed = effect == kSpecial && HighNibble(param) == 0xD && LowNibble(param) != 0;
+  if (!delayed) StartNote(song, channel, cell, &sample);
+  // Only Uxy vibrates finely; K goes on at H's depth.
+  if (effect != kFineVibrato) channel->vibratoFine = 0;
+
+  switch (effect) {
+    case kSpeed:
+    case kJump:
+    case kBreak: SteerRow(song, effect, param, rowJumped); break;
     case kVolumeSlide: VolumeSlide(song, channel, param, true); break;
     case kPortaDown: PortamentoStep(song, channel, param, true, false); break;
     case kPortaUp: PortamentoStep(song, channel, param, true, true); break;
@@ -499,6 +524,6 @@ int32_t S3mNotePeriod(uint32_t note, uint32_t middleCRate) {
   return static_cast<int32_t>(scaled / middleCRate);
 }
 
-const FormatRules kS3mRules = {PlayRowByChannel, PlayTickByChannel, StartRow, ContinueRow, 100};
+const FormatRules kS3mRules = {PlayRowByChannel, PlayTickByChannel, StartRow, ContinueRow, 100, TimeRow, nullptr};
 
 }  // namespace mgm

@@ -425,6 +425,40 @@ bool PlayTick(Song& song, uint32_t passLimit) {
   return false;
 }
 
+namespace {
+
+void TimeXmRow(Song& song, Channel* channel, const Cell& cell, bool* rowJumped) {
+  EffectContext context{&song, channel, gEmptySample, &kNoInstrument, &cell, 0, 0, 0, rowJumped};
+  RunRowTimingEffect(context);
+}
+
+}  // namespace
+
+bool PlayTimingTick(Song& song, uint32_t passLimit) {
+  const auto timeRow = song.rules != nullptr ? song.rules->timeRow : TimeXmRow;
+  if (timeRow == nullptr) return PlayTick(song, passLimit);
+  if (song.tick == 0) {
+    if (!TakePendingPosition(song, passLimit)) return true;
+    const Cell* cells = CurrentRowCells(song);
+    if (cells != nullptr && song.channels != nullptr) {
+      bool rowJumped = false;
+      for (int32_t c = 0; c < song.numChannels; ++c) timeRow(song, &song.channels[c], cells[c], &rowJumped);
+    }
+    SetNaturalNextPosition(song);
+  } else if (song.rules != nullptr && song.rules->timeTick != nullptr) {
+    const Cell* cells = CurrentRowCells(song);
+    if (cells != nullptr && song.channels != nullptr)
+      for (int32_t c = 0; c < song.numChannels; ++c) song.rules->timeTick(song, &song.channels[c], cells[c]);
+  }
+  song.tick = song.tick + 1;
+  if (static_cast<int64_t>(song.tick) >= static_cast<int64_t>(song.speed) + song.patternDelayTicks) {
+    song.tick = 0;
+    song.patternDelayTicks = 0;
+  }
+  song.tickFramesLeft = TickLength(song);
+  return false;
+}
+
 void ProcessRow(Song& song) {
   const Cell* cells = CurrentRowCells(song);
   if (cells == nullptr || song.channels == nullptr) return;
@@ -472,7 +506,7 @@ void UpdateVoice(Song& song, Channel* channel, const Sample* sample, const Instr
 // What the format layer tells of XM (an XM song's rules stay null: the
 // sequencer's own steps, called directly, so the presentation, which plays
 // XM alone, keeps them inlined).
-const FormatRules kXmRules = {ProcessRow, ProcessTick, nullptr, nullptr, 100};
+const FormatRules kXmRules = {ProcessRow, ProcessTick, nullptr, nullptr, 100, TimeXmRow, nullptr};
 
 int32_t AmigaPeriod(int32_t note, const Sample* sample) {
   return AmigaPeriodAt(note, sample != nullptr ? sample->finetune : 0);

@@ -16,6 +16,12 @@ void SetTickFrames(Song& song, uint32_t bpm);
 // pass number `passLimit` (song_passes.h; 0 plays on for ever, 1 is the
 // play-once mode). song.passesDone counts the passes completed.
 bool PlayTick(Song& song, uint32_t passLimit);
+// PlayTick as the first pass is measured: only what decides the song's
+// course and its ticks' lengths. A row start takes the pending position and
+// runs the format's timing step (FormatRules::timeRow, XM's own for an XM)
+// over the row; later ticks only count (or run the format's timeTick).
+// Where the format has no timing step, every tick plays in full.
+bool PlayTimingTick(Song& song, uint32_t passLimit);
 void ProcessRow(Song& song);
 void ProcessTick(Song& song);
 // The instrument of the channel's sounding note (never null), and the

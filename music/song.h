@@ -70,7 +70,9 @@ struct Sample {
   int8_t relativeNote;
   uint8_t packing;   // the reserved byte; 0xAD for 4-bit packed data
   uint8_t loopType;  // 0 none, 1 forward, 2 ping-pong
-  uint8_t spare;
+  // Every value the mixer may read (the length + 3 held) is at most
+  // 2^(15 - peakHeadroom) in magnitude; 0 (full scale) where not measured.
+  uint8_t peakHeadroom;
   char name[22];  // as stored (the queries make it text)
   uint32_t middleCRate;  // S3M: the rate of middle C (C2 speed), in Hz; 0 elsewhere
   int16_t data[];

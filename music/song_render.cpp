@@ -24,7 +24,7 @@ uint32_t RunSongFrames(Song& song, int32_t* mix, uint32_t frames, uint32_t passL
       MixPairedVoices(song, p, n);
       p += 2 * n;
     } else {
-      MixVoices(song, p, n);
+      MixVoicesIntoCleared(song, p, n);
       p += 2 * n;
     }
     if (timeMs != nullptr) timeMs->fetch_add((n * 20) / 960, std::memory_order_relaxed);

@@ -9,7 +9,8 @@ namespace mgm {
 
 struct Song;
 
-// Adds up to `frames` frames of the song into `mix` (interleaved pairs),
+// Adds up to `frames` frames of the song into `mix` (interleaved pairs, all
+// 0: the callers clear their blocks),
 // calling PlayTick whenever a tick is used up; returns the frames done,
 // fewer only when the song ended (after `passLimit` passes; 0 plays on for
 // ever). `timeMs`, when given, gains n / 48 (rounded down) for each run of

@@ -37,8 +37,9 @@ inline __m128i Sixtyfourths(__m128i s, __m128i sign) {
 inline __m128i Clip16(__m128i v) { return _mm_sub_epi16(v, _mm_subs_epu16(v, _mm_set1_epi16(32767))); }
 
 // Eight values at a time; `count` a multiple of 8, `volume` at most 0xFFFF.
-// kUnity: volume 32768, where (q x volume) >> 15 is q.
-template <bool kUnity>
+// kUnity: volume 32768, where (q x volume) >> 15 is q; kLevels: the sums
+// too (else they are 0).
+template <bool kUnity, bool kLevels>
 ConvertedLevels ConvertEights(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume) {
   const __m128i vol = _mm_set1_epi16(static_cast<int16_t>(volume));
   const __m128i low8 = _mm_set1_epi32(255);
@@ -66,9 +67,12 @@ ConvertedLevels ConvertEights(const int32_t* mix, int16_t* out, uint32_t count, 
     }
     const __m128i sign = _mm_packs_epi32(sign0, sign1);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_sub_epi16(_mm_xor_si128(v, sign), sign));
-    sumLeft = _mm_add_epi32(sumLeft, _mm_madd_epi16(v, evens));
-    sumRight = _mm_add_epi32(sumRight, _mm_madd_epi16(v, odds));
+    if constexpr (kLevels) {
+      sumLeft = _mm_add_epi32(sumLeft, _mm_madd_epi16(v, evens));
+      sumRight = _mm_add_epi32(sumRight, _mm_madd_epi16(v, odds));
+    }
   }
+  if constexpr (!kLevels) return {0, 0};
   alignas(16) uint32_t l[4], r[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(l), sumLeft);
   _mm_store_si128(reinterpret_cast<__m128i*>(r), sumRight);
@@ -91,21 +95,24 @@ ConvertedLevels ConvertMixStepByStep(const int32_t* mix, int16_t* out, uint32_t 
   return {sums[0], sums[1]};
 }
 
-ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume,
-                               [[maybe_unused]] MixKernels kernels) {
+namespace {
+
+template <bool kLevels>
+ConvertedLevels Convert(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume,
+                        [[maybe_unused]] MixKernels kernels) {
 #if defined(MG_MIX_AVX2)
   const uint32_t sixteens = count & ~15u;
   if (kernels == MixKernels::kAvx2 && volume <= 0xFFFF && sixteens > 0) {
-    const ConvertedLevels wide = ConvertSixteensAvx2(mix, out, sixteens, volume);
-    const ConvertedLevels rest = ConvertMixFast(mix + sixteens, out + sixteens, count - sixteens,
-                                                volume, MixKernels::kSse2);
+    const ConvertedLevels wide = ConvertSixteensAvx2(mix, out, sixteens, volume, kLevels);
+    const ConvertedLevels rest = Convert<kLevels>(mix + sixteens, out + sixteens, count - sixteens,
+                                                  volume, MixKernels::kSse2);
     return {wide.left + rest.left, wide.right + rest.right};
   }
 #endif
 #if defined(MG_MIX_PORTABLE)
   if (kernels == MixKernels::kPortable && volume <= 0xFFFF) {
     const uint32_t fours = count & ~3u;
-    const ConvertedLevels fast = ConvertFoursPortable(mix, out, fours, volume);
+    const ConvertedLevels fast = ConvertFoursPortable(mix, out, fours, volume, kLevels);
     ConvertedLevels rest = ConvertMixStepByStep(mix + fours, out + fours, count - fours, volume);
     return {fast.left + rest.left, fast.right + rest.right};
   }
@@ -113,13 +120,25 @@ ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count,
 #if defined(__SSE2__)
   if (HandWrittenMixKernels(kernels) && volume <= 0xFFFF) {
     const uint32_t eights = count & ~7u;
-    const ConvertedLevels fast = volume == 32768 ? ConvertEights<true>(mix, out, eights, volume)
-                                                 : ConvertEights<false>(mix, out, eights, volume);
+    const ConvertedLevels fast = volume == 32768 ? ConvertEights<true, kLevels>(mix, out, eights, volume)
+                                                 : ConvertEights<false, kLevels>(mix, out, eights, volume);
     ConvertedLevels rest = ConvertMixStepByStep(mix + eights, out + eights, count - eights, volume);
     return {fast.left + rest.left, fast.right + rest.right};
   }
 #endif
   return ConvertMixStepByStep(mix, out, count, volume);
+}
+
+}  // namespace
+
+ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume,
+                               MixKernels kernels) {
+  return Convert<true>(mix, out, count, volume, kernels);
+}
+
+void ConvertMixValues(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume,
+                      MixKernels kernels) {
+  Convert<false>(mix, out, count, volume, kernels);
 }
 
 uint32_t ConvertMixBuffer(Player& player, int16_t* out) {

@@ -22,5 +22,9 @@ ConvertedLevels ConvertMixStepByStep(const int32_t* mix, int16_t* out, uint32_t 
 // the kernels must be available; count even.
 ConvertedLevels ConvertMixFast(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume,
                                MixKernels kernels);
+// The same values without the sums (the decoding interface's blocks, which
+// meter nothing).
+void ConvertMixValues(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume,
+                      MixKernels kernels);
 
 }  // namespace mgm

@@ -1,5 +1,5 @@
 // The mix conversion sixteen values at a time with AVX2: the SSE2 steps,
-// twice as wide.
+// twice as wide, with AVX2's magnitudes, sign transfer and 16-bit minimum.
 #pragma once
 #include <cstdint>
 
@@ -9,9 +9,10 @@
 namespace mgm {
 
 #if defined(MG_MIX_AVX2)
-// `count` a multiple of 16, `volume` at most 0xFFFF.
+// `count` a multiple of 16, `volume` at most 0xFFFF; without `levels`
+// the sums are 0.
 ConvertedLevels ConvertSixteensAvx2(const int32_t* mix, int16_t* out, uint32_t count,
-                                    uint32_t volume);
+                                    uint32_t volume, bool levels);
 #endif
 
 }  // namespace mgm

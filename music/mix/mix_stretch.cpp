@@ -43,22 +43,24 @@ constexpr int32_t kLaneVolumeLimit = 16384;
 #if defined(__SSE2__)
 
 // s for four frames: `pairs` holds s0 (low half) and s1 (high half) of each,
-// `fractions` the positions' fractions. The product (s1 - s0) x (f >> 1),
-// up to 48 bits, is taken as (s1 - s0 + 2^16) x (f >> 1) - (f >> 1) x 2^16
-// in 64-bit lanes (unsigned 32 x 32 products, two frames at a time); the
-// shift by 25 of that leaves a value that fits in 32 bits, so its low word
-// is the arithmetic shift's.
-// The pairs' multiply-adds give s1 - s0 (with weights -1, 1) and 64 s0
-// (64, 0) at once.
+// `fractions` the positions' fractions. The pairs' multiply-adds give
+// d = s1 - s0 (weights -1, 1) and 64 s0 (64, 0). The product d x (f >> 1),
+// up to 48 bits, comes from unsigned 32 x 32 products two lanes at a time
+// of d's 32 bits (d + 2^32 where d < 0) and f >> 1: their bits 25 ... 56
+// are the shifted product's low word, plus (f >> 1) << 7 where d < 0,
+// which is taken off again (the shifted product fits in 32 bits, so low
+// words suffice). The odd lanes' products come out beside the even ones'
+// (frames 0, 2, 1, 3) and are put back in order.
 inline __m128i Interpolate(__m128i pairs, __m128i fractions) {
-  const __m128i d = _mm_add_epi32(_mm_madd_epi16(pairs, _mm_set1_epi32(0x1FFFF)), _mm_set1_epi32(65536));
+  const __m128i d = _mm_madd_epi16(pairs, _mm_set1_epi32(0x1FFFF));
   const __m128i f = _mm_srli_epi32(fractions, 1);
-  const __m128i low32 = _mm_set1_epi64x(0xFFFFFFFF);
-  const __m128i fOdd = _mm_srli_epi64(f, 32);
-  const __m128i even = _mm_sub_epi64(_mm_mul_epu32(d, f), _mm_slli_epi64(_mm_and_si128(f, low32), 16));
-  const __m128i odd = _mm_sub_epi64(_mm_mul_epu32(_mm_srli_epi64(d, 32), fOdd), _mm_slli_epi64(fOdd, 16));
-  const __m128i w = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(even, 25), low32),
-                                 _mm_andnot_si128(low32, _mm_slli_epi64(odd, 7)));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(d, f), 25);
+  const __m128i odd =
+      _mm_srli_epi64(_mm_mul_epu32(_mm_shuffle_epi32(d, 0xF5), _mm_shuffle_epi32(f, 0xF5)), 25);
+  const __m128i apart = _mm_castps_si128(
+      _mm_shuffle_ps(_mm_castsi128_ps(even), _mm_castsi128_ps(odd), _MM_SHUFFLE(2, 0, 2, 0)));
+  const __m128i wrapped = _mm_shuffle_epi32(apart, _MM_SHUFFLE(3, 1, 2, 0));
+  const __m128i w = _mm_sub_epi32(wrapped, _mm_and_si128(_mm_slli_epi32(f, 7), _mm_srai_epi32(d, 31)));
   return _mm_add_epi32(_mm_madd_epi16(pairs, _mm_set1_epi32(64)), w);
 }
 
@@ -329,7 +331,7 @@ uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, [[maybe_unused]] Mix
   return held;
 }
 
-uint32_t LargestMagnitude(const int32_t* mix, uint32_t count, [[maybe_unused]] MixKernels kernels) {
+uint32_t NearLargestMagnitude(const int32_t* mix, uint32_t count, [[maybe_unused]] MixKernels kernels) {
   uint32_t largest = 0;
   uint32_t i = 0;
 #if defined(MG_MIX_AVX2)
@@ -339,21 +341,30 @@ uint32_t LargestMagnitude(const int32_t* mix, uint32_t count, [[maybe_unused]] M
   }
 #endif
 #if defined(__SSE2__)
-  if (HandWrittenMixKernels(kernels) && i + 4 <= count) {
-    // Unsigned comparisons as signed ones of the values with the top bit
-    // flipped.
-    const __m128i top = _mm_set1_epi32(INT32_MIN);
-    __m128i most = top;  // 0, flipped
-    for (; i + 4 <= count; i += 4) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
-      const __m128i sign = _mm_srai_epi32(x, 31);
-      const __m128i flipped = _mm_xor_si128(_mm_sub_epi32(_mm_xor_si128(x, sign), sign), top);
-      const __m128i greater = _mm_cmpgt_epi32(flipped, most);
-      most = _mm_or_si128(_mm_and_si128(greater, flipped), _mm_andnot_si128(greater, most));
+  if (HandWrittenMixKernels(kernels) && i + 8 <= count) {
+    // h = x >> 16 for eight values at a time, packed to 16-bit lanes
+    // (exactly: -32768 <= h <= 32767), with SSE2's 16-bit maximum and
+    // minimum: x <= 65536 (h + 1) - 1, and -x <= -65536 h.
+    __m128i high = _mm_set1_epi16(INT16_MIN), low = _mm_set1_epi16(INT16_MAX);
+    for (; i + 8 <= count; i += 8) {
+      const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i));
+      const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mix + i + 4));
+      const __m128i h = _mm_packs_epi32(_mm_srai_epi32(x0, 16), _mm_srai_epi32(x1, 16));
+      high = _mm_max_epi16(high, h);
+      low = _mm_min_epi16(low, h);
     }
-    alignas(16) uint32_t lanes[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_xor_si128(most, top));
-    for (uint32_t lane : lanes) largest = lane > largest ? lane : largest;
+    alignas(16) int16_t highs[8], lows[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(highs), high);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lows), low);
+    int32_t most = INT16_MIN, least = INT16_MAX;
+    for (int k = 0; k < 8; ++k) {
+      most = highs[k] > most ? highs[k] : most;
+      least = lows[k] < least ? lows[k] : least;
+    }
+    const int64_t above = (int64_t{most} + 1) * 65536 - 1, below = -int64_t{least} * 65536;
+    int64_t bound = above > below ? above : below;
+    if (bound < 0) bound = 0;
+    largest = static_cast<uint32_t>(bound);
   }
 #endif
   for (; i < count; ++i) {

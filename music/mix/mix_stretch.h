@@ -32,23 +32,28 @@ void MixStretchFast(MixStretch& s, int32_t* out, uint32_t frames, bool cannotWra
 
 // An upper bound of the magnitude of any one contribution of a voice to
 // one channel with this volume (1/128 units), ramp under way and target
-// (0 ... 127): |s| <= 64 x 32768; a ramp runs in a straight line to its end,
-// and one set up towards the target ends within 127 of it.
+// (0 ... 127), its sample's values at most 2^(15 - headroom) in magnitude:
+// |s| <= 64 x that (s lies between 64 s0 and 64 s1); a ramp runs in a
+// straight line to its end, and one set up towards the target ends within
+// 127 of it.
 inline int64_t ContributionBound(int32_t volume, int32_t rampStep, uint32_t rampFrames,
-                                 int32_t target) {
+                                 int32_t target, uint32_t headroom = 0) {
   const auto magnitude = [](int64_t v) { return v < 0 ? -v : v; };
   int64_t largest = magnitude(volume);
   const int64_t end = magnitude(int64_t{volume} + int64_t{rampStep} * rampFrames);
   const int64_t settled = magnitude(int64_t{target} * 128);
   if (end > largest) largest = end;
   if (settled > largest) largest = settled;
-  return ((int64_t{64} * 32768) * (largest + 127)) / 128 + 1;
+  // 64 x 2^(15 - headroom) x (largest + 127) / 128, exactly.
+  return (((largest + 127) << 14) >> headroom) + 1;
 }
 
 // The OR of the magnitudes of `count` mix values: at least the largest.
 uint32_t MagnitudeBound(const int32_t* mix, uint32_t count, MixKernels kernels);
-// The largest magnitude of `count` mix values (|INT32_MIN| is 2^31): the
-// tighter bound, for a buffer measured again.
-uint32_t LargestMagnitude(const int32_t* mix, uint32_t count, MixKernels kernels);
+// At least the largest magnitude of `count` mix values (|INT32_MIN| is
+// 2^31) and less than it + 65536: the tighter bound, for a buffer measured
+// again. Exact with AVX2 and the steps; with SSE2 (no 32-bit maximum) from
+// the values' high halves, sixteen bits at a time.
+uint32_t NearLargestMagnitude(const int32_t* mix, uint32_t count, MixKernels kernels);
 
 }  // namespace mgm

@@ -45,6 +45,24 @@ inline int PairAt(const int16_t* data, uint64_t position) {
   return pair;
 }
 
+// The sample pairs (s0 low, s1 high) of eight frames from position `q` on,
+// in the lanes' order 0, 1, 4, 5 | 2, 3, 6, 7; `q` moves past them. Each
+// read's index is the high word of a running sum, one add a frame: kept in
+// that order (the empty asm), the compiler does not hold a multiple of the
+// step for every frame.
+MG_AVX2 inline __m256i PairsOfEight(const int16_t* data, uint64_t& q, uint64_t delta) {
+  uint64_t at = q;
+  int pairs[8];
+  for (int& pair : pairs) {
+    pair = PairAt(data, at);
+    at += delta;
+    asm("" : "+r"(at));
+  }
+  q = at;
+  return _mm256_setr_epi32(pairs[0], pairs[1], pairs[4], pairs[5], pairs[2], pairs[3], pairs[6],
+                           pairs[7]);
+}
+
 // kWhole: steady volumes, both multiples of 128. Then P = s x 128 k, so
 // P >> 6 = 2 s k exactly and ScaleVolume(P) = (2 s k + (P < 0)) >> 1 = s k:
 // one 32-bit product (|s k| <= 2^21 x 128).
@@ -75,15 +93,9 @@ MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
                                                8 * sr);
   const __m256i wholes = _mm256_setr_epi32(l / 128, r / 128, l / 128, r / 128, l / 128, r / 128,
                                            l / 128, r / 128);
-  for (uint32_t i = 0; i < frames; i += 8) {
-    // Eight plain loads (quicker than a gather on many processors), their
-    // indices from the 64-bit position and multiples of the delta, none
-    // waiting on another.
-    const __m256i pairs = _mm256_setr_epi32(
-        PairAt(data, q), PairAt(data, q + delta), PairAt(data, q + delta4),
-        PairAt(data, q + delta5), PairAt(data, q + delta2), PairAt(data, q + delta3),
-        PairAt(data, q + delta6), PairAt(data, q + delta7));
-    q += delta8;
+  for (int32_t *at = out, *end = out + 2 * frames; at != end; at += 16) {
+    // Eight plain loads (quicker than a gather on many processors).
+    const __m256i pairs = PairsOfEight(data, q, delta);
     // s = 64 s0 + (((s1 - s0) x (f >> 1)) >> 25): the products are exact
     // in 64 bits and the shifted value fits in 32, so its low word is the
     // arithmetic shift's.
@@ -97,8 +109,8 @@ MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
     const __m256i s = _mm256_add_epi32(_mm256_madd_epi16(pairs, _mm256_set1_epi32(64)),
                                        _mm256_blend_epi32(even, odd, 0xAA));
     if constexpr (kWhole) {
-      AddSaturated8<kPlain>(out + 2 * i, _mm256_mullo_epi32(_mm256_unpacklo_epi32(s, s), wholes));
-      AddSaturated8<kPlain>(out + 2 * i + 8, _mm256_mullo_epi32(_mm256_unpackhi_epi32(s, s), wholes));
+      AddSaturated8<kPlain>(at, _mm256_mullo_epi32(_mm256_unpacklo_epi32(s, s), wholes));
+      AddSaturated8<kPlain>(at + 8, _mm256_mullo_epi32(_mm256_unpackhi_epi32(s, s), wholes));
       continue;
     }
     const __m256i split = _mm256_or_si256(_mm256_slli_epi32(_mm256_srai_epi32(s, 15), 16),
@@ -115,8 +127,8 @@ MG_AVX2 void MixEights(MixStretch& st, int32_t* out, uint32_t frames) {
       negativeLow = _mm256_srli_epi32(_mm256_xor_si256(splitLow, volumesLow), 31);
       negativeHigh = _mm256_srli_epi32(_mm256_xor_si256(splitHigh, volumesHigh), 31);
     }
-    AddSaturated8<kPlain>(out + 2 * i, ScaleVolumes8(splitLow, volumesLow, negativeLow));
-    AddSaturated8<kPlain>(out + 2 * i + 8, ScaleVolumes8(splitHigh, volumesHigh, negativeHigh));
+    AddSaturated8<kPlain>(at, ScaleVolumes8(splitLow, volumesLow, negativeLow));
+    AddSaturated8<kPlain>(at + 8, ScaleVolumes8(splitHigh, volumesHigh, negativeHigh));
     if constexpr (kRamp) {
       volumesLow = _mm256_add_epi32(volumesLow, volumeStep);
       volumesHigh = _mm256_add_epi32(volumesHigh, volumeStep);

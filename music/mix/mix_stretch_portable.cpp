@@ -9,6 +9,7 @@ namespace {
 using I32x4 = int32_t __attribute__((vector_size(16)));
 using U32x4 = uint32_t __attribute__((vector_size(16)));
 using I16x4 = int16_t __attribute__((vector_size(8)));
+using I16x8 = int16_t __attribute__((vector_size(16)));
 
 inline I32x4 Load(const int32_t* at) {
   I32x4 x;
@@ -144,29 +145,67 @@ uint32_t MagnitudeBoundPortable(const int32_t* mix, uint32_t count) {
   return any[0] | any[1] | any[2] | any[3];
 }
 
-ConvertedLevels ConvertFoursPortable(const int32_t* mix, int16_t* out, uint32_t count,
-                                     uint32_t volume) {
+namespace {
+
+// The converted values of four mix values, their magnitudes added to
+// `sums`. kUnity: volume 32768, where (q x volume) >> 15 is q (no 32-bit
+// product then: SSE2 has none); kLevels: the sums wanted.
+template <bool kUnity, bool kLevels>
+inline I32x4 ConvertedOf(I32x4 s, uint32_t volume, U32x4& sums) {
+  const I32x4 sign = s >> 31;
+  const U32x4 m = reinterpret_cast<U32x4>(s ^ sign) - reinterpret_cast<U32x4>(sign);
+  // The rounded quotient m / 16320 is y / 255 with y = (m + 8160) >> 6
+  // (16320 = 64 x 255, y < 2^26); with y = 256 a + b, y / 255 = a + z / 255
+  // for z = a + b, and z / 255 = (z + 1 + (z >> 8)) >> 8 for z < 65535,
+  // which holds below the clip (y < 32768 x 255, z < 32896). At or past it
+  // a >= 32640 and z >= 32640, so q >= 32768 (the expression only grows
+  // with z), which clips to 32767.
+  const I32x4 y = reinterpret_cast<I32x4>((m + 8160) >> 6);
+  const I32x4 a = y >> 8;
+  const I32x4 z = a + (y & 0xFF);
+  I32x4 q = a + ((z + 1 + (z >> 8)) >> 8);
+  q = q < 32767 ? q : 32767;
+  if constexpr (!kUnity) {
+    q = reinterpret_cast<I32x4>((reinterpret_cast<U32x4>(q) * volume) >> 15);
+    q = q < 32767 ? q : 32767;
+  }
+  if constexpr (kLevels) sums += reinterpret_cast<U32x4>(q);
+  return (q ^ sign) - sign;
+}
+
+// Eight values at a time, their 16-bit halves taken by one shuffle, and a
+// last four.
+template <bool kUnity, bool kLevels>
+ConvertedLevels ConvertFours(const int32_t* mix, int16_t* out, uint32_t count, uint32_t volume) {
   U32x4 sums = {0, 0, 0, 0};
-  for (uint32_t i = 0; i < count; i += 4) {
-    const I32x4 s = Load(mix + i);
-    const I32x4 sign = s >> 31;
-    const U32x4 m = reinterpret_cast<U32x4>(s ^ sign) - reinterpret_cast<U32x4>(sign);
-    // The rounded quotient m / 16320 is y / 255 with y = (m + 8160) >> 6
-    // (16320 = 64 x 255). y is held below 32768 x 255, where the quotient
-    // clips to 32767 anyway; then with y = 256 a + b, y / 255 =
-    // a + (a + b) / 255 and a + b < 32896, where / 255 is (z x 32897) >> 23.
-    U32x4 y = (m + 8160) >> 6;
-    y = y < 8355839u ? y : 8355839u;
-    const U32x4 a = y >> 8;
-    const U32x4 q = a + (((a + (y & 0xFF)) * 32897) >> 23);
-    U32x4 v = (q * volume) >> 15;
-    v = v < 32767u ? v : 32767u;
-    sums += v;
-    const I32x4 value = (reinterpret_cast<I32x4>(v) ^ sign) - sign;
-    const I16x4 narrow = __builtin_convertvector(value, I16x4);
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const I16x8 low = reinterpret_cast<I16x8>(ConvertedOf<kUnity, kLevels>(Load(mix + i), volume, sums));
+    const I16x8 high = reinterpret_cast<I16x8>(ConvertedOf<kUnity, kLevels>(Load(mix + i + 4), volume, sums));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    const I16x8 both = __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15);
+#else
+    const I16x8 both = __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14);
+#endif
+    std::memcpy(out + i, &both, sizeof both);
+  }
+  if (i < count) {
+    const I16x4 narrow = __builtin_convertvector(ConvertedOf<kUnity, kLevels>(Load(mix + i), volume, sums), I16x4);
     std::memcpy(out + i, &narrow, sizeof narrow);
   }
   return {sums[0] + sums[2], sums[1] + sums[3]};
+}
+
+}  // namespace
+
+ConvertedLevels ConvertFoursPortable(const int32_t* mix, int16_t* out, uint32_t count,
+                                     uint32_t volume, bool levels) {
+  if (!levels) {
+    return volume == 32768 ? ConvertFours<true, false>(mix, out, count, volume)
+                           : ConvertFours<false, false>(mix, out, count, volume);
+  }
+  return volume == 32768 ? ConvertFours<true, true>(mix, out, count, volume)
+                         : ConvertFours<false, true>(mix, out, count, volume);
 }
 
 }  // namespace mgm

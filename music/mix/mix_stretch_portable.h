@@ -21,9 +21,9 @@ void MixFoursPortable(MixStretch& s, int32_t* out, uint32_t frames, bool ramp, b
 uint32_t MagnitudeBoundPortable(const int32_t* mix, uint32_t count);
 
 // ConvertMixStepByStep for the first `count` (a multiple of 4) values,
-// volume at most 0xFFFF.
+// volume at most 0xFFFF; without `levels` the sums are 0.
 ConvertedLevels ConvertFoursPortable(const int32_t* mix, int16_t* out, uint32_t count,
-                                     uint32_t volume);
+                                     uint32_t volume, bool levels);
 #endif
 
 }  // namespace mgm

@@ -127,6 +127,98 @@ bool SampleIsPlayable(const Sample& s) {
   return true;
 }
 
+#if !defined(_WIN32)
+// A voice that adds nothing and will not (volumes and targets 0, no ramp,
+// no filter whose history would move on) passes all `n` frames at once, as
+// stretch by stretch: on a forward loop, from inside it, the wraps after
+// each pass compose to one remainder; the other kinds stop where they would
+// reach their boundary. The voice left behind by a new note plays on like
+// this until the channel takes it again. False for every other case (and a
+// step so large that the stretches' 32-bit positions could wrap).
+inline bool Silent(const Voice& v) {
+  return (v.currentLeft | v.currentRight | v.targetLeft | v.targetRight | v.rampFrames) == 0 &&
+         v.filter == nullptr;
+}
+
+bool PassSilentFrames(Voice& v, const Sample& sample, uint32_t n, uint64_t minimumStepFraction) {
+  if (!Silent(v) || sample.loopType == 2) return false;
+  const bool forward = sample.loopType == 1;
+  const int64_t loopEnd = int64_t{sample.loopStart} + sample.loopLength;
+  // The boundary ahead: a forward loop's end from inside it; for the other
+  // kinds (which stop there) the loop's end, or from beyond it the
+  // sample's.
+  const int64_t boundary = forward || v.position < loopEnd ? loopEnd : sample.length;
+  if (v.position >= boundary || (forward && v.position < static_cast<uint32_t>(sample.loopStart))) return false;
+  uint64_t step = v.step;
+  if ((step >> 5) == 0) step = (step & 0xFFFFFFFF00000000ull) | minimumStepFraction;
+  uint64_t total;
+  if (__builtin_mul_overflow(step, uint64_t{n}, &total) || (total >> 62) != 0) return false;
+  if ((step >> 32) >= (uint64_t{1} << 30)) return false;
+  // What the first stretch's ramp set-up leaves: no ramp, towards targets 0.
+  v.step = step;
+  v.rampKey = 0;
+  v.rampStepLeft = 0;
+  v.rampStepRight = 0;
+  const uint64_t p = PositionOf(v), end = static_cast<uint64_t>(boundary) << 32;
+  if (forward) {
+    const uint64_t start = uint64_t(uint32_t(sample.loopStart)) << 32;
+    SetPosition(v, start + (p - start + total) % (end - start));
+  } else if (p + total >= end) {
+    StopVoice(v);
+  } else {
+    SetPosition(v, p + total);
+  }
+  return true;
+}
+#endif
+
+#if defined(__SIZEOF_INT128__)
+// Seeking: a voice in a forward loop, with no ramp to run and no filter,
+// moved on over its loop's repeats at once, to where the frame by frame
+// course stands just after the last wrap before the `n` frames are out:
+// there its runs end at the wrap (the position passes the loop end without
+// landing on it), so the rest runs as it would have. False when it is left
+// where it was (too few frames, or that wrap lands on the loop end).
+bool SkipLoopRepeats(Voice& v, const Sample& sample, uint32_t* n) {
+  const uint64_t start = uint64_t(uint32_t(sample.loopStart)) << 32;
+  const uint64_t length = uint64_t(uint32_t(sample.loopLength)) << 32;
+  const uint64_t p = PositionOf(v);
+  if (sample.loopType != 1 || v.backward || v.filter != nullptr || p < start || p - start >= length) return false;
+  // Worth it past a few repeats (a product, no division, for the many
+  // short ticks that are not).
+  uint64_t reach;
+  if (*n <= 64 || (!__builtin_mul_overflow(v.step, uint64_t{*n - 64}, &reach) && reach <= 4 * length)) return false;
+  const uint32_t key = static_cast<uint32_t>(v.targetLeft) * 65536u + static_cast<uint32_t>(v.targetRight);
+  if (v.rampFrames != 0 && v.rampKey == key) return false;
+  if (((v.targetRight * 128 - v.currentRight) >> 7) != 0 || ((v.targetLeft * 128 - v.currentLeft) >> 7) != 0)
+    return false;
+  // The ramp as the next run sets it up: none.
+  v.rampKey = key;
+  v.rampStepLeft = v.rampStepRight = 0;
+  v.rampFrames = 0;
+  const uint64_t into = p - start, before = *n - 1;
+  // The loop ends passed by then, and the frame that passed the last (in 64
+  // bits when the distance fits them).
+  uint64_t frame, rest, moved;
+  if (!__builtin_mul_overflow(v.step, before, &moved) && moved <= ~uint64_t{0} - into) {
+    const uint64_t passed = (into + moved) / length;
+    if (passed == 0) return false;
+    frame = (passed * length - into + v.step - 1) / v.step;
+    rest = (into + v.step * frame) % length;
+  } else {
+    using Wide = unsigned __int128;
+    const Wide passed = (Wide{into} + Wide{v.step} * before) / length;
+    if (passed == 0) return false;
+    frame = static_cast<uint64_t>((passed * length - into + v.step - 1) / v.step);
+    rest = static_cast<uint64_t>((Wide{into} + Wide{v.step} * frame) % length);
+  }
+  if (rest == 0) return false;
+  SetPosition(v, start + rest);
+  *n -= static_cast<uint32_t>(frame);
+  return true;
+}
+#endif
+
 template <bool kFast, bool kAdvance, bool kPool>
 void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels kernels,
               uint64_t minimumStepFraction) {
@@ -137,6 +229,9 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
   }
   // Only ping-pong loops run backwards.
   if (sample.loopType != 2) v.backward = 0;
+#if !defined(_WIN32)
+  if (kFast && Silent(v) && PassSilentFrames(v, sample, n, minimumStepFraction)) return;
+#endif
   const int64_t loopEnd = int64_t{sample.loopStart} + sample.loopLength;
   while (n > 0) {
     // 1. Distance to the boundary in the direction of travel.
@@ -162,6 +257,11 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
       if (!PassBoundary(v, sample)) return;
       continue;
     }
+#if defined(__SIZEOF_INT128__)
+    if constexpr (kAdvance) {
+      if (SkipLoopRepeats(v, sample, &n)) continue;
+    }
+#endif
     const uint64_t shiftedDistance = static_cast<uint64_t>(distance) >> 5;
     uint64_t toBoundary;
     uint64_t nSteps, nShiftedSteps;
@@ -228,20 +328,29 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
 // voices beyond the pairs too (song.extraVoices), each muted by the channel
 // it names, and their filters.
 template <bool kFast, bool kAdvance, bool kPool>
-void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
+void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
   if (mix == nullptr || frames == 0 || song.voices == nullptr) return;
   const int32_t count = 2 * song.numChannels + (kPool ? song.extraVoices : 0);
   const MixKernels kernels = kFast ? ActiveMixKernels() : MixKernels::kScalar;
   const uint64_t minimumStepFraction = MinimumStepFraction(song);
   if constexpr (kAdvance) {
+    // Of paired voices, one that nobody hears any more (not its channel's,
+    // silent, nothing to ramp to) stays where it is: it adds nothing
+    // wherever it stands, and the channel's next note copies its other
+    // voice over it whole before it sounds again.
+    const bool unheardStay = !kPool && song.channels != nullptr && song.formatStateBytes == 0;
     for (int32_t i = 0; i < count; ++i) {
       Voice& v = song.voices[i];
-      if (v.sample != nullptr) MixVoice<kFast, true, kPool>(v, mix, frames, false, kernels, minimumStepFraction);
+      if (v.sample == nullptr) continue;
+      if (unheardStay && song.channels[i / 2].voice != &v && v.currentLeft == 0 && v.currentRight == 0 &&
+          v.targetLeft == 0 && v.targetRight == 0)
+        continue;
+      MixVoice<kFast, true, kPool>(v, mix, frames, false, kernels, minimumStepFraction);
     }
     return;
   }
   // A voice's sums cannot leave the 32-bit range when what the buffer holds
-  // (bounded by the OR of its magnitudes) plus the largest contributions of
+  // (nothing when cleared, else bounded by the OR of its magnitudes) plus the largest contributions of
   // this voice and of every one before it stays within it, for each channel
   // apart: then its adds may be plain ones. The usual case: a cleared
   // buffer and voices of moderate volume. When the running bound would
@@ -254,7 +363,7 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
   const bool bounded = plain;
 #endif
   int64_t left = 0, right = 0;
-  if (plain) left = right = MagnitudeBound(mix, 2 * frames, kernels);
+  if (plain && !cleared) left = right = MagnitudeBound(mix, 2 * frames, kernels);
   for (int32_t i = 0; i < count; ++i) {
     Voice& v = song.voices[i];
     if (v.sample == nullptr) continue;
@@ -275,11 +384,15 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
     }
 #else
     if (bounded) {
-      const int64_t addLeft = ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft);
+      // A quiet sample's own peak bounds its voice more tightly (a filter
+      // may ring past it: its output is bounded at full scale).
+      const uint32_t headroom = kPool && v.filter != nullptr ? 0 : v.sample->peakHeadroom;
+      const int64_t addLeft =
+          ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft, headroom);
       const int64_t addRight =
-          ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight);
+          ContributionBound(v.currentRight, v.rampStepRight, v.rampFrames, v.targetRight, headroom);
       if (left + addLeft > INT32_MAX || right + addRight > INT32_MAX) {
-        left = right = LargestMagnitude(mix, 2 * frames, kernels);
+        left = right = NearLargestMagnitude(mix, 2 * frames, kernels);
       }
       left += addLeft;
       right += addRight;
@@ -292,29 +405,53 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames) {
 
 }  // namespace
 
+uint8_t PeakHeadroomOf(const Sample& sample) {
+  if (sample.length < 0) return 0;
+  uint32_t largest = 0;
+  const int16_t* data = sample.data;
+  const uint32_t count = static_cast<uint32_t>(sample.length) + 3;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t m = static_cast<uint32_t>(data[i] < 0 ? -int32_t{data[i]} : int32_t{data[i]});
+    largest = m > largest ? m : largest;
+  }
+  // 15 less the least b >= 1 with largest <= 2^b.
+  const uint32_t bits = largest <= 2 ? 1 : 32 - static_cast<uint32_t>(__builtin_clz(largest - 1));
+  return static_cast<uint8_t>(15 - bits);
+}
+
 void MixVoices(Song& song, int32_t* mix, uint32_t frames) {
   if (song.extraVoices != 0) {
-    MixAllVoices<true, false, true>(song, mix, frames);
+    MixAllVoices<true, false, true>(song, mix, frames, false);
   } else {
-    MixAllVoices<true, false, false>(song, mix, frames);
+    MixAllVoices<true, false, false>(song, mix, frames, false);
   }
 }
 
-void MixPairedVoices(Song& song, int32_t* mix, uint32_t frames) { MixAllVoices<true, false, false>(song, mix, frames); }
+void MixVoicesIntoCleared(Song& song, int32_t* mix, uint32_t frames) {
+  if (song.extraVoices != 0) {
+    MixAllVoices<true, false, true>(song, mix, frames, true);
+  } else {
+    MixAllVoices<true, false, false>(song, mix, frames, true);
+  }
+}
+
+void MixPairedVoices(Song& song, int32_t* mix, uint32_t frames) {
+  MixAllVoices<true, false, false>(song, mix, frames, true);
+}
 
 void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames) {
   if (song.extraVoices != 0) {
-    MixAllVoices<true, true, true>(song, scratch, frames);
+    MixAllVoices<true, true, true>(song, scratch, frames, false);
   } else {
-    MixAllVoices<true, true, false>(song, scratch, frames);
+    MixAllVoices<true, true, false>(song, scratch, frames, false);
   }
 }
 
 void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames) {
   if (song.extraVoices != 0) {
-    MixAllVoices<false, false, true>(song, mix, frames);
+    MixAllVoices<false, false, true>(song, mix, frames, false);
   } else {
-    MixAllVoices<false, false, false>(song, mix, frames);
+    MixAllVoices<false, false, false>(song, mix, frames, false);
   }
 }
 

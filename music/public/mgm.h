@@ -130,7 +130,9 @@ typedef struct mgm_options {
 typedef struct mgm_error {
   int code;          /* MGM_OK (0) = no error */
   char message[128]; /* one line a person understands, "" for none */
-  uint32_t reserved[8]; /* zero; room for later fields */
+  uint32_t warnings; /* after a successful open: mgm_info.warnings (MGM_WARNING_* bits), known
+                        without the length that mgm_info measures; 0 otherwise */
+  uint32_t reserved[7]; /* zero; room for later fields */
 } mgm_error;
 
 typedef struct mgm_info {

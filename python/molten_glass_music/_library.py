@@ -19,7 +19,7 @@ class Options(ctypes.Structure):
 
 class Error(ctypes.Structure):
     _fields_ = [("code", ctypes.c_int), ("message", ctypes.c_char * 128),
-                ("reserved", ctypes.c_uint32 * 8)]
+                ("warnings", ctypes.c_uint32), ("reserved", ctypes.c_uint32 * 7)]
 
 
 class Info(ctypes.Structure):

@@ -158,20 +158,28 @@ TEST(WaterReflectionSteps, EveryWordAsTheColumnByColumnSteps) {
   struct Size {
     int32_t width, height;
   };
-  const Size sizes[] = {{640, 480}, {37, 400}, {640, 151}, {200, 1200}, {2100, 170}, {8, 2300}};
+  const Size sizes[] = {{640, 480}, {37, 400}, {640, 151}, {200, 1200}, {2100, 170}, {8, 2300},
+                       {15, 300},  {17, 300}};
+  const bool wideBefore = WideDrawing();
   uint32_t seed = 12345;
-  for (const Size& size : sizes) {
-    for (uint32_t t : {0u, 1u, 77u, 1000u, 123457u}) {
-      std::vector<uint32_t> fast(static_cast<size_t>(size.width) * size.height);
-      for (uint32_t& word : fast) word = seed = seed * 1664525u + 1013904223u;
-      std::vector<uint32_t> reference = fast;
-      Surface fastScreen{fast.data(), size.width, size.height, 4};
-      Surface referenceScreen{reference.data(), size.width, size.height, 4};
-      DrawWaterReflection(Frame{.target = &fastScreen, .tickTime = static_cast<float>(t)});
-      ReferenceWaterReflection(&referenceScreen, t);
-      ASSERT_EQ(fast, reference) << size.width << "x" << size.height << " t " << t;
+  // Word by word, and eight columns at a time where the processor can.
+  for (bool wide : {false, true}) {
+    if (!SetWideDrawing(wide)) continue;
+    for (const Size& size : sizes) {
+      for (uint32_t t : {0u, 1u, 77u, 1000u, 123457u}) {
+        std::vector<uint32_t> fast(static_cast<size_t>(size.width) * size.height);
+        for (uint32_t& word : fast) word = seed = seed * 1664525u + 1013904223u;
+        std::vector<uint32_t> reference = fast;
+        Surface fastScreen{fast.data(), size.width, size.height, 4};
+        Surface referenceScreen{reference.data(), size.width, size.height, 4};
+        DrawWaterReflection(Frame{.target = &fastScreen, .tickTime = static_cast<float>(t)});
+        ReferenceWaterReflection(&referenceScreen, t);
+        ASSERT_EQ(fast, reference)
+            << size.width << "x" << size.height << " t " << t << (wide ? ", eight lanes" : "");
+      }
     }
   }
+  SetWideDrawing(wideBefore);
 }
 
 }  // namespace

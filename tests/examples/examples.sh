@@ -23,9 +23,9 @@ check "pattern_print prints order 0" bash -c "'$dir/pattern_print' '$module' 0 >
 check "... a line per row, the rows it announces" bash -c \
   "rows=\$(sed -n 's/^order 0: pattern [0-9]*, \([0-9]*\) rows$/\1/p' '$work/rows.txt'); [ -n \"\$rows\" ] && [ \$(grep -cE '^[0-9A-F]{2} \|' '$work/rows.txt') = \"\$rows\" ]"
 if [ -x "$dir/sdl_play" ]; then
-  check "sdl_play plays 1.5 s, seeking and muting at its keys" bash -c \
-    "(printf 'f\nm\n'; sleep 3) | SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='$work/play.raw' timeout 20 '$dir/sdl_play' '$module' 1.5 >'$work/play.txt' 2>/dev/null"
-  check "... reporting the seek and the mute" bash -c "grep -q '^f: at 10.0 s' '$work/play.txt' && grep -q 'channel 1 muted' '$work/play.txt'"
+  check "sdl_play plays 1.5 s, seeking, muting and turning down at its keys" bash -c \
+    "(printf 'f\nm\n-\n'; sleep 3) | SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='$work/play.raw' timeout 20 '$dir/sdl_play' '$module' 1.5 >'$work/play.txt' 2>/dev/null"
+  check "... reporting the seek, the mute and the gain" bash -c "grep -q '^f: at 10.0 s' '$work/play.txt' && grep -q 'channel 1 muted' '$work/play.txt' && grep -q '^-: .*gain -3.0 dB' '$work/play.txt'"
   check "... into the device" test -s "$work/play.raw"
 fi
 exit $fail

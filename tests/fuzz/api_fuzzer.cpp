@@ -154,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   r.song = mgm_open_memory(module, moduleSize, (data[0] & 0x20) ? nullptr : &options, &error);
   const bool rateTaken = rate == 0 || (rate >= 8000 && rate <= 192000) || (data[0] & 0x20);
   if (r.song == nullptr) {
-    Expect(error.code != MGM_OK && error.message[0] != '\0');
+    Expect(error.code != MGM_OK && error.message[0] != '\0' && error.warnings == 0);
     Expect(rateTaken || error.code == MGM_ERROR_BAD_ARGUMENT);
     return 0;
   }
@@ -162,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Expect(mgm_get_info(r.song, &r.info) == MGM_OK);
   Expect(r.info.duration_seconds == -1 || r.info.duration_seconds >= 0);
   Expect((r.info.warnings == 0) == (r.info.warning[0] == '\0'));
+  Expect(error.code == MGM_OK && error.warnings == r.info.warnings);
   r.framesLeft = kMaxFrames;
   for (size_t i = 0; i < ops; ++i) Operate(r, op[2 * i], op[2 * i + 1]);
   // Calls on no song.

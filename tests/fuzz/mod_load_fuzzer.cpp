@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "music/loader.h"
 #include "music/module_format.h"
@@ -46,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteEveryCell(*song);
     static int32_t mix[2 * 1024];
     for (uint32_t done = 0; done < kMaxFrames;) {
+      std::memset(mix, 0, sizeof mix);
       const uint32_t n = mgm::MixSongFrames(*song, mix, 1024, 2, nullptr);
       done += 1024;
       if (n < 1024) break;

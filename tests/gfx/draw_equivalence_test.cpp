@@ -128,6 +128,38 @@ TEST_P(DrawEquivalenceByLanes, DrawBallGivesTheReferenceWords) {
   EXPECT_GT(draws, 0);
 }
 
+// Balls drawn one after another on the same picture, their radius and
+// colour taken from a few (as an effect draws many alike), so that what is
+// kept from one ball for the next is used, and dropped when either changes;
+// the alpha byte is ignored.
+TEST_P(DrawEquivalenceByLanes, RunsOfAlikeBallsGiveTheReferenceWords) {
+  std::mt19937 random(8);
+  const int32_t radii[] = {2, 3, 24, 3};
+  const uint32_t colours[] = {0xFF0000FFu, 0x000000FFu, 0x7F30A0FFu, 0x12345678u};
+  for (const Size& size : {Size{64, 40}, Size{101, 61}, Size{13, 4}}) {
+    Picture fast(size.width, size.height, 3, &random, 50);
+    Picture reference = fast;
+    reference.surface.pixels = reference.memory.data() + kGuardWords + 3;
+    std::uniform_int_distribution<int32_t> place(-4, size.width + 4);
+    std::uniform_int_distribution<int32_t> placeY(-4, size.height + 4);
+    std::uniform_int_distribution<int> pick(0, 3);
+    std::uniform_int_distribution<int> runLength(1, 12);
+    for (int run = 0; run < 40; ++run) {
+      const int32_t r = radii[pick(random)];
+      const uint32_t colour = colours[pick(random)];
+      for (int n = runLength(random); n > 0; --n) {
+        const int32_t x = place(random), y = placeY(random);
+        DrawBall(&fast.surface, x, y, r, colour);
+        ReferenceDrawBall(&reference.surface, x, y, r, colour);
+      }
+      ASSERT_EQ(fast.Words(), reference.Words())
+          << size.width << "x" << size.height << " run " << run << " radius " << r << " colour "
+          << colour << ": " << FirstDifference(fast.Words(), reference.Words());
+    }
+    ASSERT_TRUE(fast.GuardsIntact());
+  }
+}
+
 TEST_P(DrawEquivalenceByLanes, FillRectBlendGivesTheReferenceWords) {
   std::mt19937 random(2);
   std::uniform_int_distribution<uint32_t> word;

@@ -209,6 +209,9 @@ TEST(CutModules, EveryRegionLoadsPlayingWhatItHoldsAndSaysWhatIsMissing) {
     std::vector<uint8_t> padded = cut;
     padded.resize(whole.size(), 0);
     Song s(cut), reference(padded);
+    // The open tells the bits before the info measures anything.
+    EXPECT_EQ(s.error.warnings, MGM_WARNING_TRUNCATED) << c.region;
+    EXPECT_EQ(reference.error.warnings, reference.Info().warnings) << c.region;
     const mgm_info info = s.Info();
     EXPECT_EQ(info.warnings, MGM_WARNING_TRUNCATED) << c.region;
     // The bytes missing are those the headers it holds announce.
@@ -227,6 +230,7 @@ TEST(CutModules, EveryRegionLoadsPlayingWhatItHoldsAndSaysWhatIsMissing) {
     EXPECT_STREQ(Song(one).Info().warning, "the file ends 1 byte early: instrument 3 is cut short");
   }
   Song full(whole);
+  EXPECT_EQ(full.error.warnings, 0u);
   EXPECT_EQ(full.Info().warnings, 0u);
   EXPECT_STREQ(full.Info().warning, "");
 }

@@ -264,7 +264,7 @@ TEST(DecodingErrors, RefusalsSayWhy) {
   in.samples = {big, big};
   m.instruments = {in};
   std::vector<uint8_t> image = BuildXm(m);
-  image.resize(image.size() - 4500);
+  image.erase(image.end() - 4500, image.end());
   // Cut inside its sample data: it loads, and says so.
   mgm_song* cut = mgm_open_memory(image.data(), image.size(), nullptr, &error);
   ASSERT_NE(cut, nullptr);

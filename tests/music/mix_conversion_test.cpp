@@ -28,6 +28,9 @@ void ExpectSameConversion(const std::vector<int32_t>& mix, uint32_t volume) {
     ASSERT_EQ(fast, steps) << name << " volume " << volume;
     ASSERT_EQ(a.left, b.left) << name << " volume " << volume;
     ASSERT_EQ(a.right, b.right) << name << " volume " << volume;
+    std::vector<int16_t> values(mix.size());
+    ConvertMixValues(mix.data(), values.data(), static_cast<uint32_t>(mix.size()), volume, kernels);
+    ASSERT_EQ(values, steps) << name << " volume " << volume << ", values alone";
   }
 }
 

@@ -12,6 +12,7 @@
 #include "music/mix/mix_kernels.h"
 #include "music/mix/mix_stretch.h"
 #include "music/mix/mixer.h"
+#include "music/mix/voice_filter.h"
 #include "music/song.h"
 
 namespace {
@@ -114,7 +115,7 @@ TEST(FastMixer, StretchesEqualTheSteps) {
 
 // The bounds that let the plain adds stand: the OR of the magnitudes and
 // the largest one, whatever the count, with the 32-bit extremes anywhere.
-TEST(FastMixer, MagnitudeBoundsAreTheOrAndTheLargest) {
+TEST(FastMixer, MagnitudeBoundsAreTheOrAndNearTheLargest) {
   Random r{3};
   for (int round = 0; round < 2000; ++round) {
     std::vector<int32_t> mix(r.Below(100));
@@ -134,8 +135,9 @@ TEST(FastMixer, MagnitudeBoundsAreTheOrAndTheLargest) {
     for (MixKernels kernels : AvailableKernels()) {
       ASSERT_EQ(MagnitudeBound(mix.data(), static_cast<uint32_t>(mix.size()), kernels), expected)
           << MixKernelsName(kernels) << " round " << round;
-      ASSERT_EQ(LargestMagnitude(mix.data(), static_cast<uint32_t>(mix.size()), kernels), largest)
-          << MixKernelsName(kernels) << " round " << round;
+      const uint32_t near = NearLargestMagnitude(mix.data(), static_cast<uint32_t>(mix.size()), kernels);
+      ASSERT_GE(near, largest) << MixKernelsName(kernels) << " round " << round;
+      ASSERT_LT(uint64_t{near}, uint64_t{largest} + 65536) << MixKernelsName(kernels) << " round " << round;
     }
   }
 }
@@ -143,6 +145,136 @@ TEST(FastMixer, MagnitudeBoundsAreTheOrAndTheLargest) {
 struct FreeSample {
   void operator()(Sample* s) const { std::free(s); }
 };
+
+// 15 less the least b >= 1 with every value's magnitude at most 2^b, the
+// guard values after the length included.
+TEST(FastMixer, SamplePeakHeadroomCoversEveryValueHeld) {
+  struct Case {
+    std::vector<int16_t> values;  // the length + 3 held
+    uint8_t bits;
+  } cases[] = {
+      {{0, 0, 0}, 1},           {{0, 2, 0, 0}, 1},      {{3, 0, 0, 0}, 2},   {{0, -4, 0, 0}, 2},
+      {{5, 0, 0, 0}, 3},        {{0, 0, 0, 16000}, 14}, {{16384, 0, 0}, 14}, {{16385, 0, 0}, 15},
+      {{0, 32767, 0, 0}, 15},   {{-32768, 0, 0}, 15},   {{0, 0, 0, -9}, 4},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Sample, FreeSample> s(
+        static_cast<Sample*>(std::calloc(1, sizeof(Sample) + c.values.size() * sizeof(int16_t))));
+    s->length = static_cast<int32_t>(c.values.size()) - 3;
+    std::memcpy(s->data, c.values.data(), c.values.size() * sizeof(int16_t));
+    EXPECT_EQ(PeakHeadroomOf(*s), 15 - c.bits) << c.values[0] << " " << c.values[1];
+  }
+}
+
+// Voices that add nothing (volumes and targets 0) move on over a run at
+// once: where the steps leave them, to the frame, including a landing
+// exactly on a loop's end or a sample's boundary, and past many wraps.
+TEST(FastMixer, SilentVoicesEndWhereTheStepsLeaveThem) {
+  struct Case {
+    const char* what;
+    uint8_t loopType;
+    int32_t loopStart, loopLength;
+    uint32_t position, fraction;
+    uint64_t step;
+    uint32_t frames;
+  } cases[] = {
+      {"no loop, a frame short of the end", 0, 0, 100, 0, 0, uint64_t{1} << 31, 199},
+      {"no loop, landing on the end", 0, 0, 100, 0, 0, uint64_t{1} << 31, 200},
+      {"no loop, past the end", 0, 0, 100, 90, 5, uint64_t{3} << 32, 50},
+      {"no loop given, a frame short of the end", 0, 0, 0, 50, 0, uint64_t{1} << 32, 49},
+      {"no loop given, landing on the end", 0, 0, 0, 50, 0, uint64_t{1} << 32, 50},
+      {"loop kind 3, from past its loop", 3, 10, 20, 40, 0, uint64_t{1} << 32, 60},
+      {"loop kind 3 stops at the loop's end", 3, 10, 20, 12, 0, uint64_t{1} << 32, 18},
+      {"loop kind 3, a frame before", 3, 10, 20, 12, 0, uint64_t{1} << 32, 17},
+      {"forward, landing on the loop's end", 1, 10, 20, 10, 0, uint64_t{1} << 32, 20},
+      {"forward, many wraps", 1, 10, 20, 28, 0, uint64_t{3} << 32, 1000},
+      {"forward, a step longer than the loop", 1, 40, 3, 41, 77, (uint64_t{7} << 32) | 12345, 333},
+      {"forward, before the loop starts", 1, 40, 20, 5, 0, uint64_t{1} << 32, 100},
+      {"forward, a step too small to express", 1, 0, 64, 3, 0, 16, 900},
+  };
+  for (MixKernels kernels : AvailableKernels()) {
+    ASSERT_TRUE(SetMixKernels(kernels));
+    for (const Case& c : cases) {
+      std::unique_ptr<Sample, FreeSample> s(
+          static_cast<Sample*>(std::calloc(1, sizeof(Sample) + (100 + 3) * sizeof(int16_t))));
+      s->length = 100;
+      s->loopType = c.loopType;
+      s->loopStart = c.loopStart;
+      s->loopLength = c.loopLength;
+      for (int k = 0; k < 103; ++k) s->data[k] = static_cast<int16_t>(k * 300 - 15000);
+      Voice v{};
+      v.sample = s.get();
+      v.position = c.position;
+      v.positionFraction = c.fraction;
+      v.step = c.step;
+      std::vector<Voice> a(2), b(2), d(2);
+      a[0] = b[0] = d[0] = v;
+      Song songA{}, songB{}, songD{};
+      songA.numChannels = songB.numChannels = songD.numChannels = 1;
+      songA.voices = a.data();
+      songB.voices = b.data();
+      songD.voices = d.data();
+      std::vector<int32_t> mixA(2 * c.frames), mixB(2 * c.frames), scratch(2 * c.frames);
+      MixVoices(songA, mixA.data(), c.frames);
+      MixVoicesStepByStep(songB, mixB.data(), c.frames);
+      AdvanceVoices(songD, scratch.data(), c.frames);
+      EXPECT_EQ(mixA, std::vector<int32_t>(2 * c.frames, 0)) << c.what;
+      for (const Voice* x : {&a[0], &d[0]}) {
+        const Voice& y = b[0];
+        const char* name = MixKernelsName(kernels);
+        EXPECT_EQ(x->sample, y.sample) << c.what << " " << name;
+        EXPECT_EQ(x->position, y.position) << c.what << " " << name;
+        EXPECT_EQ(x->positionFraction, y.positionFraction) << c.what << " " << name;
+        EXPECT_EQ(x->step, y.step) << c.what << " " << name;
+        EXPECT_EQ(x->rampKey, y.rampKey) << c.what << " " << name;
+        EXPECT_EQ(x->rampFrames, y.rampFrames) << c.what << " " << name;
+      }
+    }
+  }
+  SetMixKernels(WidestMixKernels());
+}
+
+// A silent voice with a filter (IT's pool) still runs its filter's history,
+// so that it sounds the same once its volume comes back.
+TEST(FastMixer, SilentFilteredVoicesKeepTheirFilterRunning) {
+  std::unique_ptr<Sample, FreeSample> s(
+      static_cast<Sample*>(std::calloc(1, sizeof(Sample) + (64 + 3) * sizeof(int16_t))));
+  s->length = 64;
+  s->loopType = 1;
+  s->loopStart = 0;
+  s->loopLength = 64;
+  for (int k = 0; k < 67; ++k) s->data[k] = static_cast<int16_t>((k % 64) * 900 - 28000);
+  for (MixKernels kernels : AvailableKernels()) {
+    ASSERT_TRUE(SetMixKernels(kernels));
+    VoiceFilter fa{}, fb{};
+    SetResonantFilter(fa, 40, 0, 110, 48000);
+    SetResonantFilter(fb, 40, 0, 110, 48000);
+    // One channel's pair, idle, and one pool voice that carries the filter.
+    std::vector<Voice> a(3), b(3);
+    a[2].sample = s.get();
+    a[2].step = (uint64_t{1} << 32) + 12345;
+    a[2].filter = &fa;
+    b[2] = a[2];
+    b[2].filter = &fb;
+    Song songA{}, songB{};
+    songA.numChannels = songB.numChannels = 1;
+    songA.extraVoices = songB.extraVoices = 1;
+    songA.voices = a.data();
+    songB.voices = b.data();
+    std::vector<int32_t> mixA(2 * 600), mixB(2 * 600);
+    MixVoicesIntoCleared(songA, mixA.data(), 300);
+    MixVoicesStepByStep(songB, mixB.data(), 300);
+    a[2].targetLeft = b[2].targetLeft = 100;
+    MixVoicesIntoCleared(songA, mixA.data() + 600, 300);
+    MixVoicesStepByStep(songB, mixB.data() + 600, 300);
+    const char* name = MixKernelsName(kernels);
+    EXPECT_EQ(fa.y1, fb.y1) << name;
+    EXPECT_EQ(fa.y2, fb.y2) << name;
+    EXPECT_EQ(a[2].position, b[2].position) << name;
+    EXPECT_EQ(mixA, mixB) << name;
+  }
+  SetMixKernels(WidestMixKernels());
+}
 
 // Random songs' worth of voices: every loop kind, short and long loops,
 // ramps set up, running or about to restart, either direction, many voices
@@ -163,6 +295,13 @@ TEST(FastMixer, VoicesEqualTheSteps) {
         s->loopLength = length;
       }
       for (int32_t k = 0; k < length + 3; ++k) s->data[k] = r.Value();
+      // Quiet samples too, bounded by their own peak (where the loud
+      // voices' sums pass the limit later than full scale would say).
+      if (r.Below(2) == 0) {
+        const int shift = 1 + static_cast<int>(r.Below(12));
+        for (int32_t k = 0; k < length + 3; ++k) s->data[k] = static_cast<int16_t>(s->data[k] >> shift);
+        s->peakHeadroom = PeakHeadroomOf(*s);
+      }
       samples.emplace_back(s);
     }
     const int channels = 1 + static_cast<int>(r.Below(32));
@@ -205,8 +344,10 @@ TEST(FastMixer, VoicesEqualTheSteps) {
     const uint32_t frames = 1 + r.Below(2048);
     // A cleared buffer (where the plain adds may stand in for the
     // saturating ones when the voices allow), or one near the limits.
+    // A cleared buffer may be mixed as one (the render loop's blocks).
     std::vector<int32_t> mixA(2 * frames);
-    if (r.Below(2)) {
+    const bool cleared = r.Below(2) == 0;
+    if (!cleared) {
       for (int32_t& x : mixA) x = r.Below(8) == 0 ? INT32_MAX - r.Between(0, 1000) : 0;
     }
     std::vector<int32_t> mixB = mixA;
@@ -216,7 +357,12 @@ TEST(FastMixer, VoicesEqualTheSteps) {
     songB.voices = b.data();
     for (uint32_t done = 0; done < frames;) {
       const uint32_t run = 1 + r.Below(frames - done);
-      MixVoices(songA, mixA.data() + 2 * done, run);
+      // Each run lands on frames no earlier run touched.
+      if (cleared && r.Below(2) == 0) {
+        MixVoicesIntoCleared(songA, mixA.data() + 2 * done, run);
+      } else {
+        MixVoices(songA, mixA.data() + 2 * done, run);
+      }
       MixVoicesStepByStep(songB, mixB.data() + 2 * done, run);
       done += run;
     }

@@ -26,7 +26,7 @@ int main(void) {
   RECORD(mgm_options);
   FIELD(mgm_options, sample_rate); FIELD(mgm_options, repeat);
   RECORD(mgm_error);
-  FIELD(mgm_error, code); FIELD(mgm_error, message); FIELD(mgm_error, reserved);
+  FIELD(mgm_error, code); FIELD(mgm_error, message); FIELD(mgm_error, warnings); FIELD(mgm_error, reserved);
   RECORD(mgm_info);
   FIELD(mgm_info, title); FIELD(mgm_info, tracker); FIELD(mgm_info, channels); FIELD(mgm_info, orders);
   FIELD(mgm_info, patterns); FIELD(mgm_info, instruments); FIELD(mgm_info, samples);

@@ -48,6 +48,7 @@ cp "$module" unlabelled.xm
 printf 'Not a module ID: ' | dd of=unlabelled.xm conv=notrunc status=none
 check "a file without the ID text renders with a warning" exits 0 "$render" unlabelled.xm x.wav --seconds 0.1
 check "... naming the missing ID text" grep -q 'ID text "Extended Module: "' err
+check "a module with nothing odd renders without one" bash -c "! '$render' -q song.xm w.wav --seconds 0.1 2>&1 | grep -q warning"
 check "a full device is a failure" exits 1 "$render" song.xm /dev/full
 check "... with the reason" grep -q "No space left on device" err
 check "... and /dev/full is still there" test -c /dev/full

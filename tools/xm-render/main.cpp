@@ -50,10 +50,14 @@ int RenderModule(const RenderOptions& o, const RenderTarget& target) {
     std::fprintf(stderr, "xm-render: %s: module rejected: %s\n", input.name.c_str(), error.message);
     return kExitFailure;
   }
-  // What was odd about the file, as the library's loader found it.
-  mgm_info info{};
-  mgm_get_info(song, &info);
-  if (info.warning[0] != '\0') std::fprintf(stderr, "xm-render: warning: %s: %s\n", input.name.c_str(), info.warning);
+  // What was odd about the file, as the library's loader found it (the
+  // open says whether anything was, so the info's first pass over the song
+  // is taken only for a line to print).
+  if (error.warnings != 0) {
+    mgm_info info{};
+    mgm_get_info(song, &info);
+    std::fprintf(stderr, "xm-render: warning: %s: %s\n", input.name.c_str(), info.warning);
+  }
   return RenderSong(o, target, input, song);
 }
 

@@ -94,14 +94,19 @@ Rendered RenderFrames(const RenderOptions& o, mgm_song* song, uint64_t maxFrames
     if (o.samples == WavSamples::kInt16) {
       n = mgm_render_s16(song, samples, want);
       ApplyVolume(samples, static_cast<uint32_t>(2 * n), level);
-      const uint64_t blockPeak = PeakOf(samples, static_cast<uint32_t>(2 * n));
-      if (blockPeak > r.peak) r.peak = blockPeak;
+      // The peak is only for the summary line.
+      if (!o.quiet) {
+        const uint64_t blockPeak = PeakOf(samples, static_cast<uint32_t>(2 * n));
+        if (blockPeak > r.peak) r.peak = blockPeak;
+      }
       *written = WriteSoundFrames(out, samples, static_cast<uint32_t>(n));
     } else {
       n = mgm_render_f32(song, floats, want);
       ApplyVolume(floats, static_cast<uint32_t>(2 * n), level);
-      const float blockPeak = PeakOf(floats, static_cast<uint32_t>(2 * n));
-      if (blockPeak > r.floatPeak) r.floatPeak = blockPeak;
+      if (!o.quiet) {
+        const float blockPeak = PeakOf(floats, static_cast<uint32_t>(2 * n));
+        if (blockPeak > r.floatPeak) r.floatPeak = blockPeak;
+      }
       *written = WriteSoundFloatFrames(out, floats, static_cast<uint32_t>(n));
     }
     r.ended = n < want;

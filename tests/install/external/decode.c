@@ -196,6 +196,7 @@ int main(int argc, char** argv) {
   mgm_info info;
   memset(&info, 0xA5, sizeof info);
   check(mgm_get_info(song, &info) == MGM_OK && info.channels > 0 && info.sample_rate == 48000, "info");
+  check(error.code == MGM_OK && error.warnings == info.warnings, "the open tells the info's warning bits");
   /* The header's version is the library's; the reserved space comes back zero. */
   check(MGM_VERSION == mgm_version() && MGM_VERSION_MAJOR == 1, "MGM_VERSION is mgm_version()");
   {
@@ -253,6 +254,7 @@ int main(int argc, char** argv) {
   /* Not a module. */
   static const unsigned char png[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   check(mgm_open_memory(png, sizeof png, NULL, &error) == NULL && error.code == MGM_ERROR_NOT_MODULE &&
+            error.warnings == 0 &&
             strcmp(error.message, "not an XM module") == 0,
         "a PNG is refused as not an XM module");
 
