@@ -2,7 +2,9 @@
 // most voices sound, a synthetic worst case of 64 channels, every voice
 // playing with a ramp or a loop boundary in nearly every block, and 64
 // voices at steady volumes; each with every kernel this processor runs
-// (the first argument: 0 scalar, 1 SSE2, 2 AVX2).
+// (the first argument: 0 scalar, 1 SSE2, 2 AVX2, 3 portable); and the busy
+// module under each interpolation kind (the second argument: the points it
+// reads, 1 nearest, 2 linear, 4 cubic, 8 sinc) through the song's controls.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "music/mix/mix_kernels.h"
+#include "music/mix/mix_resample.h"
 #include "music/mix/mixer.h"
 #include "music/player.h"
 #include "music/player_state.h"
@@ -38,8 +41,17 @@ std::string BusyModule() {
   return here.substr(0, here.rfind('/')) + "/../../shared/testdata/modules/ballz-data__finalman-quickie.xm";
 }
 
+// range(1): the interpolation's taps; 0 mixes without controls.
 void BM_MixVoicesModule(benchmark::State& state) {
   if (!UseKernels(state)) return;
+  MixControls controls{};
+  BindMixControls(controls);
+  const auto taps = static_cast<uint8_t>(state.range(1));
+  if (taps != 0) {
+    controls.taps = taps;
+    state.SetLabel(std::string(MixKernelsName(static_cast<MixKernels>(state.range(0)))) + " " +
+                   (taps == kNearestTaps ? "nearest" : taps == kLinearTaps ? "linear" : taps == kCubicTaps ? "cubic" : "sinc"));
+  }
   const std::string path = BusyModule();
   if (!LoadPlayerSong(path.c_str(), 0, MUSIC_FROM_FILE)) {
     state.SkipWithError("the test module did not load");
@@ -52,6 +64,7 @@ void BM_MixVoicesModule(benchmark::State& state) {
   int sounding = 0;
   for (const Voice& v : saved) sounding += v.sample != nullptr;
   std::vector<int32_t> mix(2 * kBlockFrames);
+  PlayerSong().mixControls = taps != 0 ? &controls : nullptr;
   for (auto _ : state) {
     std::memcpy(PlayerSong().voices, saved.data(), count * sizeof(Voice));
     // Cleared like the player's block, else the sums pile up to the
@@ -62,9 +75,11 @@ void BM_MixVoicesModule(benchmark::State& state) {
   }
   state.counters["voices"] = sounding;
   state.SetItemsProcessed(state.iterations() * kBlockFrames);
+  PlayerSong().mixControls = nullptr;
   StopMusic();
 }
-BENCHMARK(BM_MixVoicesModule)->DenseRange(0, 3);
+// Kernels (scalar, portable, sse2, avx2); without controls, then each kind.
+BENCHMARK(BM_MixVoicesModule)->ArgsProduct({{0, 3, 1, 2}, {0, 1, 2, 4, 8}});
 
 void BM_MixVoicesSynthetic(benchmark::State& state) {
   if (!UseKernels(state)) return;

@@ -1,7 +1,9 @@
 /* sdl_play FILE.xm [SECONDS]: plays a module through SDL2's audio device.
    Keys, each followed by Enter: f seeks 10 s forward, b 10 s back, m mutes
-   or brings back channel 1, + and - make it 3 dB louder or softer, q quits. Ends at the song's end, or after
-   SECONDS of playing.
+   or brings back channel 1, + and - make it 3 dB louder or softer, i steps
+   through the interpolation kinds (nearest, linear, cubic, sinc), v halves
+   channel 1's volume (back to full from its lowest), q quits. Ends at the
+   song's end, or after SECONDS of playing.
 
    The song decodes in SDL's audio callback; the main thread touches it
    only under SDL's audio lock, since a song is used by one thread at a
@@ -89,6 +91,13 @@ int main(int argc, char** argv) {
       int32_t now = 0; /* a step beyond -100 ... +20 dB is refused */
       mgm_get_gain_millibel(song, &now);
       gain = (int)now;
+    } else if (key == 'i') {
+      int kind = mgm_get_interpolation(song);
+      mgm_set_interpolation(song, kind == MGM_INTERPOLATION_SINC ? MGM_INTERPOLATION_NEAREST : 2 * kind);
+    } else if (key == 'v') {
+      uint32_t volume = 64;
+      mgm_get_channel_volume(song, 0, &volume);
+      mgm_set_channel_volume(song, 0, volume > 1 ? volume / 2 : 64);
     }
     mgm_get_state(song, &state);
     SDL_UnlockAudioDevice(device);
@@ -97,6 +106,15 @@ int main(int argc, char** argv) {
     if (key == 'f' || key == 'b' || key == 'm' || key == '+' || key == '-')
       printf("%c: at %.1f s, order %u row %u, channel 1 %s, gain %+.1f dB\n", key, state.position_seconds,
              state.order, state.row, muted ? "muted" : "heard", gain / 100.0);
+    if (key == 'i' || key == 'v') {
+      static const char* const kinds[] = {"", "nearest", "linear", "", "cubic", "", "", "", "sinc"};
+      uint32_t volume = 64;
+      SDL_LockAudioDevice(device);
+      const int kind = mgm_get_interpolation(song);
+      mgm_get_channel_volume(song, 0, &volume);
+      SDL_UnlockAudioDevice(device);
+      printf("%c: interpolation %s, channel 1 at volume %u\n", key, kinds[kind], volume);
+    }
     SDL_Delay(20);
   }
   SDL_CloseAudioDevice(device);

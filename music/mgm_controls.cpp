@@ -1,5 +1,6 @@
 // The render controls a caller sets on a song at any time, each refused
-// outside its range, each with its getter.
+// outside its range, each with its getter: gain, tempo, pitch, the stereo
+// separation's getter, the interpolation and the channels' volumes.
 #include <cmath>
 
 #include "music/mgm_song.h"
@@ -56,6 +57,23 @@ int Done(mgm_song* song) {
   return MGM_OK;
 }
 
+// The mixer follows the controls record only while one of them is not the
+// default, so the defaults take the mixer's own path, byte for byte. The
+// song then no longer stands on the render from the start of the controls
+// it has (seeks keep no points until it is back at its start).
+void FollowControls(mgm_song& m) {
+  const MixControls& c = m.controls;
+  bool set = c.taps != kLinearTaps;
+  for (uint8_t volume : c.channelVolume) set = set || volume != 64;
+  m.song.mixControls = set ? &c : nullptr;
+  m.plainCourse = false;
+}
+
+MixControls& ControlsOf(mgm_song& m) {
+  if (m.controls.mix == nullptr) BindMixControls(m.controls);
+  return m.controls;
+}
+
 }  // namespace
 
 extern "C" {
@@ -107,6 +125,48 @@ int mgm_set_pitch_factor(mgm_song* song, double factor) {
 int mgm_get_pitch_factor(const mgm_song* song, double* factor) {
   if (song == nullptr || factor == nullptr) return MGM_ERROR_BAD_ARGUMENT;
   *factor = song->pitchFactor;
+  return MGM_OK;
+}
+
+int mgm_get_stereo_separation_percent(const mgm_song* song, int* percent) {
+  if (song == nullptr || percent == nullptr) return MGM_ERROR_BAD_ARGUMENT;
+  *percent = song->separation;
+  return MGM_OK;
+}
+
+int mgm_set_interpolation(mgm_song* song, int kind) {
+  if (song == nullptr) return MGM_ERROR_BAD_ARGUMENT;
+  if (kind != MGM_INTERPOLATION_NEAREST && kind != MGM_INTERPOLATION_LINEAR &&
+      kind != MGM_INTERPOLATION_CUBIC && kind != MGM_INTERPOLATION_SINC) {
+    return Refuse(song);
+  }
+  ControlsOf(*song).taps = static_cast<uint8_t>(kind);  // the kinds are their taps
+  FollowControls(*song);
+  return Done(song);
+}
+
+int mgm_get_interpolation(const mgm_song* song) {
+  if (song == nullptr) return MGM_ERROR_BAD_ARGUMENT;
+  return song->controls.mix == nullptr ? MGM_INTERPOLATION_LINEAR : song->controls.taps;
+}
+
+int mgm_set_channel_volume(mgm_song* song, uint32_t channel, uint32_t volume) {
+  if (song == nullptr) return MGM_ERROR_BAD_ARGUMENT;
+  if (channel >= static_cast<uint32_t>(song->song.numChannels) || channel >= kControlledChannels ||
+      volume > 64) {
+    return Refuse(song);
+  }
+  ControlsOf(*song).channelVolume[channel] = static_cast<uint8_t>(volume);
+  FollowControls(*song);
+  return Done(song);
+}
+
+int mgm_get_channel_volume(const mgm_song* song, uint32_t channel, uint32_t* volume) {
+  if (song == nullptr || volume == nullptr || channel >= static_cast<uint32_t>(song->song.numChannels) ||
+      channel >= kControlledChannels) {
+    return MGM_ERROR_BAD_ARGUMENT;
+  }
+  *volume = song->controls.mix == nullptr ? 64 : song->controls.channelVolume[channel];
   return MGM_OK;
 }
 

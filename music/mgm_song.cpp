@@ -174,12 +174,15 @@ void SaveState(mgm_song& m, SavedState& to) {
 }
 
 void LoadState(mgm_song& m, const SavedState& from) {
-  // The settings stay: the muted channels and the rate the pitch factor sets.
+  // The settings stay: the muted channels, the rate the pitch factor sets
+  // and the mixer's controls.
   const uint64_t muted = m.song.mutedChannels;
   const uint32_t outputRate = m.song.outputRate;
+  const MixControls* controls = m.song.mixControls;
   CopySong(m.song, from.song);
   m.song.mutedChannels = muted;
   m.song.outputRate = outputRate;
+  m.song.mixControls = controls;
   m.song.muteScratch = m.muteScratch;
   const unsigned char* at = from.records;
   std::memcpy(m.song.voices, at, m.voiceBytes);

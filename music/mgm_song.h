@@ -9,6 +9,7 @@
 
 #include "mgm.h"
 #include "music/loader.h"
+#include "music/mix/mix_resample.h"
 #include "music/song.h"
 
 struct SongHeap;
@@ -123,7 +124,8 @@ struct mgm_song {
   // the song's heap when a seek first runs through it (null before, and when
   // no memory was left: `seekPointsFailed`); `plainCourse` while the song's
   // state lies on that render at the factors 1 (a restart or a point
-  // restored, until a factor is set), so points may be kept. `seekTicks`
+  // restored, until a factor or a mixer control is set), so points may be
+  // kept; none are kept or restored while the mixer has controls. `seekTicks`
   // counts the ticks seeks have played in full.
   mgm::SeekPoints* seekPoints;
   bool seekPointsFailed;
@@ -136,6 +138,10 @@ struct mgm_song {
   bool truncated;
   uint32_t silentInstruments;  // instruments it cannot play (LoadReport's)
   int32_t separation;
+  // The interpolation and channel volumes (mgm_controls.cpp), bound on
+  // the first setting; song.mixControls points here while one is not the
+  // default.
+  mgm::MixControls controls;
 };
 
 namespace mgm {

@@ -153,7 +153,9 @@ SeekPoints* SongSeekPoints(mgm_song& m) {
 
 uint64_t RestoreNearestPoint(mgm_song& m, uint64_t goal, uint64_t at) {
   SeekPoints* t = m.seekPoints;
-  if (t == nullptr || m.retimed) return at;
+  // Points are of the render at the factors 1 and the mixer's own path: a
+  // song's mixer controls change its voices' volumes (and filters' history).
+  if (t == nullptr || m.retimed || m.song.mixControls != nullptr) return at;
   const uint32_t limit = PassLimit(m.repeat);
   const SeekPoint* best = nullptr;
   uint64_t bestFrame = at, bestPasses = 0;
@@ -183,7 +185,7 @@ uint64_t RestoreNearestPoint(mgm_song& m, uint64_t goal, uint64_t at) {
 uint64_t RunThroughKeepingPoints(mgm_song& m, uint64_t at, uint64_t goal, uint64_t* ticks) {
   Song& s = m.song;
   const uint32_t limit = PassLimit(m.repeat);
-  SeekPoints* t = m.plainCourse && !m.retimed ? SongSeekPoints(m) : nullptr;
+  SeekPoints* t = m.plainCourse && !m.retimed && m.song.mixControls == nullptr ? SongSeekPoints(m) : nullptr;
   if (t != nullptr && at == 0) t->rowOfPass = -1;  // from the start: the first row is row 0 of pass 1
   while (at < goal) {
     if (s.tickFramesLeft <= 0) {

@@ -28,6 +28,7 @@ struct EnvelopePoint {
 };
 
 struct Sample;
+struct MixControls;
 struct VoiceFilter;
 
 // Samples an instrument holds at most: FT2 writes up to 16, other XM
@@ -264,6 +265,10 @@ struct Song {
   const void* formatData;
   void* formatState;
   uint32_t formatStateBytes;
+  // Render controls the decoding interface sets (mix/mix_resample.h): the
+  // interpolation and the channels' volumes; null for the mixer's own
+  // linear path at full volume.
+  const MixControls* mixControls;
 };
 
 // The empty sample that stands in wherever an instrument has none (shared

@@ -1,9 +1,11 @@
-// Resamples every voice into the 32-bit stereo mix: linear interpolation,
-// forward and ping-pong loops, 128-frame volume ramps.
+// Resamples every voice into the 32-bit stereo mix: linear interpolation
+// (or a song's controls' kind, mix_resample.h), forward and ping-pong
+// loops, 128-frame volume ramps.
 #include "music/mix/mixer.h"
 
 #include <cstdint>
 
+#include "music/mix/mix_resample.h"
 #include "music/mix/mix_stretch.h"
 #include "music/mix/voice_filter.h"
 #include "music/song.h"
@@ -38,11 +40,13 @@ void StopVoice(Voice& v) {
 // The frames of one stretch without events: no loop boundary, no ramp end.
 // The reference states every step frame by frame; the fast kernel gives
 // the same sums and the same voice afterwards. kPool: a voice may carry a
-// filter (the paired voices of every other format never do).
-template <bool kFast, bool kAdvance, bool kPool>
-void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frames,
+// filter (the paired voices of every other format never do). kTaps: the
+// interpolation (kLinearTaps, the mixer's own, unless a song's controls ask
+// for another; a filter hears it when seeking too).
+template <bool kFast, bool kAdvance, bool kPool, uint8_t kTaps = kLinearTaps>
+void MixVoiceStretch(Voice& v, const Sample& sample, int32_t* out, uint32_t frames,
                      bool cannotWrap, MixKernels kernels) {
-  MixStretch st{data,
+  MixStretch st{sample.data,
                 PositionOf(v),
                 v.backward ? 0 - v.step : v.step,
                 v.currentLeft,
@@ -52,9 +56,14 @@ void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frame
   if (kPool && v.filter != nullptr) {
     // A filtered voice: the same steps on every kernel, and seeking runs
     // its filter too.
-    (void)cannotWrap;
-    (void)kernels;
-    v.filter->mix(st, *v.filter, kAdvance ? nullptr : out, frames);
+    if constexpr (kTaps != kLinearTaps) {
+      MixResampledStretch(st, sample, kTaps, kAdvance ? nullptr : out, frames, cannotWrap, kernels, !kFast,
+                          v.filter);
+    } else {
+      (void)cannotWrap;
+      (void)kernels;
+      v.filter->mix(st, *v.filter, kAdvance ? nullptr : out, frames);
+    }
   } else if constexpr (kAdvance) {
     // Where the frames would leave the voice, without adding them.
     (void)out;
@@ -65,6 +74,8 @@ void MixVoiceStretch(Voice& v, const int16_t* data, int32_t* out, uint32_t frame
                                    static_cast<uint32_t>(st.stepLeft) * frames);
     st.right = static_cast<int32_t>(static_cast<uint32_t>(st.right) +
                                     static_cast<uint32_t>(st.stepRight) * frames);
+  } else if constexpr (kTaps != kLinearTaps) {
+    MixResampledStretch(st, sample, kTaps, out, frames, cannotWrap, kernels, !kFast, nullptr);
   } else if constexpr (kFast) {
     MixStretchFast(st, out, frames, cannotWrap, kernels);
   } else {
@@ -219,7 +230,7 @@ bool SkipLoopRepeats(Voice& v, const Sample& sample, uint32_t* n) {
 }
 #endif
 
-template <bool kFast, bool kAdvance, bool kPool>
+template <bool kFast, bool kAdvance, bool kPool, uint8_t kTaps = kLinearTaps>
 void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels kernels,
               uint64_t minimumStepFraction) {
   const Sample& sample = *v.sample;
@@ -300,7 +311,7 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
     if (v.rampFrames > 0 && v.rampFrames < m) m = v.rampFrames;
 
     // 5. Mix.
-    MixVoiceStretch<kFast, kAdvance, kPool>(v, sample.data, out, m, cannotWrap, kernels);
+    MixVoiceStretch<kFast, kAdvance, kPool, kTaps>(v, sample, out, m, cannotWrap, kernels);
     out += 2 * m;
     n -= m;
 
@@ -323,11 +334,38 @@ void MixVoice(Voice& v, int32_t* out, uint32_t n, bool cannotWrap, MixKernels ke
   }
 }
 
+// Under a song's controls, a voice of a channel below full volume is mixed
+// with the sequencer's targets scaled by volume / 64, rounded (its ramp
+// runs towards those), which it gets back afterwards; otherwise nothing.
+template <bool kControls>
+struct TargetScale {
+  TargetScale(Voice&, const Song&, int32_t) {}
+};
+template <>
+struct TargetScale<true> {
+  Voice& v;
+  int32_t left, right;
+  TargetScale(Voice& voice, const Song& song, int32_t channel)
+      : v(voice), left(voice.targetLeft), right(voice.targetRight) {
+    const int32_t volume =
+        static_cast<uint32_t>(channel) < kControlledChannels ? song.mixControls->channelVolume[channel] : 64;
+    v.targetLeft = (left * volume + 32) >> 6;
+    v.targetRight = (right * volume + 32) >> 6;
+  }
+  ~TargetScale() {
+    v.targetLeft = left;
+    v.targetRight = right;
+  }
+  TargetScale(const TargetScale&) = delete;
+  TargetScale& operator=(const TargetScale&) = delete;
+};
+
 // Muted channels' voices are mixed into the song's scratch buffer, where
 // nothing is heard; with kAdvance every voice only moves on. kPool: the
 // voices beyond the pairs too (song.extraVoices), each muted by the channel
-// it names, and their filters.
-template <bool kFast, bool kAdvance, bool kPool>
+// it names, and their filters. kTaps and kControls: the interpolation and
+// channel volumes of Song::mixControls.
+template <bool kFast, bool kAdvance, bool kPool, uint8_t kTaps = kLinearTaps, bool kControls = false>
 void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
   if (mix == nullptr || frames == 0 || song.voices == nullptr) return;
   const int32_t count = 2 * song.numChannels + (kPool ? song.extraVoices : 0);
@@ -342,10 +380,13 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
     for (int32_t i = 0; i < count; ++i) {
       Voice& v = song.voices[i];
       if (v.sample == nullptr) continue;
+      // (By the sequencer's targets: a channel's volume may bring the
+      // voice back.)
       if (unheardStay && song.channels[i / 2].voice != &v && v.currentLeft == 0 && v.currentRight == 0 &&
           v.targetLeft == 0 && v.targetRight == 0)
         continue;
-      MixVoice<kFast, true, kPool>(v, mix, frames, false, kernels, minimumStepFraction);
+      const TargetScale<kControls> scaled(v, song, kPool ? i / 2 + v.channelFromPair : i / 2);
+      MixVoice<kFast, true, kPool, kTaps>(v, mix, frames, false, kernels, minimumStepFraction);
     }
     return;
   }
@@ -368,9 +409,10 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
     Voice& v = song.voices[i];
     if (v.sample == nullptr) continue;
     const int32_t channel = kPool ? i / 2 + v.channelFromPair : i / 2;
+    const TargetScale<kControls> scaled(v, song, channel);
     if (((song.mutedChannels >> channel) & 1) != 0 && song.muteScratch != nullptr) {
       // Unheard, and adding nothing to the mix: the scratch sums saturate.
-      MixVoice<kFast, false, kPool>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
+      MixVoice<kFast, false, kPool, kTaps>(v, song.muteScratch, frames, false, kernels, minimumStepFraction);
       continue;
     }
 #if defined(_WIN32)
@@ -384,9 +426,11 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
     }
 #else
     if (bounded) {
-      // A quiet sample's own peak bounds its voice more tightly (a filter
-      // may ring past it: its output is bounded at full scale).
-      const uint32_t headroom = kPool && v.filter != nullptr ? 0 : v.sample->peakHeadroom;
+      // A quiet sample's own peak bounds its voice more tightly (a filter,
+      // the cubic and the sinc may ring past it: their output is bounded
+      // at full scale).
+      const bool rings = (kPool && v.filter != nullptr) || kTaps == kCubicTaps || kTaps == kSincTaps;
+      const uint32_t headroom = rings ? 0 : v.sample->peakHeadroom;
       const int64_t addLeft =
           ContributionBound(v.currentLeft, v.rampStepLeft, v.rampFrames, v.targetLeft, headroom);
       const int64_t addRight =
@@ -399,7 +443,31 @@ void MixAllVoices(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
       plain = left <= INT32_MAX && right <= INT32_MAX;
     }
 #endif
-    MixVoice<kFast, false, kPool>(v, mix, frames, plain, kernels, minimumStepFraction);
+    MixVoice<kFast, false, kPool, kTaps>(v, mix, frames, plain, kernels, minimumStepFraction);
+  }
+}
+
+// The mix under a song's controls: its interpolation (moving the voices on
+// needs it only where a filter hears the values) and channel volumes.
+template <bool kFast, bool kAdvance, bool kPool>
+void MixWithControlsOf(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
+  if constexpr (!kAdvance || kPool) {
+    switch (song.mixControls->taps) {
+      case kNearestTaps: return MixAllVoices<kFast, kAdvance, kPool, kNearestTaps, true>(song, mix, frames, cleared);
+      case kCubicTaps: return MixAllVoices<kFast, kAdvance, kPool, kCubicTaps, true>(song, mix, frames, cleared);
+      case kSincTaps: return MixAllVoices<kFast, kAdvance, kPool, kSincTaps, true>(song, mix, frames, cleared);
+      default: break;
+    }
+  }
+  MixAllVoices<kFast, kAdvance, kPool, kLinearTaps, true>(song, mix, frames, cleared);
+}
+
+template <bool kFast, bool kAdvance>
+void MixWithControls(Song& song, int32_t* mix, uint32_t frames, bool cleared) {
+  if (song.extraVoices != 0) {
+    MixWithControlsOf<kFast, kAdvance, true>(song, mix, frames, cleared);
+  } else {
+    MixWithControlsOf<kFast, kAdvance, false>(song, mix, frames, cleared);
   }
 }
 
@@ -419,7 +487,10 @@ uint8_t PeakHeadroomOf(const Sample& sample) {
   return static_cast<uint8_t>(15 - bits);
 }
 
+// A song's controls are reached through their record alone, so that a
+// program that never sets them links none of their code.
 void MixVoices(Song& song, int32_t* mix, uint32_t frames) {
+  if (song.mixControls != nullptr) return song.mixControls->mix(song, mix, frames, false);
   if (song.extraVoices != 0) {
     MixAllVoices<true, false, true>(song, mix, frames, false);
   } else {
@@ -428,6 +499,7 @@ void MixVoices(Song& song, int32_t* mix, uint32_t frames) {
 }
 
 void MixVoicesIntoCleared(Song& song, int32_t* mix, uint32_t frames) {
+  if (song.mixControls != nullptr) return song.mixControls->mix(song, mix, frames, true);
   if (song.extraVoices != 0) {
     MixAllVoices<true, false, true>(song, mix, frames, true);
   } else {
@@ -440,6 +512,7 @@ void MixPairedVoices(Song& song, int32_t* mix, uint32_t frames) {
 }
 
 void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames) {
+  if (song.mixControls != nullptr) return song.mixControls->advance(song, scratch, frames, false);
   if (song.extraVoices != 0) {
     MixAllVoices<true, true, true>(song, scratch, frames, false);
   } else {
@@ -448,11 +521,19 @@ void AdvanceVoices(Song& song, int32_t* scratch, uint32_t frames) {
 }
 
 void MixVoicesStepByStep(Song& song, int32_t* mix, uint32_t frames) {
+  if (song.mixControls != nullptr) return MixWithControls<false, false>(song, mix, frames, false);
   if (song.extraVoices != 0) {
     MixAllVoices<false, false, true>(song, mix, frames, false);
   } else {
     MixAllVoices<false, false, false>(song, mix, frames, false);
   }
+}
+
+void BindMixControls(MixControls& controls) {
+  controls.mix = MixWithControls<true, false>;
+  controls.advance = MixWithControls<true, true>;
+  controls.taps = kLinearTaps;
+  for (uint8_t& volume : controls.channelVolume) volume = 64;
 }
 
 }  // namespace mgm

@@ -10,7 +10,9 @@ struct Song;
 // mix: interleaved left, right pairs; frames >= 1. The voices of muted
 // channels (song.mutedChannels) are mixed into song.muteScratch instead,
 // unheard (no muting without it). A song with a voice pool
-// (song.extraVoices, IT's) has its pool mixed too, and its voices' filters.
+// (song.extraVoices, IT's) has its pool mixed too, and its voices' filters;
+// one with render controls (song.mixControls) its interpolation kind and
+// channel volumes, which AdvanceVoices and the steps follow too.
 void MixVoices(Song& song, int32_t* mix, uint32_t frames);
 // The same into frames that are all 0 (the render loop's cleared blocks):
 // what the buffer holds need not be measured first.

@@ -290,7 +290,8 @@ MGM_API size_t mgm_render_mono_s16(mgm_song* song, int16_t* frames, size_t count
 MGM_API size_t mgm_render_mono_f32(mgm_song* song, float* frames, size_t count);
 
 /* Render controls: each may be set at any time, from the next frame
-   rendered on; MGM_OK, or MGM_ERROR_BAD_ARGUMENT for a null song or a
+   rendered on (the interpolation and channel volumes, which the mixer
+   applies, from the next block of 1024 frames it mixes); MGM_OK, or MGM_ERROR_BAD_ARGUMENT for a null song or a
    value out of range (the setting then stays). The getters return MGM_OK
    or MGM_ERROR_BAD_ARGUMENT for a null pointer.
 
@@ -309,6 +310,37 @@ MGM_API int mgm_get_tempo_factor(const mgm_song* song, double* factor);
    (2 plays an octave up), the ticks as they are; heard from the next tick. */
 MGM_API int mgm_set_pitch_factor(mgm_song* song, double factor);
 MGM_API int mgm_get_pitch_factor(const mgm_song* song, double* factor);
+
+/* Interpolation kinds (mgm_set_interpolation), each the number of sample
+   points it reads around a position, as openmpt123's --filter counts them:
+   the nearest point; linear between two (the default); a 4-point cubic
+   (Lagrange); an 8-tap windowed sinc (Kaiser, cut at 0.45 of the sample's
+   rate). Cubic and sinc alias less than linear on high sounds (images
+   of a sine 10 dB and more below linear's); all are integer arithmetic, so
+   every platform and kernel gives the same bytes. */
+#define MGM_INTERPOLATION_NEAREST 1
+#define MGM_INTERPOLATION_LINEAR 2
+#define MGM_INTERPOLATION_CUBIC 4
+#define MGM_INTERPOLATION_SINC 8
+/* How the samples are resampled to the output rate. Heard from the next
+   block of 1024 frames the song mixes; seeking keeps it (while it or a
+   channel volume is not the default, a seek runs on from where the song
+   stands or from its start, without the states earlier seeks kept). Around a loop the
+   points read past its end come from its start (a ping-pong loop's from
+   its end, backwards), before the sample's start and past its end silence.
+   MGM_OK, or MGM_ERROR_BAD_ARGUMENT for a null song or another kind.
+   mgm_get_interpolation returns the kind (MGM_INTERPOLATION_LINEAR for a
+   song never set), or MGM_ERROR_BAD_ARGUMENT (6, no kind) for a null song. */
+MGM_API int mgm_set_interpolation(mgm_song* song, int kind);
+MGM_API int mgm_get_interpolation(const mgm_song* song);
+/* A channel's volume (from 0), 0 ... 64, default 64 (as the song plays
+   it): every voice of the channel (an IT channel's background notes too)
+   sounds at volume / 64, ramped there without a click. Heard from the next block of 1024 frames the song
+   mixes; seeking keeps it. MGM_OK, or MGM_ERROR_BAD_ARGUMENT for a null
+   song, a channel beyond the song's or a volume above 64; the getter the
+   same for a null pointer or such a channel. */
+MGM_API int mgm_set_channel_volume(mgm_song* song, uint32_t channel, uint32_t volume);
+MGM_API int mgm_get_channel_volume(const mgm_song* song, uint32_t channel, uint32_t* volume);
 
 MGM_API int mgm_get_info(const mgm_song* song, mgm_info* info);
 MGM_API int mgm_get_state(const mgm_song* song, mgm_state* state);
@@ -375,6 +407,8 @@ MGM_API const char* mgm_error_text(int code);
    MGM_OK, or MGM_ERROR_BAD_ARGUMENT for a null song or a percent outside
    0 ... 200. */
 MGM_API int mgm_set_stereo_separation_percent(mgm_song* song, int percent);
+/* The separation in percent: the format's default until set. */
+MGM_API int mgm_get_stereo_separation_percent(const mgm_song* song, int* percent);
 
 #ifdef __cplusplus
 }

@@ -23,7 +23,7 @@ from . import _library
 from ._library import LibraryNotFoundError
 
 __all__ = ["Song", "Instrument", "Sample", "Envelope", "Pattern", "ModuleError", "LibraryNotFoundError",
-           "CELL_DTYPE", "library_version", "library_path"]
+           "CELL_DTYPE", "INTERPOLATIONS", "library_version", "library_path"]
 __version__ = "1.1.0"
 
 # mgm_error codes
@@ -39,6 +39,14 @@ _DTYPES = {
     np.dtype(np.int16): "mgm_render_s16",
     np.dtype(np.float32): "mgm_render_f32",
 }
+_MONO_DTYPES = {
+    np.dtype(np.int16): "mgm_render_mono_s16",
+    np.dtype(np.float32): "mgm_render_mono_f32",
+}
+
+# mgm_set_interpolation's kinds by name (each the sample points it reads,
+# as openmpt123's --filter counts them).
+INTERPOLATIONS: Dict[str, int] = {"nearest": 1, "linear": 2, "cubic": 4, "sinc": 8}
 
 # Calls up to this many frames keep the GIL (see _library.holding_gil);
 # longer ones release it, so that other threads run meanwhile.
@@ -447,6 +455,129 @@ class Song:
             handle = self._open_handle()
             self._settle()
             self._lib.mgm_set_channel_mute(handle, int(channel), 1 if muted else 0)
+
+    # Render controls: each heard from the frames rendered after it is set
+    # (interpolation, separation and channel volumes from the library's
+    # next block of 1024 frames); a value out of range raises ValueError
+    # and changes nothing.
+
+    def _set(self, name: str, *args: Any) -> None:
+        with self._lock:
+            handle = self._open_handle()
+            self._settle()
+            if getattr(self._lib, name)(handle, *args) != OK:
+                raise ValueError(f"{name[8:].replace('_', ' ')} {args[-1]!r} is out of range")
+
+    def _get(self, name: str, kind: Any) -> Any:
+        value = kind()
+        with self._lock:
+            self._check(getattr(self._lib, name)(self._open_handle(), ctypes.byref(value)), name[8:])
+        return value.value
+
+    @staticmethod
+    def _number(value: Any, what: str, kinds: Tuple[type, ...]) -> None:
+        if isinstance(value, bool) or not isinstance(value, kinds):
+            raise TypeError(f"{what} must be a number, not {type(value).__name__}")
+
+    @property
+    def interpolation(self) -> str:
+        """How the samples are resampled: "nearest", "linear" (the
+        default), "cubic" (4-point) or "sinc" (8-tap windowed sinc)."""
+        with self._lock:
+            kind = self._lib.mgm_get_interpolation(self._open_handle())
+        return next(name for name, value in INTERPOLATIONS.items() if value == kind)
+
+    @interpolation.setter
+    def interpolation(self, name: str) -> None:
+        if not isinstance(name, str) or name not in INTERPOLATIONS:
+            raise ValueError(f"interpolation must be one of {', '.join(INTERPOLATIONS)}, not {name!r}")
+        self._set("mgm_set_interpolation", INTERPOLATIONS[name])
+
+    @property
+    def gain_millibel(self) -> int:
+        """The output's gain in 1/100 dB, -10000 ... 2000 (0: as it is)."""
+        return int(self._get("mgm_get_gain_millibel", ctypes.c_int32))
+
+    @gain_millibel.setter
+    def gain_millibel(self, value: int) -> None:
+        self._number(value, "gain_millibel", (int, np.integer))
+        if not -2**31 <= value < 2**31:
+            raise ValueError(f"gain millibel {value!r} is out of range")
+        self._set("mgm_set_gain_millibel", int(value))
+
+    @property
+    def tempo_factor(self) -> float:
+        """Every tick lasts 1/factor as long, 0.25 ... 4 (1: as written);
+        duration follows it."""
+        return float(self._get("mgm_get_tempo_factor", ctypes.c_double))
+
+    @tempo_factor.setter
+    def tempo_factor(self, value: float) -> None:
+        self._number(value, "tempo_factor", (int, float, np.integer, np.floating))
+        self._set("mgm_set_tempo_factor", float(value))
+        self._info = self._get_info()
+
+    @property
+    def pitch_factor(self) -> float:
+        """Every frequency times the factor, 0.25 ... 4 (2: an octave up)."""
+        return float(self._get("mgm_get_pitch_factor", ctypes.c_double))
+
+    @pitch_factor.setter
+    def pitch_factor(self, value: float) -> None:
+        self._number(value, "pitch_factor", (int, float, np.integer, np.floating))
+        self._set("mgm_set_pitch_factor", float(value))
+
+    @property
+    def stereo_separation(self) -> int:
+        """How far apart the channels sound, in percent, 0 (mono) ... 200;
+        each format's default until set (100 for XM, 50 for MOD)."""
+        return int(self._get("mgm_get_stereo_separation_percent", ctypes.c_int))
+
+    @stereo_separation.setter
+    def stereo_separation(self, value: int) -> None:
+        self._number(value, "stereo_separation", (int, np.integer))
+        if not -2**31 <= value < 2**31:
+            raise ValueError(f"stereo separation percent {value!r} is out of range")
+        self._set("mgm_set_stereo_separation_percent", int(value))
+
+    def channel_volume(self, channel: int) -> int:
+        """A channel's volume (from 0), 0 ... 64."""
+        self._channel(channel)
+        volume = ctypes.c_uint32()
+        with self._lock:
+            self._check(self._lib.mgm_get_channel_volume(self._open_handle(), int(channel), ctypes.byref(volume)),
+                        "channel volume")
+        return int(volume.value)
+
+    def set_channel_volume(self, channel: int, volume: int) -> None:
+        """Scales a channel's voices by volume / 64 (0 ... 64; 64 as the
+        song plays it), ramped there without a click."""
+        self._channel(channel)
+        self._number(volume, "volume", (int, np.integer))
+        if not 0 <= volume <= 64:
+            raise ValueError(f"channel volume {volume!r} is outside 0 ... 64")
+        self._set("mgm_set_channel_volume", int(channel), int(volume))
+
+    def _channel(self, channel: int) -> None:
+        if isinstance(channel, bool) or not isinstance(channel, (int, np.integer)):
+            raise TypeError("channel must be an int")
+        if not 0 <= channel < self._info["channels"]:
+            raise IndexError(f"channel {channel} is outside 0 ... {self._info['channels'] - 1}")
+
+    def render_mono(self, frames: int, dtype: Any = "int16") -> np.ndarray:
+        """The next `frames` frames as one side, (left + right) / 2 of the
+        mix: a 1-D array, shorter only at the song's end."""
+        dt = np.dtype(dtype)
+        if dt not in _MONO_DTYPES:
+            raise ValueError(f"dtype must be int16 or float32, not {dt}")
+        if isinstance(frames, bool) or not isinstance(frames, (int, np.integer)) or frames < 0:
+            raise ValueError(f"frames must be an int of 0 or more, not {frames!r}")
+        out = np.empty(int(frames), dt)
+        with self._lock:
+            handle = self._open_handle()
+            self._settle()
+            n = getattr(self._lib, _MONO_DTYPES[dt])(handle, out.ctypes.data, len(out)) if len(out) else 0
+        return out[:n]
 
     # What it is and what it plays
 

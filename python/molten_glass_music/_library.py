@@ -221,6 +221,24 @@ def _declare(lib):
     lib.mgm_get_pattern.argtypes = [P, ctypes.c_uint32, ctypes.POINTER(PatternRecord)]
     lib.mgm_get_cell.restype = ctypes.c_int
     lib.mgm_get_cell.argtypes = [P, ctypes.c_uint32, ctypes.c_uint32, ctypes.c_uint32, ctypes.POINTER(CellRecord)]
+    for name in ("mgm_render_mono_s16", "mgm_render_mono_f32"):
+        getattr(lib, name).restype = ctypes.c_size_t
+        getattr(lib, name).argtypes = [P, P, ctypes.c_size_t]
+    # The render controls: each setter returns MGM_OK or MGM_ERROR_BAD_ARGUMENT.
+    for name, value in (("gain_millibel", ctypes.c_int32), ("tempo_factor", ctypes.c_double),
+                        ("pitch_factor", ctypes.c_double), ("stereo_separation_percent", ctypes.c_int)):
+        setter, getter = getattr(lib, "mgm_set_" + name), getattr(lib, "mgm_get_" + name)
+        setter.restype = getter.restype = ctypes.c_int
+        setter.argtypes = [P, value]
+        getter.argtypes = [P, ctypes.POINTER(value)]
+    lib.mgm_set_interpolation.restype = ctypes.c_int
+    lib.mgm_set_interpolation.argtypes = [P, ctypes.c_int]
+    lib.mgm_get_interpolation.restype = ctypes.c_int
+    lib.mgm_get_interpolation.argtypes = [P]
+    lib.mgm_set_channel_volume.restype = ctypes.c_int
+    lib.mgm_set_channel_volume.argtypes = [P, ctypes.c_uint32, ctypes.c_uint32]
+    lib.mgm_get_channel_volume.restype = ctypes.c_int
+    lib.mgm_get_channel_volume.argtypes = [P, ctypes.c_uint32, ctypes.POINTER(ctypes.c_uint32)]
     return lib
 
 

@@ -410,6 +410,78 @@ class Properties(unittest.TestCase):
         self.assertEqual(typing.get_type_hints(mgm.Song.render)["return"], np.ndarray)
 
 
+class RenderControls(unittest.TestCase):
+    def test_interpolation_equals_xm_render_and_refusals_change_nothing(self):
+        with mgm.Song(WALK) as song:
+            self.assertEqual(song.interpolation, "linear")
+            linear = song.render(48000)
+        for kind in ("nearest", "cubic", "sinc"):
+            with self.subTest(kind), mgm.Song(WALK) as song:
+                song.interpolation = kind
+                self.assertEqual(song.interpolation, kind)
+                got = song.render()
+                self.assertTrue(np.array_equal(got, xm_render(WALK, "--interpolation", kind)))
+                self.assertFalse(np.array_equal(got[:48000], linear))
+                for bad in ("bicubic", 4, None, "Sinc"):
+                    with self.assertRaises(ValueError):
+                        song.interpolation = bad
+                self.assertEqual(song.interpolation, kind)
+
+    def test_gain_tempo_pitch_separation_read_back_and_refuse(self):
+        cases = [  # property, a good value, refused values
+            ("gain_millibel", -602, [-10001, 2001, 2**40]),
+            ("tempo_factor", 1.5, [0.0, -1.0, 4.01, float("nan"), float("inf")]),
+            ("pitch_factor", 0.5, [0.0, 0.2, 5, float("nan")]),
+            ("stereo_separation", 150, [-1, 201, 2**40]),
+        ]
+        with mgm.Song(WALK) as song:
+            defaults = {"gain_millibel": 0, "tempo_factor": 1.0, "pitch_factor": 1.0, "stereo_separation": 100}
+            for name, good, refused in cases:
+                with self.subTest(name):
+                    self.assertEqual(getattr(song, name), defaults[name])
+                    setattr(song, name, good)
+                    self.assertEqual(getattr(song, name), good)
+                    for bad in refused:
+                        with self.assertRaises(ValueError):
+                            setattr(song, name, bad)
+                        self.assertEqual(getattr(song, name), good)
+                    with self.assertRaises(TypeError):
+                        setattr(song, name, "1")
+            self.assertAlmostEqual(song.duration, 30.72 / 1.5, places=2)
+        with mgm.Song(WALK) as song:
+            song.stereo_separation = 0
+            both = song.render(48000)
+            self.assertTrue(np.array_equal(both[:, 0], both[:, 1]))
+
+    def test_channel_volume(self):
+        with mgm.Song(WALK) as song, mgm.Song(WALK) as muted:
+            self.assertEqual([song.channel_volume(c) for c in range(8)], [64] * 8)
+            song.set_channel_volume(3, 0)
+            self.assertEqual(song.channel_volume(3), 0)
+            for bad in (-1, 65, 2**40):
+                with self.assertRaises(ValueError):
+                    song.set_channel_volume(3, bad)
+            self.assertEqual(song.channel_volume(3), 0)
+            with self.assertRaises(IndexError):
+                song.set_channel_volume(8, 10)
+            with self.assertRaises(IndexError):
+                song.channel_volume(-1)
+            muted.mute(3)
+            # At 0 the channel sounds as muted, but for the ramps' residue.
+            difference = np.abs(song.render().astype(np.int32) - muted.render())
+            self.assertLessEqual(difference[1024:].max(), 2)
+
+    def test_mono_is_the_mean_of_both_sides(self):
+        with mgm.Song(DALI) as stereo, mgm.Song(DALI) as mono:
+            both = stereo.render(30000).astype(np.int32)
+            one = mono.render_mono(30000)
+            self.assertEqual((one.dtype, one.shape), (np.int16, (30000,)))
+            self.assertLessEqual(np.abs(one - (both[:, 0] + both[:, 1]) / 2).max(), 1.0)
+            self.assertEqual(mono.render_mono(10, dtype="float32").dtype, np.float32)
+            with self.assertRaises(ValueError):
+                mono.render_mono(-1)
+
+
 class Blocks(unittest.TestCase):
     def test_blocks_join_to_the_whole_song(self):
         for dtype in ("int16", "float32"):

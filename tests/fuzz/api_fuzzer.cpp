@@ -67,7 +67,7 @@ void Render(Run& r, uint8_t arg, bool asFloat) {
 
 void Operate(Run& r, uint8_t kind, uint8_t arg) {
   const mgm_info& info = r.info;
-  switch (kind % 12) {
+  switch (kind % 13) {
     case 0: Render(r, arg, false); break;
     case 1: Render(r, arg, true); break;
     case 2: {
@@ -122,6 +122,18 @@ void Operate(Run& r, uint8_t kind, uint8_t arg) {
       mgm_state state{};
       Expect(mgm_get_state(r.song, &state) == MGM_OK);
       Expect(state.position_seconds >= 0 && state.channels == info.channels);
+      break;
+    }
+    case 11: {
+      // The interpolation and a channel's volume, within their ranges and
+      // beyond them.
+      const int interpolation = (arg & 0x40) ? 3 : 1 << (arg & 3);
+      const int taken = mgm_set_interpolation(r.song, interpolation);
+      Expect(taken == ((arg & 0x40) ? MGM_ERROR_BAD_ARGUMENT : MGM_OK));
+      const uint32_t channel = IndexOf(arg, info.channels);
+      const uint32_t volume = (arg & 0x80) ? 65 + (arg >> 2 & 7) : (arg >> 2) & 63;
+      const int result = mgm_set_channel_volume(r.song, channel, volume);
+      Expect(result == ((channel >= info.channels || volume > 64) ? MGM_ERROR_BAD_ARGUMENT : MGM_OK));
       break;
     }
     default: {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <mgm.h>
+
 #include "music/mix/mix_kernels.h"
 #include "music/player.h"
 #include "music/player_state.h"
@@ -138,6 +140,69 @@ TEST(GoldenBuiltModules, RenderTheRecordedSamples) {
       ASSERT_TRUE(LoadPlayerSong(m.image.data(), static_cast<uint32_t>(m.image.size()), MUSIC_FROM_MEMORY))
           << m.name;
       Expect(kBuiltModules[i], RenderLoaded(m.name), k);
+    });
+  }
+}
+
+// The interpolation kinds through the decoding interface: a real module
+// and the built module of every sample kind and loop, one pass each, the
+// same samples with every kernel (and on every platform: the weights are
+// integer tables the compiler makes).
+struct GoldenKind {
+  const char* name;
+  int kind;
+  uint64_t frames;
+  uint64_t hash;
+};
+
+const GoldenKind kInterpolated[] = {
+    {"vodovod__walk.xm", MGM_INTERPOLATION_NEAREST, 1474560, 0xc222878f96a5a17dull},
+    {"vodovod__walk.xm", MGM_INTERPOLATION_CUBIC, 1474560, 0x40a37c187f8702d5ull},
+    {"vodovod__walk.xm", MGM_INTERPOLATION_SINC, 1474560, 0xfa1c4c87cbcc2d0dull},
+    {"sample-kinds", MGM_INTERPOLATION_NEAREST, 1474560, 0x02d946e350a8d8aeull},
+    {"sample-kinds", MGM_INTERPOLATION_CUBIC, 1474560, 0x26b45c753b37006dull},
+    {"sample-kinds", MGM_INTERPOLATION_SINC, 1474560, 0x167faab5d7368fe4ull},
+};
+
+Rendering RenderDecoded(mgm_song* song, int kind) {
+  Rendering out;
+  uint64_t hash = 14695981039346656037ull;
+  EXPECT_EQ(mgm_set_interpolation(song, kind), MGM_OK);
+  std::vector<int16_t> frames(2 * 4096);
+  size_t n;
+  while ((n = mgm_render_s16(song, frames.data(), 4096)) > 0 && out.frames < kMaxFrames) {
+    for (size_t i = 0; i < 2 * n; ++i) {
+      const uint16_t v = static_cast<uint16_t>(frames[i]);
+      hash = (hash ^ (v & 0xFF)) * 1099511628211ull;
+      hash = (hash ^ (v >> 8)) * 1099511628211ull;
+    }
+    out.frames += n;
+  }
+  out.hash = hash;
+  mgm_close(song);
+  return out;
+}
+
+TEST(GoldenInterpolation, RendersTheRecordedSamples) {
+  const std::vector<GoldenModule> built = GoldenModules();
+  for (const GoldenKind& g : kInterpolated) {
+    ForEachKernel([&](MixKernels k) {
+      mgm_song* song = nullptr;
+      for (const GoldenModule& m : built) {
+        if (m.name == g.name) song = mgm_open_memory(m.image.data(), m.image.size(), nullptr, nullptr);
+      }
+      if (song == nullptr) {
+        song = mgm_open_file((std::string(MG_SOURCE_DIR "/../shared/testdata/modules/") + g.name).c_str(),
+                             nullptr, nullptr);
+      }
+      ASSERT_NE(song, nullptr) << g.name;
+      const Rendering r = RenderDecoded(song, g.kind);
+      EXPECT_EQ(r.frames, g.frames) << g.name << " kind " << g.kind << " (" << MixKernelsName(k) << ")";
+      EXPECT_EQ(r.hash, g.hash) << g.name << " kind " << g.kind << " (" << MixKernelsName(k) << ")";
+      if (r.frames != g.frames || r.hash != g.hash) {
+        std::printf("    {\"%s\", %d, %llu, 0x%016llxull},\n", g.name, g.kind,
+                    static_cast<unsigned long long>(r.frames), static_cast<unsigned long long>(r.hash));
+      }
     });
   }
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <vector>
 
@@ -225,6 +226,25 @@ TEST(ItRules, SeekingAndMutingCarryTheItState) {
   mgm_render_s16(muted.song, b.data(), 48000 * 2);
   for (int16_t v : b) ASSERT_EQ(v, 0);
   EXPECT_GT(muted.State().voices, 1u);
+
+  // A channel's volume scales its background notes too (at 0: silence but
+  // for the ramps' residue); and a seek under the render controls is the
+  // render under them.
+  Opened quiet(m);
+  ASSERT_EQ(mgm_set_channel_volume(quiet.song, 0, 0), MGM_OK);
+  ASSERT_EQ(mgm_set_channel_volume(quiet.song, 1, 0), MGM_OK);
+  mgm_render_s16(quiet.song, b.data(), 48000 * 2);
+  for (size_t i = 2 * 1024; i < b.size(); ++i) ASSERT_LE(std::abs(b[i]), 2) << i;
+  EXPECT_GT(quiet.State().voices, 1u);
+  Opened controlledWhole(m), controlledSought(m);
+  for (mgm_song* s : {controlledWhole.song, controlledSought.song}) {
+    ASSERT_EQ(mgm_set_interpolation(s, MGM_INTERPOLATION_SINC), MGM_OK);
+    ASSERT_EQ(mgm_set_channel_volume(s, 1, 24), MGM_OK);
+  }
+  mgm_render_s16(controlledWhole.song, a.data(), 48000 * 4);
+  ASSERT_EQ(mgm_seek_seconds(controlledSought.song, 2.0), MGM_OK);
+  mgm_render_s16(controlledSought.song, b.data(), 48000 * 2);
+  EXPECT_TRUE(std::equal(b.begin(), b.end(), a.begin() + 2 * 48000 * 2));
 }
 
 }  // namespace
@@ -298,4 +318,16 @@ TEST(ItRules, SeekingThroughFilteredVoicesIsExact) {
   ASSERT_EQ(mgm_seek_seconds(sought.song, 1.0), MGM_OK);
   mgm_render_s16(sought.song, b.data(), 48000);
   EXPECT_TRUE(std::equal(b.begin(), b.end(), a.begin() + 2 * 48000));
+  // The filters hear the interpolation kind, seeking too.
+  for (int kind : {MGM_INTERPOLATION_NEAREST, MGM_INTERPOLATION_CUBIC, MGM_INTERPOLATION_SINC}) {
+    Opened kindWhole(FilteredModule()), kindSought(FilteredModule());
+    ASSERT_EQ(mgm_set_interpolation(kindWhole.song, kind), MGM_OK);
+    ASSERT_EQ(mgm_set_interpolation(kindSought.song, kind), MGM_OK);
+    std::vector<int16_t> c(2 * 48000 * 2), d(2 * 48000);
+    mgm_render_s16(kindWhole.song, c.data(), 48000 * 2);
+    EXPECT_FALSE(c == a) << kind;
+    ASSERT_EQ(mgm_seek_seconds(kindSought.song, 1.0), MGM_OK);
+    mgm_render_s16(kindSought.song, d.data(), 48000);
+    EXPECT_TRUE(std::equal(d.begin(), d.end(), c.begin() + 2 * 48000)) << kind;
+  }
 }

@@ -1,15 +1,18 @@
 // The fast mixer against the mixer's steps frame by frame: random stretches
 // straight into the kernels, and random voices through MixVoices and
-// MixVoicesStepByStep, compared sum for sum and field for field.
+// MixVoicesStepByStep, compared sum for sum and field for field, for every
+// interpolation and with channel volumes.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "music/mix/mix_kernels.h"
+#include "music/mix/mix_resample.h"
 #include "music/mix/mix_stretch.h"
 #include "music/mix/mixer.h"
 #include "music/mix/voice_filter.h"
@@ -276,12 +279,17 @@ TEST(FastMixer, SilentFilteredVoicesKeepTheirFilterRunning) {
   SetMixKernels(WidestMixKernels());
 }
 
-// Random songs' worth of voices: every loop kind, short and long loops,
-// ramps set up, running or about to restart, either direction, many voices
-// at once so that the sums reach the 32-bit limits.
+// Random songs' worth of voices: every loop kind, short and long loops
+// (shorter than the sinc's taps too), ramps set up, running or about to
+// restart, either direction, many voices at once so that the sums reach the
+// 32-bit limits; each kernel with each interpolation, without controls and
+// with them (random channel volumes, or every channel at 64).
 TEST(FastMixer, VoicesEqualTheSteps) {
   Random r{2};
-  for (int round = 0; round < 400; ++round) {
+  const std::vector<MixKernels> kernelsToRun = AvailableKernels();
+  constexpr int kSettings = 6;  // no controls; linear at 64; linear, nearest, cubic, sinc at random volumes
+  constexpr uint8_t kTaps[kSettings] = {kLinearTaps, kLinearTaps, kLinearTaps, kNearestTaps, kCubicTaps, kSincTaps};
+  for (int round = 0; round < 1200; ++round) {
     std::vector<std::unique_ptr<Sample, FreeSample>> samples;
     for (int i = 0; i < 6; ++i) {
       const int32_t length = 1 + static_cast<int32_t>(r.Below(i < 3 ? 6 : 3000));
@@ -305,7 +313,10 @@ TEST(FastMixer, VoicesEqualTheSteps) {
       samples.emplace_back(s);
     }
     const int channels = 1 + static_cast<int>(r.Below(32));
-    std::vector<Voice> a(2 * channels);
+    // Now and then a pool of voices beyond the pairs (IT's), each sounding
+    // for any channel, and filtered voices.
+    const int extra = r.Below(3) == 0 ? static_cast<int>(r.Below(16)) : 0;
+    std::vector<Voice> a(2 * channels + extra);
     for (Voice& v : a) {
       if (r.Below(8) == 0) continue;  // idle
       const Sample* s = samples[r.Below(6)].get();
@@ -336,11 +347,39 @@ TEST(FastMixer, VoicesEqualTheSteps) {
           break;
       }
     }
+    std::vector<VoiceFilter> filtersA(a.size());
+    if (extra > 0) {
+      for (size_t i = 0; i < a.size(); ++i) {
+        if (i >= 2u * channels) {
+          a[i].channelFromPair = static_cast<int8_t>(static_cast<int>(r.Below(channels)) - static_cast<int>(i / 2));
+        }
+        if (a[i].sample != nullptr && r.Below(3) == 0) {
+          SetResonantFilter(filtersA[i], r.Between(0, 127), 0, r.Between(0, 127), 48000);
+          ResetFilterHistory(filtersA[i]);
+          a[i].filter = &filtersA[i];
+        }
+      }
+    }
     // Each kernel mixes the same voices in the same runs.
-    const MixKernels kernels = AvailableKernels()[round % AvailableKernels().size()];
+    const MixKernels kernels = kernelsToRun[round % kernelsToRun.size()];
     ASSERT_TRUE(SetMixKernels(kernels));
-    const char* name = MixKernelsName(kernels);
-    std::vector<Voice> b = a;
+    const int setting = static_cast<int>((round / kernelsToRun.size()) % kSettings);
+    MixControls controls{};
+    BindMixControls(controls);
+    controls.taps = kTaps[setting];
+    if (setting >= 2) {
+      for (uint8_t& volume : controls.channelVolume) volume = static_cast<uint8_t>(r.Below(3) == 0 ? 64 : r.Below(65));
+    }
+    const std::string name = std::string(MixKernelsName(kernels)) + " taps " + std::to_string(controls.taps) +
+                             (setting == 0 ? " without controls" : "");
+    std::vector<Voice> b = a, c = a;
+    const std::vector<Voice> start = a;
+    std::vector<VoiceFilter> filtersB = filtersA, filtersC = filtersA;
+    for (size_t i = 0; i < a.size(); ++i) {
+      if (a[i].filter == nullptr) continue;
+      b[i].filter = &filtersB[i];
+      c[i].filter = &filtersC[i];
+    }
     const uint32_t frames = 1 + r.Below(2048);
     // A cleared buffer (where the plain adds may stand in for the
     // saturating ones when the voices allow), or one near the limits.
@@ -350,11 +389,14 @@ TEST(FastMixer, VoicesEqualTheSteps) {
     if (!cleared) {
       for (int32_t& x : mixA) x = r.Below(8) == 0 ? INT32_MAX - r.Between(0, 1000) : 0;
     }
-    std::vector<int32_t> mixB = mixA;
-    Song songA{}, songB{};
-    songA.numChannels = songB.numChannels = channels;
+    std::vector<int32_t> mixB = mixA, mixC = mixA;
+    Song songA{}, songB{}, songC{};
+    songA.numChannels = songB.numChannels = songC.numChannels = channels;
+    songA.extraVoices = songB.extraVoices = songC.extraVoices = extra;
+    songC.voices = c.data();
     songA.voices = a.data();
     songB.voices = b.data();
+    if (setting > 0) songA.mixControls = songB.mixControls = &controls;
     for (uint32_t done = 0; done < frames;) {
       const uint32_t run = 1 + r.Below(frames - done);
       // Each run lands on frames no earlier run touched.
@@ -364,9 +406,14 @@ TEST(FastMixer, VoicesEqualTheSteps) {
         MixVoices(songA, mixA.data() + 2 * done, run);
       }
       MixVoicesStepByStep(songB, mixB.data() + 2 * done, run);
+      MixVoicesStepByStep(songC, mixC.data() + 2 * done, run);
       done += run;
     }
     ASSERT_EQ(mixA, mixB) << name << " round " << round;
+    // Linear with every channel at 64 is the mixer without controls.
+    if (setting == 1) {
+      ASSERT_EQ(mixB, mixC) << name << " round " << round;
+    }
     for (size_t i = 0; i < a.size(); ++i) {
       const Voice &x = a[i], &y = b[i];
       ASSERT_EQ(x.sample, y.sample) << name << " round " << round << " voice " << i;
@@ -380,6 +427,11 @@ TEST(FastMixer, VoicesEqualTheSteps) {
       ASSERT_EQ(x.rampStepLeft, y.rampStepLeft) << name << " round " << round << " voice " << i;
       ASSERT_EQ(x.rampStepRight, y.rampStepRight) << name << " round " << round << " voice " << i;
       ASSERT_EQ(x.rampKey, y.rampKey) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(filtersA[i].y1, filtersB[i].y1) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(filtersA[i].y2, filtersB[i].y2) << name << " round " << round << " voice " << i;
+      // The sequencer's targets are back as they were.
+      ASSERT_EQ(x.targetLeft, start[i].targetLeft) << name << " round " << round << " voice " << i;
+      ASSERT_EQ(x.targetRight, start[i].targetRight) << name << " round " << round << " voice " << i;
     }
   }
   SetMixKernels(WidestMixKernels());

@@ -161,6 +161,8 @@ done <<'CASES'
 --output-type flac|--output-type is not an option; did you mean --kind flac?
 --stereo 50|--stereo is not an option; xm-render keeps the module's own panning and stereo separation
 -m|-m is not an option; xm-render writes stereo only
+-i spline|-i is not an option; did you mean --interpolation cubic?
+--filter 8|--filter is not an option; did you mean --interpolation sinc?
 --no-such-thing|--no-such-thing is not an option (xm-render --help lists them)
 CASES
 check "... and nothing was written" test ! -e x.wav

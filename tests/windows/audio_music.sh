@@ -3,7 +3,7 @@
 # sound of molten-glass.exe is the module's own, sample for sample, as the
 # Linux xm-render renders it (in stretches found in its output in the song's
 # order, however a busy machine cuts the recording); and xm-render.exe under
-# Wine writes the same WAV as on Linux.
+# Wine writes the same WAV as on Linux, with linear interpolation and sinc.
 #   audio_music.sh BUILD_DIR OUTDIR     (Linux build: $MG_LINUX_BUILD or build)
 set -u
 build=$1
@@ -33,6 +33,15 @@ if [ -f "$render_exe" ]; then
     echo "xm-render.exe under Wine writes the same WAV as xm-render on Linux"
   else
     echo "FAIL: xm-render.exe and xm-render differ"; fail=1
+  fi
+  # The sinc kind too: its tables and SSE2 kernels give the Linux bytes.
+  "$render" -q "$module" "$out/xm-render-sinc.wav" --seconds 4 --interpolation sinc >/dev/null
+  wine "$render_exe" "$(winepath -w "$(cd "$(dirname "$module")" && pwd)/music.xm")" \
+    "$(winepath -w "$(cd "$out" && pwd)")\\xm-render-windows-sinc.wav" --seconds 4 --interpolation sinc >/dev/null 2>&1
+  if cmp -s "$out/xm-render-sinc.wav" "$out/xm-render-windows-sinc.wav"; then
+    echo "xm-render.exe --interpolation sinc writes the same WAV as on Linux"
+  else
+    echo "FAIL: xm-render.exe --interpolation sinc and xm-render differ"; fail=1
   fi
 fi
 

@@ -1,6 +1,7 @@
 #include "tools/xm-render/options.h"
 
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "base/command_line.h"
@@ -124,6 +125,16 @@ int ParseRenderOptions(int argc, char** argv, RenderOptions* o) {
   app.add_option("--start-order", o->startOrder, "start at this order (position in the song, from 0)")
       ->type_name("N")
       ->check(WholeNumberIn(0, 255));
+  // The kinds are the points each reads, as openmpt123's --filter 1, 2, 4, 8.
+  const std::map<std::string, int> interpolations = {{"nearest", MGM_INTERPOLATION_NEAREST},
+                                                     {"linear", MGM_INTERPOLATION_LINEAR},
+                                                     {"cubic", MGM_INTERPOLATION_CUBIC},
+                                                     {"sinc", MGM_INTERPOLATION_SINC}};
+  app.add_option("--interpolation", o->interpolation,
+                 "resampling: nearest, linear (default), cubic (4-point) or sinc (8-tap); "
+                 "openmpt123's --filter 1, 2, 4, 8")
+      ->transform(CLI::CheckedTransformer(interpolations))
+      ->option_text("nearest|linear|cubic|sinc");
   app.add_option("--kind", o->kindWord,
                  "the kind of the files written beside the modules: " + KnownSoundKindWords() +
                      " (default wav)")

@@ -24,6 +24,7 @@ struct RenderOptions {
   long startOrder = 0;
   long rate = 48000;
   std::string format = "s16";
+  int interpolation = MGM_INTERPOLATION_LINEAR;
   bool quiet = false;
   SoundKind kind = SoundKind::kWav;  // of OUT, or --kind's
   WavSamples samples = WavSamples::kInt16;

@@ -59,6 +59,20 @@ std::string LoopsOfRepeat(const std::string& value) {
   return "--loops " + std::to_string(repeat + 1);
 }
 
+// xmp's -i names its kinds; openmpt123's --filter counts the points read.
+std::string InterpolationOfXmp(const std::string& value) {
+  if (value == "nearest" || value == "linear") return "--interpolation " + value;
+  if (value == "spline") return "--interpolation cubic";
+  return "--interpolation nearest|linear|cubic|sinc";
+}
+
+std::string InterpolationOfTaps(const std::string& value) {
+  const char* kinds[] = {"nearest", "linear", "", "cubic", "", "", "", "sinc"};
+  const long taps = std::strtol(value.c_str(), nullptr, 10);
+  if (taps == 1 || taps == 2 || taps == 4 || taps == 8) return std::string("--interpolation ") + kinds[taps - 1];
+  return "--interpolation nearest|linear|cubic|sinc";
+}
+
 const std::vector<PeerOption>& PeerOptions() {
   static const std::vector<PeerOption> options = {
       {{"-f", "--frequency", "--samplerate"}, true, [](const std::string& v) { return "--rate " + Or(v, "HZ"); }},
@@ -79,6 +93,8 @@ const std::vector<PeerOption>& PeerOptions() {
       {{"--float"}, false, [](const std::string&) { return std::string("--format f32"); }},
       {{"--no-float", "-b", "--bits"}, false, [](const std::string&) { return std::string("--format s16"); }},
       {{"--output-type"}, true, [](const std::string& v) { return "--kind " + Or(v, "KIND"); }},
+      {{"-i"}, true, InterpolationOfXmp},
+      {{"--filter"}, true, InterpolationOfTaps},
       {{"-V"}, false, [](const std::string&) { return std::string("--version"); }},
   };
   return options;
@@ -97,7 +113,6 @@ const std::vector<NotOurs>& NotOursOptions() {
       {{"--channels"}, true, "xm-render writes stereo only"},
       {{"--stereo", "-P", "--pan", "--default-pan"}, true,
        "xm-render keeps the module's own panning and stereo separation"},
-      {{"-i", "--filter"}, true, "xm-render mixes by the module's own tracker's rules"},
       {{"--tempo", "--pitch"}, true, "xm-render plays the song at its own tempo and pitch"},
       {{"-v", "--verbose"}, false, "xm-render prints its summary unless -q"},
       {{"--render", "--batch"}, false, "xm-render renders each module it is given"},

@@ -65,6 +65,7 @@ int PrepareSong(const RenderOptions& o, const RenderTarget& t, mgm_song* song) {
     return kExitUsage;
   }
   if (!ApplyChannelChoice(o, song, state.channels)) return kExitUsage;
+  mgm_set_interpolation(song, o.interpolation);
   if (o.info) {
     std::printf("%s\n", t.input.c_str());
     PrintSongInfo(song);

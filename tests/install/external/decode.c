@@ -9,6 +9,7 @@
 #include <mgm.h>
 
 #include <math.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -177,6 +178,62 @@ static void check_controls(const char* path) {
   mgm_close(high);
 }
 
+/* The interpolation kinds: each renders, sinc differs from linear, linear
+   set again gives the default's bytes; a channel at volume 0 sounds as that
+   channel muted (but for its ramp's residue); refusals name no change. */
+static void check_interpolation_and_channel_volume(const char* path) {
+  mgm_song* plain = mgm_open_file(path, NULL, NULL);
+  mgm_song* sinc = mgm_open_file(path, NULL, NULL);
+  mgm_song* back = mgm_open_file(path, NULL, NULL);
+  check(plain != NULL && sinc != NULL && back != NULL, "open for the interpolation");
+  if (plain == NULL || sinc == NULL || back == NULL) return;
+  check(mgm_get_interpolation(sinc) == MGM_INTERPOLATION_LINEAR, "linear by default");
+  check(mgm_set_interpolation(sinc, MGM_INTERPOLATION_SINC) == MGM_OK &&
+            mgm_get_interpolation(sinc) == MGM_INTERPOLATION_SINC,
+        "sinc set and read back");
+  check(mgm_set_interpolation(sinc, 3) == MGM_ERROR_BAD_ARGUMENT && mgm_last_error(sinc) == MGM_ERROR_BAD_ARGUMENT &&
+            mgm_get_interpolation(sinc) == MGM_INTERPOLATION_SINC && mgm_set_interpolation(NULL, 2) == MGM_ERROR_BAD_ARGUMENT &&
+            mgm_get_interpolation(NULL) == MGM_ERROR_BAD_ARGUMENT,
+        "an unknown kind or a null song is refused");
+  check(mgm_set_interpolation(back, MGM_INTERPOLATION_CUBIC) == MGM_OK &&
+            mgm_set_interpolation(back, MGM_INTERPOLATION_NEAREST) == MGM_OK &&
+            mgm_set_interpolation(back, MGM_INTERPOLATION_LINEAR) == MGM_OK,
+        "every kind is taken");
+  static int16_t a[2 * 48000], b[2 * 48000], c[2 * 48000];
+  mgm_render_s16(plain, a, 48000);
+  mgm_render_s16(sinc, b, 48000);
+  mgm_render_s16(back, c, 48000);
+  check(memcmp(a, b, sizeof a) != 0, "sinc is not linear");
+  check(memcmp(a, c, sizeof a) == 0, "linear again is the default's bytes");
+  mgm_close(plain);
+  mgm_close(sinc);
+  mgm_close(back);
+
+  mgm_song* quiet = mgm_open_file(path, NULL, NULL);
+  mgm_song* muted = mgm_open_file(path, NULL, NULL);
+  mgm_info info;
+  mgm_get_info(quiet, &info);
+  uint32_t volume = 0;
+  check(mgm_get_channel_volume(quiet, 0, &volume) == MGM_OK && volume == 64, "channels at 64 by default");
+  check(mgm_set_channel_volume(quiet, 0, 0) == MGM_OK && mgm_get_channel_volume(quiet, 0, &volume) == MGM_OK &&
+            volume == 0,
+        "a channel's volume set and read back");
+  check(mgm_set_channel_volume(quiet, 0, 65) == MGM_ERROR_BAD_ARGUMENT &&
+            mgm_set_channel_volume(quiet, info.channels, 10) == MGM_ERROR_BAD_ARGUMENT &&
+            mgm_last_error(quiet) == MGM_ERROR_BAD_ARGUMENT && mgm_set_channel_volume(NULL, 0, 0) == MGM_ERROR_BAD_ARGUMENT &&
+            mgm_get_channel_volume(quiet, info.channels, &volume) == MGM_ERROR_BAD_ARGUMENT &&
+            mgm_get_channel_volume(quiet, 0, &volume) == MGM_OK && volume == 0,
+        "a volume above 64 or a channel past the song's is refused");
+  mgm_set_channel_mute(muted, 0, 1);
+  mgm_render_s16(quiet, a, 48000);
+  mgm_render_s16(muted, b, 48000);
+  int near = 1;
+  for (int i = 2 * 1024; i < 2 * 48000; ++i) near = near && abs(a[i] - b[i]) <= 2;
+  check(near, "a channel at volume 0 sounds as muted");
+  mgm_close(quiet);
+  mgm_close(muted);
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: decode FILE.xm OUT.raw\n");
@@ -193,6 +250,7 @@ int main(int argc, char** argv) {
   check_state_in_step(argv[1]);
   check_streams(argv[1]);
   check_controls(argv[1]);
+  check_interpolation_and_channel_volume(argv[1]);
   mgm_info info;
   memset(&info, 0xA5, sizeof info);
   check(mgm_get_info(song, &info) == MGM_OK && info.channels > 0 && info.sample_rate == 48000, "info");
