@@ -53,9 +53,13 @@ void BM_MixFilteredVoices(benchmark::State& state) {
       v.filter = &filters[static_cast<size_t>(i)];
     }
   }
+  // An IT song's voices: the channels' pairs and the pool beyond them, so
+  // the mixer takes the path that runs filters (a song without a pool has
+  // no filtered voice and is mixed without looking for one).
   Song song{};
   song.voices = voices.data();
-  song.numChannels = kVoices / 2;
+  song.numChannels = kVoices / 2 - 1;
+  song.extraVoices = 2;
   std::vector<int32_t> mix(2 * kFrames);
   for (auto _ : state) {
     std::memset(mix.data(), 0, mix.size() * sizeof(int32_t));

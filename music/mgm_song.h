@@ -126,7 +126,8 @@ struct mgm_song {
   // state lies on that render at the factors 1 (a restart or a point
   // restored, until a factor or a mixer control is set), so points may be
   // kept; none are kept or restored while the mixer has controls. `seekTicks`
-  // counts the ticks seeks have played in full.
+  // counts the ticks seeks have passed (played in full, or run at once in a
+  // quiet row, seek_rows.h).
   mgm::SeekPoints* seekPoints;
   bool seekPointsFailed;
   bool plainCourse;

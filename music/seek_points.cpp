@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "music/mix/mixer.h"
+#include "music/seek_rows.h"
 #include "music/sequencer.h"
 #include "platform/memory.h"
 
@@ -190,9 +191,20 @@ uint64_t RunThroughKeepingPoints(mgm_song& m, uint64_t at, uint64_t goal, uint64
   while (at < goal) {
     if (s.tickFramesLeft <= 0) {
       const uint32_t passes = s.passesDone;
-      const bool rowStart = s.tick == 0;
+      const bool rowStart = s.tick == 0, firstLater = s.tick == 1;
       if (PlayTick(s, limit)) break;
       ++*ticks;
+      // A quiet row's later ticks at once, up to the next point's frame.
+      if (firstLater) {
+        uint64_t most = goal - at;
+        if (t != nullptr && (at / t->spacing + 1) * t->spacing - at < most) most = (at / t->spacing + 1) * t->spacing - at;
+        const uint64_t run = RunQuietRowRest(s, m.mix, most, ticks);
+        if (run != 0) {
+          at += run;
+          if (t != nullptr && at % t->spacing == 0) KeepPoint(m, *t, at);
+          continue;
+        }
+      }
       if (t != nullptr && rowStart) t->rowOfPass = s.passesDone != passes ? 0 : t->rowOfPass + (t->rowOfPass < 65 ? 1 : 0);
       const uint32_t kind = t != nullptr && t->rowOfPass == kPassMarkRows[1] ? 1 : 0;
       if (t != nullptr && rowStart && t->rowOfPass == kPassMarkRows[kind]) {
