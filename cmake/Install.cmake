@@ -127,39 +127,42 @@ if(TARGET platform_sdl)
           DESTINATION ${mg_cmake_dir} COMPONENT development)
 endif()
 
-# The programs, each with its man page made from its own --help and
-# --version (help2man), so the page never drifts from the program; the
-# pages are installed compressed (gzip -9n, as Debian wants them).
-option(MG_BUILD_MAN_PAGES "Make the programs' man pages (help2man)" OFF)
-if(MG_BUILD_MAN_PAGES)
-  find_program(MG_HELP2MAN help2man REQUIRED)
+# The programs, each with its man page written for people
+# (cmake/install/man/NAME.1.in), its footer filled with the version and the
+# date of the changelog's latest entry; built with every program (gzip is
+# all they need) and installed compressed (gzip -9n, as
+# Debian wants them). tests/tools/man_pages.sh keeps each page's options in
+# step with the program's --help.
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/install/debian/changelog mg_changelog_trailer
+     REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT mg_changelog_trailer MATCHES ", ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "cmake/install/debian/changelog: no date in \"${mg_changelog_trailer}\"")
 endif()
+set(mg_day ${CMAKE_MATCH_1})
+set(mg_year ${CMAKE_MATCH_3})
+set(mg_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND mg_months ${CMAKE_MATCH_2} mg_month)
+math(EXPR mg_month "${mg_month} + 1")
+if(mg_month LESS 10)
+  set(mg_month 0${mg_month})
+endif()
+set(MG_MAN_DATE ${mg_year}-${mg_month}-${mg_day})
+set(MG_VERSION ${PROJECT_VERSION})
 set(mg_man_pages "")
 foreach(program molten-glass molten-glass-capture xm-render xm-play xm-info)
   if(NOT TARGET ${program})
     continue()
   endif()
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-  if(MG_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
+  if(NOT CMAKE_CROSSCOMPILING)
     set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
-    set(packed ${page}.gz)
-    set(include_file ${PROJECT_SOURCE_DIR}/cmake/install/man/${program}.h2m)
-    set(include_option "")
-    set(include_depends "")
-    if(EXISTS ${include_file})
-      set(include_option --include=${include_file})
-      set(include_depends ${include_file})
-    endif()
-    add_custom_command(OUTPUT ${page} ${packed}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-      COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-              ${MG_HELP2MAN} --no-info --no-discard-stderr --section=1
-              --source=${PROJECT_NAME} ${include_option} --output=${page} $<TARGET_FILE:${program}>
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/install/man/${program}.1.in ${page} @ONLY)
+    add_custom_command(OUTPUT ${page}.gz
       COMMAND gzip -9nkf ${page}
-      DEPENDS ${program} ${include_depends}
+      DEPENDS ${page}
       COMMENT "Man page of ${program}" VERBATIM)
-    list(APPEND mg_man_pages ${packed})
-    install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+    list(APPEND mg_man_pages ${page}.gz)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
   endif()
 endforeach()
 if(mg_man_pages)
