@@ -229,34 +229,34 @@ set(CPACK_COMPONENT_LIBRARY_DESCRIPTION
 The tracker module player of Molten Glass Cathedral as a shared library:
 FastTracker II XM, ProTracker MOD (1 ... 32 channels, and 15-sample
 Soundtracker ones), ScreamTracker 3 S3M and Impulse Tracker IT modules, each
-by its own tracker's rules. Its decoding interface (mgm.h) opens a module from memory
-or a file and renders it into the caller's buffer as 16-bit or float
-stereo at 8000 to 192000 Hz, with seeking, muting and the song's
-instruments, patterns and playing state; no device, thread or global state.
-Its host operations (music/player.h) play one song at 48000 Hz through
-SDL2's audio on a render thread of their own (SDL2 is loaded only then).")
+by its own tracker's rules. Its decoding interface (mgm.h) opens a module from
+memory or a file and renders it into the caller's buffer as 16-bit or float
+stereo at 8000 to 192000 Hz, with seeking, muting and the song's instruments,
+patterns and playing state; no device, thread or global state. Its host
+operations (music/player.h) play one song at 48000 Hz through SDL2's audio on
+a render thread of their own (SDL2 is loaded only then).")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libmolten-glass-music-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libmolten-glass-music1 (= ${PROJECT_VERSION}), pkg-config")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
 "XM, MOD, S3M and IT tracker module player library (development files)
-The headers of the XM, MOD, S3M and IT player library of Molten Glass Cathedral (a plain C
-interface: mgm.h, music/player.h), the static library, and the files that
-find it: a pkg-config file (molten-glass-music) and a CMake package
-(MoltenGlassMusic); with the reference (mgm.md), the man page mgm(3) and
-example programs.")
+The headers of the XM, MOD, S3M and IT player library of Molten Glass
+Cathedral (a plain C interface: mgm.h, music/player.h), the static library,
+and the files that find it: a pkg-config file (molten-glass-music) and a CMake
+package (MoltenGlassMusic); with the reference (mgm.md), the man page mgm(3)
+and example programs.")
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME molten-glass-cathedral)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SUGGESTS "ffmpeg")
 set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION
 "real-time software-rendered demo with its own XM module player
-A real-time audiovisual presentation in the demo-intro tradition: every
-pixel computed in software and its own chiptune played by its own XM
-tracker module player. With the player's command-line tools (xm-render,
-xm-play, xm-info), which play XM, MOD, S3M and IT modules, and the offline capture tool, which writes frames as PNG
-files or a video (through ffmpeg).")
+A real-time audiovisual presentation in the demo-intro tradition: every pixel
+computed in software and its own chiptune played by its own XM tracker module
+player. With the player's command-line tools (xm-render, xm-play, xm-info),
+which play XM, MOD, S3M and IT modules, and the offline capture tool, which
+writes frames as PNG files or a video (through ffmpeg).")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)
