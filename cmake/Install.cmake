@@ -127,39 +127,42 @@ if(TARGET platform_sdl)
           DESTINATION ${mg_cmake_dir} COMPONENT development)
 endif()
 
-# The programs, each with its man page made from its own --help and
-# --version (help2man), so the page never drifts from the program; the
-# pages are installed compressed (gzip -9n, as Debian wants them).
-option(MG_BUILD_MAN_PAGES "Make the programs' man pages (help2man)" OFF)
-if(MG_BUILD_MAN_PAGES)
-  find_program(MG_HELP2MAN help2man REQUIRED)
+# The programs, each with its man page written for people
+# (cmake/install/man/NAME.1.in), its footer filled with the version and the
+# date of the changelog's latest entry; built with every program (gzip is
+# all they need) and installed compressed (gzip -9n, as
+# Debian wants them). tests/tools/man_pages.sh keeps each page's options in
+# step with the program's --help.
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/install/debian/changelog mg_changelog_trailer
+     REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT mg_changelog_trailer MATCHES ", ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "cmake/install/debian/changelog: no date in \"${mg_changelog_trailer}\"")
 endif()
+set(mg_day ${CMAKE_MATCH_1})
+set(mg_year ${CMAKE_MATCH_3})
+set(mg_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND mg_months ${CMAKE_MATCH_2} mg_month)
+math(EXPR mg_month "${mg_month} + 1")
+if(mg_month LESS 10)
+  set(mg_month 0${mg_month})
+endif()
+set(MG_MAN_DATE ${mg_year}-${mg_month}-${mg_day})
+set(MG_VERSION ${PROJECT_VERSION})
 set(mg_man_pages "")
 foreach(program molten-glass molten-glass-capture xm-render xm-play xm-info)
   if(NOT TARGET ${program})
     continue()
   endif()
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
-  if(MG_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
+  if(NOT CMAKE_CROSSCOMPILING)
     set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
-    set(packed ${page}.gz)
-    set(include_file ${PROJECT_SOURCE_DIR}/cmake/install/man/${program}.h2m)
-    set(include_option "")
-    set(include_depends "")
-    if(EXISTS ${include_file})
-      set(include_option --include=${include_file})
-      set(include_depends ${include_file})
-    endif()
-    add_custom_command(OUTPUT ${page} ${packed}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-      COMMAND ${CMAKE_COMMAND} -E env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-              ${MG_HELP2MAN} --no-info --no-discard-stderr --section=1
-              --source=${PROJECT_NAME} ${include_option} --output=${page} $<TARGET_FILE:${program}>
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/install/man/${program}.1.in ${page} @ONLY)
+    add_custom_command(OUTPUT ${page}.gz
       COMMAND gzip -9nkf ${page}
-      DEPENDS ${program} ${include_depends}
+      DEPENDS ${page}
       COMMENT "Man page of ${program}" VERBATIM)
-    list(APPEND mg_man_pages ${packed})
-    install(FILES ${packed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
+    list(APPEND mg_man_pages ${page}.gz)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT programs)
   endif()
 endforeach()
 if(mg_man_pages)
@@ -226,34 +229,34 @@ set(CPACK_COMPONENT_LIBRARY_DESCRIPTION
 The tracker module player of Molten Glass Cathedral as a shared library:
 FastTracker II XM, ProTracker MOD (1 ... 32 channels, and 15-sample
 Soundtracker ones), ScreamTracker 3 S3M and Impulse Tracker IT modules, each
-by its own tracker's rules. Its decoding interface (mgm.h) opens a module from memory
-or a file and renders it into the caller's buffer as 16-bit or float
-stereo at 8000 to 192000 Hz, with seeking, muting and the song's
-instruments, patterns and playing state; no device, thread or global state.
-Its host operations (music/player.h) play one song at 48000 Hz through
-SDL2's audio on a render thread of their own (SDL2 is loaded only then).")
+by its own tracker's rules. Its decoding interface (mgm.h) opens a module from
+memory or a file and renders it into the caller's buffer as 16-bit or float
+stereo at 8000 to 192000 Hz, with seeking, muting and the song's instruments,
+patterns and playing state; no device, thread or global state. Its host
+operations (music/player.h) play one song at 48000 Hz through SDL2's audio on
+a render thread of their own (SDL2 is loaded only then).")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libmolten-glass-music-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libmolten-glass-music1 (= ${PROJECT_VERSION}), pkg-config")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
 "XM, MOD, S3M and IT tracker module player library (development files)
-The headers of the XM, MOD, S3M and IT player library of Molten Glass Cathedral (a plain C
-interface: mgm.h, music/player.h), the static library, and the files that
-find it: a pkg-config file (molten-glass-music) and a CMake package
-(MoltenGlassMusic); with the reference (mgm.md), the man page mgm(3) and
-example programs.")
+The headers of the XM, MOD, S3M and IT player library of Molten Glass
+Cathedral (a plain C interface: mgm.h, music/player.h), the static library,
+and the files that find it: a pkg-config file (molten-glass-music) and a CMake
+package (MoltenGlassMusic); with the reference (mgm.md), the man page mgm(3)
+and example programs.")
 
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_NAME molten-glass-cathedral)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SUGGESTS "ffmpeg")
 set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION
 "real-time software-rendered demo with its own XM module player
-A real-time audiovisual presentation in the demo-intro tradition: every
-pixel computed in software and its own chiptune played by its own XM
-tracker module player. With the player's command-line tools (xm-render,
-xm-play, xm-info), which play XM, MOD, S3M and IT modules, and the offline capture tool, which writes frames as PNG
-files or a video (through ffmpeg).")
+A real-time audiovisual presentation in the demo-intro tradition: every pixel
+computed in software and its own chiptune played by its own XM tracker module
+player. With the player's command-line tools (xm-render, xm-play, xm-info),
+which play XM, MOD, S3M and IT modules, and the offline capture tool, which
+writes frames as PNG files or a video (through ffmpeg).")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_STRIP_FILES ON)

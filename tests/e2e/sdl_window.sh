@@ -51,7 +51,7 @@ leading_zeros() {
 }
 if [ -n "$render" ] && [ -x "$render" ] && [ -f "$module" ]; then
   "$render" "$module" "$out/reference.wav" --seconds 20 >/dev/null 2>&1
-  tail -c +45 "$out/reference.wav" >"$out/reference.raw"
+  sox "$out/reference.wav" -t raw "$out/reference.raw"
   played=$(stat -c %s "$out/audio.raw")
   # While paused before playback starts, SDL writes whole buffers (4096
   # bytes) of silence; the music follows them.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # tests/examples/examples.sh DIR XM-RENDER MODULE: runs the example programs
-# of DIR on MODULE: render_wav writes what xm-render writes, pattern_print
+# of DIR on MODULE: render_wav writes the samples xm-render writes, pattern_print
 # prints every row of an order, sdl_play (on SDL's disk driver) plays, seeks
 # and mutes, steps the gain, the interpolation and a channel's volume at its
 # keys.
@@ -16,7 +16,9 @@ check() {  # check WHAT COMMAND...
 }
 check "render_wav writes a WAV" "$dir/render_wav" "$module" "$work/example.wav"
 "$render" -q "$module" "$work/xm-render.wav"
-check "... byte for byte what xm-render writes" cmp "$work/example.wav" "$work/xm-render.wav"
+check "... sample for sample what xm-render writes" \
+  bash -c "cmp <(sox '$work/example.wav' -t raw -) <(sox '$work/xm-render.wav' -t raw -) &&
+    [ \"\$(soxi -r '$work/example.wav') \$(soxi -e '$work/example.wav')\" = \"\$(soxi -r '$work/xm-render.wav') \$(soxi -e '$work/xm-render.wav')\" ]"
 check "render_wav refuses a non-module" bash -c "! '$dir/render_wav' '$dir/render_wav' '$work/x.wav' 2>'$work/err' && grep -q 'not an XM module' '$work/err'"
 check "pattern_print prints order 0" bash -c "'$dir/pattern_print' '$module' 0 >'$work/rows.txt'"
 check "... a line per row, the rows it announces" bash -c \

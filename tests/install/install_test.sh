@@ -104,7 +104,7 @@ decode() {  # decode NAME PROGRAM [env...]
   shift 2
   if env "$@" "$program" "$module" "$scratch/$name.raw" >"$scratch/$name.txt" 2>&1; then
     echo "   $name: $(cat "$scratch/$name.txt")"
-    tail -c +45 "$scratch/xm-render.wav" | cmp -s - "$scratch/$name.raw" || bad "$name: not the bytes xm-render writes"
+    sox "$scratch/xm-render.wav" -t raw - | cmp -s - "$scratch/$name.raw" || bad "$name: not the bytes xm-render writes"
   else
     cat "$scratch/$name.txt"; bad "$name"
   fi
@@ -260,8 +260,11 @@ if [ -n "$dist" ]; then
 
   step "lintian"
   if command -v lintian >/dev/null; then
-    lintian --fail-on error --tag-display-limit 0 "$dist"/*.deb >"$scratch/lintian.txt" 2>&1 || bad "lintian reports errors"
+    lintian --fail-on error --display-info --tag-display-limit 0 "$dist"/*.deb >"$scratch/lintian.txt" 2>&1 || bad "lintian reports errors"
     sed 's/^/   /' "$scratch/lintian.txt"
+    # Not even a note about a man page (its whatis line, groff's warnings,
+    # a program without one).
+    if grep -qiE 'man(ual)?-?page|groff|whatis' "$scratch/lintian.txt"; then bad "lintian has notes on the man pages"; fi
   else
     bad "lintian is not installed (scripts/setup test)"
   fi

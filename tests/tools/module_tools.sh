@@ -26,12 +26,13 @@ exits() {  # exits CODE COMMAND...: runs it (stdout and stderr to files)
   local code=$?
   [ "$code" = "$want" ] || { echo "  exit $code, not $want: $* ($(head -c 300 err))"; return 1; }
 }
-zeros() { [ -z "$(tail -c +45 "$1" | tr -d '\0' | head -c 1)" ]; }
-frames() { echo $((($(stat -c %s "$1") - 44) / 4)); }
+zeros() { [ -z "$(sox "$1" -t raw - | tr -d '\0' | head -c 1)" ]; }
+frames() { soxi -s "$1"; }
 
 # --- xm-render ---
 cp "$module" song.xm
 check "the module as its own output is refused" exits 2 "$render" song.xm song.xm
+check "... naming both" grep -q '"song.xm" and "song.xm" are one file' err
 check "... also spelt differently" exits 2 "$render" song.xm ./../"$(basename "$work")"/song.xm
 check "... and left as it was" cmp -s song.xm "$module"
 check "a file that is the module by a link is refused" \
@@ -62,18 +63,18 @@ check "--mute of every channel keeps the length and is silent" \
 check "... silent" zeros silent.wav
 check "--mute 9 of 8 channels is a usage error" exits 2 "$render" song.xm x.wav --mute 9
 check "--start-order 2 plays orders 2 and 3 once (half the song)" \
-  bash -c "'$render' song.xm half.wav --start-order 2 -q && [ \$(( ($(frames full.wav)) / 2 )) = \$(( (\$(stat -c %s half.wav) - 44) / 4 )) ]"
+  bash -c "'$render' song.xm half.wav --start-order 2 -q && [ \$(( ($(frames full.wav)) / 2 )) = \$(soxi -s half.wav) ]"
 check "--start-order 4 of 4 orders is a usage error" exits 2 "$render" song.xm x.wav --start-order 4
 # Output kinds by name, rates and sample formats.
 check "a .flac name writes FLAC" bash -c "'$render' song.xm out.flac -q && [ \"\$(soxi -t out.flac)\" = flac ]"
-check "... with the WAV's samples" bash -c "sox out.flac -t raw flac.raw && tail -c +45 full.wav | cmp -s - flac.raw"
+check "... with the WAV's samples" bash -c "sox out.flac -t raw flac.raw && sox full.wav -t raw - | cmp -s - flac.raw"
 check "a .ogg name writes Ogg Vorbis, a .OPUS name Ogg Opus, the song's length each" \
   bash -c "'$render' song.xm out.ogg -q && '$render' song.xm out.OPUS -q &&
     [ \"\$(ffprobe -v error -show_entries stream=codec_name,duration -of csv=p=0 out.ogg)\" = vorbis,30.720000 ] &&
     [ \"\$(ffprobe -v error -show_entries stream=codec_name -of csv=p=0 out.OPUS)\" = opus ]"
-check "an unknown extension is a usage error" exits 2 "$render" song.xm out.mp3
-check "... that lists the known ones" grep -q '\.wav, \.flac, \.ogg (Ogg Vorbis), \.opus' err
-check "... and writes nothing" test ! -e out.mp3
+check "an unknown extension is a usage error" exits 2 "$render" song.xm out.aiff
+check "... that lists the known ones" grep -q '\.wav, \.flac, \.ogg (Ogg Vorbis), \.opus (Ogg Opus), \.mp3' err
+check "... and writes nothing" test ! -e out.aiff
 check "Opus at 44100 Hz is a usage error" exits 2 "$render" song.xm x.opus --rate 44100
 check "FLAC of float samples is a usage error" exits 2 "$render" song.xm x.flac --format f32
 check "--rate 44100 writes 44100 frames a second, as long" \
@@ -85,7 +86,7 @@ check "--format f32 writes a float WAV within one 16-bit step of the 16-bit one"
 check "--format s24 is a usage error" exits 2 "$render" song.xm x.wav --format s24
 check "a WAV into a pipe carries its length: sox reads it without a warning" \
   bash -c "'$render' song.xm - --loops 2 --start-order 1 2>/dev/null | sox -t wav - piped.wav 2>sox.err && [ ! -s sox.err ] &&
-    '$render' song.xm loops.wav --loops 2 --start-order 1 -q && cmp -s piped.wav loops.wav"
+    '$render' song.xm loops.wav --loops 2 --start-order 1 -q && cmp -s <(sox piped.wav -t raw -) <(sox loops.wav -t raw -)"
 check "... also a float WAV at 22050 Hz of 7.3 s" \
   bash -c "'$render' song.xm - --seconds 7.3 --rate 22050 --format f32 2>/dev/null | sox -t wav - p.wav 2>sox.err && [ ! -s sox.err ] && [ \$(soxi -s p.wav) = 160965 ]"
 check "'-' as the input reads the module from standard input" bash -c "'$render' - in.wav -q <song.xm && cmp -s in.wav full.wav"

@@ -33,6 +33,7 @@ import sys
 import tempfile
 import termios
 import time
+import wave
 
 play, render, walk, vor = sys.argv[1:5]
 failures = []
@@ -96,8 +97,8 @@ check(p.returncode == 1 and b"order 3/4 at 0:29.5 of 0:30.7" in p.stdout and b"x
 
 code, out, err, seconds = run(["--start-order", "3", "--solo", "1", "a.xm"])
 subprocess.run([render, "a.xm", "r.wav", "--start-order", "3", "--solo", "1", "-q"], check=True)
-with open("r.wav", "rb") as f:
-    rendered = f.read()[44:]
+with wave.open("r.wav", "rb") as w:
+    rendered = w.readframes(w.getnframes())
 with open("out.raw", "rb") as f:
     heard = f.read()
 check(code == 0 and len(rendered) > 1000000 and heard[:len(rendered)] == rendered and not any(heard[len(rendered):]),

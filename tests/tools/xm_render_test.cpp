@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/it_builder.h"
 #include "tests/support/module_builder.h"
 #include "tests/support/song_end_modules.h"
 
@@ -69,8 +72,23 @@ class XmRender : public ::testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  // Frames in the WAV file at `path` (44-byte header, 4 bytes a frame).
-  static uint64_t WavFrames(const fs::path& path) { return (fs::file_size(path) - 44) / 4; }
+  // Frames in the 16-bit WAV file at `path`: its data chunk's size, 4
+  // bytes a frame (the chunks before it are in the first kilobyte).
+  static uint64_t WavFrames(const fs::path& path) {
+    std::string head(1024, '\0');
+    std::ifstream(path, std::ios::binary).read(head.data(), static_cast<std::streamsize>(head.size()));
+    auto le32 = [&](size_t at) {
+      uint32_t v = 0;
+      for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(head[at + i]);
+      return v;
+    };
+    for (size_t at = 12; at + 8 <= head.size();) {
+      const uint32_t size = le32(at + 4);
+      if (head.compare(at, 4, "data") == 0) return size / 4;
+      at += 8 + size + (size & 1);
+    }
+    return 0;
+  }
 
   fs::path dir_;
 };
@@ -155,6 +173,37 @@ TEST_F(XmRender, EveryMixerKernelWritesTheSameFile) {
       EXPECT_EQ(err.rfind(std::string("MG_MIX_KERNELS=") + k.value + ":", 0), 0u) << err;
     }
   }
+}
+
+TEST_F(XmRender, AnItsSongMessageLeadsTheCommentBeforeTheNames) {
+  // The message as IT stores it (lines ended by CR, the last one's
+  // trailing blanks and the blank lines after it dropped), then the sample
+  // name: the comment a FLAC carries.
+  ItTestModule m;
+  m.title = "with a message";
+  m.message = "Made by\rsomeone   \r\r";
+  ItTestSample sample;
+  sample.name = "thanks to all";
+  sample.left.assign(64, 1000);
+  m.samples.push_back(sample);
+  m.patterns.push_back(ItTestPattern{});
+  const std::vector<uint8_t> image = BuildIt(m);
+  const fs::path module = dir_ / "message.it";
+  std::ofstream(module, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+  std::string err;
+  ASSERT_EQ(Run({module.string(), "--kind", "flac", "--seconds", "0.1", "-q"}, &err), 0) << err;
+  const fs::path flac = dir_ / "message.flac";
+  ASSERT_TRUE(fs::exists(flac));
+  const std::string command = "ffprobe -v error -show_entries format_tags=comment,title -of default=nw=1 '" +
+                              flac.string() + "'";
+  std::string tags;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    std::array<char, 256> buffer{};
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), p)) tags.append(buffer.data(), n);
+    ::pclose(p);
+  }
+  EXPECT_NE(tags.find("TAG:title=with a message\n"), std::string::npos) << tags;
+  EXPECT_NE(tags.find("TAG:comment=Made by\nsomeone\nthanks to all\n"), std::string::npos) << tags;
 }
 
 }  // namespace

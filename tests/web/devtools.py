@@ -158,10 +158,14 @@ class Page:
             self.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y,
                                                    "button": "left", "clickCount": 1})
 
-    def key(self, key, code, key_code):
+    def key(self, key, code, key_code, text=None):
+        """A key pressed and released; `text` is what it types (a
+        character, "\r" for Enter), as a keyboard's key gives it."""
         for kind in ("keyDown", "keyUp"):
-            self.send("Input.dispatchKeyEvent", {"type": kind, "key": key, "code": code,
-                                                 "windowsVirtualKeyCode": key_code})
+            params = {"type": kind, "key": key, "code": code, "windowsVirtualKeyCode": key_code}
+            if text is not None and kind == "keyDown":
+                params["text"] = text
+            self.send("Input.dispatchKeyEvent", params)
 
     def screenshot(self):
         data = self.send("Page.captureScreenshot", {"format": "png"})["data"]

@@ -67,6 +67,24 @@ void PrintEnvelope(const char* name, const mgm_envelope& e) {
 
 }  // namespace
 
+std::vector<std::string> SongNames(const mgm_song* song) {
+  mgm_info info{};
+  std::vector<std::string> instruments, samples;
+  if (mgm_get_info(song, &info) != MGM_OK) return instruments;
+  for (uint32_t i = 0; i < info.instruments; ++i) {
+    mgm_instrument in{};
+    mgm_get_instrument(song, i, &in);
+    if (std::string name = Printable(in.name); !name.empty()) instruments.push_back(name);
+    for (uint32_t k = 0; k < in.samples; ++k) {
+      mgm_sample sm{};
+      mgm_get_sample(song, i, k, &sm);
+      if (std::string name = Printable(sm.name); !name.empty()) samples.push_back(name);
+    }
+  }
+  instruments.insert(instruments.end(), samples.begin(), samples.end());
+  return instruments;
+}
+
 const char* FormatKeyword(int format) {
   switch (format) {
     case MGM_FORMAT_XM: return "xm";

@@ -9,6 +9,9 @@
 // pattern) is what is heard now, not what was rendered ahead. Seeking,
 // muting, pausing and the volume restart the ring at the frame heard, so
 // they are heard at once; the decoding is bit for bit the same from there.
+// Once a load it tells what the song holds (format, instruments, samples),
+// and for each playlist entry the page names it opens the file to tell its
+// title and length.
 #include <emscripten/emscripten.h>
 
 #include <mgm.h>
@@ -36,6 +39,10 @@ enum Command : int32_t {
   kStop = 7,
   kSeek = 8,    // argument: milliseconds of the song
   kMute = 9,    // argument: the channel (from 0), muted or heard again
+  kSolo = 10,   // argument: the channel heard alone (again: all heard)
+  kAllHeard = 11,
+  kRepeat = 12, // argument: 1 plays each song for ever, 0 once
+  kProbe = 13,  // the file's name and the page's number for it: its title and length
 };
 
 constexpr int kNameBytes = 256;
@@ -62,6 +69,10 @@ EM_JS(int32_t, mg_next_command, (int32_t* argument, char* name, int32_t nameByte
   return c[0];
 });
 EM_JS(void, mg_report, (const char* json), { MG.report(JSON.parse(UTF8ToString(json))); });
+// What a song holds, once a load: its format, instruments and samples.
+EM_JS(void, mg_report_song, (const char* json), { MG.songDetails(JSON.parse(UTF8ToString(json))); });
+// A playlist entry's title and length, or why it was refused.
+EM_JS(void, mg_report_probe, (const char* json), { MG.probed(JSON.parse(UTF8ToString(json))); });
 
 struct Block {
   uint64_t startFrame;  // of the song's render
@@ -77,6 +88,7 @@ struct PagePlayer {
   int32_t loaded = 0;   // 1 playing or paused, -1 refused, 0 nothing yet, 2 ended
   int32_t songs = 0;    // load commands carried out
   bool paused = false;
+  bool repeat = false;  // each song plays for ever (xm-play --loop)
   bool started = false; // the ring is playing
   uint32_t volume = 25;
   uint32_t writeBlock = 0;
@@ -85,7 +97,7 @@ struct PagePlayer {
   Block blocks[kRingBlocks];
   int16_t ring[kRingBlocks * kBlockFrames * 2];
   mgm_state heard{};         // the state of the block heard now
-  bool messageReported = false;  // the song message went out with a report
+  int64_t rowsShown = -1;    // load, pattern and row of the rows last reported
 };
 
 PagePlayer gPage;  // the page's one song and its ring
@@ -135,6 +147,99 @@ void RestartAt(PagePlayer& p, uint64_t frame) {
   p.heardFrame = frame;
 }
 
+// A quoted JSON string: '"' and '\\' escaped, line ends kept, other
+// control bytes left out and bytes beyond ASCII (the files' code pages
+// vary) as '?'.
+void AppendString(std::string* json, const char* text) {
+  *json += '"';
+  for (const char* c = text; *c; ++c) {
+    const unsigned char b = static_cast<unsigned char>(*c);
+    if (b == '"' || b == '\\') *json += '\\';
+    if (b == '\n') *json += "\\n";
+    if (b >= 32) *json += b < 127 ? *c : '?';
+  }
+  *json += '"';
+}
+
+// Trailing and leading blanks dropped: a title of spaces is no title.
+std::string Trimmed(const char* text) {
+  const std::string t = text;
+  const size_t first = t.find_first_not_of(' '), last = t.find_last_not_of(' ');
+  return first == std::string::npos ? "" : t.substr(first, last - first + 1);
+}
+
+int64_t LengthMs(const mgm_info& info) {
+  return info.duration_seconds < 0 ? -1 : static_cast<int64_t>(info.duration_seconds * 1000);
+}
+
+// Once a load: the format, the song message (IT) and the instruments with
+// their samples (name, length), where modules keep their message and
+// credits.
+void ReportSong(const PagePlayer& p) {
+  std::string json = "{\"songs\":" + std::to_string(p.songs) + ",\"format\":";
+  AppendString(&json, p.info.format_name);
+  json += ",\"formatNumber\":" + std::to_string(p.info.format) + ",\"tracker\":";
+  AppendString(&json, p.info.tracker);
+  json += ",\"patterns\":" + std::to_string(p.info.patterns) + ",\"orders\":" + std::to_string(p.info.orders);
+  json += ",\"instruments\":[";
+  for (uint32_t i = 0; i < p.info.instruments; ++i) {
+    mgm_instrument in{};
+    mgm_get_instrument(p.song, i, &in);
+    json += i ? ",[" : "[";
+    AppendString(&json, in.name);
+    json += ",[";
+    for (uint32_t k = 0; k < in.samples; ++k) {
+      mgm_sample sm{};
+      mgm_get_sample(p.song, i, k, &sm);
+      json += k ? ",[" : "[";
+      AppendString(&json, sm.name);
+      json += "," + std::to_string(sm.length) + "]";
+    }
+    json += "]]";
+  }
+  json += "],\"message\":";
+  AppendString(&json, mgm_get_message(p.song));
+  json += "}";
+  mg_report_song(json.c_str());
+}
+
+// A playlist entry opened and closed again: its title, format and length.
+void Probe(const char* name, int32_t entry) {
+  mgm_error error{};
+  mgm_song* song = mgm_open_file(name, nullptr, &error);
+  std::string json = "{\"entry\":" + std::to_string(entry);
+  if (song == nullptr) {
+    json += ",\"error\":";
+    AppendString(&json, error.message);
+  } else {
+    mgm_info info{};
+    mgm_get_info(song, &info);
+    json += ",\"title\":";
+    AppendString(&json, Trimmed(info.title).c_str());
+    json += ",\"format\":";
+    AppendString(&json, info.format_name);
+    json += ",\"channels\":" + std::to_string(info.channels) + ",\"lengthMs\":" + std::to_string(LengthMs(info));
+    mgm_close(song);
+  }
+  mg_report_probe((json + "}").c_str());
+}
+
+// xm-play's channel keys: a solo hears that channel alone, or everything
+// again when it already is; all heard unmutes every channel.
+void ChooseChannels(PagePlayer& p, int32_t command, uint32_t channel) {
+  const mgm_state& s = p.heard;
+  bool alone = true;
+  for (uint32_t c = 0; c < s.channels; ++c)
+    if ((c == channel) == (s.channel[c].muted != 0)) alone = false;
+  for (uint32_t c = 0; c < s.channels; ++c) {
+    int muted = s.channel[c].muted;
+    if (command == kAllHeard || (command == kSolo && alone)) muted = 0;
+    else if (command == kSolo) muted = c != channel;
+    else if (c == channel) muted = !muted;
+    mgm_set_channel_mute(p.song, c, muted);
+  }
+}
+
 void StopSong(PagePlayer& p) {
   if (p.started) ResetAudioDevice(p.device);
   p.started = false;
@@ -155,10 +260,11 @@ void Load(PagePlayer& p, const char* name) {
   }
   p.loaded = 1;
   p.error.clear();
+  mgm_set_repeat(p.song, p.repeat ? -1 : 0);
   mgm_get_info(p.song, &p.info);
-  p.messageReported = false;
   p.heardFrame = 0;
   mgm_get_state(p.song, &p.heard);
+  ReportSong(p);
   StartRing(p);
 }
 
@@ -189,63 +295,48 @@ void Follow(PagePlayer& p) {
   }
 }
 
-void AppendEscaped(std::string* json, const char* text) {
-  for (const char* c = text; *c; ++c) {
-    if (*c == '"' || *c == '\\') *json += '\\';
-    if (*c == '\n') *json += "\\n";
-    if (static_cast<unsigned char>(*c) >= 32) *json += *c;
-  }
-}
-
+// What is heard now, every loop. The rows around the one heard, each
+// "NN|cell|cell|...", come when the load, pattern or row changed.
 void Report(PagePlayer& p) {
   std::string json;
-  json.reserve(8192);
-  char text[256];
+  char text[320];
   const bool haveSong = p.song != nullptr;
   const mgm_state& s = p.heard;
-  std::string title = haveSong ? p.info.title : "";
-  const size_t first = title.find_first_not_of(' '), last = title.find_last_not_of(' ');
-  title = first == std::string::npos ? "" : title.substr(first, last - first + 1);
   const double seconds = static_cast<double>(p.heardFrame) / kRate;
   std::snprintf(text, sizeof text,
                 "{\"songs\":%d,\"loaded\":%d,\"playing\":%s,\"paused\":%s,\"ended\":%s,\"sound\":%s,"
-                "\"order\":%u,\"row\":%u,\"pattern\":%u,\"songLength\":%u,\"ms\":%u,\"lengthMs\":%u,"
-                "\"volume\":%u,\"channels\":%u,",
+                "\"repeat\":%s,\"order\":%u,\"row\":%u,\"pattern\":%u,\"songLength\":%u,\"ms\":%u,"
+                "\"lengthMs\":%lld,\"pass\":%u,\"speed\":%u,\"bpm\":%u,\"volume\":%u,\"channels\":%u,",
                 p.songs, p.loaded, p.loaded == 1 ? "true" : "false", p.paused ? "true" : "false",
-                p.loaded == 2 ? "true" : "false", p.started ? "true" : "false", s.order, s.row, s.pattern,
-                haveSong ? p.info.orders : 0, static_cast<uint32_t>(seconds * 1000),
-                haveSong ? static_cast<uint32_t>(p.info.duration_seconds * 1000) : 0, p.volume,
+                p.loaded == 2 ? "true" : "false", p.started ? "true" : "false", p.repeat ? "true" : "false",
+                s.order, s.row, s.pattern, haveSong ? p.info.orders : 0, static_cast<uint32_t>(seconds * 1000),
+                haveSong ? static_cast<long long>(LengthMs(p.info)) : 0LL, s.pass, s.speed, s.bpm, p.volume,
                 haveSong ? s.channels : 0);
   json += text;
-  json += "\"title\":\"";
-  AppendEscaped(&json, title.c_str());
-  json += "\",\"error\":\"";
-  AppendEscaped(&json, p.error.c_str());
-  // The song message (an IT's), once a song.
-  if (haveSong && !p.messageReported) {
-    json += "\",\"songMessage\":\"";
-    AppendEscaped(&json, mgm_get_message(p.song));
-  }
-  json += "\",\"levels\":[";
+  json += "\"title\":";
+  AppendString(&json, haveSong ? Trimmed(p.info.title).c_str() : "");
+  json += ",\"error\":";
+  AppendString(&json, p.error.c_str());
+  json += ",\"levels\":[";
   for (uint32_t c = 0; haveSong && c < s.channels; ++c) json += (c ? "," : "") + std::to_string(s.channel[c].level);
   json += "],\"muted\":[";
   for (uint32_t c = 0; haveSong && c < s.channels; ++c) json += c ? (s.channel[c].muted ? ",1" : ",0") : (s.channel[c].muted ? "1" : "0");
-  // The rows around the one heard, each "NN|cell|cell|...".
-  json += "],\"rows\":[";
+  json += "]";
+  const int64_t rowsNow = haveSong ? (static_cast<int64_t>(p.songs) << 24) | (s.pattern << 12) | s.row : -1;
   mgm_pattern pattern{};
-  if (haveSong && mgm_get_pattern(p.song, s.pattern, &pattern) == MGM_OK) {
-    bool comma = false;
+  if (rowsNow != p.rowsShown && haveSong && mgm_get_pattern(p.song, s.pattern, &pattern) == MGM_OK) {
+    p.rowsShown = rowsNow;
+    json += ",\"rows\":[";
     for (int r = static_cast<int>(s.row) - kRowsAround; r <= static_cast<int>(s.row) + kRowsAround; ++r) {
-      json += comma ? ",\"" : "\"";
-      comma = true;
+      json += r > static_cast<int>(s.row) - kRowsAround ? ",\"" : "\"";
       if (r >= 0 && r < static_cast<int>(pattern.rows))
         json += RowText(p.song, s.pattern, static_cast<uint32_t>(r), 0, 1 << 20);
       json += '"';
     }
+    json += "]";
   }
-  json += "]}";
+  json += "}";
   mg_report(json.c_str());
-  if (haveSong) p.messageReported = true;
 }
 
 }  // namespace
@@ -255,7 +346,9 @@ int main() {
   char name[kNameBytes];
   for (;;) {
     int32_t argument = 0;
-    while (int32_t command = mg_next_command(&argument, name, kNameBytes)) {
+    // A probe opens a whole song: one a loop, so that the ring stays fed.
+    bool probed = false;
+    while (int32_t command = probed ? 0 : mg_next_command(&argument, name, kNameBytes)) {
       const bool playing = p.song != nullptr && p.loaded == 1;
       switch (command) {
         case kLoad:
@@ -283,7 +376,7 @@ int main() {
           if (playing) {
             const uint32_t order = p.heard.order;
             const uint32_t to = command == kNextOrder ? (order + 1 < p.info.orders ? order + 1 : 0)
-                                                      : (order > 0 ? order - 1 : 0);
+                                                      : (order > 0 ? order - 1 : p.info.orders - 1);
             mgm_seek_order(p.song, to, 0);
             mgm_state state{};
             mgm_get_state(p.song, &state);
@@ -299,11 +392,30 @@ int main() {
           }
           break;
         case kMute:
+        case kSolo:
           if (playing && argument >= 0 && static_cast<uint32_t>(argument) < p.info.channels) {
             const uint32_t c = static_cast<uint32_t>(argument);
-            mgm_set_channel_mute(p.song, c, !p.heard.channel[c].muted);
+            ChooseChannels(p, command, c);
             RestartAt(p, p.heardFrame);
           }
+          break;
+        case kAllHeard:
+          if (playing) {
+            ChooseChannels(p, command, 0);
+            RestartAt(p, p.heardFrame);
+          }
+          break;
+        case kRepeat:
+          p.repeat = argument != 0;
+          if (playing) {
+            // Off: the pass heard is the last.
+            mgm_set_repeat(p.song, p.repeat ? -1 : static_cast<int32_t>(p.heard.pass > 0 ? p.heard.pass - 1 : 0));
+            RestartAt(p, p.heardFrame);
+          }
+          break;
+        case kProbe:
+          Probe(name, argument);
+          probed = true;
           break;
         case kStop:
           StopSong(p);

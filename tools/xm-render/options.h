@@ -4,16 +4,21 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tools/xm-render/sound_file.h"
 
 struct RenderOptions {
-  std::string input;
-  std::string output;
+  std::vector<std::string> files;   // as given: the modules, perhaps OUT last
+  std::vector<std::string> inputs;  // the modules
+  std::string output;  // OUT, named for one module; "" when each goes beside its module
+  std::string outDir;  // --out-dir, "" for beside each module
+  std::string kindWord;  // --kind, "" when not given
   long loops = -1;      // -1: not given
   double seconds = -1;  // < 0: not given
   long volume = 25;
   bool info = false;
+  bool render = true;  // false for --info alone
   std::string mute;
   std::string solo;
   long startOrder = 0;
@@ -21,7 +26,7 @@ struct RenderOptions {
   std::string format = "s16";
   int interpolation = MGM_INTERPOLATION_LINEAR;
   bool quiet = false;
-  SoundKind kind = SoundKind::kWav;
+  SoundKind kind = SoundKind::kWav;  // of OUT, or --kind's
   WavSamples samples = WavSamples::kInt16;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "mg_version.h"
 #include "tools/common/channel_mask.h"
 #include "tools/common/interrupt.h"
 #include "tools/common/output_file.h"
@@ -52,7 +53,7 @@ bool ApplyChannelChoice(const RenderOptions& o, mgm_song* song, uint32_t channel
 
 // --start-order, the channels and --info: -1 to go on and render, else the
 // exit status.
-int PrepareSong(const RenderOptions& o, mgm_song* song) {
+int PrepareSong(const RenderOptions& o, const RenderTarget& t, mgm_song* song) {
   // The info (whose length the sequencer measures first) only when needed.
   mgm_info info{};
   if (o.startOrder > 0) mgm_get_info(song, &info);
@@ -66,11 +67,11 @@ int PrepareSong(const RenderOptions& o, mgm_song* song) {
   if (!ApplyChannelChoice(o, song, state.channels)) return kExitUsage;
   mgm_set_interpolation(song, o.interpolation);
   if (o.info) {
-    std::printf("%s\n", o.input.c_str());
+    std::printf("%s\n", t.input.c_str());
     PrintSongInfo(song);
     if (!FinishStandardOutput("xm-render")) return kExitFailure;
   }
-  if (o.output.empty()) return 0;
+  if (t.output.empty()) return 0;
   if (o.startOrder > 0) mgm_seek_order(song, static_cast<uint32_t>(o.startOrder), 0);
   return -1;
 }
@@ -127,7 +128,7 @@ Rendered RenderFrames(const RenderOptions& o, mgm_song* song, uint64_t maxFrames
   return r;
 }
 
-void PrintSummary(const RenderOptions& o, const Rendered& r) {
+void PrintSummary(const RenderOptions& o, const RenderTarget& t, const Rendered& r) {
   const uint32_t rate = static_cast<uint32_t>(o.rate);
   const double seconds = static_cast<double>(r.frames) / rate;
   char peakText[32];
@@ -138,14 +139,43 @@ void PrintSummary(const RenderOptions& o, const Rendered& r) {
   }
   std::fprintf(stderr,
                "xm-render: %s: %.2f s at %u Hz, peak %s, rendered in %.2f s CPU (%.0fx real time)\n",
-               o.output.c_str(), seconds, rate, peakText, r.cpuSeconds,
+               t.output.c_str(), seconds, rate, peakText, r.cpuSeconds,
                r.cpuSeconds > 0 ? seconds / r.cpuSeconds : 0.0);
+}
+
+// The title, this program, and as the comment the song message (IT) and
+// the names (where other formats keep their message), as printable text.
+SoundTags TagsOf(mgm_song* song) {
+  mgm_info info{};
+  mgm_get_info(song, &info);
+  SoundTags tags{info.title, "", std::string("xm-render ") + MG_VERSION};
+  while (!tags.title.empty() && tags.title.back() == ' ') tags.title.pop_back();
+  std::vector<std::string> lines(1);
+  for (const char* c = mgm_get_message(song); *c != '\0'; ++c) {
+    const unsigned char b = static_cast<unsigned char>(*c);
+    if (b == '\n') {
+      lines.emplace_back();
+    } else {
+      lines.back() += b >= 32 && b < 127 ? static_cast<char>(b) : '?';
+    }
+  }
+  for (std::string& line : lines) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  for (const std::string& name : SongNames(song)) lines.push_back(name);
+  for (const std::string& line : lines) {
+    if (!tags.comment.empty()) tags.comment += '\n';
+    tags.comment += line;
+  }
+  return tags;
 }
 
 }  // namespace
 
-int RenderSong(const RenderOptions& o, const ModuleInput& input, mgm_song* song) {
-  if (int code = PrepareSong(o, song); code >= 0) {
+int RenderSong(const RenderOptions& o, const RenderTarget& t, const ModuleInput& input,
+               mgm_song* song) {
+  if (int code = PrepareSong(o, t, song); code >= 0) {
     mgm_close(song);
     return code;
   }
@@ -158,7 +188,7 @@ int RenderSong(const RenderOptions& o, const ModuleInput& input, mgm_song* song)
   // The length, before a byte is written, where it is needed: the header
   // of a WAV on a pipe says it, and the progress line counts to it. A
   // file's header gets the frames written when it is closed.
-  const bool toStream = o.output == "-" || !IsRegularOrNew(o.output);
+  const bool toStream = t.output == "-" || !IsRegularOrNew(t.output);
   const bool counted = toStream || StartProgress(o.quiet, "s", 0).enabled;
   const bool onePassFromTheStart = PassesOf(o) == 1 && o.startOrder == 0;
   const uint64_t expected =
@@ -168,12 +198,13 @@ int RenderSong(const RenderOptions& o, const ModuleInput& input, mgm_song* song)
           : CountFrames(input, SongOptionsOf(o), static_cast<uint32_t>(o.startOrder), maxFrames);
 
   SoundFile out{};
-  if (!CreateSoundFile(&out, o.output, o.kind, o.samples, rate, static_cast<uint32_t>(expected))) {
-    std::fprintf(stderr, "xm-render: %s: %s\n", o.output.c_str(), out.error.c_str());
+  if (!CreateSoundFile(&out, t.output, t.kind, o.samples, rate, static_cast<uint32_t>(expected),
+                       TagsOf(song))) {
+    std::fprintf(stderr, "xm-render: %s: %s\n", t.output.c_str(), out.error.c_str());
     mgm_close(song);
     return kExitFailure;
   }
-  MarkUnfinished(o.output);
+  MarkUnfinished(t.output);
 
   Progress progress = StartProgress(o.quiet, "s", static_cast<double>(expected) / rate);
   bool written = true;
@@ -189,17 +220,17 @@ int RenderSong(const RenderOptions& o, const ModuleInput& input, mgm_song* song)
   if (!CloseSoundFile(&out)) {
     // A reader of the pipe that has had enough ends us as it ends cat.
     if (out.error == std::strerror(EPIPE)) EndByClosedPipe();
-    std::fprintf(stderr, "xm-render: %s: %s\n", o.output.c_str(), out.error.c_str());
-    RemoveFailedOutput(o.output);
+    std::fprintf(stderr, "xm-render: %s: %s\n", t.output.c_str(), out.error.c_str());
+    RemoveFailedOutput(t.output);
     return kExitFailure;
   }
-  MarkFinished(o.output);
+  MarkFinished(t.output);
   if (counted && r.frames != expected) {
     // The header of a stream said otherwise; never seen, but said if so.
     std::fprintf(stderr, "xm-render: warning: %llu frames rendered, %llu expected\n",
                  static_cast<unsigned long long>(r.frames), static_cast<unsigned long long>(expected));
   }
-  if (!o.quiet) PrintSummary(o, r);
+  if (!o.quiet) PrintSummary(o, t, r);
   if (capped) {
     std::fprintf(stderr, "xm-render: %u of %u passes played within 30 minutes; cut there\n", passesDone,
                  PassesOf(o));

@@ -5,7 +5,9 @@
 
 #include "tools/common/module_input.h"
 #include "tools/xm-render/options.h"
+#include "tools/xm-render/render_targets.h"
 
-// Renders `song` (opened from `input` with SongOptionsOf(o)) into o.output
-// and closes it; the exit status.
-int RenderSong(const RenderOptions& o, const ModuleInput& input, mgm_song* song);
+// Renders `song` (opened from `input` with SongOptionsOf(o)) into the
+// target's output and closes it; the exit status.
+int RenderSong(const RenderOptions& o, const RenderTarget& target, const ModuleInput& input,
+               mgm_song* song);

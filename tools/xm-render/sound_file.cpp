@@ -4,29 +4,44 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+#include <utility>
 
 #if MG_HAVE_SNDFILE
 #include <sndfile.h>
+
+#include "tools/xm-render/mp3_encoder_tag.h"
 #endif
 
 namespace {
 
 struct KindName {
+  const char* word;  // --kind's
   const char* extension;
+  const char* note;  // after the extension in a usage message, or ""
   SoundKind kind;
   int format;  // libsndfile's major and minor format, 0 for our own WAV
+  bool built;  // this build writes it
 };
 
 #if MG_HAVE_SNDFILE
-constexpr KindName kKinds[] = {
-    {".wav", SoundKind::kWav, 0},
-    {".flac", SoundKind::kFlac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
-    {".ogg", SoundKind::kVorbis, SF_FORMAT_OGG | SF_FORMAT_VORBIS},
-    {".opus", SoundKind::kOpus, SF_FORMAT_OGG | SF_FORMAT_OPUS},
-};
+constexpr bool kSndfile = true;
+#define MG_SNDFILE_FORMAT(major, minor) (SF_FORMAT_##major | SF_FORMAT_##minor)
 #else
-constexpr KindName kKinds[] = {{".wav", SoundKind::kWav, 0}};
+constexpr bool kSndfile = false;
+#define MG_SNDFILE_FORMAT(major, minor) 0
 #endif
+
+constexpr KindName kKinds[] = {
+    {"wav", ".wav", "", SoundKind::kWav, 0, true},
+    {"flac", ".flac", "", SoundKind::kFlac, MG_SNDFILE_FORMAT(FLAC, PCM_16), kSndfile},
+    {"ogg", ".ogg", " (Ogg Vorbis)", SoundKind::kVorbis, MG_SNDFILE_FORMAT(OGG, VORBIS), kSndfile},
+    {"opus", ".opus", " (Ogg Opus)", SoundKind::kOpus, MG_SNDFILE_FORMAT(OGG, OPUS), kSndfile},
+    {"mp3", ".mp3", " (MPEG layer III)", SoundKind::kMp3, MG_SNDFILE_FORMAT(MPEG, MPEG_LAYER_III),
+     kSndfile},
+};
 
 std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(),
@@ -42,6 +57,13 @@ std::string ExtensionOf(const std::string& path) {
   return Lower(path.substr(dot));
 }
 
+const KindName& NameOf(SoundKind kind) {
+  for (const KindName& k : kKinds) {
+    if (k.kind == kind) return k;
+  }
+  return kKinds[0];
+}
+
 }  // namespace
 
 bool SoundKindOf(const std::string& path, SoundKind* kind) {
@@ -52,7 +74,7 @@ bool SoundKindOf(const std::string& path, SoundKind* kind) {
   }
   const std::string extension = ExtensionOf(path);
   for (const KindName& k : kKinds) {
-    if (extension == k.extension) {
+    if (k.built && extension == k.extension) {
       *kind = k.kind;
       return true;
     }
@@ -60,43 +82,78 @@ bool SoundKindOf(const std::string& path, SoundKind* kind) {
   return false;
 }
 
+bool NamesSoundFile(const std::string& path) {
+  const std::string extension = ExtensionOf(path);
+  for (const KindName& k : kKinds) {
+    if (extension == k.extension) return true;
+  }
+  return false;
+}
+
+bool SoundKindNamed(const std::string& word, SoundKind* kind) {
+  for (const KindName& k : kKinds) {
+    if (k.built && Lower(word) == k.word) {
+      *kind = k.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* SoundKindExtension(SoundKind kind) { return NameOf(kind).extension; }
+
 std::string KnownSoundExtensions() {
   std::string list;
   for (const KindName& k : kKinds) {
+    if (!k.built) continue;
     if (!list.empty()) list += ", ";
-    list += k.extension;
-    if (k.kind == SoundKind::kVorbis) list += " (Ogg Vorbis)";
-    if (k.kind == SoundKind::kOpus) list += " (Ogg Opus)";
+    list += std::string(k.extension) + k.note;
+  }
+  return list;
+}
+
+std::string KnownSoundKindWords() {
+  std::string list;
+  for (const KindName& k : kKinds) {
+    if (!k.built) continue;
+    if (!list.empty()) list += ", ";
+    list += k.word;
   }
   return list;
 }
 
 std::string SoundKindRefuses(SoundKind kind, WavSamples samples, uint32_t rate) {
   if (kind == SoundKind::kFlac && samples == WavSamples::kFloat32) {
-    return "FLAC holds whole-number samples only; --format f32 needs .wav (or .ogg, .opus)";
+    return "FLAC holds whole-number samples only; --format f32 needs .wav (or .ogg, .opus, .mp3)";
   }
   if (kind == SoundKind::kOpus && rate != 8000 && rate != 12000 && rate != 16000 &&
       rate != 24000 && rate != 48000) {
     return "Opus takes 8000, 12000, 16000, 24000 or 48000 Hz only, not " + std::to_string(rate);
   }
+  // The rates of MPEG-1, MPEG-2 and MPEG-2.5 layer III.
+  constexpr uint32_t kMp3Rates[] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+  if (kind == SoundKind::kMp3 &&
+      std::find(std::begin(kMp3Rates), std::end(kMp3Rates), rate) == std::end(kMp3Rates)) {
+    return "MP3 takes 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100 or 48000 Hz only, not " +
+           std::to_string(rate);
+  }
   return "";
 }
 
 bool CreateSoundFile(SoundFile* f, const std::string& path, SoundKind kind, WavSamples samples,
-                     uint32_t rate, uint32_t expectedFrames) {
-  *f = SoundFile{kind, samples, WavFile{}, nullptr, ""};
+                     uint32_t rate, uint32_t expectedFrames, const SoundTags& tags) {
+  *f = SoundFile{kind, samples, WavFile{}, nullptr, "", path, tags};
   if (kind == SoundKind::kWav) {
-    if (CreateWavFile(&f->wav, path.c_str(), rate, samples, expectedFrames)) return true;
+    const WavInfo info{tags.title.c_str(), tags.encoder.c_str()};
+    if (CreateWavFile(&f->wav, path.c_str(), rate, samples, expectedFrames, &info)) return true;
     f->error = std::strerror(errno);
     return false;
   }
 #if MG_HAVE_SNDFILE
-  int format = 0;
-  for (const KindName& k : kKinds) format = k.kind == kind ? k.format : format;
   SF_INFO info{};
   info.samplerate = static_cast<int>(rate);
   info.channels = 2;
-  info.format = format;
+  info.format = NameOf(kind).format;
   errno = 0;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (file == nullptr) {
@@ -106,10 +163,27 @@ bool CreateSoundFile(SoundFile* f, const std::string& path, SoundKind kind, WavS
     return false;
   }
   f->sndfile = file;
+  if (kind == SoundKind::kMp3) {
+    // Variable bit rate at LAME's -V2 (libsndfile's default, level 0.5, is
+    // about 80 kbit/s: audibly less than the 16-bit mix).
+    int mode = SF_BITRATE_MODE_VARIABLE;
+    double level = 0.2;
+    sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+    sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level);
+  }
+  // Before the first frame: the encoders write their headers with it.
+  // libsndfile names the program SOFTWARE in FLAC and Vorbis, ENCODER in
+  // Opus, and has no place for it in MP3 (CloseSoundFile puts it there).
+  const std::pair<int, const std::string*> strings[] = {
+      {SF_STR_TITLE, &tags.title}, {SF_STR_COMMENT, &tags.comment}, {SF_STR_SOFTWARE, &tags.encoder}};
+  for (const auto& [type, text] : strings) {
+    if (!text->empty()) sf_set_string(file, type, text->c_str());
+  }
   return true;
 #else
   (void)rate;
   (void)expectedFrames;
+  (void)tags;
   f->error = "this build writes WAV only";
   return false;
 #endif
@@ -135,6 +209,18 @@ bool WriteSoundFrames(SoundFile* f, const int16_t* interleaved, uint32_t frames)
 #if MG_HAVE_SNDFILE
   if (!f->error.empty()) return false;
   errno = 0;
+  if (f->kind == SoundKind::kMp3) {
+    // libsndfile 1.2.0 copies only half of each block of 16-bit stereo
+    // into the MP3 encoder (the rest is noise); its float path is whole.
+    float floats[2 * 1024];
+    for (uint32_t done = 0; done < frames;) {
+      const uint32_t n = frames - done < 1024 ? frames - done : 1024;
+      for (uint32_t i = 0; i < 2 * n; ++i) floats[i] = interleaved[2 * done + i] * (1.0f / 32768);
+      if (sf_writef_float(static_cast<SNDFILE*>(f->sndfile), floats, n) != n) return NoteSndfileFailure(f);
+      done += n;
+    }
+    return true;
+  }
   if (sf_writef_short(static_cast<SNDFILE*>(f->sndfile), interleaved, frames) != frames) {
     return NoteSndfileFailure(f);
   }
@@ -178,6 +264,12 @@ bool CloseSoundFile(SoundFile* f) {
   errno = 0;
   if (sf_close(file) != 0 && f->error.empty()) {
     f->error = errno != 0 ? std::strerror(errno) : "closing the file failed";
+  }
+  std::error_code status;
+  if (f->error.empty() && f->kind == SoundKind::kMp3 && !f->tags.encoder.empty() &&
+      std::filesystem::is_regular_file(f->path, status) &&
+      !NameEncoderInMp3(f->path, f->tags.encoder, f->tags.title, f->tags.comment)) {
+    f->error = std::strerror(errno != 0 ? errno : EIO);
   }
   return f->error.empty();
 #else

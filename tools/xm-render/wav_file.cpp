@@ -30,9 +30,43 @@ uint32_t FrameBytes(WavSamples s) { return s == WavSamples::kInt16 ? 4 : 8; }
 // (empty) extension size and the "fact" chunk that non-PCM data needs.
 uint32_t HeaderBytes(WavSamples s) { return s == WavSamples::kInt16 ? 44 : 58; }
 
-void FillHeader(uint8_t* h, uint32_t rate, WavSamples samples, uint32_t frames) {
+// The longest text of one LIST INFO field: two fit the record's chunk.
+constexpr uint32_t kInfoText = 62;
+
+// The LIST INFO chunk of `info` into `out` (sizeof WavFile::info): each
+// text a subchunk of its own, zero-terminated and padded to an even size.
+uint32_t FillInfo(uint8_t* out, const WavInfo& info) {
+  struct Field {
+    const char* id;
+    const char* text;
+  };
+  const Field fields[] = {{"INAM", info.title}, {"ISFT", info.software}};
+  uint32_t at = 12;
+  for (const Field& f : fields) {
+    if (f.text == nullptr || *f.text == '\0') continue;
+    uint32_t length = static_cast<uint32_t>(std::strlen(f.text));
+    if (length > kInfoText) length = kInfoText;
+    const uint32_t padded = (length + 2) & ~1u;
+    std::memcpy(out + at, f.id, 4);
+    Put32(out + at + 4, length + 1);
+    std::memset(out + at + 8, 0, padded);
+    std::memcpy(out + at + 8, f.text, length);
+    at += 8 + padded;
+  }
+  if (at == 12) return 0;
+  std::memcpy(out, "LIST", 4);
+  Put32(out + 4, at - 8);
+  std::memcpy(out + 8, "INFO", 4);
+  return at;
+}
+
+static_assert(sizeof(WavFile::info) >= 12 + 2 * (8 + kInfoText + 2), "two fields fit");
+
+void FillHeader(uint8_t* h, const WavFile& wav, uint32_t frames) {
+  const WavSamples samples = wav.samples;
+  const uint32_t rate = wav.rate;
   const uint32_t frameBytes = FrameBytes(samples);
-  const uint32_t headerBytes = HeaderBytes(samples);
+  const uint32_t headerBytes = HeaderBytes(samples) + wav.infoBytes;
   const uint32_t dataBytes = frames * frameBytes;
   const bool pcm = samples == WavSamples::kInt16;
   std::memcpy(h, "RIFF", 4);
@@ -53,6 +87,8 @@ void FillHeader(uint8_t* h, uint32_t rate, WavSamples samples, uint32_t frames) 
     Put32(h + 46, frames);
     data = h + 50;
   }
+  std::memcpy(data, wav.info, wav.infoBytes);
+  data += wav.infoBytes;
   std::memcpy(data, "data", 4);
   Put32(data + 4, dataBytes);
 }
@@ -84,13 +120,14 @@ void WriteWords(WavFile* wav, const Word* words, size_t count, Put put) {
 }  // namespace
 
 uint32_t WavFrameLimit(WavSamples samples) {
-  return (0xFFFFFFFFu - HeaderBytes(samples)) / FrameBytes(samples);
+  return (0xFFFFFFFFu - HeaderBytes(samples) - sizeof(WavFile::info)) / FrameBytes(samples);
 }
 
 bool CreateWavFile(WavFile* wav, const char* path, uint32_t rate, WavSamples samples,
-                   uint32_t expectedFrames) {
+                   uint32_t expectedFrames, const WavInfo* info) {
   *wav = WavFile{nullptr, rate, samples, 0, expectedFrames, false, std::strcmp(path, "-") == 0, 0,
-                 nullptr};
+                 nullptr, {}, 0};
+  if (info != nullptr) wav->infoBytes = FillInfo(wav->info, *info);
   if (wav->toStandardOutput) {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
@@ -105,9 +142,9 @@ bool CreateWavFile(WavFile* wav, const char* path, uint32_t rate, WavSamples sam
   // buffer must be given: without one the size is ignored.)
   wav->buffer = static_cast<char*>(std::malloc(kWriteBuffer));
   if (wav->buffer != nullptr) std::setvbuf(wav->file, wav->buffer, _IOFBF, kWriteBuffer);
-  uint8_t header[58];
-  FillHeader(header, rate, samples, expectedFrames);
-  WriteBytes(wav, header, HeaderBytes(samples));
+  uint8_t header[58 + sizeof wav->info];
+  FillHeader(header, *wav, expectedFrames);
+  WriteBytes(wav, header, HeaderBytes(samples) + wav->infoBytes);
   return true;
 }
 
@@ -139,7 +176,7 @@ bool WriteWavFloatFrames(WavFile* wav, const float* interleaved, uint32_t frames
 bool CloseWavFile(WavFile* wav) {
   errno = 0;
   if (!wav->failed && std::fflush(wav->file) != 0) NoteFailure(wav);
-  const uint32_t headerBytes = HeaderBytes(wav->samples);
+  const uint32_t headerBytes = HeaderBytes(wav->samples) + wav->infoBytes;
   // A file (or a standard output redirected to the start of a file) gets
   // its true sizes when they differ from what the header says.
   const bool fromStart =
@@ -148,8 +185,8 @@ bool CloseWavFile(WavFile* wav) {
           static_cast<long>(headerBytes + uint64_t{wav->frames} * FrameBytes(wav->samples));
   if (!wav->failed && wav->frames != wav->expectedFrames) {
     if (fromStart && std::fseek(wav->file, 0, SEEK_SET) == 0) {
-      uint8_t header[58];
-      FillHeader(header, wav->rate, wav->samples, wav->frames);
+      uint8_t header[58 + sizeof wav->info];
+      FillHeader(header, *wav, wav->frames);
       if (WriteBytes(wav, header, headerBytes) && std::fflush(wav->file) != 0) NoteFailure(wav);
     } else if (!wav->toStandardOutput) {
       NoteFailure(wav);

@@ -19,14 +19,24 @@ struct WavFile {
   bool toStandardOutput;
   int error;  // errno of the first failed write, 0 when none
   char* buffer;  // the stream's buffer (large writes), freed when closed
+  uint8_t info[160];  // the LIST INFO chunk between the format and the data
+  uint32_t infoBytes;
+};
+
+// What a LIST INFO chunk names: the title (INAM) and the program (ISFT);
+// an empty text is left out.
+struct WavInfo {
+  const char* title;
+  const char* software;
 };
 
 // The most frames a WAV file's 32-bit sizes can count.
 uint32_t WavFrameLimit(WavSamples samples);
 // False (errno set) when the file cannot be created. expectedFrames goes
-// into the header written now.
+// into the header written now; `info`, when given, into a LIST INFO chunk
+// before the samples (each text cut at 62 bytes).
 bool CreateWavFile(WavFile* wav, const char* path, uint32_t rate, WavSamples samples,
-                   uint32_t expectedFrames);
+                   uint32_t expectedFrames, const WavInfo* info = nullptr);
 // False once any write failed (wav->error tells why); later calls write
 // nothing more. Int16 files take WriteWavFrames, Float32 files
 // WriteWavFloatFrames (1.0 full scale).
